@@ -1,0 +1,43 @@
+# The two commands of the README, plus the sanitizer runs CI uses.
+JOBS ?= $(shell nproc)
+PRESET ?= default
+
+.PHONY: all deps build test test-asan test-tsan fuzz demo bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake --preset $(PRESET) >/dev/null
+	@cmake --build --preset $(PRESET) -j $(JOBS)
+
+test: PRESET = default
+test: build
+	@ctest --preset $(PRESET) -j $(JOBS)
+
+# Sanitizer runs of the platform and server tests.
+SANITIZED_TESTS ?= test_rtl|test_graphics|test_classes|test_web|test_server|test_host
+
+test-asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j $(JOBS) -R '^($(SANITIZED_TESTS))\.'
+
+test-tsan: deps
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan -j $(JOBS)
+	@ctest --preset tsan -j $(JOBS) -R '^($(SANITIZED_TESTS))\.'
+
+fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	@scripts/run-fuzzers build/fuzz
+
+bench: PRESET = default
+bench: build
+	@scripts/run-benchmarks build/default
+
+clean:
+	rm -rf build

@@ -1,0 +1,29 @@
+# Helpers shared by every target: one static library per source folder, one test program per test folder.
+
+# korvella_add_library(NAME DIR [STATIC|SHARED] DEPS ...): every .cpp directly under DIR.
+function(korvella_add_library name dir kind)
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT _srcs)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARGN})
+    return()
+  endif()
+  add_library(${name} ${kind} ${_srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARGN})
+endfunction()
+
+# korvella_add_test(NAME DIR DEPS ...): one GoogleTest program from every .cpp directly under DIR.
+function(korvella_add_test name dir)
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT _srcs)
+    return()
+  endif()
+  add_executable(${name} ${_srcs})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "KORVELLA_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
+    TEST_PREFIX "${name}.")
+endfunction()
