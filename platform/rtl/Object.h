@@ -6,6 +6,7 @@
 // header only knows them as opaque records so that the run-time layer does not depend on the streaming layer.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -98,5 +99,8 @@ class TPersistent : public TObject {
  protected:
   virtual void AssignTo(TPersistent* Dest) const;
 };
+
+// The platform's plain event: a handler bound to some object, called with the sender. Empty = unassigned.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 }  // namespace korvella
