@@ -24,6 +24,7 @@ function(korvella_add_test name dir)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "KORVELLA_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
+    PROPERTIES ENVIRONMENT "KORVELLA_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/${dir}/data"
     TEST_PREFIX "${name}.")
 endfunction()
+include(cmake/EmbedResources.cmake)

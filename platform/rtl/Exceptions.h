@@ -72,4 +72,8 @@ class EOSError : public Exception {
 [[noreturn]] void RaiseLastOSError();
 [[noreturn]] void RaiseLastOSError(int Code);
 
+KV_DECLARE_EXCEPTION(EIniFileException, Exception);  // an INI entry that cannot be written
+
+KV_DECLARE_EXCEPTION(EResNotFound, Exception);      // a form or data module without its resource
+
 }  // namespace korvella

@@ -1,0 +1,500 @@
+// The markup element tree and its serializer: construction through class references, parent-link routing of
+// rendering and freeing, copies, and the byte-exact output of tags.
+#include "Lib/forms/KVMarkupLanguageTag.h"
+
+#include <algorithm>
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace korvella {
+
+namespace {
+
+constexpr std::string_view kLineBreak = "\r\n";
+constexpr std::string_view kTagFailurePrefix = "Tag: ";
+constexpr std::string_view kTrueText = "true";
+constexpr std::string_view kFalseText = "false";
+constexpr std::string_view kInvalidCast = "Invalid class typecast";
+constexpr std::string_view kIndexOutOfBounds = "List index out of bounds (%d)";
+// Elements that always start on a new line of the output.
+constexpr std::string_view kLineStartNames[] = {"div", "form"};
+
+template <class T>
+TOwned<T> MakeOwned() {
+  return TOwned<T>(new T());
+}
+
+// Sets a flag for the lifetime of the guard and clears it on every way out.
+class TFlagScope {
+ public:
+  explicit TFlagScope(bool& AFlag) : FFlag(AFlag) { FFlag = true; }
+  ~TFlagScope() { FFlag = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+ private:
+  bool& FFlag;
+};
+
+// Makes an instance of AClass, which must be a constructible descendant of T; no construction chain runs yet.
+template <class T>
+TOwned<T> Instantiate(TClass AClass) {
+  if (AClass == nullptr || AClass->Factory == nullptr || !AClass->InheritsFrom(&T::StaticClass()))
+    throw EInvalidCast(std::string(kInvalidCast));
+  return TOwned<T>(static_cast<T*>(AClass->Factory()));
+}
+
+bool StartsOnNewLine(std::string_view ALowerName) {
+  return std::find(std::begin(kLineStartNames), std::end(kLineStartNames), ALowerName) !=
+         std::end(kLineStartNames);
+}
+
+bool IsTag(const TKVMarkupLanguageElement* AElement) { return AElement->Is<TKVMarkupLanguageTag>(); }
+
+// The elements of the chain of parent links from AStart, AStart first; a chain that runs into itself ends
+// before the repeat.
+std::vector<const TKVMarkupLanguageElement*> ChainOf(const TKVMarkupLanguageElement* AStart) {
+  std::vector<const TKVMarkupLanguageElement*> chain;
+  for (const TKVMarkupLanguageElement* e = AStart; e != nullptr; e = e->ParentElement()) {
+    if (std::find(chain.begin(), chain.end(), e) != chain.end()) break;
+    chain.push_back(e);
+  }
+  return chain;
+}
+
+}  // namespace
+
+// ---- TKVMarkupLanguageElement -----------------------------------------------------------------------------------
+
+TOwned<TKVMarkupLanguageElement> TKVMarkupLanguageElement::NewElement(TClass AClass,
+                                                                     TKVMarkupLanguageElement* AParent) {
+  TOwned<TKVMarkupLanguageElement> element = Instantiate<TKVMarkupLanguageElement>(AClass);
+  try {
+    element->CreateElement(AParent);
+  } catch (...) {
+    // Freeing a half-made element must not reach the parent it was meant to hang under.
+    element->FParentElement = nullptr;
+    throw;
+  }
+  return element;
+}
+
+void TKVMarkupLanguageElement::SetParentElement(TKVMarkupLanguageElement* AElement) { FParentElement = AElement; }
+
+void TKVMarkupLanguageElement::InitializeElement(TKVMarkupLanguageElement* /*AParent*/) {}
+
+void TKVMarkupLanguageElement::CreateElement(TKVMarkupLanguageElement* AParent) {
+  InitializeElement(AParent);
+  FDestroying = false;
+  FRendering = false;
+  SetParentElement(AParent);
+}
+
+void TKVMarkupLanguageElement::Render(TKVRenderStream& AStream) {
+  // A handle reached again from the top of its tree, or an element whose parent is already being written,
+  // writes itself in place; otherwise the walk goes up to the outermost element.
+  if (FParentElement == nullptr || FRendering || FParentElement->FWriting) {
+    WriteSelf(AStream);
+    return;
+  }
+  TFlagScope rendering(FRendering);
+  FParentElement->Render(AStream);
+}
+
+std::string TKVMarkupLanguageElement::Render() {
+  TKVRenderStream stream;
+  Render(stream);
+  return stream.Extract();
+}
+
+void TKVMarkupLanguageElement::WriteSelf(TKVRenderStream& AStream) {
+  TFlagScope writing(FWriting);
+  RenderElement(AStream, 0);
+}
+
+void TKVMarkupLanguageElement::Assign(const TPersistent* Source) {
+  if (Source == nullptr || !Source->Is<TKVMarkupLanguageElement>()) {
+    inherited::Assign(Source);
+    return;
+  }
+  const auto* source = static_cast<const TKVMarkupLanguageElement*>(Source);
+  if (source == this) return;
+  if (source->FParentElement == nullptr) {
+    SetParentElement(nullptr);
+    return;
+  }
+  TOwned<TKVMarkupLanguageElement> parent = NewElement(source->FParentElement->ClassType(), nullptr);
+  parent->Assign(source->FParentElement);
+  SetParentElement(parent.release());
+}
+
+void TKVMarkupLanguageElement::BeforeDestruction() {
+  FDestroying = true;
+  inherited::BeforeDestruction();
+}
+
+void TKVMarkupLanguageElement::Destroy() {
+  TKVMarkupLanguageElement* parent = FParentElement;
+  FParentElement = nullptr;
+  if (parent != nullptr && !parent->FDestroying) Free(parent);
+  inherited::Destroy();
+}
+
+// ---- TKVTagParamsStringList -------------------------------------------------------------------------------------
+
+int TKVTagParamsStringList::AddObject(const std::string& S, TObject* AObject) {
+  const std::size_t separator = S.find('=');
+  if (separator == std::string::npos) return inherited::AddObject(S, AObject);
+  return inherited::AddObject(LowerCase(std::string_view(S).substr(0, separator + 1)) + S.substr(separator + 1),
+                              AObject);
+}
+
+std::string TKVTagParamsStringList::GetValue(std::string_view AName) const { return Values(LowerCase(AName)); }
+
+void TKVTagParamsStringList::SetValue(std::string_view AName, std::string_view AValue) {
+  TStrings::SetValue(LowerCase(AName), AValue);
+}
+
+void TKVTagParamsStringList::AppendParams(const TStrings& AList) {
+  const int count = AList.Count();
+  for (int i = 0; i < count; ++i) {
+    if (AList.Get(i).find('=') == std::string::npos) continue;
+    SetValue(AList.Names(i), AList.ValueFromIndex(i));
+  }
+}
+
+// ---- TKVMarkupLanguageTag ---------------------------------------------------------------------------------------
+
+TOwned<TKVMarkupLanguageTag> TKVMarkupLanguageTag::Create(std::string_view AName,
+                                                          TKVMarkupLanguageElement* AParent) {
+  return NewTag(&StaticClass(), AName, AParent);
+}
+
+TOwned<TKVMarkupLanguageTag> TKVMarkupLanguageTag::NewTag(TClass AClass, std::string_view AName,
+                                                          TKVMarkupLanguageElement* AParent) {
+  TOwned<TKVMarkupLanguageTag> tag = Instantiate<TKVMarkupLanguageTag>(AClass);
+  try {
+    tag->CreateTag(AName, AParent);
+  } catch (...) {
+    tag->FParentElement = nullptr;
+    throw;
+  }
+  return tag;
+}
+
+void TKVMarkupLanguageTag::InitializeElement(TKVMarkupLanguageElement* AParent) {
+  inherited::InitializeElement(AParent);
+  FParams = MakeOwned<TKVTagParamsStringList>();
+  FContents = TKVMarkupLanguageTagCollection::NewCollection(ContentsClass(), this, ClassType());
+  FPreformatted = false;
+}
+
+void TKVMarkupLanguageTag::CreateTag(std::string_view AName, TKVMarkupLanguageElement* AParent) {
+  CreateElement(AParent);
+  FCloseTag = cbTrue;
+  SetTag(AName);
+}
+
+TClass TKVMarkupLanguageTag::ContentsClass() const { return &TKVMarkupLanguageTagCollection::StaticClass(); }
+
+void TKVMarkupLanguageTag::SetTag(std::string_view AName) { FTag = LowerCase(AName); }
+
+void TKVMarkupLanguageTag::AddStringParam(std::string_view AName, std::string_view AValue) {
+  if (AValue.empty()) return;
+  FParams->SetValue(AName, AValue);
+}
+
+void TKVMarkupLanguageTag::Add(const std::string& ALine) {
+  if (!ALine.empty()) FParams->Add(ALine);
+}
+
+void TKVMarkupLanguageTag::AddParmsList(const TStrings& AList) {
+  for (const std::string& line : AList)
+    if (!line.empty()) FParams->Add(Trim(line));
+}
+
+void TKVMarkupLanguageTag::AddIntegerParam(std::string_view AName, int AValue) {
+  AddStringParam(AName, IntToStr(AValue));
+}
+
+void TKVMarkupLanguageTag::AddBoolParam(std::string_view AName, bool AValue) {
+  AddStringParam(AName, AValue ? kTrueText : kFalseText);
+}
+
+void TKVMarkupLanguageTag::AddColor(std::string_view AName, TKVColor AColor) {
+  if (AColor != clNone) AddStringParam(AName, ColorToRGBString(AColor));
+}
+
+void TKVMarkupLanguageTag::ClearParam(std::string_view AName) { FParams->SetValue(AName, ""); }
+
+void TKVMarkupLanguageTag::SetParams(const TKVTagParamsStringList& AList) { FParams->Assign(&AList); }
+
+void TKVMarkupLanguageTag::AppendOpeningText(std::string& AText) const {
+  if (StartsOnNewLine(FTag)) AText += kLineBreak;
+  AText += '<';
+  AText += FTag;
+  const int count = FParams->Count();
+  for (int i = 0; i < count; ++i) {
+    const std::string line = FParams->Get(i);
+    AText += ' ';
+    const std::size_t separator = line.find('=');
+    if (separator == std::string::npos) {
+      AText += line;
+      continue;
+    }
+    AText.append(line, 0, separator + 1);
+    AText += '"';
+    AText.append(line, separator + 1);
+    AText += '"';
+  }
+  AText += FCloseTag == cbSimpleClose ? "/>" : ">";
+}
+
+void TKVMarkupLanguageTag::WriteClosingText(TKVRenderStream& AStream) const {
+  if (FCloseTag != cbTrue && (FCloseTag != cbAuto || FTag.empty())) return;
+  std::string closing;
+  closing.reserve(FTag.size() + 3);
+  closing += "</";
+  closing += FTag;
+  closing += '>';
+  AStream.WriteString(closing);
+}
+
+void TKVMarkupLanguageTag::WriteChildBreak(TKVRenderStream& AStream, int AIndent) const {
+  static constexpr std::string_view kOneLevel = "\r\n  ";
+  const int level = !FTag.empty() && AIndent != -1 ? AIndent + 1 : AIndent;
+  if (level == 1) {
+    AStream.WriteString(kOneLevel);
+    return;
+  }
+  std::string text(kLineBreak);
+  text.append(static_cast<std::size_t>(std::max(0, 2 * level)), ' ');
+  AStream.WriteString(text);
+}
+
+void TKVMarkupLanguageTag::RenderElement(TKVRenderStream& AStream, int AIndent) {
+  struct TClearRendering {
+    bool& Flag;
+    ~TClearRendering() { Flag = false; }
+  } clearRendering{FRendering};
+
+  if (!FTag.empty()) {
+    std::string opening;
+    opening.reserve(64);
+    AppendOpeningText(opening);
+    AStream.WriteString(opening);
+  }
+  try {
+    RenderElementContent(AStream, AIndent);
+  } catch (...) {
+    // The failure is reported under the name of the outermost tag whose contents failed.
+    throw Exception(std::string(kTagFailurePrefix) + FTag);
+  }
+  WriteClosingText(AStream);
+}
+
+void TKVMarkupLanguageTag::RenderElementContent(TKVRenderStream& AStream, int AIndent) {
+  for (TKVMarkupLanguageElement* element : *FContents) {
+    if (!IsTag(element)) {
+      element->RenderElement(AStream, AIndent);
+      continue;
+    }
+    if (!FPreformatted) WriteChildBreak(AStream, AIndent);
+    element->Render(AStream);
+  }
+}
+
+void TKVMarkupLanguageTag::Assign(const TPersistent* Source) {
+  if (Source == nullptr || !Source->Is<TKVMarkupLanguageTag>()) {
+    inherited::Assign(Source);
+    return;
+  }
+  const auto* source = static_cast<const TKVMarkupLanguageTag*>(Source);
+  if (source == this || source->FRendering) return;
+  TFlagScope copying(source->FRendering);
+  FParams->Assign(source->FParams.get());
+  FContents->Assign(*source->FContents);
+  SetTag(source->FTag);
+  FPreformatted = source->FPreformatted;
+  FCloseTag = source->FCloseTag;
+  inherited::Assign(Source);
+  if (FParentElement != nullptr && IsTag(FParentElement))
+    static_cast<TKVMarkupLanguageTag*>(FParentElement)->FContents->FItems.push_back(this);
+}
+
+void TKVMarkupLanguageTag::Destroy() {
+  FParams.reset();
+  FContents.reset();
+  inherited::Destroy();
+}
+
+// ---- TKVTextElement ---------------------------------------------------------------------------------------------
+
+TOwned<TKVTextElement> TKVTextElement::Create(std::string_view AText, TKVMarkupLanguageElement* AParent) {
+  TOwned<TKVTextElement> element(static_cast<TKVTextElement*>(NewElement(&StaticClass(), nullptr).release()));
+  element->SetText(AText);
+  element->SetParentElement(AParent);
+  return element;
+}
+
+void TKVTextElement::RenderElement(TKVRenderStream& AStream, int /*AIndent*/) { AStream.WriteString(FText); }
+
+void TKVTextElement::Assign(const TPersistent* Source) {
+  if (Source != nullptr && Source != this && Source->Is<TKVTextElement>())
+    FText = static_cast<const TKVTextElement*>(Source)->FText;
+  inherited::Assign(Source);
+}
+
+// ---- TKVBinaryElement -------------------------------------------------------------------------------------------
+
+TKVBinaryElement::TKVBinaryElement() = default;
+TKVBinaryElement::~TKVBinaryElement() = default;
+
+TOwned<TKVBinaryElement> TKVBinaryElement::Create(TKVMarkupLanguageElement* AParent) {
+  return TOwned<TKVBinaryElement>(static_cast<TKVBinaryElement*>(NewElement(&StaticClass(), AParent).release()));
+}
+
+void TKVBinaryElement::InitializeElement(TKVMarkupLanguageElement* AParent) {
+  inherited::InitializeElement(AParent);
+  FBuffer = std::make_unique<TKVRenderStream>();
+}
+
+void TKVBinaryElement::RenderElement(TKVRenderStream& AStream, int /*AIndent*/) {
+  AStream.WriteRenderStream(*FBuffer);
+}
+
+void TKVBinaryElement::Assign(const TPersistent* Source) {
+  if (Source != nullptr && Source != this && Source->Is<TKVBinaryElement>()) {
+    FBuffer->SetSize(0);
+    FBuffer->WriteRenderStream(*static_cast<const TKVBinaryElement*>(Source)->FBuffer);
+  }
+  inherited::Assign(Source);
+}
+
+// ---- TKVMarkupLanguageTagCollection -----------------------------------------------------------------------------
+
+TKVMarkupLanguageTagCollection::~TKVMarkupLanguageTagCollection() { FreeItems(); }
+
+TOwned<TKVMarkupLanguageTagCollection> TKVMarkupLanguageTagCollection::NewCollection(TClass AClass,
+                                                                                     TKVMarkupLanguageTag* AOwner,
+                                                                                     TClass ATagClass) {
+  TOwned<TKVMarkupLanguageTagCollection> collection = Instantiate<TKVMarkupLanguageTagCollection>(AClass);
+  collection->CreateCollection(AOwner, ATagClass);
+  return collection;
+}
+
+TOwned<TKVMarkupLanguageTagCollection> TKVMarkupLanguageTagCollection::Create(TKVMarkupLanguageTag* AOwner,
+                                                                              TClass ATagClass) {
+  return NewCollection(&StaticClass(), AOwner, ATagClass);
+}
+
+void TKVMarkupLanguageTagCollection::CreateCollection(TKVMarkupLanguageTag* AOwner, TClass ATagClass) {
+  FOwnerElement = AOwner;
+  FTagClass = ATagClass;
+}
+
+TKVMarkupLanguageElement* TKVMarkupLanguageTagCollection::GetHTMLElement(int AIndex) const {
+  if (AIndex < 0 || AIndex >= Count()) throw EListError(Format(kIndexOutOfBounds, AIndex));
+  return FItems[static_cast<std::size_t>(AIndex)];
+}
+
+TKVMarkupLanguageElement* TKVMarkupLanguageTagCollection::LinkFor(bool ALink) const noexcept {
+  return ALink ? FOwnerElement : nullptr;
+}
+
+void TKVMarkupLanguageTagCollection::Append(TOwned<TKVMarkupLanguageElement> AElement) {
+  FItems.push_back(AElement.get());
+  AElement.release();
+}
+
+TKVMarkupLanguageTag* TKVMarkupLanguageTagCollection::AddTag(std::string_view AName, bool ALink) {
+  FItems.reserve(FItems.size() + 1);
+  TOwned<TKVMarkupLanguageTag> tag = TKVMarkupLanguageTag::NewTag(FTagClass, AName, LinkFor(ALink));
+  TKVMarkupLanguageTag* result = tag.get();
+  Append(std::move(tag));
+  return result;
+}
+
+TKVTextElement* TKVMarkupLanguageTagCollection::AddText(std::string_view AText, bool ALink) {
+  FItems.reserve(FItems.size() + 1);
+  TOwned<TKVTextElement> text = TKVTextElement::Create(AText, LinkFor(ALink));
+  TKVTextElement* result = text.get();
+  Append(std::move(text));
+  return result;
+}
+
+TKVBinaryElement* TKVMarkupLanguageTagCollection::AddBuffer(TKVRenderStream& AStream, bool ALink) {
+  FItems.reserve(FItems.size() + 1);
+  TOwned<TKVBinaryElement> binary = TKVBinaryElement::Create(nullptr);
+  binary->Buffer().WriteRenderStream(AStream);
+  binary->SetParentElement(LinkFor(ALink));
+  TKVBinaryElement* result = binary.get();
+  Append(std::move(binary));
+  return result;
+}
+
+bool TKVMarkupLanguageTagCollection::ReachesOwner(const TKVMarkupLanguageElement* ARoot) const noexcept {
+  if (FOwnerElement == nullptr) return false;
+  for (const TKVMarkupLanguageElement* e : ChainOf(FOwnerElement))
+    if (e == ARoot) return true;
+  return false;
+}
+
+TKVMarkupLanguageTag* TKVMarkupLanguageTagCollection::AddTagAsObject(TKVMarkupLanguageTag* ATag, bool ALink) {
+  if (ATag == nullptr) return nullptr;
+  const auto* root = ChainOf(ATag).back();
+  if (ReachesOwner(root)) return ATag;
+  // The outermost element is linked and appended; for an unlinked tag that is the tag itself.
+  auto* appended = const_cast<TKVMarkupLanguageElement*>(ALink ? root : ATag);
+  FItems.reserve(FItems.size() + 1);
+  if (ALink) appended->SetParentElement(FOwnerElement);
+  FItems.push_back(appended);
+  return ATag;
+}
+
+void TKVMarkupLanguageTagCollection::AddTagCollection(TKVMarkupLanguageTagCollection* ASource, bool AFreeSource,
+                                                      bool ALink) {
+  if (ASource == nullptr) return;
+  // Ownership of the source was handed over with the flag: it goes on every way out.
+  TOwned<TKVMarkupLanguageTagCollection> freed(AFreeSource && ASource != this ? ASource : nullptr);
+  const std::size_t count = ASource->FItems.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const TKVMarkupLanguageElement* item = ASource->FItems[i];
+    FItems.reserve(FItems.size() + 1);
+    TOwned<TKVMarkupLanguageElement> copy = TKVMarkupLanguageElement::NewElement(item->ClassType(), LinkFor(ALink));
+    TKVMarkupLanguageElement* element = copy.get();
+    Append(std::move(copy));
+    element->Assign(item);
+  }
+}
+
+void TKVMarkupLanguageTagCollection::Assign(const TKVMarkupLanguageTagCollection& ASource) {
+  if (&ASource == this) return;
+  Clear();
+  for (const TKVMarkupLanguageElement* item : ASource.FItems) {
+    if (item->FRendering) continue;
+    TOwned<TKVMarkupLanguageElement> copy = TKVMarkupLanguageElement::NewElement(item->ClassType(), nullptr);
+    copy->Assign(item);
+    Append(std::move(copy));
+  }
+}
+
+void TKVMarkupLanguageTagCollection::FreeItems() noexcept {
+  std::vector<TKVMarkupLanguageElement*> items;
+  items.swap(FItems);
+  for (TKVMarkupLanguageElement* element : items) {
+    if (element->FDestroying) continue;
+    if (FOwnerElement != nullptr && element->FParentElement == FOwnerElement) element->FParentElement = nullptr;
+    Free(element);
+  }
+}
+
+void TKVMarkupLanguageTagCollection::Clear() { FreeItems(); }
+
+void TKVMarkupLanguageTagCollection::Destroy() {
+  Clear();
+  inherited::Destroy();
+}
+
+}  // namespace korvella

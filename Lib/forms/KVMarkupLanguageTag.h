@@ -1,0 +1,294 @@
+// The markup element tree every renderer builds, and its serializer: elements, named tags with an attribute list
+// and contents, text and binary elements, the contents collection and the attribute list.
+//
+// Parent links: an element whose parent link is set is a handle of the tree it links to. Rendering or freeing the
+// handle renders or frees the whole tree from its outermost element, once. A control can so wrap its own tag in
+// another element and still hand out its own tag as "the" tag.
+//
+// Life cycle: elements are made by the static Create functions (or the class-reference factories NewElement and
+// NewTag), which run the virtual construction chain after the C++ constructor; they are freed with Free (TOwned
+// does that), which routes the freeing of a handle to its tree. The serializer writes names and values as given:
+// callers escape what they put in.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Lib/forms/KVColor.h"
+#include "Lib/server/KVStreams.h"
+#include "platform/classes/TypInfo.h"
+#include "platform/rtl/Object.h"
+#include "platform/rtl/StringList.h"
+
+namespace korvella {
+
+class TKVMarkupLanguageTag;
+class TKVMarkupLanguageTagCollection;
+
+// How a tag is closed.
+//   cbAuto: "</name>" when the tag has a name;  cbFalse: never;  cbTrue: always;
+//   cbSimpleClose: the opening tag ends with "/>" and nothing closes it.
+KV_ENUM(TKVCloseTag, cbAuto, cbFalse, cbTrue, cbSimpleClose)
+
+// Base of every node.
+class TKVMarkupLanguageElement : public TPersistent {
+  KV_CLASS(TKVMarkupLanguageElement, TPersistent)
+ public:
+  // The virtual constructor Create(parent) through a class reference: an element of AClass (a descendant of this
+  // class) with AParent as its parent link. EInvalidCast when AClass is no element class that can be made.
+  static TOwned<TKVMarkupLanguageElement> NewElement(TClass AClass, TKVMarkupLanguageElement* AParent);
+
+  TKVMarkupLanguageElement* ParentElement() const noexcept { return FParentElement; }
+  virtual void SetParentElement(TKVMarkupLanguageElement* AElement);
+  // Set once the freeing of the element has begun.
+  bool Destroying() const noexcept { return FDestroying; }
+  // Set while the element is rendered through its parent link, and while it is the source of a copy.
+  bool Rendering() const noexcept { return FRendering; }
+
+  // Serializes the element; a handle writes its whole tree from the outermost element.
+  void Render(TKVRenderStream& AStream);
+  // The same into a new in-memory stream, returned as text.
+  std::string Render();
+  // Writes the element itself in place.
+  virtual void RenderElement(TKVRenderStream& AStream, int AIndent) = 0;
+
+  // From another element: copies the chain of parent links (a fresh copy of each parent). Other sources go to
+  // TPersistent, which raises EConvertError.
+  void Assign(const TPersistent* Source) override;
+
+  void BeforeDestruction() override;
+  // Frees the element the parent link names (unless that one is being freed already) instead of leaving it.
+  void Destroy() override;
+
+ protected:
+  TKVMarkupLanguageElement() = default;
+
+  // Creates the parts the element owns; empty here.
+  virtual void InitializeElement(TKVMarkupLanguageElement* AParent);
+  // The body of the virtual constructor Create(parent): InitializeElement, both flags cleared, parent stored.
+  virtual void CreateElement(TKVMarkupLanguageElement* AParent);
+
+ private:
+  friend class TKVMarkupLanguageTag;
+  friend class TKVMarkupLanguageTagCollection;
+
+  // Writes the element in place and marks it as being written meanwhile.
+  void WriteSelf(TKVRenderStream& AStream);
+
+  TKVMarkupLanguageElement* FParentElement = nullptr;
+  bool FDestroying = false;
+  mutable bool FRendering = false;
+  // Set while RenderElement of this element runs: its contents then never route back to it.
+  bool FWriting = false;
+};
+
+// The attribute list of a tag: one line per attribute in insertion order, either "name=value" or a bare word
+// (such as "DISABLED") written unchanged. Every line added has the part up to its first "=" lower-cased.
+class TKVTagParamsStringList : public TStringList {
+  KV_CLASS(TKVTagParamsStringList, TStringList)
+ public:
+  int AddObject(const std::string& S, TObject* AObject) override;
+
+  // The value of the attribute AName (lower-cased), "" when absent.
+  std::string GetValue(std::string_view AName) const;
+  // A non-empty value replaces the attribute in place or appends it; "" removes it.
+  void SetValue(std::string_view AName, std::string_view AValue);
+  // Sets every name=value line of AList here (bare words of AList carry no name and are not taken).
+  void AppendParams(const TStrings& AList);
+};
+
+// A named element with attributes and contents. The name is always lower-case and may be empty (a nameless tag
+// writes only its contents).
+class TKVMarkupLanguageTag : public TKVMarkupLanguageElement {
+  KV_CLASS(TKVMarkupLanguageTag, TKVMarkupLanguageElement)
+ public:
+  // Only factories use this constructor directly; Create / NewTag / NewElement return ready tags.
+  TKVMarkupLanguageTag() = default;
+
+  // A tag named AName closed with cbTrue (subclasses may change that in SetTag).
+  static TOwned<TKVMarkupLanguageTag> Create(std::string_view AName, TKVMarkupLanguageElement* AParent = nullptr);
+  // The virtual constructor Create(name, parent) through a class reference (a descendant of this class).
+  static TOwned<TKVMarkupLanguageTag> NewTag(TClass AClass, std::string_view AName,
+                                             TKVMarkupLanguageElement* AParent);
+
+  const std::string& GetTag() const noexcept { return FTag; }
+  // Stores the lower-cased name.
+  virtual void SetTag(std::string_view AName);
+  TKVCloseTag GetCloseTag() const noexcept { return FCloseTag; }
+  void SetCloseTag(TKVCloseTag AValue) noexcept { FCloseTag = AValue; }
+  // A preformatted tag writes its child tags without line breaks or indentation.
+  bool GetPreformatted() const noexcept { return FPreformatted; }
+  void SetPreformatted(bool AValue) noexcept { FPreformatted = AValue; }
+
+  TKVTagParamsStringList& Params() noexcept { return *FParams; }
+  const TKVTagParamsStringList& Params() const noexcept { return *FParams; }
+  TKVMarkupLanguageTagCollection& Contents() noexcept { return *FContents; }
+  const TKVMarkupLanguageTagCollection& Contents() const noexcept { return *FContents; }
+
+  // ---- attributes ----------------------------------------------------------------------------------------------
+  // Sets attribute AName (lower-cased) to a non-empty AValue, in place when it exists; "" changes nothing.
+  void AddStringParam(std::string_view AName, std::string_view AValue);
+  // Appends a raw attribute line unless it is empty.
+  void Add(const std::string& ALine);
+  // Appends each non-empty line of AList trimmed of surrounding blanks.
+  void AddParmsList(const TStrings& AList);
+  void AddIntegerParam(std::string_view AName, int AValue);
+  // Always sets "true" or "false".
+  void AddBoolParam(std::string_view AName, bool AValue);
+  // The colour as "#RRGGBB" ("transparent" for clWebTransparent); clNone adds nothing.
+  void AddColor(std::string_view AName, TKVColor AColor);
+  void ClearParam(std::string_view AName);
+  // Replaces all attribute lines by those of AList.
+  void SetParams(const TKVTagParamsStringList& AList);
+
+  // ---- serializing ---------------------------------------------------------------------------------------------
+  void RenderElement(TKVRenderStream& AStream, int AIndent) override;
+  // Writes the contents in order: texts and buffers as they are, each child tag after a line break and
+  // indentation unless this tag is preformatted. A failure surfaces as Exception "Tag: " + name.
+  virtual void RenderElementContent(TKVRenderStream& AStream, int AIndent);
+  // The class of the contents collection.
+  virtual TClass ContentsClass() const;
+
+  // From another tag: attributes, contents (without elements that are themselves being copied), name,
+  // preformatted flag and closing mode, then the chain of parent links; a copy that ends up with a parent link is
+  // appended to that parent's contents. Nothing happens while Source is already being copied. Other elements go
+  // to the element's Assign.
+  void Assign(const TPersistent* Source) override;
+  void Destroy() override;
+
+ protected:
+  void InitializeElement(TKVMarkupLanguageElement* AParent) override;
+  // The body of the virtual constructor Create(name, parent): the element constructor, cbTrue, then SetTag.
+  virtual void CreateTag(std::string_view AName, TKVMarkupLanguageElement* AParent);
+
+  // A tag of class T (which declares its own KV_CLASS) through the virtual constructor Create(name, parent).
+  template <class T>
+  static TOwned<T> MakeTag(std::string_view AName, TKVMarkupLanguageElement* AParent) {
+    return TOwned<T>(static_cast<T*>(NewTag(&T::StaticClass(), AName, AParent).release()));
+  }
+
+ private:
+  void AppendOpeningText(std::string& AText) const;
+  void WriteClosingText(TKVRenderStream& AStream) const;
+  void WriteChildBreak(TKVRenderStream& AStream, int AIndent) const;
+
+  std::string FTag;
+  TKVCloseTag FCloseTag = cbAuto;
+  bool FPreformatted = false;
+  TOwned<TKVTagParamsStringList> FParams;
+  TOwned<TKVMarkupLanguageTagCollection> FContents;
+};
+
+// One text string, written unchanged.
+class TKVTextElement : public TKVMarkupLanguageElement {
+  KV_CLASS(TKVTextElement, TKVMarkupLanguageElement)
+ public:
+  TKVTextElement() = default;
+  static TOwned<TKVTextElement> Create(std::string_view AText, TKVMarkupLanguageElement* AParent = nullptr);
+
+  const std::string& Text() const noexcept { return FText; }
+  void SetText(std::string_view AText) { FText = AText; }
+
+  void RenderElement(TKVRenderStream& AStream, int AIndent) override;
+  // Copies the text of a text element, then the chain of parent links.
+  void Assign(const TPersistent* Source) override;
+
+ private:
+  std::string FText;
+};
+
+// An owned render-stream buffer, written unchanged.
+class TKVBinaryElement : public TKVMarkupLanguageElement {
+  KV_CLASS(TKVBinaryElement, TKVMarkupLanguageElement)
+ public:
+  TKVBinaryElement();
+  ~TKVBinaryElement() override;
+  static TOwned<TKVBinaryElement> Create(TKVMarkupLanguageElement* AParent = nullptr);
+
+  TKVRenderStream& Buffer() noexcept { return *FBuffer; }
+
+  void RenderElement(TKVRenderStream& AStream, int AIndent) override;
+  // Copies the bytes of a binary element, then the chain of parent links.
+  void Assign(const TPersistent* Source) override;
+
+ protected:
+  void InitializeElement(TKVMarkupLanguageElement* AParent) override;
+
+ private:
+  std::unique_ptr<TKVRenderStream> FBuffer;
+};
+
+// The ordered contents of a tag: any mix of tags, text and binary elements, owned by the collection. Children
+// that AddTag makes are of the tag class (the owner's own class).
+class TKVMarkupLanguageTagCollection : public TObject {
+  KV_CLASS(TKVMarkupLanguageTagCollection, TObject)
+ public:
+  using const_iterator = std::vector<TKVMarkupLanguageElement*>::const_iterator;
+
+  TKVMarkupLanguageTagCollection() = default;
+  ~TKVMarkupLanguageTagCollection() override;
+
+  // The virtual constructor Create(owner, tagClass) through a class reference. AOwner may be nil for a collection
+  // that only carries elements to another one.
+  static TOwned<TKVMarkupLanguageTagCollection> NewCollection(TClass AClass, TKVMarkupLanguageTag* AOwner,
+                                                              TClass ATagClass);
+  static TOwned<TKVMarkupLanguageTagCollection> Create(TKVMarkupLanguageTag* AOwner, TClass ATagClass);
+
+  TKVMarkupLanguageTag* OwnerElement() const noexcept { return FOwnerElement; }
+  TClass TagClass() const noexcept { return FTagClass; }
+
+  int Count() const noexcept { return static_cast<int>(FItems.size()); }
+  // The element at AIndex; EListError outside the list.
+  TKVMarkupLanguageElement* GetHTMLElement(int AIndex) const;
+  const_iterator begin() const noexcept { return FItems.begin(); }
+  const_iterator end() const noexcept { return FItems.end(); }
+
+  // Each Add... appends a new element with the owner as its parent link when ALink is set, and returns it.
+  TKVMarkupLanguageTag* AddTag(std::string_view AName, bool ALink = false);
+  TKVTextElement* AddText(std::string_view AText, bool ALink = false);
+  // A binary element holding a copy of the whole of AStream.
+  TKVBinaryElement* AddBuffer(TKVRenderStream& AStream, bool ALink = false);
+  // Adds an existing tag, which the collection (or, for a handle, its tree) then owns; returns ATag. Without
+  // ALink the tag is appended as it is. With ALink an unlinked tag is linked to the owner and appended; for a
+  // handle the outermost element of its chain is linked and appended instead. A nil tag adds nothing, and so does
+  // a tag whose tree already holds the owner (adding it would make the tree contain itself).
+  TKVMarkupLanguageTag* AddTagAsObject(TKVMarkupLanguageTag* ATag, bool ALink = false);
+  template <class T>
+  T* AddTagAsObject(TOwned<T> ATag, bool ALink = false) {
+    T* tag = ATag.get();
+    AddTagAsObject(static_cast<TKVMarkupLanguageTag*>(ATag.release()), ALink);
+    return tag;
+  }
+  // Appends a copy of each element of ASource (linked to the owner when ALink is set); frees ASource (a
+  // collection made with Create/NewCollection) afterwards when AFreeSource is set. A nil source does nothing.
+  void AddTagCollection(TKVMarkupLanguageTagCollection* ASource, bool AFreeSource, bool ALink);
+  // Replaces the elements by copies of those of ASource that are not themselves being copied.
+  void Assign(const TKVMarkupLanguageTagCollection& ASource);
+
+  // Frees every element not already being freed and empties the list. An element linked to the owner is freed
+  // alone here: clearing the contents must not free the tag that holds them.
+  virtual void Clear();
+  void Destroy() override;
+
+ protected:
+  // The body of the virtual constructor.
+  virtual void CreateCollection(TKVMarkupLanguageTag* AOwner, TClass ATagClass);
+
+ private:
+  friend class TKVMarkupLanguageTag;
+
+  TKVMarkupLanguageElement* LinkFor(bool ALink) const noexcept;
+  // Takes ownership of AElement at the end of the list.
+  void Append(TOwned<TKVMarkupLanguageElement> AElement);
+  // True when linking ARoot to the owner would make the owner's chain run into ARoot.
+  bool ReachesOwner(const TKVMarkupLanguageElement* ARoot) const noexcept;
+  void FreeItems() noexcept;
+
+  TKVMarkupLanguageTag* FOwnerElement = nullptr;
+  TClass FTagClass = nullptr;
+  std::vector<TKVMarkupLanguageElement*> FItems;
+};
+
+}  // namespace korvella

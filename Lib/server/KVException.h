@@ -1,0 +1,51 @@
+// The root of the framework's own exceptions and the raise helpers every unit uses to fail with a message.
+//
+// Each class gets its own Toss / IfTrue / IfFalse / IfAssigned / IfNotAssigned, so that a descendant raises
+// itself: EKVNoFrameContainer::Toss(RSMissingContainerOnFrame) throws an EKVNoFrameContainer, which a handler for
+// EKVException (or for the platform's Exception) still catches. Declare descendants with KV_DECLARE_KV_EXCEPTION.
+#pragma once
+
+#include <string>
+
+#include "platform/rtl/Exceptions.h"
+
+namespace korvella {
+
+// The raise helpers, bound to the class they throw (Self) and stacked on its base class (Base).
+template <class Self, class Base>
+class TKVExceptionHelpers : public Base {
+ public:
+  using Base::Base;
+
+  [[noreturn]] static void Toss(const std::string& AMsg) { throw Self(AMsg); }
+  static void IfTrue(bool ACondition, const std::string& AMsg) {
+    if (ACondition) Toss(AMsg);
+  }
+  static void IfFalse(bool ACondition, const std::string& AMsg) {
+    if (!ACondition) Toss(AMsg);
+  }
+  // Raises when the value is set: a pointer, smart pointer or handler that is not null.
+  template <class P>
+  static void IfAssigned(const P& AValue, const std::string& AMsg) {
+    if (AValue != nullptr) Toss(AMsg);
+  }
+  template <class P>
+  static void IfNotAssigned(const P& AValue, const std::string& AMsg) {
+    if (AValue == nullptr) Toss(AMsg);
+  }
+};
+
+// KV_DECLARE_KV_EXCEPTION(EFoo, EKVException) declares `class EFoo` deriving from EKVException with its own helpers.
+#define KV_DECLARE_KV_EXCEPTION(Name, Base)                                           \
+  class Name : public ::korvella::TKVExceptionHelpers<Name, Base> {                   \
+   public:                                                                            \
+    using ::korvella::TKVExceptionHelpers<Name, Base>::TKVExceptionHelpers;           \
+    const char* ClassName() const noexcept override { return #Name; }                 \
+  }
+
+KV_DECLARE_KV_EXCEPTION(EKVException, Exception);
+
+// A frame was placed without the container region it needs.
+KV_DECLARE_KV_EXCEPTION(EKVNoFrameContainer, EKVException);
+
+}  // namespace korvella

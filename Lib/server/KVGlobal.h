@@ -1,0 +1,66 @@
+// The process-wide hooks and settings that the hosting program, the server controller and the form units fill at
+// start-up, and the registry of form base classes that a session accepts.
+//
+// Threads: every global here is written before requests run (by the hosting program, the server controller and
+// the library's init functions) and only read afterwards, so request threads read them without a lock. Writing one
+// while requests run is not supported.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Lib/server/KVTypes.h"
+#include "platform/rtl/Object.h"
+
+namespace korvella {
+
+class TKVServerControllerBase;
+class TKVApplication;
+class IKVTestFrameWork;
+
+// The deployment mode: a stand-alone process or a web-server extension.
+enum TKVAppType : std::uint8_t { atStandAlone, atISAPI };
+
+// Called by the stand-alone component with the platform's application object.
+using TKVHTTPServerInitProc = std::function<void(TObject* AApplication)>;
+using TKVAppModeInitProc = std::function<void(TObject* AApplication)>;
+// Decodes the Base64 part of a Basic authorization header.
+using TKVMimeDecoder = std::function<std::string(const std::string& AEncoded)>;
+// The per-thread slot holding the session that the thread serves.
+using TKVSetWebApplicationThreadVar = std::function<void(TKVApplication* ASession)>;
+using TKVGetWebApplicationThreadVar = std::function<TKVApplication*()>;
+
+extern TKVAppType GAppType;                       // atStandAlone
+extern TKVServerType GServerType;                 // stPage
+extern TKVServerControllerBase* gServerController;  // set by the controller's InitControl, cleared by its destructor
+extern TKVServerControllerBase* gSC;                // set with gServerController, never cleared
+extern TClass gServerControllerClass;             // the class the hosting program creates the controller from
+extern TClass gMainFormClass;                     // a new session's form when OnNewSession names none
+extern std::vector<TClass> GKVFormTypes;          // the form base classes a session accepts, in registration order
+extern std::shared_ptr<IKVTestFrameWork> GTestFramework;  // the test recorder, when the test unit installed one
+extern TKVLogProcedure GLogProcedure;
+extern TKVLogBytesProcedure GLogBytesProcedure;
+extern TKVHTTPServerInitProc GHTTPServerInitProc;
+extern TKVAppModeInitProc GAppModeInit;
+extern TKVMimeDecoder GMimeDecoder;
+extern TKVSetWebApplicationThreadVar GSetWebApplicationThreadVar;
+extern TKVGetWebApplicationThreadVar GGetWebApplicationThreadVar;
+
+// Raises EKVException with RSInvalidFunction when AType is the server type the process runs as.
+void CheckNotServerType(TKVServerType AType);
+
+// Adds AClass to the form base classes a session accepts.
+void RegisterKVFormType(TClass AClass);
+
+// True when AForm is an instance of a registered form base class or of a descendant of one.
+bool IsSupportedFormType(const TObject* AForm);
+
+// Unit start-up and shutdown, called by the host in pairs; only the outermost finalisation frees
+// GKVFormTypes and releases GTestFramework.
+void InitializeKVGlobal();
+void FinalizeKVGlobal();
+
+}  // namespace korvella

@@ -1,0 +1,518 @@
+// The server controller: the application's configuration singleton (a data module the application derives and
+// lays out in its form resource), its setting objects, its events, the folders and URLs it derives, and the two
+// background threads it owns (cache purge and session time-out).
+//
+// Construction (TComponent::Create<TMyController>(nullptr), or CreateComponent(gServerControllerClass, nullptr)):
+//   1. ContentPath gets its default.
+//   2. CreateNew: InitControl (publishes the instance in gServerController and gSC, sets the defaults), then the
+//      default cache folder is computed.
+//   3. The form resource is streamed; Loaded reads "port.ini", writes out the built-in files when a web-server
+//      extension serves them from a folder, and locks the folder settings.
+//   4. Description and DisplayName get their defaults; InitDesignTime completes AppName and the folders.
+//   5. AfterConstruction fires OnCreate, then creates the cache folder and starts the "Cache Purge" thread when
+//      CacheExpiry is above 0.
+// Freeing (Free) stops the "Session Timeout" thread, frees the session registry, stops the purge thread, deletes
+// the cache folder when the controller created it, and clears gServerController and gSC.
+//
+// Threads: the controller is built and configured on one thread before requests run; request threads then read
+// it without a lock. The folder settings refuse changes once loaded (the setting lock). What request threads do
+// call concurrently (DoNewSession, the URL getters, NewCacheFile, the Do* event raisers) writes no shared member.
+//
+// COM does not exist on this platform: ComInitialization is kept as a setting and initialises nothing; there is
+// no thread token to impersonate either.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "Lib/forms/KVVCLComponent.h"
+#include "Lib/server/KVFileReference.h"
+#include "Lib/server/KVStreams.h"
+#include "Lib/server/KVTypes.h"
+#include "platform/classes/TypInfo.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Threads.h"
+
+namespace korvella {
+
+class TKVApplication;
+class TKVBaseForm;
+class TStringStream;
+class TWebRequest;
+class TWebResponse;
+
+// ---- setting types -------------------------------------------------------------------------------------------
+
+// COM initialisation of request threads (kept for form resources; nothing is initialised on this platform).
+KV_ENUM(TComInitialization, ciNone, ciNormal, ciMultiThreaded)
+// Whether the controller writes the creation of its cache folder to the log file.
+KV_ENUM(TLogOptions, loNone, loFile)
+// Treatment of a plain request while an SSL port is set.
+KV_ENUM(TKVNonSSLRequest, nsAccept, nsBlock, nsRedirect)
+// The protocol version asked of the listener. Stored only: the listener never offers less than TLS 1.2.
+KV_ENUM(TKVSSLVersion, sslv2, sslv23, sslv3)
+// Compression level handed to the compressor, 1 to 9.
+using TKVCompressionLevel = int;
+// Where render streams keep their bytes.
+using TKVRendering = TKVRenderMode;
+
+// ---- event types ---------------------------------------------------------------------------------------------
+
+using TOnDispatch = std::function<void(TObject* Sender, TWebRequest& Request, TWebResponse& Response, bool& Handled)>;
+using TOnCloseSessionEvent = std::function<void(TKVApplication* ASession)>;
+using TOnExceptionEvent = std::function<void(TKVApplication* AApplication, Exception& AException, bool& Handled)>;
+using TOnGetSessionID = std::function<void(TKVApplication* ASession, std::string& VNewSessionID)>;
+using TOnNewSessionEvent = std::function<void(TKVApplication* ASession, TKVBaseForm*& VMainForm)>;
+using TOnBackButtonEvent = std::function<void(int ASubmittedSequence, int ACurrentSequence,
+                                              const std::string& AFormName, bool& VHandled, bool& VExecute)>;
+using TOnBeforeRenderEvent = std::function<void(TKVApplication* ASession, TKVBaseForm* AForm, TKVBaseForm*& VNewForm)>;
+using TOnAfterRenderEvent = std::function<void(TKVApplication* ASession, TKVBaseForm* AForm)>;
+using TOnUserTag = std::function<void(const std::string& aName, TStrings& aParams, TStringStream& aOutput)>;
+using TOnSessionTag =
+    std::function<void(TKVApplication* aSession, const std::string& aName, TStrings& aParams, TStringStream& aOutput)>;
+
+// ---- what the controller needs from the units built on it ----------------------------------------------------
+
+// The reply compressor as the controller uses it.
+class IKVCompressor {
+ public:
+  virtual ~IKVCompressor() = default;
+  virtual void Compress(TObject* Sender, TWebRequest& ARequest, TWebResponse& AResponse, bool& Handled) = 0;
+};
+
+// Entry points of the session registry, the session, the compressor, the URL responders and the built-in file
+// registry. Each of those units fills its entries from its init function, before the controller is created, and
+// empties them at finalisation. An empty entry means that unit is not in the program: the controller does
+// without (no sweep, nothing to free, no session URL) or, for compression, refuses to enable it.
+struct TKVServerControllerServices {
+  // One pass of the session time-out sweep: removes the sessions idle for their time-out and frees them.
+  std::function<void()> RemoveExpiredSessions;
+  // Frees the session registry with every session in it.
+  std::function<void()> FreeSessions;
+  // A session's application URL base, user cache folder and user cache URL.
+  std::function<std::string(TKVApplication* ASession)> SessionAppURLBase;
+  std::function<std::string(TKVApplication* ASession)> SessionUserCacheDir;
+  std::function<std::string(TKVApplication* ASession)> SessionUserCacheURL;
+  // Makes a compressor working at ALevel; raises when compression cannot work.
+  std::function<std::unique_ptr<IKVCompressor>(TKVCompressionLevel ALevel)> CreateCompressor;
+  // The request operation of a URL responder.
+  std::function<bool(TComponent* AResponder, TKVApplication* ASession, TWebRequest& ARequest,
+                     TWebResponse& AResponse)>
+      ResponderRequest;
+  // Calls AVisit for every registered built-in file, in registration order, with its URL path and content.
+  using TBuiltInFileVisitor = std::function<void(const std::string& AURLPath, TStream& AContent)>;
+  std::function<void(const TBuiltInFileVisitor& AVisit)> ForEachBuiltInFile;
+};
+TKVServerControllerServices& KVServerControllerServices();
+
+// ---- setting objects -----------------------------------------------------------------------------------------
+
+// TLS settings of the stand-alone listener.
+//
+// The certificate password is never part of the form resource: the listener reads it at run time through
+// CertificatePassword(), from the file named by KORVELLA_CERT_PASSWORD_FILE (which must be readable by its owner
+// only) or else from the environment variable KORVELLA_CERT_PASSWORD. A value a form resource still carries is
+// ignored, and the writer never writes one.
+class TKVSSLOptions : public TPersistent {
+  KV_CLASS(TKVSSLOptions, TPersistent)
+ public:
+  static constexpr const char* PasswordVariable = "KORVELLA_CERT_PASSWORD";
+  static constexpr const char* PasswordFileVariable = "KORVELLA_CERT_PASSWORD_FILE";
+
+  TKVNonSSLRequest NonSSLRequest = nsAccept;
+  int Port = 0;
+  TKVSSLVersion SSLVersion = sslv3;
+
+  // The password from the run-time settings above; "" when neither is set. Raises EKVException when the file
+  // cannot be read or others may read it (nothing of its content is in the message).
+  std::string CertificatePassword() const;
+
+  // What the form resource reads and writes: always empty, and assignments are dropped.
+  std::string StreamedCertificatePassword() const { return {}; }
+  void SetStreamedCertificatePassword(const std::string& /*Value*/) {}
+
+  KV_PUBLISHED_PROP(CertificatePassword, &TKVSSLOptions::StreamedCertificatePassword,
+                    &TKVSSLOptions::SetStreamedCertificatePassword)
+  KV_PUBLISHED_VAR(NonSSLRequest, nsAccept)
+  KV_PUBLISHED_VAR(Port, 0)
+  KV_PUBLISHED_VAR(SSLVersion, sslv3)
+
+  // Copies every setting of another TKVSSLOptions; other sources go to TPersistent.
+  void Assign(const TPersistent* Source) override;
+};
+
+// Reply compression settings; owns the compressor while enabled at run time.
+class TKVCompression : public TPersistent {
+  KV_CLASS(TKVCompression, TPersistent)
+ public:
+  static constexpr TKVCompressionLevel MinLevel = 1;
+  static constexpr TKVCompressionLevel MaxLevel = 9;
+  static constexpr TKVCompressionLevel DefaultLevel = 6;
+
+  TKVCompression() = default;
+  // AOwner tells design time from run time; it may be null (then it is run time).
+  explicit TKVCompression(const TComponent* AOwner) : FOwner(AOwner) {}
+  ~TKVCompression() override;
+
+  bool Enabled() const noexcept { return FEnabled; }
+  // A change frees the compressor; at run time true makes a new one with Level (and stays false in a
+  // web-server extension); at design time the value is only stored.
+  void SetEnabled(bool Value);
+  TKVCompressionLevel Level() const noexcept { return FLevel; }
+  // Raises ERangeError for a level outside 1..9.
+  void SetLevel(TKVCompressionLevel Value);
+  // The compressor while enabled at run time, else null.
+  IKVCompressor* Compressor() const noexcept { return FCompressor.get(); }
+
+  KV_PUBLISHED_PROP(Enabled, &TKVCompression::Enabled, &TKVCompression::SetEnabled, false)
+  KV_PUBLISHED_PROP(Level, &TKVCompression::Level, &TKVCompression::SetLevel, DefaultLevel)
+
+  // Copies Enabled (through its setter) and Level from another TKVCompression; other sources go to TPersistent.
+  void Assign(const TPersistent* Source) override;
+
+ private:
+  bool DesignTime() const noexcept;
+
+  const TComponent* FOwner = nullptr;
+  bool FEnabled = false;
+  TKVCompressionLevel FLevel = DefaultLevel;
+  std::unique_ptr<IKVCompressor> FCompressor;
+};
+
+// ---- background threads ----------------------------------------------------------------------------------------
+
+// Deletes cache files older than the expiry, one pass every interval (15 s), until terminated.
+//
+// Only what the controller made is touched: when it created the cache folder itself (OwnsFolder) the whole tree is
+// purged, otherwise only the "temp" folder below it. Files are deleted by age only, folders are kept, and
+// symbolic links are never followed (a link is at most removed itself).
+class TCachePurgeThread : public TThread {
+ public:
+  static constexpr std::chrono::milliseconds DefaultInterval{15000};
+
+  TCachePurgeThread(std::string ACacheDir, bool AOwnsFolder, int AExpiryMinutes,
+                    std::chrono::milliseconds AInterval = DefaultInterval);
+  ~TCachePurgeThread() override;
+
+  // Both wait for a running pass.
+  void SetCacheDir(const std::string& ACacheDir, bool AOwnsFolder);
+  void SetExpiry(int AExpiryMinutes);
+  // True while a pass deletes files.
+  bool Purging() const noexcept { return FPurging.load(); }
+  // One pass now, on the calling thread (under the thread's lock, like the loop's own passes).
+  void PurgeOnce();
+
+ protected:
+  void Execute() override;
+
+ private:
+  std::mutex FLock;  // guards the three settings below and each pass
+  std::string FCacheDir;
+  bool FOwnsFolder;
+  int FExpiryMinutes;
+  const std::chrono::milliseconds FInterval;
+  std::atomic<bool> FPurging{false};
+};
+
+// Runs the session time-out sweep (KVServerControllerServices().RemoveExpiredSessions) every interval (60 s)
+// until terminated; ends within moments of Terminate. An exception of a sweep never ends the thread.
+class TSessionTimeoutThread : public TThread {
+ public:
+  static constexpr std::chrono::milliseconds DefaultInterval{60000};
+
+  explicit TSessionTimeoutThread(std::chrono::milliseconds AInterval = DefaultInterval) : FInterval(AInterval) {}
+  ~TSessionTimeoutThread() override;
+
+ protected:
+  void Execute() override;
+
+ private:
+  const std::chrono::milliseconds FInterval;
+};
+
+// ---- the controller ----------------------------------------------------------------------------------------------
+
+class TKVServerControllerBase : public TKVDataModule {
+  KV_CLASS(TKVServerControllerBase, TKVDataModule)
+ public:
+  static constexpr std::string_view DefaultAppName = "MyApplication";
+  static constexpr std::string_view DefaultDescription = "Korvella Application";
+  static constexpr std::string_view PortIniFile = "port.ini";
+
+  TKVServerControllerBase() = default;
+  ~TKVServerControllerBase() override;
+
+  // Stores the application's controller class in gServerControllerClass.
+  static void SetServerControllerClass(TClass AClass);
+  // A new, empty, uniquely named cache file whose name starts with APrefix in upper case: in the current
+  // session's user cache folder with AUserCache, else in the cache folder (the temporary folder without a
+  // controller). Returns its full name.
+  static std::string NewCacheFile(const std::string& APrefix, bool AUserCache);
+  // Deletes the files of AFolder and its sub-folders (all with AAge 0, else those older than AAge days) and, with
+  // ARemoveFolders, the emptied sub-folders. Refuses roots, "." and ".." and doubled separators with the
+  // assertion text. Symbolic links are never followed.
+  static void PurgeDirectory(const std::string& AFolder, bool ARemoveFolders, double AAge);
+
+  // ---- published settings (plain stores) ----
+  bool AllowIE6 = false;
+  bool AllowMultipleSessionsPerUser = false;
+  bool AuthBeforeNewSession = false;
+  TComponent* Auther = nullptr;  // the user/password checker (TKVAuther)
+  std::string BoundIP;
+  std::string CharSet;
+  TComInitialization ComInitialization = ciNone;
+  bool DebugHTML = false;
+  std::string Description;
+  std::string DisplayName;
+  std::string DocType;
+  bool EnableImageToolbar = false;
+  TKVShowMessageType ExceptionDisplayMode = smAlert;
+  bool HistoryEnabled = false;
+  bool JavascriptDebug = false;
+  TLogOptions Log = loNone;
+  std::string MasterTemplate;
+  bool PageTransitions = false;
+  int Port = 0;
+  int RedirectMsgDelay = 0;
+  int ServerResizeTimeout = 0;
+  bool ShowLoadingAnimation = true;
+  TComponent* TimeoutResponse = nullptr;   // a TKVURLResponderBase
+  TComponent* UnhandledRequest = nullptr;  // a TKVURLResponderBase
+  std::string URLBase;
+
+  // ---- published settings with rules ----
+  const std::string& AppName() const noexcept { return FAppName; }
+  // Raises for an empty name, keeping the old one.
+  void SetAppName(const std::string& Value);
+  const TKVDirectoryName& CacheDir() const noexcept { return FCacheDir; }
+  void SetCacheDir(const TKVDirectoryName& Value);
+  int CacheExpiry() const noexcept { return FCacheExpiry; }
+  void SetCacheExpiry(int Value);
+  TKVCompression* Compression() const noexcept { return FCompression.get(); }
+  TStrings* ContentFiles() const noexcept { return FContentFiles.get(); }
+  void SetContentFiles(const TStrings* Value);
+  const TKVDirectoryName& FilesDir() const noexcept { return FFilesDir; }
+  void SetFilesDir(const TKVDirectoryName& Value);
+  TStrings* HTMLHeaders() const noexcept { return FHTMLHeaders.get(); }
+  void SetHTMLHeaders(const TStrings* Value);
+  const TKVDirectoryName& InternalFilesDir() const noexcept { return FInternalFilesDir; }
+  void SetInternalFilesDir(const TKVDirectoryName& Value);
+  const std::string& InternalFilesURL() const noexcept { return FInternalFilesURL; }
+  void SetInternalFilesURL(const std::string& Value);
+  int SessionTimeout() const noexcept { return FSessionTimeout; }
+  // Raises RSInvalidSessionTimeout outside 0..600, keeping the old value.
+  void SetSessionTimeout(int Value);
+  TKVSSLOptions* SSLOptions() const noexcept { return FSSLOptions.get(); }
+  TKVFileReference* StyleSheet() const noexcept { return FStyleSheet.get(); }
+  // A reference with a URL or a file name clears Theme; the owned reference takes a copy.
+  void SetStyleSheet(const TKVFileReference* Value);
+  const std::string& TemplateDir() const noexcept { return FTemplateDir; }
+  void SetTemplateDir(const std::string& Value);
+  const std::string& Theme() const noexcept { return FTheme; }
+  // Clears the style sheet's file name and URL, then stores the name.
+  void SetTheme(const std::string& Value);
+  bool UseInternalFiles() const noexcept { return FUseInternalFiles; }
+  void SetUseInternalFiles(bool Value);
+  // The framework version; assignments are ignored.
+  std::string Version() const { return std::string(KVVersion); }
+  void SetVersion(const std::string& /*Value*/) {}
+
+  // ---- published events ----
+  TOnDispatch OnAfterDispatch;
+  TOnDispatch OnBeforeDispatch;
+  TOnCloseSessionEvent OnCloseSession;
+  TOnExceptionEvent OnException;
+  TOnGetSessionID OnGetSessionID;
+  TOnNewSessionEvent OnNewSession;
+  TOnBackButtonEvent OnBackButton;
+  TOnBeforeRenderEvent OnBeforeRender;
+  TOnAfterRenderEvent OnAfterRender;
+  TOnUserTag OnUserTag;
+  TOnSessionTag OnSessionTag;
+
+  // In the order the form resource stores them.
+  KV_PUBLISHED_VAR(AuthBeforeNewSession)
+  KV_PUBLISHED_PROP(AppName, &kvSelf::AppName, &kvSelf::SetAppName)
+  KV_PUBLISHED_VAR(BoundIP)
+  KV_PUBLISHED_TYPED(CacheDir, "TKVDirectoryName", &kvSelf::CacheDir, &kvSelf::SetCacheDir)
+  KV_PUBLISHED_VAR(CharSet)
+  KV_PUBLISHED_PROP(CacheExpiry, &kvSelf::CacheExpiry, &kvSelf::SetCacheExpiry)
+  KV_PUBLISHED_VAR(ComInitialization)
+  KV_PUBLISHED_PROP(Compression, &kvSelf::FCompression, nullptr)
+  KV_PUBLISHED_VAR(Description)
+  KV_PUBLISHED_VAR(DebugHTML)
+  KV_PUBLISHED_VAR(DisplayName)
+  KV_PUBLISHED_VAR(Log)
+  KV_PUBLISHED_VAR(EnableImageToolbar)
+  KV_PUBLISHED_VAR(ExceptionDisplayMode)
+  KV_PUBLISHED_TYPED(FilesDir, "TKVDirectoryName", &kvSelf::FilesDir, &kvSelf::SetFilesDir)
+  KV_PUBLISHED_VAR(HistoryEnabled)
+  KV_PUBLISHED_TYPED(InternalFilesDir, "TKVDirectoryName", &kvSelf::InternalFilesDir, &kvSelf::SetInternalFilesDir)
+  KV_PUBLISHED_PROP(InternalFilesURL, &kvSelf::InternalFilesURL, &kvSelf::SetInternalFilesURL)
+  KV_PUBLISHED_VAR(JavascriptDebug)
+  KV_PUBLISHED_PROP(HTMLHeaders, &kvSelf::FHTMLHeaders, nullptr)
+  KV_PUBLISHED_PROP(ContentFiles, &kvSelf::FContentFiles, nullptr)
+  KV_PUBLISHED_VAR(MasterTemplate)
+  KV_PUBLISHED_VAR(PageTransitions)
+  KV_PUBLISHED_VAR(Port)
+  KV_PUBLISHED_VAR(RedirectMsgDelay)
+  KV_PUBLISHED_VAR(ServerResizeTimeout)
+  KV_PUBLISHED_VAR(Auther)
+  KV_PUBLISHED_VAR(ShowLoadingAnimation)
+  KV_PUBLISHED_PROP(SessionTimeout, &kvSelf::SessionTimeout, &kvSelf::SetSessionTimeout)
+  KV_PUBLISHED_PROP(StyleSheet, &kvSelf::FStyleSheet, nullptr)
+  KV_PUBLISHED_PROP(SSLOptions, &kvSelf::FSSLOptions, nullptr)
+  KV_PUBLISHED_PROP(TemplateDir, &kvSelf::TemplateDir, &kvSelf::SetTemplateDir)
+  KV_PUBLISHED_PROP(Theme, &kvSelf::Theme, &kvSelf::SetTheme)
+  KV_PUBLISHED_VAR(URLBase)
+  KV_PUBLISHED_PROP(UseInternalFiles, &kvSelf::UseInternalFiles, &kvSelf::SetUseInternalFiles, true)
+  KV_PUBLISHED_PROP(Version, &kvSelf::Version, &kvSelf::SetVersion)
+  KV_PUBLISHED_VAR(AllowMultipleSessionsPerUser, false)
+  KV_PUBLISHED_VAR(UnhandledRequest)
+  KV_PUBLISHED_VAR(TimeoutResponse)
+  KV_PUBLISHED_VAR(OnAfterDispatch)
+  KV_PUBLISHED_VAR(OnBeforeDispatch)
+  KV_PUBLISHED_VAR(OnCloseSession)
+  KV_PUBLISHED_VAR(OnException)
+  KV_PUBLISHED_VAR(OnGetSessionID)
+  KV_PUBLISHED_VAR(OnNewSession)
+  KV_PUBLISHED_VAR(OnBackButton)
+  KV_PUBLISHED_VAR(OnBeforeRender)
+  KV_PUBLISHED_VAR(OnAfterRender)
+  KV_PUBLISHED_VAR(OnUserTag)
+  KV_PUBLISHED_VAR(OnSessionTag)
+  KV_PUBLISHED_VAR(AllowIE6)
+  KV_PUBLISHED_VAR(DocType)
+
+  // ---- public, unpublished state ----
+  // Root folder of the content pages and of file references; ends with "/"; locked after loading.
+  const std::string& ContentPath() const noexcept { return FContentPath; }
+  void SetContentPath(const std::string& Value);
+  TKVRendering RenderMode = rnInMemory;
+  // When InitControl ran, without milliseconds.
+  TDateTime StartTime() const noexcept { return FStartTime; }
+  // Base-36 milliseconds of the start, 10 characters; names the default cache folder.
+  const std::string& StartStamp() const noexcept { return FStartStamp; }
+  const std::string& MachineName() const noexcept { return FMachineName; }
+  bool GUIActive() const noexcept { return FGUIActive.load(); }
+
+  // ---- operations ----
+  void Lock() noexcept { FLocked = true; }
+  bool Locked() const noexcept { return FLocked; }
+  // Raises Exception "<APropertyName> property is locked. ..." once locked.
+  void CheckLock(std::string_view APropertyName) const;
+  void MakeGUIActive() noexcept { FGUIActive = true; }
+  bool AuthActive() const noexcept { return Auther != nullptr; }
+  bool CallResponder(TKVApplication* ASession, TComponent* AResponder, TWebRequest& ARequest,
+                     TWebResponse& AResponse) const;
+  void Compress(TObject* Sender, TWebRequest& ARequest, TWebResponse& AResponse, bool& Handled) const;
+  // The application folder with a trailing "/".
+  static std::string GetAppPath();
+  const TKVDirectoryName& GetCacheDir() const noexcept { return FCacheDir; }
+  std::string GetUserCacheDir() const;
+  std::string GetUserCacheURL() const;
+  std::string GetCacheURL() const;
+  std::string GetFilesURL() const;
+  std::string GetFilesNCURL() const;
+  std::string GetInternalFilesURL() const;
+
+  void DoNewSession(TKVApplication* ASession, TKVBaseForm*& VMainForm);
+  void DoCloseSession(TKVApplication* ASession) const;
+  // True when a handler is assigned (whether or not it set Handled).
+  bool DoException(TKVApplication* AApplication, Exception& AException, bool& Handled) const;
+  void DoGetSessionID(TKVApplication* ASession, std::string& VNewSessionID) const;
+  void DoBackButton(int ASubmittedSequence, int ACurrentSequence, const std::string& AFormName, bool& VHandled,
+                    bool& VExecute) const;
+  void DoOnUserTag(const std::string& AName, TStrings& AParams, TStringStream& AOutput) const;
+  void DoOnSessionTag(TKVApplication* ASession, const std::string& AName, TStrings& AParams,
+                      TStringStream& AOutput) const;
+
+  // The background threads (null until started) and whether the controller created its cache folder.
+  TCachePurgeThread* CachePurgeThread() const noexcept { return FCachePurgeThread.get(); }
+  TSessionTimeoutThread* SessionTimeoutThread() const;
+  bool OwnsCacheFolder() const noexcept { return FOwnsCacheFolder; }
+
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+  void Destroy() override;
+  void Loaded() override;
+
+ protected:
+  // Interval of the session time-out thread that DoNewSession starts (a seam for tests).
+  virtual std::chrono::milliseconds SessionTimeoutInterval() const { return TSessionTimeoutThread::DefaultInterval; }
+  // Interval of the cache purge thread (a seam for tests).
+  virtual std::chrono::milliseconds CachePurgeInterval() const { return TCachePurgeThread::DefaultInterval; }
+
+  void Construct() override;
+  void CreateNew() override;
+  void InitControl() override;
+  void InitDesignTime() override;
+
+ private:
+  static constexpr std::string_view KVVersion = "11.0.64";
+
+  bool RunTime() const noexcept { return !GetDesignMode(); }
+  // A web-server extension that serves the built-in files from a folder.
+  bool ServesFilesFromFolder() const noexcept;
+  // The folder rules behind the setters, without the lock check (construction re-derives through them).
+  void ApplyCacheDir(const TKVDirectoryName& Value);
+  void ApplyFilesDir(const TKVDirectoryName& Value);
+  void ApplyInternalFilesDir(const TKVDirectoryName& Value, bool ACheckLock);
+  void ApplyInternalFilesURL(const std::string& Value, bool ACheckLock);
+  void RederiveFolders();
+  void CompleteTemplateDir();
+  void ReadPortIni();
+  void WriteBuiltInFiles();
+  void CreateCacheFolder();
+  void StopSessionTimeoutThread() noexcept;
+  void StopCachePurgeThread() noexcept;
+  void DeleteCacheFolder() noexcept;
+  void ClearGlobals() noexcept;
+  void StyleSheetChanged(TKVFileReference* AReference);
+
+  std::string FAppName;
+  TKVDirectoryName FCacheDir;
+  int FCacheExpiry = 120;
+  std::unique_ptr<TKVCompression> FCompression;
+  std::unique_ptr<TStringList> FContentFiles;
+  std::string FContentPath;
+  TKVDirectoryName FFilesDir;
+  std::unique_ptr<TStringList> FHTMLHeaders;
+  TKVDirectoryName FInternalFilesDir;
+  std::string FInternalFilesURL;
+  int FSessionTimeout = 10;
+  std::unique_ptr<TKVSSLOptions> FSSLOptions;
+  std::unique_ptr<TKVFileReference> FStyleSheet;
+  std::string FTemplateDir;
+  std::string FTheme;
+  bool FUseInternalFiles = true;
+
+  TDateTime FStartTime = 0;
+  std::string FStartStamp;
+  std::string FMachineName;
+  bool FLocked = false;
+  std::atomic<bool> FGUIActive{false};
+  // Web-server extension without internal files: the cache / files folder is not the one below the built-in
+  // files folder.
+  bool FCustomCache = false;
+  bool FCustomFiles = false;
+  // The URLs the setters derive (web-server extension without internal files); request threads derive theirs
+  // from the session without storing them.
+  std::string FCacheURL;
+  std::string FFilesURL;
+
+  bool FOwnsCacheFolder = false;
+  std::unique_ptr<TCachePurgeThread> FCachePurgeThread;
+  mutable std::mutex FSessionThreadLock;  // the first DoNewSession of many request threads starts one thread
+  std::unique_ptr<TSessionTimeoutThread> FSessionTimeoutThread;
+};
+
+}  // namespace korvella

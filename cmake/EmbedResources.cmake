@@ -1,0 +1,71 @@
+# Embeds the files of a folder into a target as named byte blobs of the resource registry
+# (platform/rtl/Resources.h).
+#
+# korvella_embed_resources(TARGET <target> MODULE <name> DIR <folder> [NAMES_FROM_PATH])
+#   Every file under <folder>, subfolders included, becomes one blob of module <name>. With NAMES_FROM_PATH a
+#   blob's name is the file's path relative to <folder>, "/" separated ("js/KVMenu.js"); without it the name is the
+#   bare file name ("KVMenu.js"), and two files of the same name in different subfolders are an error. Files and
+#   folders whose names begin with "." (".gitkeep", editor swap files) are left out. File names must not hold
+#   ";", '"' or "\": CMake's lists and its glob checks cannot carry them.
+#   The build generates korvella_resources_<name>.cpp, which defines `void korvella_register_resources_<name>()`;
+#   the target calls it once at start-up (declared with KV_DECLARE_RESOURCE_MODULE). The target must link
+#   korvella_rtl. The file is generated again when a file changes, and the folder is globbed again at each build,
+#   so added and removed files are picked up too.
+
+function(korvella_embed_resources)
+  cmake_parse_arguments(ARG "NAMES_FROM_PATH" "TARGET;MODULE;DIR" "" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "korvella_embed_resources: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT TARGET "${ARG_TARGET}")
+    message(FATAL_ERROR "korvella_embed_resources: '${ARG_TARGET}' is not a target")
+  endif()
+  get_target_property(_type ${ARG_TARGET} TYPE)
+  if(_type STREQUAL "INTERFACE_LIBRARY")
+    message(FATAL_ERROR "korvella_embed_resources: '${ARG_TARGET}' is an interface library and compiles nothing")
+  endif()
+  # The module name becomes part of a C++ function name.
+  if(NOT ARG_MODULE MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+    message(FATAL_ERROR "korvella_embed_resources: MODULE '${ARG_MODULE}' must be a C++ identifier")
+  endif()
+  get_filename_component(_dir "${ARG_DIR}" ABSOLUTE)
+  if(NOT IS_DIRECTORY "${_dir}")
+    message(FATAL_ERROR "korvella_embed_resources: DIR '${_dir}' is not a folder")
+  endif()
+
+  file(GLOB_RECURSE _all CONFIGURE_DEPENDS LIST_DIRECTORIES false "${_dir}/*")
+  set(_files "")
+  foreach(_file IN LISTS _all)
+    file(RELATIVE_PATH _rel "${_dir}" "${_file}")
+    if(NOT _rel MATCHES "(^|/)\\.")
+      list(APPEND _files "${_file}")
+    endif()
+  endforeach()
+  list(SORT _files)
+
+  # The list of inputs is a file of its own, rewritten only when the set of files changes, so that removing a
+  # file (which touches none of the others) still regenerates the source.
+  set(_prefix "${CMAKE_CURRENT_BINARY_DIR}/korvella_resources_${ARG_MODULE}")
+  set(_list "${_prefix}.files")
+  set(_old "")
+  if(EXISTS "${_list}")
+    file(READ "${_list}" _old)
+  endif()
+  if(NOT _old STREQUAL "${_files}")
+    file(WRITE "${_list}" "${_files}")
+  endif()
+
+  set(_names_from_path OFF)
+  if(ARG_NAMES_FROM_PATH)
+    set(_names_from_path ON)
+  endif()
+  set(_generator "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/EmbedResourcesGenerate.cmake")
+  add_custom_command(
+    OUTPUT "${_prefix}.cpp"
+    COMMAND "${CMAKE_COMMAND}" "-DMODULE=${ARG_MODULE}" "-DDIR=${_dir}" "-DLIST=${_list}"
+            "-DOUTPUT=${_prefix}.cpp" "-DNAMES_FROM_PATH=${_names_from_path}" -P "${_generator}"
+    DEPENDS ${_files} "${_list}" "${_generator}"
+    COMMENT "Embedding resources of module ${ARG_MODULE}"
+    VERBATIM)
+  target_sources(${ARG_TARGET} PRIVATE "${_prefix}.cpp")
+endfunction()

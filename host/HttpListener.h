@@ -1,0 +1,69 @@
+// The stand-alone HTTP(S) listener of the hosting program: accepts connections on one address, reads HTTP/1.1
+// requests (keep-alive and pipelining included), hands each one to the owner's handler as a web-layer request and
+// response pair on one of its connection threads, and writes the reply back. Oversized, malformed, slow or
+// vanishing clients are answered with the fitting status or dropped; they never reach the handler.
+#pragma once
+
+#include "platform/rtl/Exceptions.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace korvella {
+
+class TWebRequest;
+class TWebResponse;
+
+KV_DECLARE_EXCEPTION(EHttpListenerError, Exception);
+
+struct THttpListenerOptions {
+  std::string Address = "127.0.0.1";   // numeric IPv4 or IPv6 address to bind
+  std::uint16_t Port = 0;              // 0: an ephemeral port; Start() answers the one bound
+  int Threads = 4;                     // connection threads running handlers
+  std::uint64_t MaxBodyBytes = 16 * 1024 * 1024;  // larger bodies are answered 413
+  std::uint32_t MaxHeaderBytes = 16 * 1024;       // request line + header fields; larger: 431
+  std::chrono::milliseconds ReadTimeout{30'000};  // to read a whole request once its first byte arrived: 408
+  std::chrono::milliseconds IdleTimeout{60'000};  // a keep-alive connection waiting for its next request
+  std::chrono::milliseconds WriteTimeout{60'000}; // longest wait for a client to take more of its reply
+  std::chrono::milliseconds StopGrace{10'000};    // how long Stop() lets requests under way finish
+  // TLS is on when CertFile is set; only TLS 1.2 and newer are ever offered.
+  std::string CertFile;
+  std::string KeyFile;
+  std::function<std::string()> PasswordCallback;
+  // Told about failures that reach no client (handler exceptions, accept errors); called on any thread.
+  std::function<void(const std::string&)> OnError;
+};
+
+// Called on a connection thread, possibly on several at once; what the handler writes into the response is sent
+// after it returns (status, headers, cookies, Content or ContentStream).
+using THttpHandler = std::function<void(TWebRequest& Request, TWebResponse& Response)>;
+
+class THttpListener {
+ public:
+  THttpListener(THttpListenerOptions Options, THttpHandler Handler);
+  ~THttpListener();  // stops when still active
+  THttpListener(const THttpListener&) = delete;
+  THttpListener& operator=(const THttpListener&) = delete;
+
+  // Binds, starts the connection threads and answers the port really bound. Raises EHttpListenerError when the
+  // address cannot be bound or the TLS files cannot be loaded.
+  std::uint16_t Start();
+  // Stops accepting, closes idle connections, lets requests under way finish (replying with Connection: close)
+  // for at most StopGrace, closes what is left and joins the threads once the handlers running now return.
+  void Stop();
+
+  bool Active() const;
+  bool Secure() const;
+  std::uint16_t Port() const;  // 0 while not active
+  const THttpListenerOptions& Options() const;
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};
+
+}  // namespace korvella

@@ -1,0 +1,619 @@
+// Beast/Asio core of the listener (see HttpServer.h). Each connection runs on its own strand; a request goes
+// through idle wait -> header read -> body read -> handler -> write, and a failure at any step either answers with
+// the status that names it and closes, or just closes when the client can no longer be answered.
+#include "host/HttpServer.h"
+
+#include "host/TlsContext.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace korvella {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+namespace ssl = net::ssl;
+using tcp = net::ip::tcp;
+
+namespace {
+
+constexpr std::size_t IdleReadChunk = 4096;
+// After a reply that closes the connection, what the client still sends is read and dropped for this long, so
+// that closing does not reset the connection before the client has read the reply (a 413 in mid-upload).
+constexpr std::chrono::seconds LingerTime{2};
+constexpr std::chrono::seconds ForceCloseWait{2};
+constexpr std::chrono::milliseconds AcceptRetryDelay{50};
+constexpr std::string_view ContinueReply = "HTTP/1.1 100 Continue\r\n\r\n";
+constexpr std::string_view HundredContinue = "100-continue";
+
+// Methods handed to the handler; any other method is answered 501 without reading its body.
+constexpr http::verb ServedMethods[] = {http::verb::get,     http::verb::head,    http::verb::post, http::verb::put,
+                                        http::verb::delete_, http::verb::options, http::verb::patch};
+
+bool IsServedMethod(http::verb Method) {
+  for (const http::verb Served : ServedMethods)
+    if (Served == Method) return true;
+  return false;
+}
+
+// The parser takes HTTP/1.0 and HTTP/1.1 only. A well-formed request line naming another version ("GET / HTTP/2.0")
+// is answered 505; a line it cannot make sense of is a plain 400.
+bool NamesOtherVersion(std::string_view RequestLine) {
+  constexpr std::string_view Prefix = " HTTP/";
+  if (std::count(RequestLine.begin(), RequestLine.end(), ' ') != 2) return false;
+  const std::size_t At = RequestLine.rfind(Prefix);
+  if (At == std::string_view::npos) return false;
+  const std::string_view Version = RequestLine.substr(At + Prefix.size());
+  auto IsDigit = [](char C) { return C >= '0' && C <= '9'; };
+  return Version.size() == 3 && IsDigit(Version[0]) && Version[1] == '.' && IsDigit(Version[2]);
+}
+
+bool IsHttpParseError(const beast::error_code& Ec) {
+  return Ec.category() == http::make_error_code(http::error::bad_method).category();
+}
+
+// Accept failures that last until a descriptor or some memory is freed: retrying at once would spin.
+bool IsResourceShortage(const beast::error_code& Ec) {
+  return Ec == net::error::no_descriptors || Ec == net::error::no_buffer_space || Ec == net::error::no_memory ||
+         Ec.value() == ENFILE;
+}
+
+// A connection as the server sees it while stopping.
+class TConnectionHandle {
+ public:
+  virtual ~TConnectionHandle() = default;
+  virtual void NotifyStop() = 0;  // close when idle; otherwise finish the request under way and close
+  virtual void ForceClose() = 0;  // close now
+};
+
+// What the server and its connections share; connections keep it alive until the last of them is gone.
+struct TState {
+  TState(THttpListenerOptions TheOptions, TBeastHandler TheHandler)
+      : Options(std::move(TheOptions)), Handler(std::move(TheHandler)) {}
+
+  const THttpListenerOptions Options;
+  const TBeastHandler Handler;
+  std::atomic<bool> Stopping{false};
+
+  void Add(const std::shared_ptr<TConnectionHandle>& Connection) {
+    std::lock_guard Guard(FMutex);
+    FLive.emplace(Connection.get(), Connection);
+  }
+
+  void Remove(const TConnectionHandle* Connection) {
+    std::lock_guard Guard(FMutex);
+    FLive.erase(Connection);
+    if (FLive.empty()) FDrained.notify_all();
+  }
+
+  std::vector<std::shared_ptr<TConnectionHandle>> Snapshot() {
+    std::lock_guard Guard(FMutex);
+    std::vector<std::shared_ptr<TConnectionHandle>> Result;
+    Result.reserve(FLive.size());
+    for (const auto& [Key, Weak] : FLive)
+      if (auto Strong = Weak.lock()) Result.push_back(std::move(Strong));
+    return Result;
+  }
+
+  bool WaitDrained(std::chrono::steady_clock::time_point Deadline) {
+    std::unique_lock Lock(FMutex);
+    return FDrained.wait_until(Lock, Deadline, [this] { return FLive.empty(); });
+  }
+
+  void Report(const std::string& Text) const {
+    if (!Options.OnError) return;
+    try {
+      Options.OnError(Text);
+    } catch (...) {
+      // A failing error sink must not take a connection thread down with it.
+    }
+  }
+
+ private:
+  std::mutex FMutex;
+  std::condition_variable FDrained;
+  std::unordered_map<const TConnectionHandle*, std::weak_ptr<TConnectionHandle>> FLive;
+};
+
+}  // namespace
+
+void MakeStatusPage(TBeastResponse& Response, unsigned Status) {
+  Response.result(Status);
+  Response.set(http::field::content_type, "text/plain; charset=utf-8");
+  Response.body().SetData(std::to_string(Status) + " " + std::string(Response.reason()) + "\n");
+}
+
+namespace {
+
+// Sets Content-Length from the body really sent, drops a body where the status allows none, and the
+// Connection semantics.
+void FinishPayload(TBeastResponse& Response, bool KeepAlive) {
+  Response.erase(http::field::transfer_encoding);
+  const unsigned Code = Response.result_int();
+  if (Code == 204 || Code == 304) {
+    Response.body().SetData({});
+    Response.erase(http::field::content_length);
+  } else {
+    Response.content_length(Response.body().Length);
+  }
+  Response.keep_alive(KeepAlive);
+}
+
+template <class Derived>
+class TConnection : public TConnectionHandle {
+ public:
+  TConnection(std::shared_ptr<TState> State, TConnectionInfo Info, const net::any_io_executor& Executor)
+      : FState(std::move(State)), FInfo(std::move(Info)), FDeadline(Executor) {}
+
+  ~TConnection() override { FState->Remove(this); }
+
+  void Run() {
+    FState->Add(Self().shared_from_this());
+    net::dispatch(Self().Tcp().get_executor(), [Me = Self().shared_from_this()] { Me->Begin(); });
+  }
+
+  void NotifyStop() override {
+    net::post(Self().Tcp().get_executor(), [Me = Self().shared_from_this()] {
+      if (Me->FPhase == TPhase::Idle) Me->CloseNow();
+    });
+  }
+
+  void ForceClose() override {
+    net::post(Self().Tcp().get_executor(), [Me = Self().shared_from_this()] { Me->CloseNow(); });
+  }
+
+ protected:
+  enum class TPhase { Idle, Reading, Handling, Writing, Closing };
+
+  Derived& Self() { return static_cast<Derived&>(*this); }
+  const THttpListenerOptions& Opt() const { return FState->Options; }
+
+  // Waits for the first byte of the next request under the idle time-out; a request already buffered (pipelined)
+  // is read at once.
+  void StartIdle() {
+    FPhase = TPhase::Idle;
+    if (FState->Stopping) return CloseNow();
+    if (FBuffer.size() > 0) return ReadHeader();
+    Self().Tcp().expires_after(Opt().IdleTimeout);
+    Self().Stream().async_read_some(FBuffer.prepare(IdleReadChunk),
+                                    [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t Size) {
+                                      Me->OnIdleRead(Ec, Size);
+                                    });
+  }
+
+  void CloseNow() {
+    if (FClosed) return;
+    FClosed = true;
+    FPhase = TPhase::Closing;
+    DisarmDeadline();
+    beast::error_code Ignored;
+    Self().Tcp().socket().shutdown(tcp::socket::shutdown_both, Ignored);
+    Self().Tcp().close();
+  }
+
+  // Reads and drops what the client still sends until it closes or LingerTime passes.
+  void Drain() {
+    FBuffer.consume(FBuffer.size());
+    Self().Tcp().async_read_some(FBuffer.prepare(IdleReadChunk),
+                                 [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t) {
+                                   if (Ec) return Me->CloseNow();
+                                   Me->Drain();
+                                 });
+  }
+
+  std::shared_ptr<TState> FState;
+  TConnectionInfo FInfo;
+  TPhase FPhase = TPhase::Idle;
+  bool FClosed = false;
+
+ private:
+  void OnIdleRead(beast::error_code Ec, std::size_t Size) {
+    if (Ec) return CloseNow();  // idle time-out, client gone, or stopping
+    FBuffer.commit(Size);
+    ReadHeader();
+  }
+
+  void ReadHeader() {
+    FPhase = TPhase::Reading;
+    FTimedOut = false;
+    FParser.emplace();
+    FParser->header_limit(Opt().MaxHeaderBytes);
+    FParser->body_limit(Opt().MaxBodyBytes);
+    Self().Tcp().expires_never();
+    ArmDeadline();
+    http::async_read_header(Self().Stream(), FBuffer, *FParser,
+                            [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t) { Me->OnHeader(Ec); });
+  }
+
+  void OnHeader(beast::error_code Ec) {
+    if (Ec) return OnReadFailed(Ec);
+    auto& Request = FParser->get();
+    if (!IsServedMethod(Request.method())) return Reject(http::status::not_implemented);
+    if (NeedsContinue(Request)) return SendContinue();
+    ReadBody();
+  }
+
+  bool NeedsContinue(const http::request_parser<http::string_body>::value_type& Request) const {
+    return Request.version() == 11 && !FParser->is_done() &&
+           beast::iequals(Request[http::field::expect], HundredContinue);
+  }
+
+  void SendContinue() {
+    net::async_write(Self().Stream(), net::buffer(ContinueReply.data(), ContinueReply.size()),
+                     [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t) {
+                       if (Ec) return Me->CloseNow();
+                       Me->ReadBody();
+                     });
+  }
+
+  void ReadBody() {
+    if (FParser->is_done()) return OnRequest({});
+    http::async_read(Self().Stream(), FBuffer, *FParser,
+                     [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t) { Me->OnRequest(Ec); });
+  }
+
+  void OnReadFailed(const beast::error_code& Ec) {
+    if (FTimedOut && !FClosed) return Reject(http::status::request_timeout);
+    if (FClosed || Ec == net::error::operation_aborted) return CloseNow();
+    if (Ec == http::error::body_limit) return Reject(http::status::payload_too_large);
+    if (Ec == http::error::bad_version && NamesOtherVersion(FirstLine()))
+      return Reject(http::status::http_version_not_supported);
+    if (Ec == http::error::header_limit || Ec == http::error::buffer_overflow)
+      return Reject(http::status::request_header_fields_too_large);
+    // The client went away before or inside a request: nobody is left to answer.
+    if (Ec == http::error::end_of_stream || Ec == http::error::partial_message) return CloseNow();
+    if (IsHttpParseError(Ec)) return Reject(http::status::bad_request);
+    CloseNow();
+  }
+
+  std::string_view FirstLine() const {
+    const auto Data = FBuffer.cdata();
+    const std::string_view Bytes(static_cast<const char*>(Data.data()), Data.size());
+    return Bytes.substr(0, Bytes.find("\r\n"));
+  }
+
+  void OnRequest(beast::error_code Ec) {
+    if (Ec) return OnReadFailed(Ec);
+    DisarmDeadline();
+    FPhase = TPhase::Handling;
+    TBeastRequest Request = FParser->release();
+    FParser.reset();
+    FIsHead = Request.method() == http::verb::head;
+    FResponse.emplace();
+    FResponse->version(Request.version());
+    FResponse->keep_alive(Request.keep_alive());
+    RunHandler(Request);
+    const bool KeepAlive = Request.keep_alive() && FResponse->keep_alive() && !FState->Stopping;
+    FinishPayload(*FResponse, KeepAlive);
+    Write(KeepAlive);
+  }
+
+  void RunHandler(TBeastRequest& Request) {
+    try {
+      FState->Handler(FInfo, Request, *FResponse);
+      if (FResponse->result_int() >= 200) return;
+      FState->Report("handler answered interim status " + std::to_string(FResponse->result_int()));
+    } catch (const std::exception& E) {
+      FState->Report(std::string("handler failed: ") + E.what());
+    } catch (...) {
+      FState->Report("handler failed");
+    }
+    const bool KeepAlive = FResponse->keep_alive();
+    FResponse.emplace();
+    FResponse->version(Request.version());
+    FResponse->keep_alive(KeepAlive);
+    MakeStatusPage(*FResponse, 500);
+  }
+
+  // Answers a request that cannot be read or served, then closes.
+  void Reject(http::status Status) {
+    DisarmDeadline();
+    FParser.reset();
+    FIsHead = false;
+    FResponse.emplace();
+    FResponse->version(11);
+    MakeStatusPage(*FResponse, static_cast<unsigned>(Status));
+    FinishPayload(*FResponse, false);
+    Write(false);
+  }
+
+  void Write(bool KeepAlive) {
+    FPhase = TPhase::Writing;
+    FKeepAlive = KeepAlive;
+    FSerializer.emplace(*FResponse);
+    FSerializer->split(FIsHead);
+    WriteSome();
+  }
+
+  // Writes piece by piece so that the write time-out bounds each wait for the client to take more, not the whole
+  // reply: a large download over a slow link is not cut off, a client that stops reading is.
+  void WriteSome() {
+    Self().Tcp().expires_after(Opt().WriteTimeout);
+    http::async_write_some(Self().Stream(), *FSerializer,
+                           [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t) {
+                             if (Ec || Me->WriteDone()) return Me->OnWritten(Ec);
+                             Me->WriteSome();
+                           });
+  }
+
+  bool WriteDone() { return FIsHead ? FSerializer->is_header_done() : FSerializer->is_done(); }
+
+  void OnWritten(beast::error_code Ec) {
+    FSerializer.reset();
+    FResponse.reset();
+    if (Ec) return CloseNow();
+    Self().Tcp().expires_never();
+    if (!FKeepAlive || FState->Stopping) {
+      FPhase = TPhase::Closing;
+      return Self().CloseGracefully();
+    }
+    StartIdle();
+  }
+
+  // The read deadline is a timer of our own rather than the stream's, whose expiry closes the socket: a request
+  // that takes too long to arrive is still answered 408.
+  void ArmDeadline() {
+    const unsigned Sequence = ++FDeadlineSequence;
+    FDeadline.expires_after(Opt().ReadTimeout);
+    FDeadline.async_wait([Me = Self().shared_from_this(), Sequence](beast::error_code Ec) {
+      if (Ec || Sequence != Me->FDeadlineSequence || Me->FPhase != TPhase::Reading) return;
+      Me->FTimedOut = true;
+      beast::error_code Ignored;
+      Me->Self().Tcp().socket().cancel(Ignored);
+    });
+  }
+
+  void DisarmDeadline() {
+    ++FDeadlineSequence;
+    FDeadline.cancel();
+  }
+
+  beast::flat_buffer FBuffer;
+  std::optional<http::request_parser<http::string_body>> FParser;
+  std::optional<TBeastResponse> FResponse;
+  std::optional<http::response_serializer<TSourceBody>> FSerializer;
+  net::steady_timer FDeadline;
+  unsigned FDeadlineSequence = 0;
+  bool FTimedOut = false;
+  bool FIsHead = false;
+  bool FKeepAlive = false;
+
+  friend Derived;
+};
+
+class TPlainConnection : public TConnection<TPlainConnection>,
+                         public std::enable_shared_from_this<TPlainConnection> {
+ public:
+  TPlainConnection(std::shared_ptr<TState> State, TConnectionInfo Info, tcp::socket&& Socket)
+      : TConnection(std::move(State), std::move(Info), Socket.get_executor()), FStream(std::move(Socket)) {}
+
+  beast::tcp_stream& Stream() { return FStream; }
+  beast::tcp_stream& Tcp() { return FStream; }
+
+  void Begin() { StartIdle(); }
+
+  void CloseGracefully() {
+    beast::error_code Ignored;
+    FStream.socket().shutdown(tcp::socket::shutdown_send, Ignored);
+    FStream.expires_after(LingerTime);
+    Drain();
+  }
+
+ private:
+  beast::tcp_stream FStream;
+};
+
+class TTlsConnection : public TConnection<TTlsConnection>, public std::enable_shared_from_this<TTlsConnection> {
+ public:
+  TTlsConnection(std::shared_ptr<TState> State, TConnectionInfo Info, tcp::socket&& Socket, ssl::context& Context)
+      : TConnection(std::move(State), std::move(Info), Socket.get_executor()), FStream(std::move(Socket), Context) {}
+
+  beast::ssl_stream<beast::tcp_stream>& Stream() { return FStream; }
+  beast::tcp_stream& Tcp() { return beast::get_lowest_layer(FStream); }
+
+  // The handshake counts as idle time: a stop closes it, and its deadline is the read time-out.
+  void Begin() {
+    FPhase = TPhase::Idle;
+    Tcp().expires_after(Opt().ReadTimeout);
+    FStream.async_handshake(ssl::stream_base::server, [Me = shared_from_this()](beast::error_code Ec) {
+      if (Ec) return Me->CloseNow();  // includes clients offering only protocols older than TLS 1.2
+      Me->StartIdle();
+    });
+  }
+
+  void CloseGracefully() {
+    Tcp().expires_after(LingerTime);
+    FStream.async_shutdown([Me = shared_from_this()](beast::error_code) { Me->CloseNow(); });
+  }
+
+ private:
+  beast::ssl_stream<beast::tcp_stream> FStream;
+};
+
+}  // namespace
+
+struct THttpServer::TImpl {
+  TImpl(THttpListenerOptions Options, TBeastHandler Handler)
+      : State(std::make_shared<TState>(std::move(Options), std::move(Handler))) {}
+
+  std::shared_ptr<TState> State;
+  std::mutex Control;  // serialises Start and Stop
+  std::atomic<bool> Running{false};
+  std::atomic<std::uint16_t> BoundPort{0};
+  std::unique_ptr<ssl::context> Tls;
+  std::unique_ptr<net::io_context> Io;
+  std::optional<tcp::acceptor> Acceptor;
+  std::optional<net::steady_timer> AcceptRetry;
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> Work;
+  std::vector<std::thread> Threads;
+
+  void Bind();
+  void Accept();
+  void OnAccept(const beast::error_code& Ec, tcp::socket Socket);
+  void StartConnection(tcp::socket Socket);
+  void RunThread();
+  void Shutdown();
+};
+
+void THttpServer::TImpl::Bind() {
+  const THttpListenerOptions& Options = State->Options;
+  beast::error_code Ec;
+  const net::ip::address Address = net::ip::make_address(Options.Address, Ec);
+  if (Ec) throw EHttpListenerError("Invalid listen address '" + Options.Address + "'");
+  const tcp::endpoint Endpoint(Address, Options.Port);
+  Acceptor.emplace(net::make_strand(*Io));
+  AcceptRetry.emplace(Acceptor->get_executor());
+  auto Check = [&](const char* Step) {
+    if (Ec)
+      throw EHttpListenerError("Cannot " + std::string(Step) + " " + Options.Address + ":" +
+                               std::to_string(Options.Port) + ": " + Ec.message());
+  };
+  Acceptor->open(Endpoint.protocol(), Ec);
+  Check("open");
+  Acceptor->set_option(net::socket_base::reuse_address(true), Ec);
+  Check("configure");
+  Acceptor->bind(Endpoint, Ec);
+  Check("bind");
+  Acceptor->listen(net::socket_base::max_listen_connections, Ec);
+  Check("listen on");
+  BoundPort = Acceptor->local_endpoint().port();
+}
+
+void THttpServer::TImpl::Accept() {
+  Acceptor->async_accept(net::make_strand(*Io),
+                         [this](beast::error_code Ec, tcp::socket Socket) { OnAccept(Ec, std::move(Socket)); });
+}
+
+void THttpServer::TImpl::OnAccept(const beast::error_code& Ec, tcp::socket Socket) {
+  if (Ec == net::error::operation_aborted || !Acceptor->is_open()) return;
+  if (Ec) {
+    State->Report("accept failed: " + Ec.message());
+    if (!IsResourceShortage(Ec)) return Accept();
+    AcceptRetry->expires_after(AcceptRetryDelay);
+    AcceptRetry->async_wait([this](beast::error_code WaitEc) {
+      if (!WaitEc && Acceptor->is_open()) Accept();
+    });
+    return;
+  }
+  if (!State->Stopping) StartConnection(std::move(Socket));
+  Accept();
+}
+
+void THttpServer::TImpl::StartConnection(tcp::socket Socket) {
+  beast::error_code Ec;
+  const tcp::endpoint Remote = Socket.remote_endpoint(Ec);
+  if (Ec) return;  // reset before we got to it
+  Socket.set_option(tcp::no_delay(true), Ec);
+  TConnectionInfo Info{Remote.address().to_string(), Remote.port(), BoundPort, Tls != nullptr};
+  if (Tls)
+    std::make_shared<TTlsConnection>(State, std::move(Info), std::move(Socket), *Tls)->Run();
+  else
+    std::make_shared<TPlainConnection>(State, std::move(Info), std::move(Socket))->Run();
+}
+
+void THttpServer::TImpl::RunThread() {
+  for (;;) {
+    try {
+      Io->run();
+      return;
+    } catch (const std::exception& E) {
+      State->Report(std::string("connection thread: ") + E.what());
+    } catch (...) {
+      State->Report("connection thread: unknown failure");
+    }
+  }
+}
+
+// Frees the I/O objects in the order Asio needs: acceptor and timer before the context that runs them; the
+// context's destruction drops what is still queued, and the connections with it.
+void THttpServer::TImpl::Shutdown() {
+  Work.reset();
+  if (Io) Io->stop();
+  for (std::thread& Thread : Threads) Thread.join();
+  Threads.clear();
+  AcceptRetry.reset();
+  Acceptor.reset();
+  Io.reset();
+  Tls.reset();
+  BoundPort = 0;
+  Running = false;
+}
+
+THttpServer::THttpServer(THttpListenerOptions Options, TBeastHandler Handler)
+    : FImpl(std::make_unique<TImpl>(std::move(Options), std::move(Handler))) {}
+
+THttpServer::~THttpServer() {
+  try {
+    Stop();
+  } catch (...) {
+    // Stopping only joins threads and frees objects; nothing here may escape a destructor.
+  }
+}
+
+std::uint16_t THttpServer::Start() {
+  std::lock_guard Guard(FImpl->Control);
+  if (FImpl->Running) throw EHttpListenerError("The listener is already active");
+  const THttpListenerOptions& Options = FImpl->State->Options;
+  if (Options.Threads < 1) throw EHttpListenerError("The listener needs at least one thread");
+  FImpl->State->Stopping = false;
+  try {
+    if (!Options.CertFile.empty())
+      FImpl->Tls = CreateServerTlsContext({Options.CertFile, Options.KeyFile, Options.PasswordCallback});
+    FImpl->Io = std::make_unique<net::io_context>(Options.Threads);
+    FImpl->Bind();
+  } catch (...) {
+    FImpl->Shutdown();
+    throw;
+  }
+  FImpl->Work.emplace(FImpl->Io->get_executor());
+  FImpl->Accept();
+  FImpl->Running = true;
+  for (int Index = 0; Index < Options.Threads; ++Index) FImpl->Threads.emplace_back([this] { FImpl->RunThread(); });
+  return FImpl->BoundPort;
+}
+
+void THttpServer::Stop() {
+  std::lock_guard Guard(FImpl->Control);
+  if (!FImpl->Running) return;
+  TState& State = *FImpl->State;
+  State.Stopping = true;
+  net::post(FImpl->Acceptor->get_executor(), [Impl = FImpl.get()] {
+    beast::error_code Ignored;
+    Impl->Acceptor->close(Ignored);
+    Impl->AcceptRetry->cancel();
+  });
+  for (const auto& Connection : State.Snapshot()) Connection->NotifyStop();
+  if (!State.WaitDrained(std::chrono::steady_clock::now() + State.Options.StopGrace)) {
+    for (const auto& Connection : State.Snapshot()) Connection->ForceClose();
+    // Connections whose handler is still running go when it returns, or with the context below.
+    State.WaitDrained(std::chrono::steady_clock::now() + ForceCloseWait);
+  }
+  FImpl->Shutdown();
+}
+
+bool THttpServer::Active() const { return FImpl->Running; }
+bool THttpServer::Secure() const { return !FImpl->State->Options.CertFile.empty(); }
+std::uint16_t THttpServer::Port() const { return FImpl->BoundPort; }
+const THttpListenerOptions& THttpServer::Options() const { return FImpl->State->Options; }
+
+}  // namespace korvella

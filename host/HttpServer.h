@@ -1,0 +1,56 @@
+// The Beast/Asio core of the listener: accept loop, connection threads and the per-connection state machine
+// (idle wait, request read under limits and deadlines, handler call, reply write, keep-alive or close). It knows
+// nothing of the web layer; HttpListener adapts its Beast messages to TWebRequest/TWebResponse.
+#pragma once
+
+#include "host/HttpListener.h"
+#include "host/SourceBody.h"
+
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace korvella {
+
+using TBeastRequest = boost::beast::http::request<boost::beast::http::string_body>;
+using TBeastResponse = boost::beast::http::response<TSourceBody>;
+
+struct TConnectionInfo {
+  std::string RemoteAddr;
+  std::uint16_t RemotePort = 0;
+  std::uint16_t LocalPort = 0;
+  bool Secure = false;
+};
+
+// Fills the response for one complete request. Status, headers and body are set by the handler; the core sets
+// the version, Content-Length and Connection afterwards. An exception escaping it becomes a bare 500.
+using TBeastHandler = std::function<void(const TConnectionInfo&, TBeastRequest&, TBeastResponse&)>;
+
+class THttpServer {
+ public:
+  THttpServer(THttpListenerOptions Options, TBeastHandler Handler);
+  ~THttpServer();
+  THttpServer(const THttpServer&) = delete;
+  THttpServer& operator=(const THttpServer&) = delete;
+
+  std::uint16_t Start();
+  void Stop();
+  bool Active() const;
+  bool Secure() const;
+  std::uint16_t Port() const;
+  const THttpListenerOptions& Options() const;
+
+  struct TImpl;
+
+ private:
+  std::unique_ptr<TImpl> FImpl;
+};
+
+// Fills Response with a short plain-text page for Status ("413 Payload Too Large" and the like).
+void MakeStatusPage(TBeastResponse& Response, unsigned Status);
+
+}  // namespace korvella

@@ -1,0 +1,166 @@
+// Beast <-> web-layer bridge of the listener (see WebExchange.h).
+#include "host/WebExchange.h"
+
+#include "platform/rtl/Streams.h"
+#include "platform/web/WebRequest.h"
+#include "platform/web/WebResponse.h"
+
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/http/field.hpp>
+
+#include <algorithm>
+#include <memory>
+
+namespace korvella {
+
+namespace http = boost::beast::http;
+
+namespace {
+
+constexpr std::string_view ConnectionHeader = "Connection";
+constexpr std::string_view CloseToken = "close";
+
+TWebRequestInfo MakeRequestInfo(const TConnectionInfo& Connection, TBeastRequest& Request) {
+  TWebRequestInfo Info;
+  Info.Method = std::string(Request.method_string());
+  Info.Target = std::string(Request.target());
+  Info.ProtocolVersion = Request.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
+  for (const auto& Field : Request) Info.Headers.push_back({std::string(Field.name_string()), std::string(Field.value())});
+  Info.Content = std::move(Request.body());
+  Info.RemoteAddr = Connection.RemoteAddr;
+  Info.ServerPort = Connection.LocalPort;
+  Info.Secure = Connection.Secure;
+  return Info;
+}
+
+class THostWebRequest : public TWebRequest {
+  KV_CLASS(THostWebRequest, TWebRequest)
+ public:
+  explicit THostWebRequest(TWebRequestInfo Info) : TWebRequest(std::move(Info)) {}
+};
+
+// RFC 9110 reason-phrase: blanks, tabs and visible bytes (obs-text included), nothing that ends the line.
+bool IsValidReason(std::string_view Reason) {
+  return std::none_of(Reason.begin(), Reason.end(), [](char C) {
+    const auto Byte = static_cast<unsigned char>(C);
+    return (Byte < 0x20 && Byte != '\t') || Byte == 0x7F;
+  });
+}
+
+// The web layer already refuses these; the check is repeated here because a malformed line on the wire would
+// let one reply smuggle another, whoever built the headers.
+bool IsValidHeader(const THTTPHeader& Header) {
+  constexpr std::string_view Separators = "()<>@,;:\\\"/[]?={} \t";
+  const bool NameOk = !Header.Name.empty() && std::all_of(Header.Name.begin(), Header.Name.end(), [&](char C) {
+    const auto Byte = static_cast<unsigned char>(C);
+    return Byte > 0x20 && Byte < 0x7F && Separators.find(C) == std::string_view::npos;
+  });
+  return NameOk && Header.Value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+}
+
+// Collects what the handler sends; the Beast reply is filled only when the whole reply is valid.
+class THostWebResponse : public TWebResponse {
+  KV_CLASS(THostWebResponse, TWebResponse)
+ public:
+  THostWebResponse(TWebRequest& Request, TBeastResponse& Reply) : TWebResponse(Request), FReply(Reply) {}
+
+  // The stream that the reply still has to read its body from, once the handler is done; null for none.
+  TStream* PendingStream() const { return FPendingStream; }
+  std::uint64_t PendingLength() const { return FPendingLength; }
+
+  // Whether DoSendResponse refused the reply (the web layer marks it sent before calling it).
+  bool SendFailed() const { return FSendFailed; }
+
+ protected:
+  void DoSendResponse(const THTTPHeaders& Headers) override {
+    try {
+      Fill(Headers);
+    } catch (...) {
+      FSendFailed = true;
+      throw;
+    }
+  }
+
+ private:
+  void Fill(const THTTPHeaders& Headers) {
+    TBeastResponse Reply;
+    Reply.version(FReply.version());
+    Reply.keep_alive(FReply.keep_alive());
+    Reply.result(static_cast<unsigned>(StatusCode));  // raises std::invalid_argument beyond 999
+    const std::string Reason = ReasonPhrase();
+    if (!IsValidReason(Reason)) throw EHeaderValueError("Invalid reason phrase for status " + std::to_string(StatusCode));
+    Reply.reason(Reason);
+    for (const THTTPHeader& Header : Headers) AddHeader(Reply, Header);
+    SetBody(Reply);
+    FReply = std::move(Reply);
+  }
+
+  static void AddHeader(TBeastResponse& Reply, const THTTPHeader& Header) {
+    if (!IsValidHeader(Header)) throw EHeaderValueError("Invalid header line '" + Header.Name + "'");
+    // Framing and connection handling belong to the listener; a handler can only ask to close.
+    if (boost::beast::iequals(Header.Name, ConnectionHeader)) {
+      if (boost::beast::iequals(Header.Value, CloseToken)) Reply.keep_alive(false);
+      return;
+    }
+    Reply.insert(Header.Name, Header.Value);
+  }
+
+  void SetBody(TBeastResponse& Reply) {
+    FPendingStream = nullptr;
+    TStream* Stream = ContentStream();
+    if (!Stream) return Reply.body().SetData(Content);
+    const std::int64_t Size = Stream->Size();
+    // A stream the reply does not own may be freed by its owner as soon as dispatch ends: copy it now.
+    if (!FreeContentStream) {
+      Stream->SetPosition(0);
+      return Reply.body().SetData(Stream->ReadBytesAsString(Size));
+    }
+    FPendingStream = Stream;
+    FPendingLength = static_cast<std::uint64_t>(std::max<std::int64_t>(Size, 0));
+    Reply.body().SetData({});
+  }
+
+  TBeastResponse& FReply;
+  TStream* FPendingStream = nullptr;
+  std::uint64_t FPendingLength = 0;
+  bool FSendFailed = false;
+};
+
+// Keeps the request/response pair alive while the reply's body is being read from the response's stream on the
+// connection's strand, after the handler has returned.
+struct TExchange {
+  TExchange(TWebRequestInfo Info, TBeastResponse& Reply) : Request(std::move(Info)), Response(Request, Reply) {}
+  THostWebRequest Request;
+  THostWebResponse Response;
+};
+
+TSourceBody::TReader MakeStreamReader(std::shared_ptr<TExchange> Exchange, TStream* Stream) {
+  Stream->SetPosition(0);
+  return [Exchange = std::move(Exchange), Stream](char* Dest, std::size_t Size) -> std::size_t {
+    // Replaced or dropped after it was sent: the promised length can no longer be kept.
+    if (Exchange->Response.ContentStream() != Stream) return 0;
+    try {
+      const std::int64_t Got = Stream->Read(Dest, static_cast<std::int64_t>(Size));
+      return Got > 0 ? static_cast<std::size_t>(Got) : 0;
+    } catch (...) {
+      return 0;  // ends the connection: the header already promised the length
+    }
+  };
+}
+
+}  // namespace
+
+void RunWebHandler(const THttpHandler& Handler, const TConnectionInfo& Connection, TBeastRequest& Request,
+                   TBeastResponse& Reply) {
+  auto Exchange = std::make_shared<TExchange>(MakeRequestInfo(Connection, Request), Reply);
+  Handler(Exchange->Request, Exchange->Response);
+  if (!Exchange->Response.Sent()) Exchange->Response.SendResponse();
+  // A handler that swallowed the refusal must not get the empty default reply sent in its place.
+  if (Exchange->Response.SendFailed()) throw EHeaderValueError("The reply was refused");
+  if (TStream* Stream = Exchange->Response.PendingStream()) {
+    const std::uint64_t Length = Exchange->Response.PendingLength();
+    Reply.body().SetReader(MakeStreamReader(std::move(Exchange), Stream), Length);
+  }
+}
+
+}  // namespace korvella

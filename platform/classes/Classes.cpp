@@ -1,0 +1,476 @@
+// The component model: ownership, names, state, notifications, the class registry, the name-space lock,
+// global component look-up and data modules.
+#include "platform/classes/Classes.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+
+#include "platform/classes/FormReader.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace korvella {
+
+namespace {
+
+[[noreturn]] void IndexError(int Index) {
+  throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+}
+
+// ---- the name space -------------------------------------------------------------------------------------------
+
+std::shared_mutex& NameSpaceMutex() {
+  static std::shared_mutex mutex;
+  return mutex;
+}
+thread_local int tReadDepth = 0;
+thread_local int tWriteDepth = 0;
+
+// ---- registries (guarded by the name space) ---------------------------------------------------------------------
+
+std::vector<TClass>& ClassList() {
+  static std::vector<TClass> list;
+  return list;
+}
+TClass FindClassUnlocked(std::string_view ClassName) {
+  for (TClass c : ClassList())
+    if (SameName(c->Name, ClassName)) return c;
+  return nullptr;
+}
+
+std::vector<TFindGlobalComponent>& FinderList() {
+  static std::vector<TFindGlobalComponent> list;
+  return list;
+}
+
+constexpr const char* kDesignLeft = "Left";
+constexpr const char* kDesignTop = "Top";
+
+std::int16_t DesignLeft(std::int32_t Info) { return static_cast<std::int16_t>(Info & 0xFFFF); }
+std::int16_t DesignTop(std::int32_t Info) { return static_cast<std::int16_t>((Info >> 16) & 0xFFFF); }
+std::int32_t MakeDesignInfo(int Left, int Top) {
+  return static_cast<std::int32_t>((static_cast<std::uint32_t>(Top & 0xFFFF) << 16) |
+                                   static_cast<std::uint32_t>(Left & 0xFFFF));
+}
+
+// Reads an integer for a defined property; anything else is refused.
+std::int64_t IntegerOf(const TFormValue& Value) {
+  if (Value.Type != vaInt) throw EReadError("Invalid property value");
+  return Value.Int;
+}
+TFormValue IntegerValue(std::int64_t Value) {
+  TFormValue v;
+  v.Type = vaInt;
+  v.Int = Value;
+  return v;
+}
+
+}  // namespace
+
+// ---- name space locks --------------------------------------------------------------------------------------------
+
+TNameSpaceReadLock::TNameSpaceReadLock() {
+  if (tWriteDepth == 0 && tReadDepth == 0) NameSpaceMutex().lock_shared();
+  ++tReadDepth;
+}
+TNameSpaceReadLock::~TNameSpaceReadLock() {
+  --tReadDepth;
+  if (tWriteDepth == 0 && tReadDepth == 0) NameSpaceMutex().unlock_shared();
+}
+
+TNameSpaceWriteLock::TNameSpaceWriteLock() {
+  if (tWriteDepth == 0) {
+    if (tReadDepth != 0) throw EInvalidOperation("The name space cannot be written while this thread reads it");
+    NameSpaceMutex().lock();
+  }
+  ++tWriteDepth;
+}
+TNameSpaceWriteLock::~TNameSpaceWriteLock() {
+  if (--tWriteDepth == 0) NameSpaceMutex().unlock();
+}
+
+// ---- class registry ------------------------------------------------------------------------------------------------
+
+void RegisterClass(TClass AClass) {
+  if (AClass == nullptr) return;
+  TNameSpaceWriteLock lock;
+  const TClass existing = FindClassUnlocked(AClass->Name);
+  if (existing == AClass) return;
+  if (existing != nullptr) throw EFilerError(Format("A class named %s already exists", {AClass->Name}));
+  ClassList().push_back(AClass);
+}
+
+void RegisterClasses(std::initializer_list<TClass> Classes) {
+  for (TClass c : Classes) RegisterClass(c);
+}
+
+void UnRegisterClass(TClass AClass) {
+  TNameSpaceWriteLock lock;
+  auto& list = ClassList();
+  list.erase(std::remove(list.begin(), list.end(), AClass), list.end());
+}
+
+TClass GetClass(std::string_view ClassName) {
+  TNameSpaceReadLock lock;
+  return FindClassUnlocked(ClassName);
+}
+
+TClass FindClass(std::string_view ClassName) {
+  const TClass found = GetClass(ClassName);
+  if (found == nullptr) throw EClassNotFound(Format("Class %s not found", {std::string(ClassName)}));
+  return found;
+}
+
+// ---- global components ---------------------------------------------------------------------------------------------
+
+void RegisterFindGlobalComponentProc(TFindGlobalComponent Proc) {
+  TNameSpaceWriteLock lock;
+  auto& list = FinderList();
+  if (std::find(list.begin(), list.end(), Proc) == list.end()) list.push_back(Proc);
+}
+
+void UnregisterFindGlobalComponentProc(TFindGlobalComponent Proc) {
+  TNameSpaceWriteLock lock;
+  auto& list = FinderList();
+  list.erase(std::remove(list.begin(), list.end(), Proc), list.end());
+}
+
+TComponent* FindGlobalComponent(std::string_view Name) {
+  TNameSpaceReadLock lock;
+  for (auto it = FinderList().rbegin(); it != FinderList().rend(); ++it)
+    if (TComponent* found = (*it)(Name)) return found;
+  return nullptr;
+}
+
+bool IsValidIdent(std::string_view Ident) noexcept {
+  if (Ident.empty()) return false;
+  auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!alpha(Ident.front())) return false;
+  return std::all_of(Ident.begin() + 1, Ident.end(), [&](char c) { return alpha(c) || digit(c); });
+}
+
+// ---- TComponent: construction and destruction -------------------------------------------------------------------
+
+void TComponent::ConstructInstance(TComponent* Instance, TComponent* AOwner, TComponentState Initial) {
+  Instance->FComponentState += Initial;
+  try {
+    if (AOwner != nullptr) AOwner->InsertComponent(Instance);
+    Instance->Construct();
+    Instance->AfterConstruction();
+  } catch (...) {
+    // A half-built component is torn down like a freed one, minus BeforeDestruction.
+    try {
+      Instance->Destroy();
+    } catch (...) {
+    }
+    delete Instance;
+    throw;
+  }
+}
+
+TComponent* TComponent::CreateComponent(TClass AClass, TComponent* AOwner, TComponentState Initial) {
+  if (AClass == nullptr || !AClass->InheritsFrom(&TComponent::StaticClass()))
+    throw EComponentError(Format("%s is not a component class", {AClass != nullptr ? AClass->Name : "nil"}));
+  if (AClass->Factory == nullptr)
+    throw EComponentError(Format("Cannot create an instance of the abstract class %s", {AClass->Name}));
+  auto* instance = static_cast<TComponent*>(AClass->Factory());
+  ConstructInstance(instance, AOwner, Initial);
+  return instance;
+}
+
+void TComponent::Construct() {
+  InitControl();
+  FDesignFlag = FComponentState.Contains(csDesigning);
+  InitDesignTime();
+}
+
+TComponent::~TComponent() {
+  if (FDestroyed) return;
+  // Deleted without Free (plain delete or a default unique_ptr): do the non-virtual part of the teardown so that
+  // nothing keeps a pointer to this component.
+  FComponentState.Include(csDestroying);
+  while (!FFreeNotifies.empty()) {
+    TComponent* other = FFreeNotifies.back();
+    FFreeNotifies.pop_back();
+    other->RemoveNotification(this);
+    other->Notification(this, opRemove);
+  }
+  DestroyComponents();
+  if (FOwner != nullptr) FOwner->RemoveComponent(this);
+}
+
+void TComponent::BeforeDestruction() {
+  if (!FComponentState.Contains(csDestroying)) Destroying();
+}
+
+void TComponent::Destroy() {
+  Destroying();
+  Dispose(true);
+  while (!FFreeNotifies.empty()) {
+    TComponent* other = FFreeNotifies.back();
+    FFreeNotifies.pop_back();
+    other->RemoveNotification(this);
+    other->Notification(this, opRemove);
+  }
+  DestroyComponents();
+  if (FOwner != nullptr) FOwner->RemoveComponent(this);
+  FDestroyed = true;
+  inherited::Destroy();
+}
+
+void TComponent::Destroying() {
+  if (FComponentState.Contains(csDestroying)) return;
+  FComponentState.Include(csDestroying);
+  for (TComponent* c : FComponents) c->Destroying();
+}
+
+void TComponent::DestroyComponents() {
+  while (!FComponents.empty()) {
+    TComponent* instance = FComponents.back();
+    instance->SetReference(false);
+    Remove(instance);
+    Free(instance);
+  }
+}
+
+// ---- TComponent: ownership and names -----------------------------------------------------------------------------
+
+TComponent* TComponent::Components(int Index) const {
+  if (Index < 0 || Index >= ComponentCount()) IndexError(Index);
+  return FComponents[static_cast<size_t>(Index)];
+}
+
+int TComponent::ComponentIndex() const noexcept {
+  if (FOwner == nullptr) return -1;
+  const auto& list = FOwner->FComponents;
+  const auto it = std::find(list.begin(), list.end(), this);
+  return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+void TComponent::Insert(TComponent* AComponent) {
+  FComponents.push_back(AComponent);
+  AComponent->FOwner = this;
+}
+
+void TComponent::Remove(TComponent* AComponent) {
+  const auto it = std::find(FComponents.begin(), FComponents.end(), AComponent);
+  if (it != FComponents.end()) FComponents.erase(it);
+  AComponent->FOwner = nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* AComponent) {
+  if (AComponent == nullptr || AComponent == this) return;
+  if (AComponent->FOwner != nullptr) AComponent->FOwner->RemoveComponent(AComponent);
+  ValidateRename(AComponent, "", AComponent->FName);
+  Insert(AComponent);
+  AComponent->SetReference(true);
+  if (FComponentState.Contains(csDesigning)) AComponent->SetDesigning(true);
+  Notification(AComponent, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* AComponent) {
+  if (AComponent == nullptr || AComponent->FOwner != this) return;
+  Notification(AComponent, opRemove);
+  AComponent->SetReference(false);
+  Remove(AComponent);
+}
+
+TComponent* TComponent::FindComponent(std::string_view AName) const noexcept {
+  if (AName.empty()) return nullptr;
+  for (TComponent* c : FComponents)
+    if (SameName(c->FName, AName)) return c;
+  return nullptr;
+}
+
+void TComponent::ValidateRename(TComponent* AComponent, std::string_view CurName, std::string_view NewName) const {
+  if (NewName.empty() || SameText(CurName, NewName)) return;
+  const TComponent* holder = FindComponent(NewName);
+  if (holder != nullptr && holder != AComponent)
+    throw EComponentError(Format("A component named %s already exists", {std::string(NewName)}));
+}
+
+void TComponent::CheckFieldClass(std::string_view NewName) const {
+  if (FOwner == nullptr || NewName.empty()) return;
+  const TFieldInfo* field = FindFieldInfo(FOwner->ClassType(), NewName);
+  if (field != nullptr && !InheritsFrom(field->FieldClass()))
+    throw EComponentError(Format("Field %s.%s is not of class %s",
+                                 {FOwner->ClassName(), std::string(field->Name), ClassName()}));
+}
+
+void TComponent::SetName(const std::string& NewName) {
+  if (NewName == FName) return;
+  if (!NewName.empty() && !IsValidIdent(NewName))
+    throw EComponentError(Format("'%s' is not a valid component name", {NewName}));
+  if (FOwner != nullptr)
+    FOwner->ValidateRename(this, FName, NewName);
+  else
+    ValidateRename(nullptr, FName, NewName);
+  CheckFieldClass(NewName);
+  SetReference(false);
+  FName = NewName;
+  SetReference(true);
+}
+
+void TComponent::SetReference(bool Enable) {
+  if (FOwner == nullptr || FName.empty()) return;
+  const TFieldInfo* field = FindFieldInfo(FOwner->ClassType(), FName);
+  if (field == nullptr) return;
+  if (!Enable) {
+    if (field->Get(FOwner) == this) field->Set(FOwner, nullptr);
+    return;
+  }
+  if (InheritsFrom(field->FieldClass())) field->Set(FOwner, this);
+}
+
+void TComponent::SetDesigning(bool Value, bool SetChildren) {
+  if (Value)
+    FComponentState.Include(csDesigning);
+  else
+    FComponentState.Exclude(csDesigning);
+  if (!SetChildren) return;
+  for (TComponent* c : FComponents) c->SetDesigning(Value, true);
+}
+
+void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
+
+// ---- TComponent: notifications -------------------------------------------------------------------------------------
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+  if (AComponent == nullptr || AComponent == this) return;
+  if (FOwner != nullptr && AComponent->FOwner == FOwner) return;  // the owner tells its components already
+  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
+    FFreeNotifies.push_back(AComponent);
+  auto& other = AComponent->FFreeNotifies;
+  if (std::find(other.begin(), other.end(), this) == other.end()) other.push_back(this);
+  FComponentState.Include(csFreeNotification);
+  AComponent->FComponentState.Include(csFreeNotification);
+}
+
+void TComponent::RemoveNotification(TComponent* AComponent) {
+  FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent), FFreeNotifies.end());
+  if (FFreeNotifies.empty()) FComponentState.Exclude(csFreeNotification);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+  if (AComponent == nullptr) return;
+  RemoveNotification(AComponent);
+  AComponent->RemoveNotification(this);
+}
+
+void TComponent::ClearReferencesTo(TComponent* AComponent) {
+  for (const TPropInfo* prop : ClassType()->AllProps)
+    if (prop->Kind == pkComponent && prop->SetObj != nullptr && prop->GetObj(this) == AComponent)
+      prop->SetObj(this, nullptr);
+  for (const TFieldInfo* field : ClassType()->AllFields)
+    if (field->Get(this) == AComponent) field->Set(this, nullptr);
+}
+
+void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opRemove && AComponent != nullptr) {
+    RemoveFreeNotification(AComponent);
+    if (!FComponentState.Contains(csDestroying)) ClearReferencesTo(AComponent);
+  }
+  // Walk from the end; a component may leave the list while it is told.
+  size_t i = FComponents.size();
+  while (i > 0) {
+    --i;
+    FComponents[i]->Notification(AComponent, Operation);
+    i = std::min(i, FComponents.size());
+  }
+}
+
+// ---- TComponent: streaming -----------------------------------------------------------------------------------------
+
+void TComponent::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
+  if (Root != this) return;
+  for (TComponent* c : FComponents)
+    if (!c->HasParent()) Proc(c);
+}
+
+void TComponent::DefineProperties(TFiler& Filer) {
+  inherited::DefineProperties(Filer);
+  const bool hasInfo = DesignInfo != 0;
+  Filer.DefineProperty(
+      kDesignLeft,
+      [this](const TFormValue& v) {
+        DesignInfo = MakeDesignInfo(static_cast<int>(IntegerOf(v)), DesignTop(DesignInfo));
+      },
+      [this] { return IntegerValue(DesignLeft(DesignInfo)); }, hasInfo);
+  Filer.DefineProperty(
+      kDesignTop,
+      [this](const TFormValue& v) {
+        DesignInfo = MakeDesignInfo(DesignLeft(DesignInfo), static_cast<int>(IntegerOf(v)));
+      },
+      [this] { return IntegerValue(DesignTop(DesignInfo)); }, hasInfo);
+}
+
+// ---- TDataModule -------------------------------------------------------------------------------------------------
+
+std::function<void(TDataModule*)> AddDataModule;
+std::function<void(TDataModule*)> RemoveDataModule;
+
+void TDataModule::CreateNew() {
+  if (AddDataModule) AddDataModule(this);
+  FAnnounced = true;
+}
+
+void TDataModule::Construct() {
+  CreateNew();
+  if (FWithoutResource || ClassType() == &TDataModule::StaticClass() || ComponentState().Contains(csDesigning))
+    return;
+  TNameSpaceWriteLock lock;
+  if (!InitInheritedComponent(this, &TDataModule::StaticClass()))
+    throw EResNotFound(Format("Resource %s not found", {ClassName()}));
+  if (OldCreateOrder) DoCreate();
+}
+
+void TDataModule::AfterConstruction() {
+  inherited::AfterConstruction();
+  if (!OldCreateOrder) DoCreate();
+}
+
+void TDataModule::BeforeDestruction() {
+  inherited::BeforeDestruction();
+  if (!OldCreateOrder) DoDestroy();
+}
+
+void TDataModule::Destroy() {
+  if (OldCreateOrder) DoDestroy();
+  if (FAnnounced && RemoveDataModule) RemoveDataModule(this);
+  inherited::Destroy();
+}
+
+void TDataModule::DoCreate() {
+  if (OnCreate) OnCreate(this);
+}
+
+void TDataModule::DoDestroy() {
+  if (!OnDestroy) return;
+  try {
+    OnDestroy(this);
+  } catch (...) {
+  }
+}
+
+void TDataModule::DefineProperties(TFiler& Filer) {
+  inherited::DefineProperties(Filer);
+  struct TDesignValue {
+    const char* Name;
+    int TDataModule::*Field;
+  };
+  static const TDesignValue kValues[] = {{"Height", &TDataModule::DesignHeight},
+                                         {"HorizontalOffset", &TDataModule::DesignHorizontalOffset},
+                                         {"VerticalOffset", &TDataModule::DesignVerticalOffset},
+                                         {"Width", &TDataModule::DesignWidth}};
+  for (const TDesignValue& value : kValues) {
+    int TDataModule::*field = value.Field;
+    Filer.DefineProperty(
+        value.Name, [this, field](const TFormValue& v) { this->*field = static_cast<int>(IntegerOf(v)); },
+        [this, field] { return IntegerValue(this->*field); }, this->*field != 0);
+  }
+}
+
+}  // namespace korvella

@@ -1,0 +1,555 @@
+// The form-resource reader: applies a parsed resource tree to components, fixes up references, runs Loaded,
+// and undoes its work when anything fails.
+#include "platform/classes/FormReader.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Resources.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace korvella {
+
+namespace {
+
+constexpr const char* kInvalidValue = "Invalid property value";
+constexpr const char* kOutOfRange = "Value out of range";
+constexpr const char* kReadOnly = "Property is read-only";
+constexpr const char* kNoSuchProperty = "Property does not exist";
+constexpr const char* kNoObject = "Property holds no object";
+constexpr const char* kNil = "nil";
+constexpr const char* kStringsPath = "Strings";
+constexpr std::string_view kItemKeywordTrue = "True";
+constexpr std::string_view kItemKeywordFalse = "False";
+
+// A problem with one value, reported with the property it belongs to.
+struct TValueProblem {
+  std::string Message;
+  int Line;
+  int Column;
+};
+
+[[noreturn]] void Problem(std::string Message, const TFormValue& Value) {
+  throw TValueProblem{std::move(Message), Value.Line, Value.Column};
+}
+
+std::string At(int Line, int Column) { return Format(" at line %d, column %d", {Line, Column}); }
+
+// Ends an update of a collection or string list however the read leaves the scope.
+template <class T>
+class TUpdateScope {
+ public:
+  explicit TUpdateScope(T& Target) : FTarget(Target) { FTarget.BeginUpdate(); }
+  ~TUpdateScope() {
+    try {
+      FTarget.EndUpdate();
+    } catch (...) {
+    }
+  }
+  TUpdateScope(const TUpdateScope&) = delete;
+  TUpdateScope& operator=(const TUpdateScope&) = delete;
+
+ private:
+  T& FTarget;
+};
+
+// Offers one value to the properties a class defines through DefineProperties.
+class TDefinedPropertyReader : public TFiler {
+ public:
+  TDefinedPropertyReader(std::string_view Name, const TFormValue& Value) : FName(Name), FValue(Value) {}
+  bool Found() const { return FFound; }
+
+  void DefineProperty(std::string_view Name, const TReadProc& Read, const TWriteProc& /*Write*/,
+                      bool /*HasData*/) override {
+    if (FFound || !SameText(Name, FName)) return;
+    FFound = true;
+    if (Read) Read(FValue);
+  }
+  void DefineBinaryProperty(std::string_view Name, const TBinaryReadProc& Read, const TBinaryWriteProc& /*Write*/,
+                            bool /*HasData*/) override {
+    if (FFound || !SameText(Name, FName)) return;
+    FFound = true;
+    if (FValue.Type != vaBinary) Problem(kInvalidValue, FValue);
+    if (Read) Read(FValue.Str);
+  }
+
+ private:
+  std::string_view FName;
+  const TFormValue& FValue;
+  bool FFound = false;
+};
+
+// ---- embedded resources -------------------------------------------------------------------------------------------
+
+std::vector<std::string>& ResourceModules() {
+  static std::vector<std::string> modules;
+  return modules;
+}
+
+TClass RegisteredClass(const std::string& Name, int Line, int Column) {
+  const TClass cls = GetClass(Name);
+  if (cls == nullptr) throw EReadError("Class " + Name + " not found" + At(Line, Column));
+  return cls;
+}
+
+}  // namespace
+
+// ---- the reader ---------------------------------------------------------------------------------------------------
+
+class TFormReader : public TFormHandler {
+ public:
+  // Reads into Root, or, when Root is nullptr, into a new root of the resource's class owned by NewRootOwner.
+  TFormReader(TComponent* Root, TComponent* NewRootOwner) : FRoot(Root), FNewRootOwner(NewRootOwner) {}
+
+  TComponent* Root() const { return FRoot; }
+
+  void BeginObject(const TFormObjectHeader& Header) override {
+    if (FStack.empty()) return BeginRoot(Header);
+    TComponent* component = Header.Kind == okInherited ? Inherited(Header) : Create(Header);
+    Begin(component);
+    try {
+      component->SetParentComponent(FStack.back().Component);
+    } catch (const Exception& e) {
+      throw EReadError("Error reading " + Header.Name + ": " + e.Message + At(Header.Line, Header.Column));
+    }
+    FStack.push_back(TLevel{component, ContextOf(component, Header.ClassName)});
+  }
+
+  void Property(TFormProperty& Prop) override {
+    const TLevel& level = FStack.back();
+    ReadProperty(level.Component, level.Component, Prop, level.Context);
+  }
+
+  void EndObject() override { FStack.pop_back(); }
+
+  void Finish() {
+    for (const TFixup& fixup : FFixups) Resolve(fixup);
+    FFixups.clear();
+    for (TComponent* c : FLoaded) c->FComponentState.Exclude(csReading);
+    const std::vector<TComponent*> loaded = FLoaded;
+    for (TComponent* c : loaded) c->Loaded();
+    FLoaded.clear();
+    FCreated.clear();
+    FCreatedRoot = false;
+  }
+
+  // Frees what this read created and takes the rest out of the loading state.
+  void Abort() noexcept {
+    for (auto it = FCreated.rbegin(); it != FCreated.rend(); ++it)
+      if ((*it)->Owner() == FRoot) Free(*it);
+    for (TComponent* c : FLoaded) {
+      if (std::find(FCreated.begin(), FCreated.end(), c) != FCreated.end()) continue;
+      c->FComponentState.Exclude(csReading);
+      c->FComponentState.Exclude(csLoading);
+    }
+    if (FCreatedRoot) {
+      Free(FRoot);
+      FRoot = nullptr;
+      FCreatedRoot = false;
+    }
+    FCreated.clear();
+    FLoaded.clear();
+    FFixups.clear();
+    FStack.clear();
+  }
+
+ private:
+  struct TFixup {
+    TObject* Instance;
+    TComponent* Component;  // the component Instance is, or nullptr for a nested object
+    const TPropInfo* Prop;
+    std::string Target;
+    std::string Context;
+    std::string Path;
+    int Line;
+    int Column;
+  };
+  struct TLevel {
+    TComponent* Component;
+    std::string Context;  // the name used in messages
+  };
+
+  void BeginRoot(const TFormObjectHeader& Header) {
+    if (FRoot == nullptr) CreateRoot(Header);
+    if (!IsClassOfRoot(Header.ClassName))
+      throw EReadError("A " + Header.ClassName + " resource cannot be read into a " + FRoot->ClassName() +
+                       At(Header.Line, Header.Column));
+    Begin(FRoot);
+    NameRoot(Header);
+    FStack.push_back(TLevel{FRoot, ContextOf(FRoot, Header.ClassName)});
+  }
+
+  void CreateRoot(const TFormObjectHeader& Header) {
+    const TClass cls = RegisteredClass(Header.ClassName, Header.Line, Header.Column);
+    if (!cls->InheritsFrom(&TComponent::StaticClass()) || cls->Factory == nullptr)
+      throw EReadError("Class " + Header.ClassName + " cannot be created" + At(Header.Line, Header.Column));
+    FRoot = TComponent::CreateComponent(cls, FNewRootOwner, TComponentState{csLoading});
+    FCreatedRoot = true;
+  }
+
+  // The resource of a root names the root's class or, for the resources of ancestors, an ancestor.
+  bool IsClassOfRoot(const std::string& ClassName) const {
+    for (TClass c = FRoot->ClassType(); c != nullptr; c = c->Parent)
+      if (SameName(c->Name, ClassName)) return true;
+    return false;
+  }
+
+  static std::string ContextOf(const TComponent* Component, const std::string& ClassName) {
+    return Component->Name().empty() ? ClassName : Component->Name();
+  }
+
+  void Begin(TComponent* Component) {
+    Component->FComponentState.Include(csLoading);
+    Component->FComponentState.Include(csReading);
+    if (std::find(FLoaded.begin(), FLoaded.end(), Component) == FLoaded.end()) FLoaded.push_back(Component);
+  }
+
+  void NameRoot(const TFormObjectHeader& Tree) {
+    if (Tree.Name.empty() || Tree.Name == FRoot->Name()) return;
+    std::string name = Tree.Name;
+    for (int n = 2; IsTakenByAnotherRoot(name); ++n) name = Tree.Name + "_" + std::to_string(n);
+    try {
+      FRoot->SetName(name);
+    } catch (const Exception& e) {
+      throw EReadError(e.Message + At(Tree.Line, Tree.Column));
+    }
+  }
+
+  bool IsTakenByAnotherRoot(const std::string& Name) const {
+    const TComponent* other = FindGlobalComponent(Name);
+    return other != nullptr && other != FRoot;
+  }
+
+  TComponent* Inherited(const TFormObjectHeader& Object) {
+    TComponent* component = FRoot->FindComponent(Object.Name);
+    if (component == nullptr)
+      throw EReadError("Ancestor for '" + Object.Name + "' not found" + At(Object.Line, Object.Column));
+    return component;
+  }
+
+  TComponent* Create(const TFormObjectHeader& Object) {
+    const TClass cls = RegisteredClass(Object.ClassName, Object.Line, Object.Column);
+    if (!cls->InheritsFrom(&TComponent::StaticClass()) || cls->Factory == nullptr)
+      throw EReadError("Class " + Object.ClassName + " cannot be created" + At(Object.Line, Object.Column));
+    TComponentState initial{csLoading};
+    if (Object.Kind == okInline) initial.Include(csInline);
+    TComponent* component = nullptr;
+    try {
+      component = TComponent::CreateComponent(cls, FRoot, initial);
+    } catch (const EReadError&) {
+      throw;
+    } catch (const EParserError&) {
+      throw;
+    } catch (const Exception& e) {
+      throw EReadError("Error creating " + Object.Name + ": " + e.Message + At(Object.Line, Object.Column));
+    }
+    FCreated.push_back(component);
+    try {
+      component->SetName(Object.Name);
+    } catch (const Exception& e) {
+      throw EReadError(e.Message + At(Object.Line, Object.Column));
+    }
+    return component;
+  }
+
+  // Component is Instance when Instance is a component, nullptr for a collection item.
+  void ReadProperties(TObject* Instance, TComponent* Component, const std::vector<TFormProperty>& Props,
+                      const std::string& Context) {
+    for (const TFormProperty& prop : Props) ReadProperty(Instance, Component, prop, Context);
+  }
+
+  void ReadProperty(TObject* Instance, TComponent* Component, const TFormProperty& Prop, const std::string& Context) {
+    try {
+      ApplyPath(Instance, Component, Prop, Context);
+    } catch (const TValueProblem& p) {
+      ReportOnce(Context, Prop.Path, p.Message, p.Line, p.Column);
+    } catch (const Exception& e) {
+      if (FReported) throw;
+      ReportOnce(Context, Prop.Path, e.Message, Prop.Line, Prop.Column);
+    }
+  }
+
+  [[noreturn]] void ReportOnce(const std::string& Context, const std::string& Path, const std::string& Message,
+                               int Line, int Column) {
+    FReported = true;
+    throw EReadError("Error reading " + Context + "." + Path + ": " + Message + At(Line, Column));
+  }
+
+  // Walks a dotted path through nested objects and sets the last part.
+  void ApplyPath(TObject* Instance, TComponent* Component, const TFormProperty& Prop, const std::string& Context) {
+    TObject* target = Instance;
+    std::string_view rest = Prop.Path;
+    while (true) {
+      const std::size_t dot = rest.find('.');
+      const std::string_view part = rest.substr(0, dot);
+      if (dot == std::string_view::npos) {
+        SetProperty(target, Instance, Component, part, Prop, Context);
+        return;
+      }
+      const TPropInfo* info = FindPropInfo(target->ClassType(), part);
+      if (info == nullptr || info->GetObj == nullptr || info->Kind == pkComponent)
+        throw TValueProblem{kNoSuchProperty, Prop.Line, Prop.Column};
+      target = info->GetObj(target);
+      if (target == nullptr) throw TValueProblem{kNoObject, Prop.Line, Prop.Column};
+      rest = rest.substr(dot + 1);
+    }
+  }
+
+  void SetProperty(TObject* Target, TObject* Instance, TComponent* Component, std::string_view Name,
+                   const TFormProperty& Prop, const std::string& Context) {
+    const TFormValue& value = Prop.Value;
+    if (const TPropInfo* info = FindPropInfo(Target->ClassType(), Name)) {
+      SetValue(Target, Target == Instance ? Component : nullptr, *info, Prop, Context);
+      return;
+    }
+    if (auto* strings = dynamic_cast<TStrings*>(Target); strings != nullptr && SameText(Name, kStringsPath)) {
+      ReadStrings(*strings, value);
+      return;
+    }
+    if (auto* persistent = dynamic_cast<TPersistent*>(Target)) {
+      TDefinedPropertyReader filer(Name, value);
+      persistent->DefineProperties(filer);
+      if (filer.Found()) return;
+    }
+    throw TValueProblem{kNoSuchProperty, Prop.Line, Prop.Column};
+  }
+
+  void SetValue(TObject* Target, TComponent* AsComponent, const TPropInfo& Info, const TFormProperty& Prop,
+                const std::string& Context) {
+    const TFormValue& value = Prop.Value;
+    switch (Info.Kind) {
+      case pkInteger:
+        return SetOrd(Target, Info, IntegerValue(Info, value), value);
+      case pkBoolean:
+        return SetOrd(Target, Info, BooleanValue(value), value);
+      case pkEnumeration:
+        return SetOrd(Target, Info, EnumValue(Info, value), value);
+      case pkSet:
+        return SetOrd(Target, Info, SetBits(Info, value), value);
+      case pkString:
+        if (value.Type != vaString) Problem(kInvalidValue, value);
+        if (Info.SetStr == nullptr) Problem(kReadOnly, value);
+        return Info.SetStr(Target, value.Str);
+      case pkBinary:
+        if (value.Type != vaBinary) Problem(kInvalidValue, value);
+        if (Info.SetStr == nullptr) Problem(kReadOnly, value);
+        return Info.SetStr(Target, value.Str);
+      case pkFloat:
+      case pkDateTime:
+        return SetFloat(Target, Info, value);
+      case pkComponent:
+        return Reference(Target, AsComponent, Info, Prop, Context);
+      case pkEvent:
+        return Event(Target, Info, value);
+      case pkCollection:
+        return ReadCollection(Target, Info, Prop, Context);
+      case pkStrings:
+      case pkPersistent:
+        Problem(kInvalidValue, value);
+    }
+  }
+
+  static void SetOrd(TObject* Target, const TPropInfo& Info, std::int64_t Ordinal, const TFormValue& Value) {
+    if (Info.SetOrd == nullptr) Problem(kReadOnly, Value);
+    Info.SetOrd(Target, Ordinal);
+  }
+
+  static std::int64_t IntegerValue(const TPropInfo& Info, const TFormValue& Value) {
+    std::int64_t result = 0;
+    if (Value.Type == vaInt)
+      result = Value.Int;
+    else if (Value.Type != vaIdent || !IdentToIntConst(Info.TypeName, Value.Str, result))
+      Problem(kInvalidValue, Value);
+    if (result < Info.MinValue || result > Info.MaxValue) Problem(kOutOfRange, Value);
+    return result;
+  }
+
+  static std::int64_t BooleanValue(const TFormValue& Value) {
+    if (Value.Type == vaIdent && SameText(Value.Str, kItemKeywordTrue)) return 1;
+    if (Value.Type == vaIdent && SameText(Value.Str, kItemKeywordFalse)) return 0;
+    Problem(kInvalidValue, Value);
+  }
+
+  static std::int64_t EnumValue(const TPropInfo& Info, const TFormValue& Value) {
+    const int ordinal = Value.Type == vaIdent ? Info.EnumInfo->IndexOf(Value.Str) : -1;
+    if (ordinal < 0) Problem(kInvalidValue, Value);
+    return ordinal;
+  }
+
+  static std::int64_t SetBits(const TPropInfo& Info, const TFormValue& Value) {
+    if (Value.Type != vaSet) Problem(kInvalidValue, Value);
+    std::uint64_t bits = 0;
+    for (const std::string& name : Value.Set) {
+      const int ordinal = Info.EnumInfo->IndexOf(name);
+      if (ordinal < 0 || ordinal >= 64) Problem(kInvalidValue, Value);
+      bits |= std::uint64_t{1} << ordinal;
+    }
+    return static_cast<std::int64_t>(bits);
+  }
+
+  static void SetFloat(TObject* Target, const TPropInfo& Info, const TFormValue& Value) {
+    if (Value.Type != vaFloat && Value.Type != vaInt) Problem(kInvalidValue, Value);
+    if (Info.SetFloat == nullptr) Problem(kReadOnly, Value);
+    Info.SetFloat(Target, Value.Type == vaFloat ? Value.Float : static_cast<double>(Value.Int));
+  }
+
+  void Reference(TObject* Target, TComponent* AsComponent, const TPropInfo& Info, const TFormProperty& Prop,
+                 const std::string& Context) {
+    const TFormValue& value = Prop.Value;
+    if (value.Type != vaIdent) Problem(kInvalidValue, value);
+    if (Info.SetObj == nullptr) Problem(kReadOnly, value);
+    if (SameText(value.Str, kNil)) {
+      Info.SetObj(Target, nullptr);
+      return;
+    }
+    FFixups.push_back(
+        TFixup{Target, AsComponent, &Info, value.Str, Context, Prop.Path, value.Line, value.Column});
+  }
+
+  void Event(TObject* Target, const TPropInfo& Info, const TFormValue& Value) {
+    if (Value.Type != vaIdent) Problem(kInvalidValue, Value);
+    if (Info.SetMethod == nullptr) Problem(kReadOnly, Value);
+    if (SameText(Value.Str, kNil)) {
+      Info.SetMethod(Target, TMethodRef{});
+      return;
+    }
+    const TMethodInfo* method = FindMethodInfo(FRoot->ClassType(), Value.Str);
+    if (method == nullptr) Problem("Method '" + Value.Str + "' not found", Value);
+    if (*method->Signature != *Info.EventSignature)
+      Problem("Method '" + Value.Str + "' does not match the event", Value);
+    Info.SetMethod(Target, TMethodRef{FRoot, method, true});
+  }
+
+  static void ReadStrings(TStrings& Strings, const TFormValue& Value) {
+    if (Value.Type != vaList) Problem(kInvalidValue, Value);
+    for (const TFormValue& line : Value.List)
+      if (line.Type != vaString) Problem(kInvalidValue, line);
+    TUpdateScope<TStrings> update(Strings);
+    Strings.Clear();
+    for (const TFormValue& line : Value.List) Strings.Add(line.Str);
+  }
+
+  void ReadCollection(TObject* Target, const TPropInfo& Info, const TFormProperty& Prop, const std::string& Context) {
+    const TFormValue& value = Prop.Value;
+    if (value.Type != vaCollection) Problem(kInvalidValue, value);
+    auto* collection = static_cast<TCollection*>(Info.GetObj(Target));
+    if (collection == nullptr) Problem(kNoObject, value);
+    TUpdateScope<TCollection> update(*collection);
+    collection->Clear();
+    for (const TFormItem& item : value.Items) {
+      const std::string context = Context + "." + Prop.Path + "[" + std::to_string(collection->Count()) + "]";
+      TCollectionItem* added = collection->Add();
+      ReadProperties(added, nullptr, item.Props, context);
+    }
+  }
+
+  void Resolve(const TFixup& Fixup) {
+    TComponent* target = FindTarget(Fixup.Target);
+    if (target == nullptr)
+      ReportOnce(Fixup.Context, Fixup.Path, "Component '" + Fixup.Target + "' not found", Fixup.Line,
+                 Fixup.Column);
+    if (!target->InheritsFrom(Fixup.Prop->ObjectClass()))
+      ReportOnce(Fixup.Context, Fixup.Path, "Component '" + Fixup.Target + "' is not a " +
+                 std::string(Fixup.Prop->ObjectClass()->Name), Fixup.Line, Fixup.Column);
+    try {
+      Fixup.Prop->SetObj(Fixup.Instance, target);
+    } catch (const Exception& e) {
+      ReportOnce(Fixup.Context, Fixup.Path, e.Message, Fixup.Line, Fixup.Column);
+    }
+    // A reference must not outlive its target: clear it through the notification when the target goes.
+    if (Fixup.Component != nullptr) Fixup.Component->FreeNotification(target);
+  }
+
+  TComponent* FindTarget(const std::string& Name) const {
+    if (SameText(Name, FRoot->Name())) return FRoot;
+    const std::size_t dot = Name.find('.');
+    if (dot == std::string::npos) return FRoot->FindComponent(Name);
+    const std::string rootName = Name.substr(0, dot);
+    const std::string rest = Name.substr(dot + 1);
+    if (rest.find('.') != std::string::npos) return nullptr;
+    TComponent* root = SameText(rootName, FRoot->Name()) ? FRoot : FindGlobalComponent(rootName);
+    if (root == nullptr) return nullptr;
+    return root->FindComponent(rest);
+  }
+
+  TComponent* FRoot;
+  TComponent* FNewRootOwner;
+  bool FCreatedRoot = false;
+  std::vector<TLevel> FStack;
+  std::vector<TComponent*> FLoaded;
+  std::vector<TComponent*> FCreated;
+  std::vector<TFixup> FFixups;
+  bool FReported = false;
+};
+
+// ---- entry points -------------------------------------------------------------------------------------------------
+
+namespace {
+
+// Reads the texts into Root (or a new root) as one read: Loaded runs once, after the last text.
+TComponent* ReadTexts(TComponent* Root, TComponent* NewRootOwner, const std::vector<std::string_view>& Texts) {
+  TNameSpaceWriteLock lock;
+  TFormReader reader(Root, NewRootOwner);
+  try {
+    for (std::string_view text : Texts) ParseFormText(text, reader);
+    reader.Finish();
+  } catch (...) {
+    reader.Abort();
+    throw;
+  }
+  return reader.Root();
+}
+
+}  // namespace
+
+TComponent* ReadComponentFromText(std::string_view Text, TComponent* Instance, TComponent* Owner) {
+  return ReadTexts(Instance, Owner, {Text});
+}
+
+TComponent* ReadComponentFromStream(TStream& Stream, TComponent* Instance, TComponent* Owner) {
+  const std::int64_t left = Stream.Size() - Stream.Position();
+  if (left > static_cast<std::int64_t>(kMaxFormResourceSize)) throw EParserError("Resource too large at line 1, column 1");
+  const std::string text = Stream.ReadBytesAsString(left);
+  return ReadComponentFromText(text, Instance, Owner);
+}
+
+TComponent* ReadComponentResFile(const std::string& FileName, TComponent* Instance, TComponent* Owner) {
+  TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
+  return ReadComponentFromStream(stream, Instance, Owner);
+}
+
+bool InitInheritedComponent(TComponent* Instance, TClass RootAncestor) {
+  std::vector<TClass> chain;
+  for (TClass c = Instance->ClassType(); c != nullptr && c != RootAncestor; c = c->Parent) chain.push_back(c);
+  std::vector<std::string_view> texts;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    if (const auto text = FindFormResource((*it)->Name)) texts.push_back(*text);
+  if (texts.empty()) return false;
+  ReadTexts(Instance, nullptr, texts);
+  return true;
+}
+
+void AddFormResourceModule(std::string_view Module) {
+  TNameSpaceWriteLock lock;
+  auto& modules = ResourceModules();
+  if (std::find(modules.begin(), modules.end(), Module) == modules.end()) modules.emplace_back(Module);
+}
+
+void RemoveFormResourceModule(std::string_view Module) {
+  TNameSpaceWriteLock lock;
+  auto& modules = ResourceModules();
+  modules.erase(std::remove(modules.begin(), modules.end(), Module), modules.end());
+}
+
+std::optional<std::string_view> FindFormResource(std::string_view ClassName) {
+  TNameSpaceReadLock lock;
+  for (const std::string& module : ResourceModules())
+    if (const TResourceBlob* blob = FindResource(module, ClassName)) return blob->Data;
+  return std::nullopt;
+}
+
+}  // namespace korvella

@@ -1,0 +1,45 @@
+// Building components from form resources.
+//
+// A read parses the whole text first (FormParser.h), then, under the global name-space write lock: creates each
+// `object` by its registered class name with the root as owner (csLoading set before its init chain runs),
+// names it, hands it its enclosing component (SetParentComponent), sets its properties in the resource's order
+// (nested paths such as Font.Size, string lists, collections, data defined through DefineProperties), binds
+// events to the root's published methods, fixes up component references once everything is read (also
+// "Form.Comp" references to other roots found through FindGlobalComponent) and finally calls Loaded on every
+// component read, in reading order (root first).
+//
+// Failures: malformed text raises EParserError; anything that does not fit the classes (unknown class,
+// property or value, wrong type, missing component or method) raises EReadError. Both messages end with
+// "at line L, column C"; property errors begin "Error reading Component.Property: ". After a failure every
+// component the read created has been freed and the others are out of the loading state.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/classes/Classes.h"
+#include "platform/classes/FormParser.h"
+
+namespace korvella {
+
+class TStream;
+
+// Reads a resource into Instance, or, when Instance is nullptr, into a new component of the resource's class
+// created with Owner (freed again when the read fails). Returns the root.
+TComponent* ReadComponentFromText(std::string_view Text, TComponent* Instance = nullptr, TComponent* Owner = nullptr);
+TComponent* ReadComponentFromStream(TStream& Stream, TComponent* Instance = nullptr, TComponent* Owner = nullptr);
+TComponent* ReadComponentResFile(const std::string& FileName, TComponent* Instance = nullptr,
+                                 TComponent* Owner = nullptr);
+
+// Reads into Instance the form resources of its class and of its ancestors below RootAncestor (the most
+// distant first, as one read: Loaded runs once at the end). False when no class on the way has a resource.
+bool InitInheritedComponent(TComponent* Instance, TClass RootAncestor);
+
+// Form resources are looked up by class name (ignoring case) in the embedded-resource modules added here, in
+// the order they were added.
+void AddFormResourceModule(std::string_view Module);
+void RemoveFormResourceModule(std::string_view Module);
+std::optional<std::string_view> FindFormResource(std::string_view ClassName);
+
+}  // namespace korvella

@@ -1,0 +1,253 @@
+// The small bitmap and its uncompressed bitmap-file reader and writer.
+#include "platform/graphics/Graphics.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/rtl/Streams.h"
+
+namespace korvella {
+
+namespace {
+
+constexpr const char* kInvalidBitmap = "Bitmap image is not valid";
+constexpr const char* kScanLineOutOfRange = "Scan line index out of range";
+
+constexpr int kFileHeaderSize = 14;
+constexpr int kInfoHeaderSize = 40;
+constexpr int kPaletteEntrySize = 4;
+constexpr std::uint32_t kNoCompression = 0;
+constexpr std::int32_t kPixelsPerMetre = 2835;  // 72 dots per inch
+// A file may claim any size in its header; beyond this the claim is not believed.
+constexpr std::int64_t kMaxDimension = 1 << 16;
+constexpr int kWhiteThreshold = 382;  // red + green + blue above this is white in a 1-bit bitmap
+
+bool IsWhite(TColor AColor) { return GetRValue(AColor) + GetGValue(AColor) + GetBValue(AColor) > kWhiteThreshold; }
+
+int BitsPerPixel(TPixelFormat AFormat) { return AFormat == pf1bit ? 1 : 24; }
+
+int FileStride(int AWidth, int ABitsPerPixel) {
+  return static_cast<int>(((static_cast<std::int64_t>(AWidth) * ABitsPerPixel + 31) / 32) * 4);
+}
+
+// Little-endian fields of a header held in memory.
+class THeaderReader {
+ public:
+  explicit THeaderReader(const std::string& AData) : FData(AData) {}
+  std::uint32_t U32(std::size_t AOffset) const {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | Byte(AOffset + i);
+    return v;
+  }
+  std::int32_t I32(std::size_t AOffset) const { return static_cast<std::int32_t>(U32(AOffset)); }
+  std::uint16_t U16(std::size_t AOffset) const {
+    return static_cast<std::uint16_t>(Byte(AOffset) | (Byte(AOffset + 1) << 8));
+  }
+
+ private:
+  std::uint32_t Byte(std::size_t AOffset) const { return static_cast<unsigned char>(FData.at(AOffset)); }
+  const std::string& FData;
+};
+
+class THeaderWriter {
+ public:
+  void U16(std::uint16_t AValue) {
+    for (int i = 0; i < 2; ++i) FData += static_cast<char>((AValue >> (8 * i)) & 0xFF);
+  }
+  void U32(std::uint32_t AValue) {
+    for (int i = 0; i < 4; ++i) FData += static_cast<char>((AValue >> (8 * i)) & 0xFF);
+  }
+  void I32(std::int32_t AValue) { U32(static_cast<std::uint32_t>(AValue)); }
+  void Text(std::string_view AText) { FData += AText; }
+  const std::string& Data() const { return FData; }
+
+ private:
+  std::string FData;
+};
+
+[[noreturn]] void Invalid() { throw EInvalidGraphic(kInvalidBitmap); }
+
+std::string ReadExactly(TStream& AStream, std::int64_t ACount) {
+  std::string data = AStream.ReadBytesAsString(ACount);
+  if (static_cast<std::int64_t>(data.size()) != ACount) Invalid();
+  return data;
+}
+
+}  // namespace
+
+int TBitmap::RowBytesFor(int AWidth, TPixelFormat AFormat) {
+  return AFormat == pf1bit ? (AWidth + 7) / 8 : AWidth * 3;
+}
+
+void TBitmap::SetSize(int AWidth, int AHeight) {
+  AWidth = std::max(AWidth, 0);
+  AHeight = std::max(AHeight, 0);
+  if (AWidth == FWidth && AHeight == FHeight) return;
+  TBitmap resized;
+  resized.FPixelFormat = FPixelFormat;
+  resized.FWidth = AWidth;
+  resized.FHeight = AHeight;
+  resized.FBits.assign(static_cast<std::size_t>(resized.RowBytes()) * AHeight, 0);
+  const int keepWidth = std::min(AWidth, FWidth);
+  const int keepHeight = std::min(AHeight, FHeight);
+  for (int y = 0; y < keepHeight; ++y)
+    for (int x = 0; x < keepWidth; ++x) resized.SetPixels(x, y, Pixels(x, y));
+  FWidth = AWidth;
+  FHeight = AHeight;
+  FBits = std::move(resized.FBits);
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat AFormat) {
+  if (AFormat == FPixelFormat) return;
+  TBitmap converted;
+  converted.FPixelFormat = AFormat;
+  converted.FWidth = FWidth;
+  converted.FHeight = FHeight;
+  converted.FBits.assign(static_cast<std::size_t>(converted.RowBytes()) * FHeight, 0);
+  for (int y = 0; y < FHeight; ++y)
+    for (int x = 0; x < FWidth; ++x) converted.SetPixels(x, y, Pixels(x, y));
+  FPixelFormat = AFormat;
+  FBits = std::move(converted.FBits);
+}
+
+TColor TBitmap::Pixels(int X, int Y) const {
+  if (X < 0 || Y < 0 || X >= FWidth || Y >= FHeight) return clInvalid;
+  const std::uint8_t* row = ScanLine(Y);
+  if (FPixelFormat == pf1bit) return (row[X / 8] & (0x80 >> (X % 8))) != 0 ? clWhite : clBlack;
+  const std::uint8_t* p = row + 3 * X;
+  return RGB(p[2], p[1], p[0]);
+}
+
+void TBitmap::SetPixels(int X, int Y, TColor AColor) {
+  if (X < 0 || Y < 0 || X >= FWidth || Y >= FHeight) return;
+  std::uint8_t* row = ScanLine(Y);
+  if (FPixelFormat == pf1bit) {
+    const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (X % 8));
+    if (IsWhite(AColor))
+      row[X / 8] |= mask;
+    else
+      row[X / 8] &= static_cast<std::uint8_t>(~mask);
+    return;
+  }
+  std::uint8_t* p = row + 3 * X;
+  p[0] = GetBValue(AColor);
+  p[1] = GetGValue(AColor);
+  p[2] = GetRValue(AColor);
+}
+
+std::uint8_t* TBitmap::ScanLine(int ARow) {
+  return const_cast<std::uint8_t*>(static_cast<const TBitmap*>(this)->ScanLine(ARow));
+}
+
+const std::uint8_t* TBitmap::ScanLine(int ARow) const {
+  if (ARow < 0 || ARow >= FHeight) throw EInvalidGraphic(kScanLineOutOfRange);
+  return FBits.data() + static_cast<std::size_t>(ARow) * RowBytes();
+}
+
+void TBitmap::LoadFromStream(TStream& AStream) {
+  const std::int64_t start = AStream.Position();
+  const std::int64_t available = AStream.Size() - start;
+  const std::string fileHeader = ReadExactly(AStream, kFileHeaderSize + 4);
+  if (fileHeader.compare(0, 2, "BM") != 0) Invalid();
+  const THeaderReader file(fileHeader);
+  const std::int64_t dataOffset = file.U32(10);
+  const std::int64_t infoSize = file.U32(14);
+  if (infoSize < kInfoHeaderSize || kFileHeaderSize + infoSize > available) Invalid();
+  // Prefixed with the size field already read, so that offsets below are those of the info header.
+  const std::string infoHeader = std::string(4, '\0') + ReadExactly(AStream, kInfoHeaderSize - 4);
+  const THeaderReader info(infoHeader);
+  const std::int64_t width = info.I32(4);
+  const std::int64_t rawHeight = info.I32(8);
+  const int bitsPerPixel = info.U16(14);
+  const std::int64_t height = rawHeight < 0 ? -rawHeight : rawHeight;
+  const bool topDown = rawHeight < 0;
+  if (info.U16(12) != 1 || (bitsPerPixel != 1 && bitsPerPixel != 24) || info.U32(16) != kNoCompression) Invalid();
+  if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension) Invalid();
+  const TPixelFormat format = bitsPerPixel == 1 ? pf1bit : pf24bit;
+
+  // Which bit a 1-bit file's palette index stands for here (its palette may be inverted or coloured).
+  std::array<bool, 2> whiteIndex{false, true};
+  const std::int64_t paletteStart = kFileHeaderSize + infoSize;
+  if (format == pf1bit) {
+    if (paletteStart + 2 * kPaletteEntrySize > dataOffset) Invalid();
+    AStream.SetPosition(start + paletteStart);
+    const std::string palette = ReadExactly(AStream, 2 * kPaletteEntrySize);
+    for (int i = 0; i < 2; ++i) {
+      const auto* e = reinterpret_cast<const unsigned char*>(palette.data() + i * kPaletteEntrySize);
+      whiteIndex[i] = IsWhite(RGB(e[2], e[1], e[0]));
+    }
+  }
+  const int stride = FileStride(static_cast<int>(width), bitsPerPixel);
+  if (dataOffset < paletteStart || dataOffset + stride * height > available) Invalid();
+
+  TBitmap loaded;
+  loaded.FPixelFormat = format;
+  loaded.FWidth = static_cast<int>(width);
+  loaded.FHeight = static_cast<int>(height);
+  loaded.FBits.assign(static_cast<std::size_t>(loaded.RowBytes()) * loaded.FHeight, 0);
+  AStream.SetPosition(start + dataOffset);
+  for (int fileRow = 0; fileRow < loaded.FHeight; ++fileRow) {
+    const std::string row = ReadExactly(AStream, stride);
+    const int y = topDown ? fileRow : loaded.FHeight - 1 - fileRow;
+    std::memcpy(loaded.ScanLine(y), row.data(), loaded.RowBytes());
+  }
+  if (format == pf1bit && !(whiteIndex[0] == false && whiteIndex[1] == true)) {
+    for (int y = 0; y < loaded.FHeight; ++y)
+      for (int x = 0; x < loaded.FWidth; ++x) {
+        const bool bit = loaded.Pixels(x, y) == clWhite;
+        loaded.SetPixels(x, y, whiteIndex[bit ? 1 : 0] ? clWhite : clBlack);
+      }
+  }
+  FWidth = loaded.FWidth;
+  FHeight = loaded.FHeight;
+  FPixelFormat = loaded.FPixelFormat;
+  FBits = std::move(loaded.FBits);
+}
+
+void TBitmap::LoadFromFile(const std::string& AFileName) {
+  TFileStream stream(AFileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(stream);
+}
+
+void TBitmap::SaveToStream(TStream& AStream) const {
+  const int bitsPerPixel = BitsPerPixel(FPixelFormat);
+  const int stride = FileStride(FWidth, bitsPerPixel);
+  const int paletteSize = FPixelFormat == pf1bit ? 2 * kPaletteEntrySize : 0;
+  const std::uint32_t dataOffset = kFileHeaderSize + kInfoHeaderSize + paletteSize;
+  const std::uint32_t imageSize = static_cast<std::uint32_t>(stride) * FHeight;
+
+  THeaderWriter header;
+  header.Text("BM");
+  header.U32(dataOffset + imageSize);
+  header.U32(0);
+  header.U32(dataOffset);
+  header.U32(kInfoHeaderSize);
+  header.I32(FWidth);
+  header.I32(FHeight);
+  header.U16(1);
+  header.U16(static_cast<std::uint16_t>(bitsPerPixel));
+  header.U32(kNoCompression);
+  header.U32(imageSize);
+  header.I32(kPixelsPerMetre);
+  header.I32(kPixelsPerMetre);
+  header.U32(0);
+  header.U32(0);
+  if (FPixelFormat == pf1bit) {
+    header.U32(0x00000000);  // index 0: black
+    header.U32(0x00FFFFFF);  // index 1: white
+  }
+  AStream.WriteText(header.Data());
+  std::string row(stride, '\0');
+  for (int y = FHeight - 1; y >= 0; --y) {
+    std::memcpy(row.data(), ScanLine(y), RowBytes());
+    AStream.WriteText(row);
+  }
+}
+
+void TBitmap::SaveToFile(const std::string& AFileName) const {
+  TFileStream stream(AFileName, fmCreate);
+  SaveToStream(stream);
+}
+
+}  // namespace korvella

@@ -1,0 +1,260 @@
+// Escaping of text for HTML, script literals, XML, URLs and header values (see Escape.h for the exact mappings).
+#include "platform/rtl/Escape.h"
+
+#include <array>
+#include <cstdint>
+
+namespace korvella {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+constexpr std::string_view kLineSeparator = "\xE2\x80\xA8";    // U+2028
+constexpr std::string_view kParagraphSeparator = "\xE2\x80\xA9";  // U+2029
+constexpr std::string_view kCDataOpen = "<![CDATA[";
+constexpr std::string_view kCDataClose = "]]>";
+constexpr std::string_view kCDataSplitClose = "]]]]><![CDATA[>";
+
+// The entity (or other replacement) for each byte; an empty entry means "copy the byte".
+using TByteTable = std::array<std::string_view, 256>;
+
+constexpr TByteTable MakeMarkupTable(bool Attribute) {
+  TByteTable t{};
+  t['&'] = "&amp;";
+  t['<'] = "&lt;";
+  t['>'] = "&gt;";
+  t['"'] = "&quot;";
+  t['\''] = "&#39;";
+  if (Attribute) {
+    t['\r'] = "&#13;";
+    t['\n'] = "&#10;";
+    t['\t'] = "&#9;";
+  }
+  return t;
+}
+
+constexpr TByteTable kHTMLTextTable = MakeMarkupTable(false);
+constexpr TByteTable kHTMLAttributeTable = MakeMarkupTable(true);
+
+std::string ReplaceBytes(std::string_view S, const TByteTable& Table) {
+  std::string out;
+  out.reserve(S.size() + S.size() / 8);
+  for (char c : S) {
+    const std::string_view r = Table[static_cast<unsigned char>(c)];
+    if (r.empty())
+      out += c;
+    else
+      out += r;
+  }
+  return out;
+}
+
+void AppendHexEscape(std::string& Out, std::string_view Prefix, unsigned char C) {
+  Out += Prefix;
+  Out += kHexDigits[C >> 4];
+  Out += kHexDigits[C & 0x0F];
+}
+
+bool IsControlByte(unsigned char C) { return C < 0x20 || C == 0x7F; }
+
+int HexValue(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  return -1;
+}
+
+bool IsUnreserved(unsigned char C) {
+  return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '-' || C == '.' ||
+         C == '_' || C == '~';
+}
+
+// --- UTF-8 decoding for the XML filter --------------------------------------------------------------------------
+
+// One step of decoding at a position: either a valid code point of Length bytes, or an invalid subsequence of
+// Length bytes (the maximal prefix of a well-formed sequence, at least one byte).
+struct TUtf8Step {
+  bool Valid;
+  std::size_t Length;
+  char32_t CodePoint;
+};
+
+// The allowed range of the second byte, which is what rules out overlongs, surrogates and values past U+10FFFF.
+struct TLeadRule {
+  std::size_t Length;
+  unsigned char SecondMin;
+  unsigned char SecondMax;
+};
+
+TLeadRule LeadRule(unsigned char Lead) {
+  if (Lead >= 0xC2 && Lead <= 0xDF) return {2, 0x80, 0xBF};
+  if (Lead == 0xE0) return {3, 0xA0, 0xBF};
+  if (Lead == 0xED) return {3, 0x80, 0x9F};
+  if (Lead >= 0xE1 && Lead <= 0xEF) return {3, 0x80, 0xBF};
+  if (Lead == 0xF0) return {4, 0x90, 0xBF};
+  if (Lead >= 0xF1 && Lead <= 0xF3) return {4, 0x80, 0xBF};
+  if (Lead == 0xF4) return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+
+TUtf8Step DecodeUtf8(std::string_view S, std::size_t I) {
+  const auto lead = static_cast<unsigned char>(S[I]);
+  if (lead < 0x80) return {true, 1, lead};
+  const TLeadRule rule = LeadRule(lead);
+  if (rule.Length == 0) return {false, 1, 0};
+  char32_t cp = lead & (0xFF >> (rule.Length + 1));
+  for (std::size_t k = 1; k < rule.Length; ++k) {
+    if (I + k >= S.size()) return {false, k, 0};
+    const auto b = static_cast<unsigned char>(S[I + k]);
+    const unsigned char lo = k == 1 ? rule.SecondMin : 0x80;
+    const unsigned char hi = k == 1 ? rule.SecondMax : 0xBF;
+    if (b < lo || b > hi) return {false, k, 0};
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  return {true, rule.Length, cp};
+}
+
+bool IsXmlForbidden(char32_t C) {
+  if (C < 0x20) return C != '\t' && C != '\n' && C != '\r';
+  return C == 0xFFFE || C == 0xFFFF;
+}
+
+// S with the characters XML 1.0 forbids removed and invalid UTF-8 replaced by U+FFFD; Table maps the remaining
+// ASCII bytes (an empty table copies them).
+std::string FilterXml(std::string_view S, const TByteTable* Table) {
+  std::string out;
+  out.reserve(S.size());
+  std::size_t i = 0;
+  while (i < S.size()) {
+    const TUtf8Step step = DecodeUtf8(S, i);
+    if (!step.Valid) {
+      out += kReplacementChar;
+    } else if (IsXmlForbidden(step.CodePoint)) {
+      // dropped
+    } else if (step.Length == 1 && Table != nullptr && !(*Table)[S[i] & 0xFF].empty()) {
+      out += (*Table)[S[i] & 0xFF];
+    } else {
+      out.append(S, i, step.Length);
+    }
+    i += step.Length;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string EscapeHTMLText(std::string_view S) { return ReplaceBytes(S, kHTMLTextTable); }
+
+std::string EscapeHTMLAttribute(std::string_view S) { return ReplaceBytes(S, kHTMLAttributeTable); }
+
+std::string EscapeJSString(std::string_view S) {
+  static constexpr TByteTable kNamed = [] {
+    TByteTable t{};
+    t['\\'] = "\\\\";
+    t['"'] = "\\\"";
+    t['\''] = "\\'";
+    t['\r'] = "\\r";
+    t['\n'] = "\\n";
+    t['\t'] = "\\t";
+    t['<'] = "\\x3C";
+    t['>'] = "\\x3E";
+    t['&'] = "\\x26";
+    return t;
+  }();
+  std::string out;
+  out.reserve(S.size() + S.size() / 8);
+  for (std::size_t i = 0; i < S.size(); ++i) {
+    const auto c = static_cast<unsigned char>(S[i]);
+    const std::string_view rest = S.substr(i);
+    if (rest.starts_with(kLineSeparator)) {
+      out += "\\u2028";
+      i += kLineSeparator.size() - 1;
+    } else if (rest.starts_with(kParagraphSeparator)) {
+      out += "\\u2029";
+      i += kParagraphSeparator.size() - 1;
+    } else if (!kNamed[c].empty()) {
+      out += kNamed[c];
+    } else if (IsControlByte(c)) {
+      AppendHexEscape(out, "\\x", c);
+    } else {
+      out += S[i];
+    }
+  }
+  return out;
+}
+
+std::string EscapeJSInAttribute(std::string_view S) { return EscapeHTMLAttribute(EscapeJSString(S)); }
+
+std::string EscapeXMLText(std::string_view S) { return FilterXml(S, &kHTMLTextTable); }
+
+std::string WrapCData(std::string_view S) {
+  const std::string body = FilterXml(S, nullptr);
+  std::string out(kCDataOpen);
+  out.reserve(body.size() + kCDataOpen.size() + kCDataClose.size());
+  std::size_t from = 0;
+  for (std::size_t at = body.find(kCDataClose); at != std::string::npos; at = body.find(kCDataClose, from)) {
+    out.append(body, from, at - from);
+    out += kCDataSplitClose;
+    from = at + kCDataClose.size();
+  }
+  out.append(body, from);
+  out += kCDataClose;
+  return out;
+}
+
+std::string EscapeURLComponent(std::string_view S) {
+  std::string out;
+  out.reserve(S.size() * 3 / 2);
+  for (char c : S) {
+    const auto b = static_cast<unsigned char>(c);
+    if (IsUnreserved(b))
+      out += c;
+    else
+      AppendHexEscape(out, "%", b);
+  }
+  return out;
+}
+
+std::string DecodeURLComponent(std::string_view S, bool PlusAsSpace) {
+  std::string out;
+  out.reserve(S.size());
+  for (std::size_t i = 0; i < S.size(); ++i) {
+    const char c = S[i];
+    if (c == '+' && PlusAsSpace) {
+      out += ' ';
+      continue;
+    }
+    if (c == '%' && i + 2 < S.size() && HexValue(S[i + 1]) >= 0 && HexValue(S[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(S[i + 1]) * 16 + HexValue(S[i + 2]));
+      i += 2;
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+bool IsSafeHeaderValue(std::string_view S) { return S.find_first_of(std::string_view("\r\n\0", 3)) == S.npos; }
+
+std::string SanitizeHeaderValue(std::string_view S) {
+  std::string out;
+  out.reserve(S.size());
+  for (char c : S)
+    if (c != '\r' && c != '\n' && c != '\0') out += c;
+  return out;
+}
+
+std::string QuoteHeaderParameter(std::string_view S) {
+  std::string out = "\"";
+  out.reserve(S.size() + 2);
+  for (char c : S) {
+    if (IsControlByte(static_cast<unsigned char>(c))) continue;
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace korvella

@@ -1,0 +1,192 @@
+// Decoding of the request line, the Host header and the field lists of TWebRequest.
+#include "platform/web/WebRequest.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "platform/rtl/Escape.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/web/ContentParser.h"
+
+namespace korvella {
+
+namespace {
+
+constexpr std::string_view TooManyFieldsMsg = "Too many fields in request (more than %d)";
+
+struct TMethodName {
+  std::string_view Name;
+  TMethodType Type;
+};
+constexpr std::array<TMethodName, 4> MethodNames{{
+    {"GET", mtGet},
+    {"PUT", mtPut},
+    {"POST", mtPost},
+    {"HEAD", mtHead},
+}};
+
+void AddField(TStrings& Fields, std::string Line) {
+  if (Fields.Count() >= MaxRequestFields) throw EWebRequestError(Format(TooManyFieldsMsg, MaxRequestFields));
+  Fields.Add(Line);
+}
+
+// Calls Item for every non-empty piece of Text between separators.
+template <class F>
+void ForEachItem(std::string_view Text, char Separator, F&& Item) {
+  std::size_t Start = 0;
+  while (Start <= Text.size()) {
+    std::size_t End = Text.find(Separator, Start);
+    if (End == std::string_view::npos) End = Text.size();
+    if (End > Start) Item(Text.substr(Start, End - Start));
+    Start = End + 1;
+  }
+}
+
+std::string_view TrimBlanks(std::string_view S) {
+  const auto IsBlank = [](char C) { return C == ' ' || C == '\t'; };
+  while (!S.empty() && IsBlank(S.front())) S.remove_prefix(1);
+  while (!S.empty() && IsBlank(S.back())) S.remove_suffix(1);
+  return S;
+}
+
+// "http://host:8080/a?b" -> "/a?b": the scheme and authority of an absolute-form target are not ours to use.
+std::string_view OriginForm(std::string_view Target) {
+  const std::size_t SchemeEnd = Target.find("://");
+  if (SchemeEnd == std::string_view::npos || !(StartsText("http://", Target) || StartsText("https://", Target)))
+    return Target;
+  const std::size_t PathStart = Target.find_first_of("/?", SchemeEnd + 3);
+  if (PathStart == std::string_view::npos) return "/";
+  return Target.substr(PathStart);  // "http://h?x" gives "?x": the empty path becomes "/" below
+}
+
+bool IsHostNameChar(char C) {
+  return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '.' || C == '-' ||
+         C == '_';
+}
+
+bool IsIPv6LiteralChar(char C) {
+  return (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F') || (C >= '0' && C <= '9') || C == ':' || C == '.';
+}
+
+// The host part of a Host header value, or "" when it is not a plain host name or IP literal.
+std::string HostNameOf(std::string_view Value) {
+  Value = TrimBlanks(Value);
+  if (!Value.empty() && Value.front() == '[') {
+    const std::size_t Close = Value.find(']');
+    if (Close == std::string_view::npos) return {};
+    const std::string_view Literal = Value.substr(1, Close - 1);
+    if (Literal.empty() || !std::all_of(Literal.begin(), Literal.end(), IsIPv6LiteralChar)) return {};
+    return std::string(Value.substr(0, Close + 1));
+  }
+  const std::string_view Name = Value.substr(0, Value.find(':'));
+  if (!std::all_of(Name.begin(), Name.end(), IsHostNameChar)) return {};
+  return std::string(Name);
+}
+
+// The path below ScriptName when Path lies below it on a whole segment, else Path itself.
+std::string_view BelowScriptName(std::string_view Path, std::string_view ScriptName) {
+  if (ScriptName.empty() || !StartsStr(ScriptName, Path)) return Path;
+  const std::string_view Rest = Path.substr(ScriptName.size());
+  if (!Rest.empty() && Rest.front() != '/') return Path;
+  return Rest;
+}
+
+}  // namespace
+
+TMethodType MethodTypeOf(std::string_view Method) {
+  for (const TMethodName& Entry : MethodNames)
+    if (Entry.Name == Method) return Entry.Type;
+  return mtAny;
+}
+
+void ExtractFormFields(std::string_view Text, TStrings& Fields) {
+  ForEachItem(Text, '&', [&Fields](std::string_view Item) {
+    const std::size_t Eq = Item.find('=');
+    if (Eq == std::string_view::npos) {
+      AddField(Fields, DecodeURLComponent(Item, true));
+      return;
+    }
+    AddField(Fields, DecodeURLComponent(Item.substr(0, Eq), true) + "=" +
+                         DecodeURLComponent(Item.substr(Eq + 1), true));
+  });
+}
+
+void ExtractCookieFields(std::string_view Header, TStrings& Fields) {
+  ForEachItem(Header, ';', [&Fields](std::string_view Item) {
+    Item = TrimBlanks(Item);
+    if (Item.empty()) return;
+    const std::size_t Eq = Item.find('=');
+    if (Eq == std::string_view::npos) {
+      AddField(Fields, DecodeURLComponent(Item, false));
+      return;
+    }
+    const std::string_view Name = TrimBlanks(Item.substr(0, Eq));
+    std::string_view Value = TrimBlanks(Item.substr(Eq + 1));
+    if (Value.size() >= 2 && Value.front() == '"' && Value.back() == '"') Value = Value.substr(1, Value.size() - 2);
+    AddField(Fields, DecodeURLComponent(Name, false) + "=" + DecodeURLComponent(Value, false));
+  });
+}
+
+TWebRequest::TWebRequest(TWebRequestInfo Info) : FInfo(std::move(Info)) {
+  FMethodType = MethodTypeOf(FInfo.Method);
+  const std::string_view Target = OriginForm(FInfo.Target);
+  const std::size_t QueryStart = Target.find('?');
+  FURL = std::string(Target.substr(0, QueryStart));
+  if (QueryStart != std::string_view::npos) FQuery = std::string(Target.substr(QueryStart + 1));
+  if (FURL.empty()) FURL = "/";
+  FPathInfo = DecodeURLComponent(BelowScriptName(FURL, FInfo.ScriptName), false);
+  FHost = HostNameOf(HeaderValue("Host"));
+}
+
+TWebRequest::~TWebRequest() = default;
+
+std::int64_t TWebRequest::ContentLength() const {
+  return static_cast<std::int64_t>(FInfo.Content.size()) + UnreadContentLength();
+}
+
+int TWebRequest::ReadClient(void*, int) { return 0; }
+
+std::string TWebRequest::GetFieldByName(std::string_view Name) const { return HeaderValue(Name); }
+
+std::string TWebRequest::HeaderValue(std::string_view Name) const {
+  const std::string_view Joiner = SameText(Name, "Cookie") ? "; " : ", ";
+  std::string Result;
+  bool Found = false;
+  for (const THTTPHeader& Header : FInfo.Headers) {
+    if (!SameText(Header.Name, Name)) continue;
+    if (Found) Result += Joiner;
+    Result += Header.Value;
+    Found = true;
+  }
+  return Result;
+}
+
+TStrings& TWebRequest::QueryFields() {
+  if (!FQueryFields) {
+    auto Fields = std::make_unique<TStringList>();
+    ExtractFormFields(FQuery, *Fields);
+    FQueryFields = std::move(Fields);
+  }
+  return *FQueryFields;
+}
+
+TStrings& TWebRequest::CookieFields() {
+  if (!FCookieFields) {
+    auto Fields = std::make_unique<TStringList>();
+    ExtractCookieFields(GetFieldByName("Cookie"), *Fields);
+    FCookieFields = std::move(Fields);
+  }
+  return *FCookieFields;
+}
+
+TAbstractContentParser& TWebRequest::ContentParser() {
+  if (!FContentParser) FContentParser = CreateContentParser(*this);
+  return *FContentParser;
+}
+
+TStrings& TWebRequest::ContentFields() { return ContentParser().GetContentFields(); }
+
+TAbstractWebRequestFiles& TWebRequest::Files() { return ContentParser().GetFiles(); }
+
+}  // namespace korvella

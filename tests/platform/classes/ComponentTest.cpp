@@ -1,0 +1,406 @@
+// The component model: init chain, ownership, names, notifications, state, registry and data modules.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "TestComponents.h"
+#include "platform/rtl/Exceptions.h"
+
+namespace korvella::test {
+namespace {
+
+// ---- init chain ---------------------------------------------------------------------------------------------------
+
+std::vector<std::string> gChain;
+
+class TChainBase : public TComponent {
+  KV_CLASS(TChainBase, TComponent)
+ public:
+  int Width = 0;
+
+ protected:
+  void InitControl() override {
+    inherited::InitControl();
+    Width = 100;
+    gChain.push_back("Base.InitControl");
+  }
+  void InitDesignTime() override {
+    inherited::InitDesignTime();
+    gChain.push_back(std::string("Base.InitDesignTime designing=") + (DesignFlag() ? "1" : "0"));
+  }
+  void Dispose(bool Freeing) override {
+    gChain.push_back("Base.Dispose " + Name());
+    inherited::Dispose(Freeing);
+  }
+};
+
+class TChainDerived : public TChainBase {
+  KV_CLASS(TChainDerived, TChainBase)
+ public:
+  int Height = 0;
+  void AfterConstruction() override {
+    inherited::AfterConstruction();
+    gChain.push_back("AfterConstruction");
+  }
+
+ protected:
+  void InitControl() override {
+    inherited::InitControl();
+    gChain.push_back("Derived.InitControl sees Width=" + std::to_string(Width));
+    Height = Width / 2;
+  }
+};
+
+class ComponentTest : public ::testing::Test {
+ protected:
+  void SetUp() override { gChain.clear(); }
+};
+
+TEST_F(ComponentTest, FactoryRunsInitChainInOrderAndOverrideSeesBaseDefaults) {
+  TChainDerived* c = TComponent::Create<TChainDerived>(nullptr);
+  EXPECT_EQ(c->Height, 50);
+  EXPECT_EQ(gChain, (std::vector<std::string>{"Base.InitControl", "Derived.InitControl sees Width=100",
+                                               "Base.InitDesignTime designing=0", "AfterConstruction"}));
+  Free(c);
+}
+
+TEST_F(ComponentTest, DesignFlagIsRecordedFromADesigningOwner) {
+  TOwned<TComponent> owner(TComponent::Create<TComponent>(nullptr));
+  owner->SetDesigning(true);
+  auto* c = TComponent::Create<TChainDerived>(owner.get());
+  EXPECT_TRUE(c->DesignFlag());
+  EXPECT_TRUE(c->ComponentState().Contains(csDesigning));
+  EXPECT_EQ(gChain[2], "Base.InitDesignTime designing=1");
+}
+
+TEST_F(ComponentTest, CreateComponentByClassRunsTheSameChainAndRefusesNonComponents) {
+  TOwned<TComponent> c(TComponent::CreateComponent(&TChainDerived::StaticClass(), nullptr));
+  EXPECT_EQ(c->ClassName(), "TChainDerived");
+  EXPECT_EQ(gChain.size(), 4u);
+  EXPECT_THROW(TComponent::CreateComponent(&TTestFont::StaticClass(), nullptr), EComponentError);
+  EXPECT_THROW(TComponent::CreateComponent(nullptr, nullptr), EComponentError);
+}
+
+TEST_F(ComponentTest, FailedConstructionLeavesTheOwnerAndFreesTheInstance) {
+  TOwned<TComponent> owner(TComponent::Create<TComponent>(nullptr));
+  const int live = gLiveControls;
+  EXPECT_THROW(TComponent::Create<TTestBroken>(owner.get()), EComponentError);
+  EXPECT_EQ(owner->ComponentCount(), 0);
+  EXPECT_EQ(gLiveControls, live);
+}
+
+// ---- ownership ------------------------------------------------------------------------------------------------------
+
+TEST_F(ComponentTest, OwnerFreesOwnedComponentsLastFirstAfterDisposingItself) {
+  auto* owner = TComponent::Create<TChainBase>(nullptr);
+  owner->SetName("Owner");
+  for (const char* name : {"A", "B", "C"}) TComponent::Create<TChainBase>(owner)->SetName(name);
+  gChain.clear();
+  Free(owner);
+  EXPECT_EQ(gChain, (std::vector<std::string>{"Base.Dispose Owner", "Base.Dispose C", "Base.Dispose B",
+                                               "Base.Dispose A"}));
+}
+
+TEST_F(ComponentTest, FreedComponentLeavesItsOwnerAndClearsThePublishedField) {
+  TOwned<TTestForm> form(TComponent::Create<TTestForm>(nullptr));
+  auto* button = TComponent::Create<TTestControl>(form.get());
+  button->SetName("OkButton");
+  ASSERT_EQ(form->OkButton, button);
+  EXPECT_EQ(form->FindComponent("okbutton"), button);
+
+  Free(button);
+  EXPECT_EQ(form->ComponentCount(), 0);
+  EXPECT_EQ(form->OkButton, nullptr);
+  EXPECT_EQ(form->FindComponent("OkButton"), nullptr);
+}
+
+TEST_F(ComponentTest, RenamingMovesThePublishedField) {
+  TOwned<TTestForm> form(TComponent::Create<TTestForm>(nullptr));
+  auto* c = TComponent::Create<TTestControl>(form.get());
+  c->SetName("OkButton");
+  c->SetName("NameEdit");
+  EXPECT_EQ(form->OkButton, nullptr);
+  EXPECT_EQ(form->NameEdit, c);
+}
+
+TEST_F(ComponentTest, AFieldOfAnotherClassRefusesTheName) {
+  TOwned<TTestForm> form(TComponent::Create<TTestForm>(nullptr));
+  auto* label = TComponent::Create<TTestLabel>(form.get());
+  EXPECT_THROW(label->SetName("OkButton"), EComponentError);
+  EXPECT_EQ(label->Name(), "");
+  EXPECT_EQ(form->OkButton, nullptr);
+}
+
+TEST_F(ComponentTest, InsertAndRemoveMoveBetweenOwners) {
+  TOwned<TComponent> first(TComponent::Create<TComponent>(nullptr));
+  TOwned<TComponent> second(TComponent::Create<TComponent>(nullptr));
+  auto* c = TComponent::Create<TComponent>(first.get());
+  second->InsertComponent(c);
+  EXPECT_EQ(c->Owner(), second.get());
+  EXPECT_EQ(first->ComponentCount(), 0);
+  EXPECT_EQ(c->ComponentIndex(), 0);
+  second->RemoveComponent(c);
+  EXPECT_EQ(c->Owner(), nullptr);
+  Free(c);
+}
+
+TEST_F(ComponentTest, ComponentsOutsideTheListRaiseListErrors) {
+  TOwned<TComponent> owner(TComponent::Create<TComponent>(nullptr));
+  TComponent::Create<TComponent>(owner.get());
+  EXPECT_NO_THROW(owner->Components(0));
+  EXPECT_THROW(owner->Components(1), EListError);
+  EXPECT_THROW(owner->Components(-1), EListError);
+}
+
+// ---- names ------------------------------------------------------------------------------------------------------------
+
+TEST_F(ComponentTest, NamesMustBeIdentifiers) {
+  struct TCase {
+    const char* Name;
+    bool Valid;
+  };
+  const TCase cases[] = {{"Button1", true}, {"_x", true},   {"a_b_9", true}, {"", true},
+                         {"1abc", false},   {"a b", false}, {"a.b", false},  {"a-b", false},
+                         {"é", false}};
+  for (const TCase& c : cases) {
+    TOwned<TComponent> component(TComponent::Create<TComponent>(nullptr));
+    if (c.Valid) {
+      EXPECT_NO_THROW(component->SetName(c.Name)) << c.Name;
+    } else {
+      try {
+        component->SetName(c.Name);
+        ADD_FAILURE() << c.Name;
+      } catch (const EComponentError& e) {
+        EXPECT_EQ(e.Message, std::string("'") + c.Name + "' is not a valid component name");
+      }
+    }
+  }
+}
+
+TEST_F(ComponentTest, DuplicateNamesAreRefusedIgnoringCaseButARenameOfTheSameNameIsFine) {
+  TOwned<TComponent> owner(TComponent::Create<TComponent>(nullptr));
+  auto* a = TComponent::Create<TComponent>(owner.get());
+  a->SetName("Edit1");
+  auto* b = TComponent::Create<TComponent>(owner.get());
+  try {
+    b->SetName("EDIT1");
+    ADD_FAILURE();
+  } catch (const EComponentError& e) {
+    EXPECT_EQ(e.Message, "A component named EDIT1 already exists");
+  }
+  EXPECT_NO_THROW(a->SetName("EDIT1"));
+  EXPECT_EQ(owner->FindComponent("edit1"), a);
+}
+
+// ---- notifications -------------------------------------------------------------------------------------------------
+
+class TWatcher : public TComponent {
+  KV_CLASS(TWatcher, TComponent)
+ public:
+  std::vector<std::pair<TComponent*, TOperation>> Seen;
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    Seen.emplace_back(AComponent, Operation);
+    inherited::Notification(AComponent, Operation);
+  }
+};
+
+TEST_F(ComponentTest, OwnerAndSiblingsAreToldOfInsertAndRemove) {
+  TOwned<TWatcher> owner(TComponent::Create<TWatcher>(nullptr));
+  auto* sibling = TComponent::Create<TWatcher>(owner.get());
+  auto* c = TComponent::Create<TComponent>(owner.get());
+  Free(c);
+  using TSeen = std::vector<std::pair<TComponent*, TOperation>>;
+  EXPECT_EQ(owner->Seen, (TSeen{{sibling, opInsert}, {c, opInsert}, {c, opRemove}}));
+  // A component inserted into an owner hears of its own insertion too.
+  EXPECT_EQ(sibling->Seen, (TSeen{{sibling, opInsert}, {c, opInsert}, {c, opRemove}}));
+}
+
+TEST_F(ComponentTest, FreeNotificationClearsAReferenceToAComponentOfAnotherOwner) {
+  TOwned<TComponent> left(TComponent::Create<TComponent>(nullptr));
+  TOwned<TComponent> right(TComponent::Create<TComponent>(nullptr));
+  auto* holder = TComponent::Create<TTestControl>(left.get());
+  auto* target = TComponent::Create<TTestControl>(right.get());
+  holder->Buddy = target;
+  holder->FreeNotification(target);
+  Free(target);
+  EXPECT_EQ(holder->Buddy, nullptr);
+}
+
+TEST_F(ComponentTest, RemoveFreeNotificationStopsTheNotice) {
+  TOwned<TWatcher> watcher(TComponent::Create<TWatcher>(nullptr));
+  auto* target = TComponent::Create<TComponent>(nullptr);
+  watcher->FreeNotification(target);
+  watcher->RemoveFreeNotification(target);
+  Free(target);
+  EXPECT_TRUE(watcher->Seen.empty());
+}
+
+TEST_F(ComponentTest, AWatcherFreedFirstIsNotToldLater) {
+  auto* watcher = TComponent::Create<TWatcher>(nullptr);
+  TOwned<TComponent> target(TComponent::Create<TComponent>(nullptr));
+  watcher->FreeNotification(target.get());
+  Free(watcher);
+  target.reset();  // would touch the freed watcher if the link had survived
+  SUCCEED();
+}
+
+TEST_F(ComponentTest, DeleteWithoutFreeStillDetachesFromOwnerAndWatchers) {
+  TOwned<TWatcher> owner(TComponent::Create<TWatcher>(nullptr));
+  std::unique_ptr<TComponent> plain(TComponent::Create<TComponent>(owner.get()));
+  TComponent* raw = plain.get();
+  plain.reset();
+  EXPECT_EQ(owner->ComponentCount(), 0);
+  EXPECT_EQ(owner->Seen.back(), std::make_pair(raw, opRemove));
+}
+
+// ---- state ---------------------------------------------------------------------------------------------------------------
+
+class TStateProbe : public TComponent {
+  KV_CLASS(TStateProbe, TComponent)
+ public:
+  TComponentState* Out = nullptr;
+
+ protected:
+  void Dispose(bool Freeing) override {
+    if (Out != nullptr) *Out = ComponentState();
+    inherited::Dispose(Freeing);
+  }
+};
+
+TEST_F(ComponentTest, DestroyingIsSetOnTheComponentAndWhatItOwnsBeforeDispose) {
+  TComponentState ownerState;
+  TComponentState childState;
+  auto* owner = TComponent::Create<TStateProbe>(nullptr);
+  auto* child = TComponent::Create<TStateProbe>(owner);
+  owner->Out = &ownerState;
+  child->Out = &childState;
+  Free(owner);
+  EXPECT_TRUE(ownerState.Contains(csDestroying));
+  EXPECT_TRUE(childState.Contains(csDestroying));
+}
+
+TEST_F(ComponentTest, LoadedClearsLoading) {
+  TOwned<TComponent> c(TComponent::CreateComponent(&TComponent::StaticClass(), nullptr, {csLoading}));
+  EXPECT_TRUE(c->ComponentState().Contains(csLoading));
+  c->Loaded();
+  EXPECT_FALSE(c->ComponentState().Contains(csLoading));
+}
+
+// ---- registry and name space -------------------------------------------------------------------------------------
+
+TEST_F(ComponentTest, ClassesAreFoundByNameIgnoringCaseOnlyWhileRegistered) {
+  RegisterClasses({&TChainBase::StaticClass(), &TChainDerived::StaticClass()});
+  RegisterClass(&TChainBase::StaticClass());  // again: nothing changes
+  EXPECT_EQ(FindClass("tchainderived"), &TChainDerived::StaticClass());
+  EXPECT_TRUE(GetClass("TCHAINBASE")->InheritsFrom(&TComponent::StaticClass()));
+  EXPECT_TRUE(TChainDerived::StaticClass().InheritsFrom(&TChainBase::StaticClass()));
+  EXPECT_FALSE(TChainBase::StaticClass().InheritsFrom(&TChainDerived::StaticClass()));
+  UnRegisterClass(&TChainBase::StaticClass());
+  UnRegisterClass(&TChainDerived::StaticClass());
+  EXPECT_EQ(GetClass("TChainBase"), nullptr);
+  try {
+    FindClass("TChainBase");
+    ADD_FAILURE();
+  } catch (const EClassNotFound& e) {
+    EXPECT_EQ(e.Message, "Class TChainBase not found");
+  }
+}
+
+namespace other {
+class TChainBase : public TComponent {
+  KV_CLASS(TChainBase, TComponent)
+};
+}  // namespace other
+
+TEST_F(ComponentTest, AnotherClassUnderATakenNameIsRefused) {
+  RegisterClass(&TChainBase::StaticClass());
+  EXPECT_THROW(RegisterClass(&other::TChainBase::StaticClass()), EFilerError);
+  EXPECT_EQ(GetClass("TChainBase"), &TChainBase::StaticClass());
+  UnRegisterClass(&TChainBase::StaticClass());
+}
+
+TEST_F(ComponentTest, NameSpaceLocksNestOnOneThreadAndAReaderCannotBecomeAWriter) {
+  {
+    TNameSpaceWriteLock write;
+    TNameSpaceWriteLock again;
+    TNameSpaceReadLock read;
+    EXPECT_EQ(GetClass("TComponent"), nullptr);  // a look-up inside a load does not wait for itself
+  }
+  TNameSpaceReadLock read;
+  EXPECT_THROW(TNameSpaceWriteLock(), EInvalidOperation);
+}
+
+TEST_F(ComponentTest, AWriterExcludesReadersOfOtherThreads) {
+  std::atomic<bool> read{false};
+  std::thread reader;
+  {
+    TNameSpaceWriteLock write;
+    reader = std::thread([&] {
+      GetClass("TComponent");
+      read = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(read.load());
+  }
+  reader.join();
+  EXPECT_TRUE(read.load());
+}
+
+// ---- data modules ---------------------------------------------------------------------------------------------------
+
+class TResourcelessModule : public TDataModule {
+  KV_CLASS(TResourcelessModule, TDataModule)
+};
+
+class DataModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AddDataModule = [this](TDataModule* m) { Log.push_back("add " + m->ClassName()); };
+    RemoveDataModule = [this](TDataModule* m) { Log.push_back("remove " + m->ClassName()); };
+  }
+  void TearDown() override {
+    AddDataModule = nullptr;
+    RemoveDataModule = nullptr;
+  }
+  std::vector<std::string> Log;
+};
+
+TEST_F(DataModuleTest, HooksSeeCreationAndDestruction) {
+  auto* module = TComponent::Create<TDataModule>(nullptr);
+  module->OnDestroy = [this](TObject*) { Log.push_back("OnDestroy"); };
+  Free(module);
+  EXPECT_EQ(Log, (std::vector<std::string>{"add TDataModule", "OnDestroy", "remove TDataModule"}));
+}
+
+TEST_F(DataModuleTest, ADerivedModuleWithoutResourceIsRefusedAndLeavesTheHooksBalanced) {
+  try {
+    TComponent::Create<TResourcelessModule>(nullptr);
+    ADD_FAILURE();
+  } catch (const EResNotFound& e) {
+    EXPECT_EQ(e.Message, "Resource TResourcelessModule not found");
+  }
+  EXPECT_EQ(Log, (std::vector<std::string>{"add TResourcelessModule", "remove TResourcelessModule"}));
+}
+
+TEST_F(DataModuleTest, CreateNewBuildsADerivedModuleWithoutItsResource) {
+  TResourcelessModule* module = TDataModule::CreateNew<TResourcelessModule>(nullptr);
+  Free(module);
+  EXPECT_EQ(Log, (std::vector<std::string>{"add TResourcelessModule", "remove TResourcelessModule"}));
+}
+
+TEST_F(DataModuleTest, AModuleBeingDesignedReadsNoResource) {
+  TOwned<TComponent> designer(TComponent::Create<TComponent>(nullptr));
+  designer->SetDesigning(true);
+  auto* module = TComponent::Create<TResourcelessModule>(designer.get());
+  EXPECT_TRUE(module->ComponentState().Contains(csDesigning));
+}
+
+TEST_F(DataModuleTest, AnOnDestroyFailureDoesNotStopTheFree) {
+  auto* module = TComponent::Create<TDataModule>(nullptr);
+  module->OnDestroy = [](TObject*) { throw Exception("late failure"); };
+  Free(module);
+  EXPECT_EQ(Log.back(), "remove TDataModule");
+}
+
+}  // namespace
+}  // namespace korvella::test

@@ -1,0 +1,593 @@
+// Form resources: published-member descriptors, reading (values, references, events, Loaded), writing and
+// round trips, other roots, and refusal of malformed or hostile resources without leftovers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "TestComponents.h"
+#include "platform/classes/FormParser.h"
+#include "platform/classes/FormReader.h"
+#include "platform/classes/FormWriter.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Resources.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace korvella::test {
+namespace {
+
+// Registers the test classes for the duration of a test.
+class TRegisteredClasses : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterClasses(TestClasses()); }
+  void TearDown() override {
+    for (TClass c : TestClasses()) UnRegisterClass(c);
+  }
+};
+
+// Written exactly as the writer writes it, so that it also shows the writer's format.
+constexpr const char* kMainForm =
+    "object MainForm: TTestForm\n"
+    "  Tag = 7\n"
+    "  object OkButton: TTestControl\n"
+    "    Caption = 'It''s OK'#13#10'second line'\n"
+    "    Width = 120\n"
+    "    Visible = False\n"
+    "    Align = taClient\n"
+    "    Ratio = 1.5\n"
+    "    Stamp = 45000.25\n"
+    "    Font.Size = 10\n"
+    "    Font.Style = [tsBold, tsUnderline]\n"
+    "    Buddy = NameEdit\n"
+    "    Data = {\n"
+    "      00FF10}\n"
+    "    Lines.Strings = (\n"
+    "      'first'\n"
+    "      'second')\n"
+    "    Items = <\n"
+    "      item\n"
+    "        Caption = 'one'\n"
+    "        Width = 5\n"
+    "      end\n"
+    "      item\n"
+    "        Caption = 'two'\n"
+    "      end>\n"
+    "    OnClick = OkButtonClick\n"
+    "    OnChange = ValueChanged\n"
+    "    Left = 8\n"
+    "    Top = 16\n"
+    "  end\n"
+    "  object NameEdit: TTestControl\n"
+    "    Caption = 'caf\xC3\xA9'\n"
+    "  end\n"
+    "end\n";
+
+class FormResourceTest : public TRegisteredClasses {
+ protected:
+  void SetUp() override {
+    TRegisteredClasses::SetUp();
+    gLoaded.clear();
+    FLive = gLiveControls;
+  }
+  void TearDown() override {
+    TRegisteredClasses::TearDown();
+    EXPECT_EQ(gLiveControls, FLive) << "a test control outlived its test";
+  }
+  static TOwned<TTestForm> Read(std::string_view Text) {
+    TComponent* root = ReadComponentFromText(Text);
+    EXPECT_EQ(root->ClassType(), &TTestForm::StaticClass());
+    return TOwned<TTestForm>(static_cast<TTestForm*>(root));
+  }
+  int FLive = 0;
+};
+
+// ---- descriptors ------------------------------------------------------------------------------------------------------
+
+TEST_F(FormResourceTest, PropertiesKeepDeclarationOrderWithInheritedOnesFirstAndTheirKinds) {
+  struct TCase {
+    const char* Name;
+    TPropKind Kind;
+  };
+  const TCase expected[] = {{"Tag", pkInteger},      {"Caption", pkString},   {"Width", pkInteger},
+                            {"Visible", pkBoolean},  {"Align", pkEnumeration}, {"Ratio", pkFloat},
+                            {"Stamp", pkDateTime},   {"Font", pkPersistent},   {"Buddy", pkComponent},
+                            {"Data", pkBinary},      {"Lines", pkStrings},     {"Items", pkCollection},
+                            {"OnClick", pkEvent},    {"OnChange", pkEvent}};
+  const auto& props = TTestControl::StaticClass().AllProps;
+  ASSERT_EQ(props.size(), std::size(expected));
+  for (std::size_t i = 0; i < props.size(); ++i) {
+    EXPECT_EQ(props[i]->Name, expected[i].Name);
+    EXPECT_EQ(props[i]->Kind, expected[i].Kind) << expected[i].Name;
+  }
+  const TPropInfo* align = FindPropInfo(&TTestControl::StaticClass(), "ALIGN");
+  ASSERT_NE(align, nullptr);
+  EXPECT_EQ(align->TypeName, "TTestAlign");
+  EXPECT_EQ(align->EnumInfo->Names, (std::vector<std::string>{"taNone", "taLeft", "taRight", "taClient"}));
+  EXPECT_EQ(align->EnumInfo->IndexOf("TACLIENT"), 3);
+  EXPECT_EQ(FindPropInfo(&TTestControl::StaticClass(), "Buddy")->ObjectClass(), &TTestControl::StaticClass());
+  EXPECT_EQ(FindPropInfo(&TTestControl::StaticClass(), "Nope"), nullptr);
+  EXPECT_NE(FindMethodInfo(&TTestForm::StaticClass(), "okbuttonclick"), nullptr);
+  EXPECT_EQ(FindFieldInfo(&TTestForm::StaticClass(), "NameEdit")->FieldClass(), &TTestControl::StaticClass());
+}
+
+// ---- reading ------------------------------------------------------------------------------------------------------------
+
+TEST_F(FormResourceTest, ReadsEveryKindOfValue) {
+  auto form = Read(kMainForm);
+  EXPECT_EQ(form->Name(), "MainForm");
+  EXPECT_EQ(form->Tag, 7);
+  ASSERT_NE(form->OkButton, nullptr);
+  ASSERT_NE(form->NameEdit, nullptr);
+  TTestControl& ok = *form->OkButton;
+  EXPECT_EQ(ok.GetCaption(), "It's OK\r\nsecond line");
+  EXPECT_EQ(ok.Width, 120);
+  EXPECT_FALSE(ok.Visible);
+  EXPECT_EQ(ok.Align, taClient);
+  EXPECT_DOUBLE_EQ(ok.Ratio, 1.5);
+  EXPECT_DOUBLE_EQ(ok.Stamp, 45000.25);
+  EXPECT_EQ(ok.GetFont()->Size, 10);
+  EXPECT_EQ(ok.GetFont()->Name, "Arial");
+  EXPECT_TRUE(ok.GetFont()->Style == (TTestStyles{tsBold, tsUnderline}));
+  EXPECT_EQ(ok.Buddy, form->NameEdit);
+  EXPECT_EQ(ok.Data, (std::vector<std::uint8_t>{0x00, 0xFF, 0x10}));
+  EXPECT_EQ(ok.Lines->Text(), "first\r\nsecond\r\n");
+  ASSERT_EQ(ok.Items->Count(), 2);
+  EXPECT_EQ(static_cast<TTestItem*>(ok.Items->Items(0))->Caption, "one");
+  EXPECT_EQ(static_cast<TTestItem*>(ok.Items->Items(0))->Width, 5);
+  EXPECT_EQ(static_cast<TTestItem*>(ok.Items->Items(1))->Caption, "two");
+  EXPECT_EQ(ok.DesignInfo, (16 << 16) | 8);
+  EXPECT_EQ(form->NameEdit->GetCaption(), "caf\xC3\xA9");
+}
+
+TEST_F(FormResourceTest, EventsAreBoundToTheRootsPublishedMethods) {
+  auto form = Read(kMainForm);
+  TTestControl& ok = *form->OkButton;
+  ok.OnClick(&ok);
+  EXPECT_EQ(form->Clicks, (std::vector<TObject*>{&ok}));
+  int value = 21;
+  ok.OnChange(&ok, value);
+  EXPECT_EQ(value, 42);
+}
+
+TEST_F(FormResourceTest, LoadedRunsOnceForEveryComponentAfterReferencesAreFixedUp) {
+  auto form = Read(kMainForm);
+  EXPECT_EQ(gLoaded, (std::vector<std::string>{"MainForm", "OkButton->NameEdit", "NameEdit->nil"}));
+  for (TComponent* c : {static_cast<TComponent*>(form.get()), static_cast<TComponent*>(form->OkButton)}) {
+    EXPECT_FALSE(c->ComponentState().Contains(csLoading));
+    EXPECT_FALSE(c->ComponentState().Contains(csReading));
+  }
+}
+
+class TStateAtInit : public TComponent {
+  KV_CLASS(TStateAtInit, TComponent)
+ public:
+  static inline bool LoadingAtInit = false;
+
+ protected:
+  void InitControl() override {
+    inherited::InitControl();
+    LoadingAtInit = ComponentState().Contains(csLoading);
+  }
+};
+
+TEST_F(FormResourceTest, ComponentsKnowTheyAreLoadingWhileTheirInitChainRuns) {
+  RegisterClass(&TStateAtInit::StaticClass());
+  auto form = Read("object F: TTestForm\n  object S: TStateAtInit\n  end\nend\n");
+  UnRegisterClass(&TStateAtInit::StaticClass());
+  EXPECT_TRUE(TStateAtInit::LoadingAtInit);
+}
+
+TEST_F(FormResourceTest, AnInheritedResourceChangesExistingComponentsAndAddsNewOnes) {
+  auto form = Read(kMainForm);
+  ReadComponentFromText(
+      "inherited MainForm: TTestForm\n"
+      "  inherited OkButton: TTestControl\n"
+      "    Width = 5\n"
+      "  end\n"
+      "  object Extra: TTestLabel\n"
+      "  end\n"
+      "end\n",
+      form.get());
+  EXPECT_EQ(form->OkButton->Width, 5);
+  EXPECT_EQ(form->OkButton->GetCaption(), "It's OK\r\nsecond line");
+  EXPECT_NE(dynamic_cast<TTestLabel*>(form->FindComponent("Extra")), nullptr);
+}
+
+// ---- values the parser accepts ----------------------------------------------------------------------------------------
+
+TEST(FormParserTest, ValueSyntax) {
+  struct TCase {
+    const char* Source;
+    TValueType Type;
+    std::int64_t Int;
+    double Float;
+    std::string Str;
+  };
+  const TCase cases[] = {
+      {"42", vaInt, 42, 0, ""},
+      {"-7", vaInt, -7, 0, ""},
+      {"$FF", vaInt, 255, 0, ""},
+      {"-$10", vaInt, -16, 0, ""},
+      {"$FFFFFFFFFFFFFFFF", vaInt, -1, 0, ""},
+      {"9223372036854775807", vaInt, INT64_MAX, 0, ""},
+      {"1.5E3", vaFloat, 0, 1500, ""},
+      {"-0.25", vaFloat, 0, -0.25, ""},
+      {"2e-2", vaFloat, 0, 0.02, ""},
+      {"'It''s'", vaString, 0, 0, "It's"},
+      {"''", vaString, 0, 0, ""},
+      {"'a'#13#10'b'", vaString, 0, 0, "a\r\nb"},
+      {"#$41#66", vaString, 0, 0, "AB"},
+      {"#233", vaString, 0, 0, "\xC3\xA9"},
+      {"#0", vaString, 0, 0, std::string(1, '\0')},
+      {"'ab' +\n    'cd' + #33", vaString, 0, 0, "abcd!"},
+      {"taClient", vaIdent, 0, 0, "taClient"},
+      {"Other.Button1", vaIdent, 0, 0, "Other.Button1"},
+      {"{ 0a 1B\n  ff }", vaBinary, 0, 0, "\x0A\x1B\xFF"},
+      {"{}", vaBinary, 0, 0, ""},
+  };
+  for (const TCase& c : cases) {
+    const TFormObject object = ParseFormText(std::string("object A: T\n  V = ") + c.Source + "\nend");
+    ASSERT_EQ(object.Props.size(), 1u) << c.Source;
+    const TFormValue& v = object.Props[0].Value;
+    EXPECT_EQ(v.Type, c.Type) << c.Source;
+    EXPECT_EQ(v.Int, c.Int) << c.Source;
+    EXPECT_DOUBLE_EQ(v.Float, c.Float) << c.Source;
+    EXPECT_EQ(v.Str, c.Str) << c.Source;
+  }
+}
+
+TEST(FormParserTest, StructuredValuesAndHeaders) {
+  const TFormObject object = ParseFormText(
+      "OBJECT TUnnamed\n"
+      "  S = [a, b]\n"
+      "  E = []\n"
+      "  L = (1 'x' (2))\n"
+      "  C = <item A = 1 end item end>\n"
+      "  Inline Child: TC [3]\n"
+      "  End\n"
+      "end");
+  EXPECT_EQ(object.Name, "");
+  EXPECT_EQ(object.ClassName, "TUnnamed");
+  EXPECT_EQ(object.Props[0].Value.Set, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(object.Props[1].Value.Type, vaSet);
+  EXPECT_TRUE(object.Props[1].Value.Set.empty());
+  ASSERT_EQ(object.Props[2].Value.List.size(), 3u);
+  EXPECT_EQ(object.Props[2].Value.List[2].List[0].Int, 2);
+  ASSERT_EQ(object.Props[3].Value.Items.size(), 2u);
+  EXPECT_EQ(object.Props[3].Value.Items[0].Props[0].Path, "A");
+  EXPECT_TRUE(object.Props[3].Value.Items[1].Props.empty());
+  ASSERT_EQ(object.Children.size(), 1u);
+  EXPECT_EQ(object.Children[0].Kind, okInline);
+  EXPECT_EQ(object.Children[0].Name, "Child");
+  EXPECT_EQ(object.Children[0].Line, 6);
+  EXPECT_EQ(object.Children[0].Column, 3);
+}
+
+// ---- writing ------------------------------------------------------------------------------------------------------------
+
+TEST_F(FormResourceTest, WriterReproducesTheResourceAndReadingItBackGivesTheSameComponents) {
+  auto form = Read(kMainForm);
+  const std::string written = WriteComponentToText(form.get());
+  EXPECT_EQ(written, kMainForm);
+
+  // Remove the first root's name so that the copy keeps its own (no other root is known here anyway).
+  auto copy = Read(written);
+  EXPECT_EQ(WriteComponentToText(copy.get()), written);
+  EXPECT_EQ(copy->OkButton->Buddy, copy->NameEdit);
+}
+
+TEST_F(FormResourceTest, DefaultsAndHandlersSetInCodeAreLeftOut) {
+  TOwned<TTestForm> form(TComponent::Create<TTestForm>(nullptr));
+  form->SetName("F");
+  auto* c = TComponent::Create<TTestControl>(form.get());
+  c->SetName("X");
+  c->OnClick = [](TObject*) {};
+  EXPECT_EQ(WriteComponentToText(form.get()), "object F: TTestForm\n  object X: TTestControl\n  end\nend\n");
+
+  c->Visible = false;
+  c->GetFont()->Name = "Courier";
+  c->SetCaption("tab\there \x01");
+  EXPECT_EQ(WriteComponentToText(form.get()),
+            "object F: TTestForm\n"
+            "  object X: TTestControl\n"
+            "    Caption = 'tab'#9'here '#1\n"
+            "    Visible = False\n"
+            "    Font.Name = 'Courier'\n"
+            "  end\n"
+            "end\n");
+}
+
+// ---- other roots ----------------------------------------------------------------------------------------------------
+
+std::vector<TComponent*> gRoots;
+TComponent* FindRoot(std::string_view Name) {
+  for (TComponent* root : gRoots)
+    if (SameText(root->Name(), Name)) return root;
+  return nullptr;
+}
+
+class OtherRootsTest : public FormResourceTest {
+ protected:
+  void SetUp() override {
+    FormResourceTest::SetUp();
+    RegisterFindGlobalComponentProc(&FindRoot);
+  }
+  void TearDown() override {
+    UnregisterFindGlobalComponentProc(&FindRoot);
+    gRoots.clear();
+    FormResourceTest::TearDown();
+  }
+};
+
+TEST_F(OtherRootsTest, DottedReferencesReachAnotherRootAndAreClearedWhenTheTargetGoes) {
+  auto other = Read("object Other: TTestForm\n  object Shared: TTestControl\n  end\nend\n");
+  gRoots.push_back(other.get());
+  auto form = Read("object F: TTestForm\n  object B: TTestControl\n    Buddy = Other.Shared\n  end\nend\n");
+  TTestControl* b = static_cast<TTestControl*>(form->FindComponent("B"));
+  ASSERT_EQ(b->Buddy, other->FindComponent("Shared"));
+  EXPECT_EQ(WriteComponentToText(form.get()),
+            "object F: TTestForm\n  object B: TTestControl\n    Buddy = Other.Shared\n  end\nend\n");
+
+  Free(other->FindComponent("Shared"));
+  EXPECT_EQ(b->Buddy, nullptr);
+}
+
+TEST_F(OtherRootsTest, ASecondRootOfTheSameNameGetsAUniqueName) {
+  constexpr const char* kText = "object Main: TTestForm\nend\n";
+  auto first = Read(kText);
+  gRoots.push_back(first.get());
+  auto second = Read(kText);
+  gRoots.push_back(second.get());
+  auto third = Read(kText);
+  EXPECT_EQ(first->Name(), "Main");
+  EXPECT_EQ(second->Name(), "Main_2");
+  EXPECT_EQ(third->Name(), "Main_3");
+}
+
+// ---- refused resources ---------------------------------------------------------------------------------------------
+
+struct TBadCase {
+  const char* Title;
+  std::string Text;
+  bool Syntax;  // EParserError, else EReadError
+  const char* Message;
+};
+
+// A control B on form F with one property line (line 3, column 5).
+std::string WithProperty(const std::string& Line) {
+  return "object F: TTestForm\n  object B: TTestControl\n    " + Line + "\n  end\nend\n";
+}
+
+std::vector<TBadCase> BadCases() {
+  return {
+      {"unknown class", "object F: TTestForm\n  object X: TNope\n  end\nend", false,
+       "Class TNope not found at line 2, column 3"},
+      {"unknown root class", "object F: TNope\nend", false, "Class TNope not found at line 1, column 1"},
+      {"class that is no component", "object F: TTestForm\n  object X: TTestFont\n  end\nend", false,
+       "Class TTestFont cannot be created at line 2, column 3"},
+      {"failing constructor", "object F: TTestForm\n  object X: TTestBroken\n  end\nend", false,
+       "Error creating X: broken on purpose at line 2, column 3"},
+      {"duplicate name", "object F: TTestForm\n  object B: TTestControl\n  end\n  object b: TTestLabel\n  end\nend",
+       false, "A component named b already exists at line 4, column 3"},
+      {"field of another class", "object F: TTestForm\n  object OkButton: TTestLabel\n  end\nend", false,
+       "Field TTestForm.OkButton is not of class TTestLabel at line 2, column 3"},
+      {"inherited without ancestor", "object F: TTestForm\n  inherited X: TTestControl\n  end\nend", false,
+       "Ancestor for 'X' not found at line 2, column 3"},
+      {"unknown property", WithProperty("Nope = 1"), false,
+       "Error reading B.Nope: Property does not exist at line 3, column 5"},
+      {"unknown nested property", WithProperty("Font.Nope = 1"), false,
+       "Error reading B.Font.Nope: Property does not exist at line 3, column 5"},
+      {"string for an integer", WithProperty("Width = 'x'"), false,
+       "Error reading B.Width: Invalid property value at line 3, column 13"},
+      {"integer out of range", WithProperty("Width = 3000000000"), false,
+       "Error reading B.Width: Value out of range at line 3, column 13"},
+      {"unknown enumeration value", WithProperty("Align = taMiddle"), false,
+       "Error reading B.Align: Invalid property value at line 3, column 13"},
+      {"unknown set element", WithProperty("Font.Style = [tsBold, tsStrike]"), false,
+       "Error reading B.Font.Style: Invalid property value at line 3, column 18"},
+      {"boolean of another spelling", WithProperty("Visible = Yes"), false,
+       "Error reading B.Visible: Invalid property value at line 3, column 15"},
+      {"missing component", WithProperty("Buddy = Nobody"), false,
+       "Error reading B.Buddy: Component 'Nobody' not found at line 3, column 13"},
+      {"reference to a component of another class", WithProperty("Buddy = F"), false,
+       "Error reading B.Buddy: Component 'F' is not a TTestControl at line 3, column 13"},
+      {"missing method", WithProperty("OnClick = Nowhere"), false,
+       "Error reading B.OnClick: Method 'Nowhere' not found at line 3, column 15"},
+      {"method of another signature", WithProperty("OnChange = OkButtonClick"), false,
+       "Error reading B.OnChange: Method 'OkButtonClick' does not match the event at line 3, column 16"},
+      {"value for a nested object", WithProperty("Font = 1"), false,
+       "Error reading B.Font: Invalid property value at line 3, column 12"},
+      {"wrong value for defined data", WithProperty("Left = 'x'"), false,
+       "Error reading B.Left: Invalid property value at line 3, column 5"},
+      {"wrong value in a collection item", WithProperty("Items = <item Width = 'w' end>"), false,
+       "Error reading B.Items[0].Width: Invalid property value at line 3, column 27"},
+      {"unterminated string", WithProperty("Caption = 'abc"), true, "Unterminated string at line 3, column 15"},
+      {"bad hex digit", WithProperty("Data = { 0G }"), true, "Invalid binary value at line 3, column 15"},
+      {"odd hex digits", WithProperty("Data = { 0 }"), true, "Invalid binary value at line 3, column 12"},
+      {"character code too large", WithProperty("Caption = #1114112"), true,
+       "Invalid character code at line 3, column 15"},
+      {"surrogate character code", WithProperty("Caption = #55296"), true,
+       "Invalid character code at line 3, column 15"},
+      {"bad number", WithProperty("Width = 12abc"), true, "Invalid number at line 3, column 13"},
+      {"integer beyond 64 bits", WithProperty("Width = 99999999999999999999"), true,
+       "Invalid number at line 3, column 13"},
+      {"hex beyond 64 bits", WithProperty("Width = $11112222333344445"), true, "Invalid number at line 3, column 13"},
+      {"missing equals sign", WithProperty("Width 5"), true, "'=' expected at line 3, column 11"},
+      {"unclosed set", WithProperty("Font.Style = [tsBold"), true, "',' expected at line 4, column 3"},
+      {"invalid character", WithProperty("Width = ?"), true, "Invalid character at line 3, column 13"},
+      {"missing end", "object F: TTestForm\n", true, "Object expected at line 2, column 1"},
+      {"text after the end", "object F: TTestForm\nend\nobject", true,
+       "Text after the end of the object at line 3, column 1"},
+      {"property after a nested object", "object F: TTestForm\n  object B: TTestControl\n  end\n  Tag = 1\nend",
+       true, "Property after a nested object at line 4, column 3"},
+      {"objects nested too deep",
+       [] {
+         std::string text;
+         for (int i = 0; i < 100; ++i) text += "object A" + std::to_string(i) + ": TTestControl\n";
+         for (int i = 0; i < 100; ++i) text += "end\n";
+         return text;
+       }(),
+       true, "Nesting too deep at line 66, column 1"},
+      {"lists nested too deep", WithProperty("Lines.Strings = " + std::string(100, '(') + std::string(100, ')')),
+       true, "Nesting too deep at line 3, column 84"},
+      {"too large", std::string(kMaxFormResourceSize + 1, ' '), true, "Resource too large at line 1, column 1"},
+  };
+}
+
+TEST_F(FormResourceTest, RefusedResourcesNameThePlaceAndLeaveNothingBehind) {
+  for (const TBadCase& c : BadCases()) {
+    SCOPED_TRACE(c.Title);
+    // Into a new root: the root goes too.
+    try {
+      Free(ReadComponentFromText(c.Text));
+      ADD_FAILURE() << "accepted";
+    } catch (const EParserError& e) {
+      EXPECT_TRUE(c.Syntax);
+      EXPECT_EQ(e.Message, c.Message);
+    } catch (const EReadError& e) {
+      EXPECT_FALSE(c.Syntax);
+      EXPECT_EQ(e.Message, c.Message);
+    }
+    EXPECT_EQ(gLiveControls, FLive);
+
+    // Into an existing root: what the read created is gone and the root is out of the loading state.
+    TOwned<TTestForm> form(TComponent::Create<TTestForm>(nullptr));
+    EXPECT_ANY_THROW(ReadComponentFromText(c.Text, form.get()));
+    EXPECT_EQ(form->ComponentCount(), 0);
+    EXPECT_FALSE(form->ComponentState().Contains(csLoading));
+    EXPECT_FALSE(form->ComponentState().Contains(csReading));
+    EXPECT_EQ(form->OkButton, nullptr);
+  }
+}
+
+TEST_F(FormResourceTest, AFailedInheritedReadKeepsWhatWasThereBefore) {
+  auto form = Read(kMainForm);
+  // The new control refers to an existing one and changes another, then the read fails on a later line.
+  EXPECT_THROW(ReadComponentFromText("inherited MainForm: TTestForm\n"
+                                     "  object Late: TTestControl\n"
+                                     "    Buddy = OkButton\n"
+                                     "  end\n"
+                                     "  object Bad: TNope\n"
+                                     "  end\n"
+                                     "end\n",
+                                     form.get()),
+               EReadError);
+  EXPECT_EQ(form->FindComponent("Late"), nullptr);
+  EXPECT_EQ(form->ComponentCount(), 2);
+  EXPECT_EQ(form->OkButton->Buddy, form->NameEdit);
+}
+
+}  // namespace
+}  // namespace korvella::test
+
+// ---- resources of classes: data modules and inherited resources ------------------------------------------------
+
+namespace korvella::test {
+namespace {
+
+class TBaseModule : public TDataModule {
+  KV_CLASS(TBaseModule, TDataModule)
+ public:
+  TTestControl* Timer = nullptr;
+  KV_PUBLISHED_FIELD(Timer)
+  void ModuleCreate(TObject* /*Sender*/) { Created.push_back(Timer != nullptr ? Timer->Width : -1); }
+  KV_PUBLISHED_METHOD(ModuleCreate)
+  std::vector<int> Created;  // Timer's width each time OnCreate ran
+};
+
+class TDerivedModule : public TBaseModule {
+  KV_CLASS(TDerivedModule, TBaseModule)
+};
+
+class TBrokenModule : public TDataModule {
+  KV_CLASS(TBrokenModule, TDataModule)
+};
+
+constexpr std::string_view kModule = "h5-form-resource-test";
+
+const TResourceBlob kBlobs[] = {
+    {"TBaseModule",
+     "object BaseModule: TBaseModule\n"
+     "  OnCreate = ModuleCreate\n"
+     "  Height = 150\n"
+     "  Width = 215\n"
+     "  object Timer: TTestControl\n"
+     "    Width = 10\n"
+     "  end\n"
+     "end\n"},
+    {"tderivedmodule",  // found ignoring case
+     "inherited DerivedModule: TDerivedModule\n"
+     "  inherited Timer: TTestControl\n"
+     "    Width = 20\n"
+     "  end\n"
+     "  object Extra: TTestLabel\n"
+     "  end\n"
+     "end\n"},
+    {"TBrokenModule",
+     "object BrokenModule: TBrokenModule\n"
+     "  object Part: TTestControl\n"
+     "    Width = 'wide'\n"
+     "  end\n"
+     "end\n"},
+};
+
+class ClassResourceTest : public TRegisteredClasses {
+ protected:
+  void SetUp() override {
+    TRegisteredClasses::SetUp();
+    RegisterResourceModule(kModule, kBlobs);
+    AddFormResourceModule(kModule);
+    AddDataModule = [this](TDataModule* m) { Hooks.push_back("add " + m->ClassName()); };
+    RemoveDataModule = [this](TDataModule* m) { Hooks.push_back("remove " + m->ClassName()); };
+    gLoaded.clear();
+    FLive = gLiveControls;
+  }
+  void TearDown() override {
+    AddDataModule = nullptr;
+    RemoveDataModule = nullptr;
+    RemoveFormResourceModule(kModule);
+    TRegisteredClasses::TearDown();
+    EXPECT_EQ(gLiveControls, FLive);
+  }
+  std::vector<std::string> Hooks;
+  int FLive = 0;
+};
+
+TEST_F(ClassResourceTest, ResourcesAreFoundByClassNameIgnoringCase) {
+  EXPECT_TRUE(FindFormResource("TDERIVEDMODULE").has_value());
+  EXPECT_FALSE(FindFormResource("TNothing").has_value());
+}
+
+TEST_F(ClassResourceTest, ADataModuleReadsTheResourcesOfItsClassChainThenFiresOnCreate) {
+  TOwned<TDerivedModule> module(TComponent::Create<TDerivedModule>(nullptr));
+  EXPECT_EQ(module->Name(), "DerivedModule");
+  ASSERT_NE(module->Timer, nullptr);
+  EXPECT_EQ(module->Timer->Width, 20);
+  EXPECT_NE(module->FindComponent("Extra"), nullptr);
+  EXPECT_EQ(module->DesignHeight, 150);
+  EXPECT_EQ(module->DesignWidth, 215);
+  // One read: Loaded once per component, after both resources; OnCreate after that, with the final values.
+  EXPECT_EQ(gLoaded, (std::vector<std::string>{"Timer->nil"}));
+  EXPECT_EQ(module->Created, (std::vector<int>{20}));
+  EXPECT_EQ(Hooks, (std::vector<std::string>{"add TDerivedModule"}));
+}
+
+TEST_F(ClassResourceTest, ABrokenResourceFailsTheConstructionAndLeavesNothing) {
+  try {
+    TComponent::Create<TBrokenModule>(nullptr);
+    ADD_FAILURE();
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.Message, "Error reading Part.Width: Invalid property value at line 3, column 13");
+  }
+  EXPECT_EQ(Hooks, (std::vector<std::string>{"add TBrokenModule", "remove TBrokenModule"}));
+}
+
+TEST_F(ClassResourceTest, ReadingAgainIsRefusedForComponentsThatExistAndNothingBelowTheAncestorAnswersFalse) {
+  TOwned<TDerivedModule> module(TComponent::Create<TDerivedModule>(nullptr));
+  EXPECT_FALSE(InitInheritedComponent(module.get(), &TDerivedModule::StaticClass()));
+  EXPECT_THROW(InitInheritedComponent(module.get(), &TDataModule::StaticClass()), EReadError);
+  EXPECT_EQ(module->ComponentCount(), 2);
+  EXPECT_FALSE(module->ComponentState().Contains(csLoading));
+}
+
+}  // namespace
+}  // namespace korvella::test

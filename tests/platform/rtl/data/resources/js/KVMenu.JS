@@ -1,0 +1,3 @@
+function KVMenuOpen(id) {
+  return "</script>\\" + id;
+}

@@ -1,0 +1,122 @@
+// The render stream: Extract's take-all-and-empty rule, appending another render stream, and the temporary file
+// of the file mode, which must disappear with the stream.
+#include "Lib/server/KVStreams.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvella {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TScratchDir {
+ public:
+  TScratchDir() {
+    std::string pattern = (fs::temp_directory_path() / "kvstreams.XXXXXX").string();
+    FPath = mkdtemp(pattern.data());
+  }
+  ~TScratchDir() { fs::remove_all(FPath); }
+  std::string Path() const { return FPath.string() + "/"; }
+
+ private:
+  fs::path FPath;
+};
+
+std::vector<fs::path> FilesIn(const fs::path& AFolder) {
+  std::vector<fs::path> files;
+  if (fs::exists(AFolder))
+    for (const auto& entry : fs::directory_iterator(AFolder)) files.push_back(entry.path());
+  return files;
+}
+
+// Every behaviour holds for both storages.
+class KVRenderStream : public ::testing::TestWithParam<TKVRenderMode> {
+ protected:
+  std::unique_ptr<TKVRenderStream> NewStream() { return std::make_unique<TKVRenderStream>(GetParam(), Cache.Path()); }
+  TScratchDir Cache;
+};
+
+TEST_P(KVRenderStream, ExtractTakesEverythingOnce) {
+  auto stream = NewStream();
+  EXPECT_EQ(stream->Extract(), "");
+  EXPECT_EQ(stream->Size(), 0);
+  stream->WriteString("<html>");
+  stream->WriteString("");
+  stream->WriteString(std::string("\0\xFF", 2));
+  stream->SetPosition(2);  // wherever the position is, all bytes come out
+  EXPECT_EQ(stream->Extract(), std::string("<html>\0\xFF", 8));
+  EXPECT_EQ(stream->Size(), 0);
+  EXPECT_EQ(stream->Extract(), "");
+  stream->WriteString("again");
+  EXPECT_EQ(stream->Extract(), "again");
+}
+
+TEST_P(KVRenderStream, WriteRenderStreamAppendsTheWholeOther) {
+  auto stream = NewStream();
+  auto other = NewStream();
+  other->WriteString("body");
+  other->SetPosition(2);
+  stream->WriteString("head+");
+  stream->SetPosition(1);
+  stream->WriteRenderStream(*other);
+  EXPECT_EQ(stream->Extract(), "head+body");
+  EXPECT_EQ(other->Extract(), "body");  // the source keeps its bytes
+
+  stream->WriteString("ab");
+  stream->WriteRenderStream(*stream);
+  EXPECT_EQ(stream->Extract(), "abab");
+}
+
+TEST_P(KVRenderStream, ForwardsStreamOperations) {
+  auto stream = NewStream();
+  stream->WriteString("0123456789");
+  EXPECT_EQ(stream->Seek(-3, soEnd), 7);
+  char buffer[3] = {};
+  EXPECT_EQ(stream->Read(buffer, 3), 3);
+  EXPECT_EQ(std::string(buffer, 3), "789");
+  stream->SetSize(4);
+  EXPECT_EQ(stream->Size(), 4);
+  EXPECT_EQ(stream->Extract(), "0123");
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, KVRenderStream, ::testing::Values(rnInMemory, rnInFile),
+                         [](const auto& info) { return info.param == rnInMemory ? "InMemory" : "InFile"; });
+
+TEST(KVRenderStreamFile, TemporaryFileLivesInCacheTempAndDiesWithTheStream) {
+  TScratchDir cache;
+  const fs::path temp = fs::path(cache.Path()) / "temp";
+  {
+    TKVRenderStream first(rnInFile, cache.Path() + "nested/cache");  // parents are created as needed
+    EXPECT_EQ(FilesIn(fs::path(cache.Path()) / "nested/cache/temp").size(), 1u);
+  }
+  EXPECT_TRUE(FilesIn(fs::path(cache.Path()) / "nested/cache/temp").empty());
+  {
+    TKVRenderStream a(rnInFile, cache.Path());
+    TKVRenderStream b(rnInFile, cache.Path());
+    a.WriteString("a");
+    const auto files = FilesIn(temp);
+    ASSERT_EQ(files.size(), 2u);  // parallel renderings never share a file
+    for (const fs::path& file : files) EXPECT_TRUE(file.filename().string().starts_with("SWK")) << file;
+  }
+  EXPECT_TRUE(FilesIn(temp).empty());
+}
+
+TEST(KVRenderStreamFile, DefaultAndInMemoryTouchNoFolder) {
+  TScratchDir cache;
+  TKVRenderStream byDefault;
+  TKVRenderStream inMemory(rnInMemory, cache.Path());
+  byDefault.WriteString("x");
+  inMemory.WriteString("y");
+  EXPECT_FALSE(fs::exists(fs::path(cache.Path()) / "temp"));
+  EXPECT_EQ(byDefault.Extract(), "x");
+}
+
+}  // namespace
+}  // namespace korvella
