@@ -27,8 +27,6 @@ constexpr const char* kTooLarge = "Resource too large";
 constexpr const char* kTooMany = "Too many elements";
 constexpr const char* kTextAfterEnd = "Text after the end of the object";
 constexpr const char* kPropertyAfterChild = "Property after a nested object";
-// Room for the properties of a typical component, so that most objects allocate their list once.
-constexpr std::size_t kTypicalProperties = 12;
 
 [[noreturn]] void Fail(std::string_view Problem, int Line, int Column) {
   throw EParserError(Format("%s at line %d, column %d", {Problem, Line, Column}));

@@ -1,9 +1,8 @@
-// The form-resource reader: applies a parsed resource tree to components, fixes up references, runs Loaded,
-// and undoes its work when anything fails.
+// The form-resource reader: builds components as the parser hands it objects and properties, fixes up
+// references, runs Loaded, and undoes its work when anything fails.
 #include "platform/classes/FormReader.h"
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
@@ -23,8 +22,8 @@ constexpr const char* kNoSuchProperty = "Property does not exist";
 constexpr const char* kNoObject = "Property holds no object";
 constexpr const char* kNil = "nil";
 constexpr const char* kStringsPath = "Strings";
-constexpr std::string_view kItemKeywordTrue = "True";
-constexpr std::string_view kItemKeywordFalse = "False";
+constexpr std::string_view kTrue = "True";
+constexpr std::string_view kFalse = "False";
 
 // A problem with one value, reported with the property it belongs to.
 struct TValueProblem {
@@ -187,7 +186,7 @@ class TFormReader : public TFormHandler {
     const TClass cls = RegisteredClass(Header.ClassName, Header.Line, Header.Column);
     if (!cls->InheritsFrom(&TComponent::StaticClass()) || cls->Factory == nullptr)
       throw EReadError("Class " + Header.ClassName + " cannot be created" + At(Header.Line, Header.Column));
-    FRoot = TComponent::CreateComponent(cls, FNewRootOwner, TComponentState{csLoading});
+    FRoot = NewComponent(cls, FNewRootOwner, TComponentState{csLoading}, Header);
     FCreatedRoot = true;
   }
 
@@ -231,15 +230,12 @@ class TFormReader : public TFormHandler {
     return component;
   }
 
-  TComponent* Create(const TFormObjectHeader& Object) {
-    const TClass cls = RegisteredClass(Object.ClassName, Object.Line, Object.Column);
-    if (!cls->InheritsFrom(&TComponent::StaticClass()) || cls->Factory == nullptr)
-      throw EReadError("Class " + Object.ClassName + " cannot be created" + At(Object.Line, Object.Column));
-    TComponentState initial{csLoading};
-    if (Object.Kind == okInline) initial.Include(csInline);
-    TComponent* component = nullptr;
+  // Runs the class's construction; a failure there (other than one of a resource the class reads itself) is
+  // reported at the object's place.
+  static TComponent* NewComponent(TClass Class, TComponent* Owner, TComponentState Initial,
+                                  const TFormObjectHeader& Object) {
     try {
-      component = TComponent::CreateComponent(cls, FRoot, initial);
+      return TComponent::CreateComponent(Class, Owner, Initial);
     } catch (const EReadError&) {
       throw;
     } catch (const EParserError&) {
@@ -247,6 +243,15 @@ class TFormReader : public TFormHandler {
     } catch (const Exception& e) {
       throw EReadError("Error creating " + Object.Name + ": " + e.Message + At(Object.Line, Object.Column));
     }
+  }
+
+  TComponent* Create(const TFormObjectHeader& Object) {
+    const TClass cls = RegisteredClass(Object.ClassName, Object.Line, Object.Column);
+    if (!cls->InheritsFrom(&TComponent::StaticClass()) || cls->Factory == nullptr)
+      throw EReadError("Class " + Object.ClassName + " cannot be created" + At(Object.Line, Object.Column));
+    TComponentState initial{csLoading};
+    if (Object.Kind == okInline) initial.Include(csInline);
+    TComponent* component = NewComponent(cls, FRoot, initial, Object);
     FCreated.push_back(component);
     try {
       component->SetName(Object.Name);
@@ -369,8 +374,8 @@ class TFormReader : public TFormHandler {
   }
 
   static std::int64_t BooleanValue(const TFormValue& Value) {
-    if (Value.Type == vaIdent && SameText(Value.Str, kItemKeywordTrue)) return 1;
-    if (Value.Type == vaIdent && SameText(Value.Str, kItemKeywordFalse)) return 0;
+    if (Value.Type == vaIdent && SameText(Value.Str, kTrue)) return 1;
+    if (Value.Type == vaIdent && SameText(Value.Str, kFalse)) return 0;
     Problem(kInvalidValue, Value);
   }
 

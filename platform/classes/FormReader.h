@@ -1,7 +1,7 @@
 // Building components from form resources.
 //
-// A read parses the whole text first (FormParser.h), then, under the global name-space write lock: creates each
-// `object` by its registered class name with the root as owner (csLoading set before its init chain runs),
+// A read runs under the global name-space write lock and builds as the parser (FormParser.h) goes: it creates
+// each `object` by its registered class name with the root as owner (csLoading set before its init chain runs),
 // names it, hands it its enclosing component (SetParentComponent), sets its properties in the resource's order
 // (nested paths such as Font.Size, string lists, collections, data defined through DefineProperties), binds
 // events to the root's published methods, fixes up component references once everything is read (also

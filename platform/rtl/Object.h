@@ -103,7 +103,7 @@ class TObject {
 
   static const TMetaClass& StaticClass();
   virtual TClass ClassType() const { return &StaticClass(); }
-  std::string ClassName() const { return ClassType()->Name; }
+  virtual std::string ClassName() const { return ClassType()->Name; }
   bool InheritsFrom(TClass Ancestor) const { return ClassType()->InheritsFrom(Ancestor); }
   template <class T>
   bool Is() const { return InheritsFrom(&T::StaticClass()); }

@@ -9,7 +9,9 @@
 #include "platform/classes/FormReader.h"
 #include "platform/classes/FormWriter.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Resources.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella::test {
@@ -366,6 +368,8 @@ std::vector<TBadCase> BadCases() {
        "Class TTestFont cannot be created at line 2, column 3"},
       {"failing constructor", "object F: TTestForm\n  object X: TTestBroken\n  end\nend", false,
        "Error creating X: broken on purpose at line 2, column 3"},
+      {"failing constructor of the root", "object R: TTestBroken\nend", false,
+       "Error creating R: broken on purpose at line 1, column 1"},
       {"duplicate name", "object F: TTestForm\n  object B: TTestControl\n  end\n  object b: TTestLabel\n  end\nend",
        false, "A component named b already exists at line 4, column 3"},
       {"field of another class", "object F: TTestForm\n  object OkButton: TTestLabel\n  end\nend", false,
@@ -457,6 +461,32 @@ TEST_F(FormResourceTest, RefusedResourcesNameThePlaceAndLeaveNothingBehind) {
     EXPECT_FALSE(form->ComponentState().Contains(csReading));
     EXPECT_EQ(form->OkButton, nullptr);
   }
+}
+
+TEST_F(FormResourceTest, TooManyElementsAreRefused) {
+  std::string set = "Font.Style = [tsBold";
+  for (std::size_t i = 0; i < kMaxFormNodes; ++i) set += ", tsBold";
+  try {
+    Free(ReadComponentFromText(WithProperty(set + "]")));
+    ADD_FAILURE();
+  } catch (const EParserError& e) {
+    EXPECT_TRUE(StartsStr("Too many elements at line 3, column ", e.Message)) << e.Message;
+  }
+}
+
+TEST_F(FormResourceTest, FilesAndStreamsCarryTheSameText) {
+  auto form = Read(kMainForm);
+  TTempFile temp("", "form-resource-");
+  const std::string& file = temp.FileName();
+  WriteComponentResFile(file, form.get());
+  TOwned<TComponent> fromFile(ReadComponentResFile(file));
+  EXPECT_EQ(WriteComponentToText(fromFile.get()), kMainForm);
+
+  TStringStream stream("");
+  WriteComponentToStream(stream, form.get());
+  stream.SetPosition(0);
+  TOwned<TComponent> fromStream(ReadComponentFromStream(stream));
+  EXPECT_EQ(WriteComponentToText(fromStream.get()), kMainForm);
 }
 
 TEST_F(FormResourceTest, AFailedInheritedReadKeepsWhatWasThereBefore) {
