@@ -1,0 +1,420 @@
+// Control geometry: parent and z-order, bounds, anchoring and the layout of a container's children.
+#include "platform/controls/Controls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace korvella {
+
+namespace {
+
+constexpr const char* kParentSetToSelf = "A control cannot have itself as its parent";
+constexpr const char* kParentInsideSelf = "A control cannot be placed inside one of its own children";
+constexpr const char* kIndexOutOfBounds = "List index out of bounds (%d)";
+
+// The alignments the layout places, in the order it places them.
+constexpr TAlign kPlacedAlignments[] = {alTop, alBottom, alLeft, alRight, alClient};
+
+// Geometry is computed in 64 bits so that extreme sizes cannot overflow on the way; results are clamped back.
+struct TBox {
+  std::int64_t Left = 0;
+  std::int64_t Top = 0;
+  std::int64_t Width = 0;
+  std::int64_t Height = 0;
+};
+
+int ClampToInt(std::int64_t Value) {
+  return static_cast<int>(std::clamp<std::int64_t>(Value, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
+}
+
+TBox BoxOf(const TRect& R) { return {R.Left, R.Top, std::int64_t{R.Right} - R.Left, std::int64_t{R.Bottom} - R.Top}; }
+
+// The rectangle of a box; a negative size counts as 0.
+TRect RectOf(const TBox& B) {
+  const std::int64_t width = std::max<std::int64_t>(0, B.Width);
+  const std::int64_t height = std::max<std::int64_t>(0, B.Height);
+  return Rect(ClampToInt(B.Left), ClampToInt(B.Top), ClampToInt(B.Left + width), ClampToInt(B.Top + height));
+}
+
+// Order of a child inside its alignment group: smaller keys are placed first.
+std::int64_t PlacementKey(TAlign Align, const TControl* C) {
+  switch (Align) {
+    case alBottom:
+      return -(std::int64_t{C->Top()} + C->Height());
+    case alLeft:
+      return C->Left();
+    case alRight:
+      return -(std::int64_t{C->Left()} + C->Width());
+    default:  // alTop, alClient
+      return C->Top();
+  }
+}
+
+// Takes the place of a child with bounds B and alignment Align out of Area.
+TBox PlaceInArea(TAlign Align, const TBox& B, TBox& Area) {
+  switch (Align) {
+    case alTop: {
+      const TBox placed{Area.Left, Area.Top, Area.Width, B.Height};
+      Area.Top += B.Height;
+      Area.Height -= B.Height;
+      return placed;
+    }
+    case alBottom: {
+      Area.Height -= B.Height;
+      return {Area.Left, Area.Top + Area.Height, Area.Width, B.Height};
+    }
+    case alLeft: {
+      const TBox placed{Area.Left, Area.Top, B.Width, Area.Height};
+      Area.Left += B.Width;
+      Area.Width -= B.Width;
+      return placed;
+    }
+    case alRight: {
+      Area.Width -= B.Width;
+      return {Area.Left + Area.Width, Area.Top, B.Width, Area.Height};
+    }
+    case alClient:
+      return Area;
+    default:
+      return B;
+  }
+}
+
+// One axis of anchoring: Near and Far tell whether the child is anchored to the left (top) and the right (bottom)
+// edge; Current is its place now, Original the place its rules recorded, when the parent measured
+// OriginalParentSize (above 0).
+struct TAxis {
+  std::int64_t Pos;
+  std::int64_t Size;
+};
+
+TAxis AnchorAxis(bool Near, bool Far, TAxis Current, TAxis Original, std::int64_t ParentSize,
+                 std::int64_t OriginalParentSize) {
+  const std::int64_t change = ParentSize - OriginalParentSize;
+  if (Near && Far) return {Current.Pos, std::max<std::int64_t>(0, Original.Size + change)};
+  if (Far) return {Original.Pos + change, Current.Size};
+  if (Near) return Current;
+  // The centre keeps its proportional place: (Pos + Size / 2) * ParentSize / OriginalParentSize - Size / 2 with
+  // the original centre and the current size, to the nearest pixel (halves up).
+  const long double centre = static_cast<long double>(Original.Pos) + static_cast<long double>(Original.Size) / 2;
+  const long double pos = centre * static_cast<long double>(ParentSize) / static_cast<long double>(OriginalParentSize) -
+                          static_cast<long double>(Current.Size) / 2;
+  const long double rounded = std::clamp<long double>(std::floor(pos + 0.5L), std::numeric_limits<int>::min(),
+                                                      std::numeric_limits<int>::max());
+  return {static_cast<std::int64_t>(rounded), Current.Size};
+}
+
+// Sets a flag for the lifetime of the guard.
+class TFlagGuard {
+ public:
+  explicit TFlagGuard(bool& Flag) noexcept : FFlag(Flag), FOld(Flag) { FFlag = true; }
+  ~TFlagGuard() { FFlag = FOld; }
+  TFlagGuard(const TFlagGuard&) = delete;
+  TFlagGuard& operator=(const TFlagGuard&) = delete;
+
+ private:
+  bool& FFlag;
+  bool FOld;
+};
+
+}  // namespace
+
+// ---- TControl: life -------------------------------------------------------------------------------------------------
+
+TControl::~TControl() {
+  // Deleted without Free: leave the parent's list so that it keeps no dangling pointer.
+  if (FParent != nullptr) FParent->Unlink(this);
+}
+
+void TControl::Destroy() {
+  inherited::Destroy();
+  // Leaving through RemoveControl and not through the virtual SetParent: what subclasses keep is gone by now.
+  if (FParent != nullptr) FParent->RemoveControl(this);
+}
+
+void TControl::Loaded() {
+  inherited::Loaded();
+  if (!HasAnchorRules()) UpdateAnchorRules();
+}
+
+// ---- TControl: parent -----------------------------------------------------------------------------------------------
+
+void TControl::SetParent(TWinControl* AParent) {
+  if (FParent == AParent) return;
+  if (AParent != nullptr)
+    AParent->InsertControl(this);
+  else
+    FParent->RemoveControl(this);
+}
+
+TComponent* TControl::GetParentComponent() const { return FParent; }
+
+void TControl::SetParentComponent(TComponent* Value) {
+  if (Value != nullptr && Value->Is<TWinControl>()) SetParent(static_cast<TWinControl*>(Value));
+}
+
+// ---- TControl: bounds -----------------------------------------------------------------------------------------------
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  const bool resized = AWidth != FWidth || AHeight != FHeight;
+  if (!resized && ALeft == FLeft && ATop == FTop) return;
+  FLeft = ALeft;
+  FTop = ATop;
+  FWidth = AWidth;
+  FHeight = AHeight;
+  UpdateAnchorRules();
+  Invalidate();
+  if (resized) SizeChanged();
+  if (!FAnchorMove && FAlign != alNone) RequestAlign();
+}
+
+TRect TControl::GetClientRect() const { return Rect(0, 0, FWidth, FHeight); }
+
+void TControl::SizeChanged() {
+  if (ComponentState().Contains(csReading) || IsDestroying()) return;
+  Resize();
+}
+
+void TControl::Resize() {
+  if (OnResize) OnResize(this);
+}
+
+// ---- TControl: alignment and anchors -------------------------------------------------------------------------------
+
+void TControl::SetAlign(TAlign Value) {
+  if (FAlign == Value) return;
+  FAlign = Value;
+  UpdateAnchorRules();
+  RequestAlign();
+}
+
+void TControl::SetAnchors(TAnchors Value) {
+  if (FAnchors == Value) return;
+  FAnchors = Value;
+  UpdateAnchorRules();
+  if (FAlign != alNone) RequestAlign();
+}
+
+void TControl::RequestAlign() {
+  if (FParent != nullptr) FParent->Realign();
+}
+
+void TControl::UpdateAnchorRules() {
+  if (FAnchorMove || FParent == nullptr) return;
+  const TRect client = FParent->GetClientRect();
+  FOriginalBounds = BoundsRect();
+  FOriginalParentSize = Point(client.Width(), client.Height());
+}
+
+TRect TControl::AnchoredBounds(TPoint ParentSize) {
+  if (!HasAnchorRules()) {
+    UpdateAnchorRules();
+    return BoundsRect();
+  }
+  const TAxis h = AnchorAxis(FAnchors.Contains(akLeft), FAnchors.Contains(akRight), {FLeft, FWidth},
+                             {FOriginalBounds.Left, FOriginalBounds.Width()}, ParentSize.X, FOriginalParentSize.X);
+  const TAxis v = AnchorAxis(FAnchors.Contains(akTop), FAnchors.Contains(akBottom), {FTop, FHeight},
+                             {FOriginalBounds.Top, FOriginalBounds.Height()}, ParentSize.Y, FOriginalParentSize.Y);
+  return RectOf({h.Pos, v.Pos, h.Size, v.Size});
+}
+
+// ---- TControl: state ------------------------------------------------------------------------------------------------
+
+void TControl::SetVisible(bool Value) {
+  if (FVisible == Value) return;
+  FVisible = Value;
+  Invalidate();
+  RequestAlign();
+}
+
+void TControl::SetEnabled(bool Value) {
+  if (FEnabled == Value) return;
+  FEnabled = Value;
+  Invalidate();
+}
+
+void TControl::SetShowHint(bool Value) {
+  FParentShowHint = false;
+  if (FShowHint == Value) return;
+  FShowHint = Value;
+  ShowHintChanged();
+}
+
+void TControl::SetParentShowHint(bool Value) {
+  if (FParentShowHint == Value) return;
+  FParentShowHint = Value;
+  TakeParentShowHint();
+}
+
+void TControl::TakeParentShowHint() {
+  if (!FParentShowHint || FParent == nullptr || FShowHint == FParent->ShowHint()) return;
+  FShowHint = FParent->ShowHint();
+  ShowHintChanged();
+}
+
+void TControl::SetText(const std::string& Value) {
+  if (FText == Value) return;
+  FText = Value;
+  CMTextChanged();
+}
+
+void TControl::SetColor(TColor Value) {
+  if (FColor == Value) return;
+  FColor = Value;
+  CMColorChanged();
+}
+
+// ---- TControl: z-order ----------------------------------------------------------------------------------------------
+
+void TControl::SetZOrder(bool TopMost) {
+  if (FParent == nullptr) return;
+  std::vector<TControl*>& list = FParent->FControls;
+  const auto it = std::find(list.begin(), list.end(), this);
+  if (it == list.end()) return;
+  if (TopMost ? it + 1 == list.end() : it == list.begin()) return;
+  list.erase(it);
+  if (TopMost)
+    list.push_back(this);
+  else
+    list.insert(list.begin(), this);
+  Invalidate();
+}
+
+// ---- TWinControl: life ----------------------------------------------------------------------------------------------
+
+// Owned children have been freed (and have left) by now; the others are only let go.
+TWinControl::~TWinControl() { DetachChildren(); }
+
+void TWinControl::Loaded() {
+  inherited::Loaded();
+  Realign();
+}
+
+void TWinControl::DetachChildren() noexcept {
+  for (TControl* c : FControls) c->FParent = nullptr;
+  FControls.clear();
+}
+
+// ---- TWinControl: children ------------------------------------------------------------------------------------------
+
+TControl* TWinControl::Controls(int Index) const {
+  if (Index < 0 || Index >= ControlCount()) throw EListError(Format(kIndexOutOfBounds, {Index}));
+  return FControls[static_cast<std::size_t>(Index)];
+}
+
+bool TWinControl::Contains(const TControl* AControl) const noexcept {
+  return std::find(FControls.begin(), FControls.end(), AControl) != FControls.end();
+}
+
+void TWinControl::ValidateInsert(const TControl* AControl) const {
+  if (AControl == this) throw EInvalidOperation(kParentSetToSelf);
+  for (const TWinControl* p = FParent; p != nullptr; p = p->FParent)
+    if (p == AControl) throw EInvalidOperation(kParentInsideSelf);
+}
+
+void TWinControl::InsertControl(TControl* AControl) {
+  if (AControl == nullptr || AControl->FParent == this) return;
+  ValidateInsert(AControl);
+  if (AControl->FParent != nullptr) AControl->FParent->RemoveControl(AControl);
+  FControls.push_back(AControl);
+  AControl->FParent = this;
+  AControl->TakeParentShowHint();
+  AControl->UpdateAnchorRules();
+  CMControlChange(AControl, true);
+  Realign();
+}
+
+void TWinControl::RemoveControl(TControl* AControl) {
+  if (AControl == nullptr || AControl->FParent != this) return;
+  const bool destroying = IsDestroying();
+  if (!destroying) CMControlChange(AControl, false);
+  Unlink(AControl);
+  if (!destroying) Realign();
+}
+
+void TWinControl::Unlink(TControl* AControl) noexcept {
+  const auto it = std::find(FControls.begin(), FControls.end(), AControl);
+  if (it != FControls.end()) FControls.erase(it);
+  AControl->FParent = nullptr;
+}
+
+void TWinControl::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
+  for (TControl* c : FControls)
+    if (c->Owner() == Root) Proc(c);
+}
+
+void TWinControl::ShowHintChanged() {
+  const std::vector<TControl*> children = FControls;
+  for (TControl* c : children) c->TakeParentShowHint();
+}
+
+// ---- TWinControl: layout --------------------------------------------------------------------------------------------
+
+void TWinControl::Realign() {
+  if (FAligning || IsDestroying()) return;
+  if (AlignDisabled() || IsLoading()) {
+    FAlignPending = true;
+    return;
+  }
+  FAlignPending = false;
+  TRect area = GetClientRect();
+  AdjustClientRect(area);
+  AlignControls(area);
+}
+
+void TWinControl::EnableAlign() {
+  if (FAlignLevel == 0) return;
+  if (--FAlignLevel == 0 && FAlignPending) Realign();
+}
+
+void TWinControl::SizeChanged() {
+  Realign();
+  inherited::SizeChanged();
+}
+
+bool TWinControl::TakesPart(const TControl* AControl) const noexcept {
+  if (AControl->IsDestroying()) return false;
+  return AControl->FVisible || AControl->ComponentState().Contains(csDesigning);
+}
+
+std::vector<TControl*> TWinControl::AlignGroup(TAlign Align) const {
+  std::vector<TControl*> group;
+  for (TControl* c : FControls)
+    if (c->FAlign == Align && TakesPart(c)) group.push_back(c);
+  if (Align != alNone)
+    std::stable_sort(group.begin(), group.end(), [Align](const TControl* a, const TControl* b) {
+      return PlacementKey(Align, a) < PlacementKey(Align, b);
+    });
+  return group;
+}
+
+void TWinControl::PlaceChild(TControl* AControl, const TRect& Bounds) {
+  TFlagGuard move(AControl->FAnchorMove);
+  AControl->SetBounds(Bounds.Left, Bounds.Top, Bounds.Width(), Bounds.Height());
+}
+
+void TWinControl::AlignControls(TRect& Rect) {
+  if (FAligning) return;
+  TFlagGuard aligning(FAligning);
+  const TRect client = GetClientRect();
+  const TPoint parentSize = Point(client.Width(), client.Height());
+  TBox area = BoxOf(Rect);
+  for (TAlign align : kPlacedAlignments) {
+    for (TControl* c : AlignGroup(align)) {
+      // A handler run by an earlier move may have taken the child away.
+      if (!Contains(c)) continue;
+      const TRect start = c->FAnchors == AnchorAlign[align] ? c->BoundsRect() : c->AnchoredBounds(parentSize);
+      PlaceChild(c, RectOf(PlaceInArea(align, BoxOf(start), area)));
+    }
+  }
+  for (TControl* c : AlignGroup(alNone))
+    if (Contains(c)) PlaceChild(c, c->AnchoredBounds(parentSize));
+  Rect = RectOf(area);
+}
+
+}  // namespace korvella

@@ -1,0 +1,259 @@
+// Visual controls of the component model: TControl (a rectangle with a parent, alignment, anchors, visibility) and
+// TWinControl (a control that holds child controls in z-order and lays them out).
+//
+// Server-side positions are written into pages, and the browser runtime repeats the same layout when the window
+// is resized, so the layout rule below is the one the client scripts apply, step for step.
+//
+// Layout of a container's children (TWinControl::AlignControls, on the container's client rectangle):
+//   1. Children aligned alTop, alBottom, alLeft, alRight and alClient are placed, group by group in that order;
+//      inside a group by current position: alTop top-most first, alBottom bottom-most first, alLeft left-most
+//      first, alRight right-most first, alClient top-most first (equal positions keep z-order). Each takes its
+//      place from the remaining area: alTop a strip of its own height at the top (the area shrinks from the top),
+//      alBottom one at the bottom, alLeft a column of its own width at the left, alRight one at the right,
+//      alClient the whole remaining area (which it does not consume).
+//   2. alCustom children stay where they are.
+//   3. alNone children are anchored, in z-order.
+//   Anchoring runs first on every aligned child whose Anchors differ from AnchorAlign[Align] too. It compares the
+//   container's client size with the size it had when the child's anchor rules were recorded (the child's bounds
+//   and the parent's client size, taken whenever the child's bounds, anchors, alignment or parent are set from
+//   outside the layout): anchored left and right, the width changes by the container's width change; right only,
+//   the left moves by it; neither, the child's centre keeps its proportional place (rounded to the nearest
+//   pixel); left only, nothing changes. The same holds vertically with top and bottom.
+//   Invisible children take no part (while designing they do); sizes never go below 0.
+//
+// Alignment waits while the container is loading from a form resource or AlignDisabled; it runs once the loading
+// ends (Loaded) or EnableAlign releases the last DisableAlign. A request made while the container lays out its
+// children is dropped.
+//
+// Parent and ownership are separate: the owner (TComponent) frees, the parent lays out. A control that is freed
+// leaves its parent (which hears CMControlChange and realigns) at the end of Destroy, after Dispose and after its
+// owned components are gone, through RemoveControl and not through the virtual SetParent, so overrides of
+// SetParent see no parent change on the way out. A container that is freed lets its owned children be freed by
+// ownership and un-parents the others without telling them or itself. Controls take part in the form-resource
+// reader through SetParentComponent and in the writer through GetChildren.
+#pragma once
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/classes/Classes.h"
+#include "platform/classes/TypInfo.h"
+#include "platform/controls/Types.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/rtl/Sets.h"
+
+namespace korvella {
+
+KV_ENUM(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom)
+KV_ENUM(TAnchorKind, akLeft, akTop, akRight, akBottom)
+using TAnchors = TSet<TAnchorKind, 4>;
+
+// The anchors that an alignment implies; a control whose anchors differ from these is anchored before it is
+// aligned. AnchorAlign[alNone] is also the default of Anchors.
+inline constexpr TAnchors AnchorAlign[] = {
+    {akLeft, akTop},                     // alNone
+    {akLeft, akTop, akRight},            // alTop
+    {akLeft, akRight, akBottom},         // alBottom
+    {akLeft, akTop, akBottom},           // alLeft
+    {akRight, akTop, akBottom},          // alRight
+    {akLeft, akTop, akRight, akBottom},  // alClient
+    {akLeft, akTop},                     // alCustom
+};
+
+class TWinControl;
+
+class TControl : public TComponent {
+  KV_CLASS(TControl, TComponent)
+  friend class TWinControl;
+
+ public:
+  ~TControl() override;
+
+  // ---- parent ---------------------------------------------------------------------------------------------------
+  TWinControl* Parent() const noexcept { return FParent; }
+  // Leaves the old parent's child list and joins the new one's, on top of the z-order. Raises EInvalidOperation
+  // when AParent is this control or lies inside it.
+  virtual void SetParent(TWinControl* AParent);
+
+  // The form-resource reader nests a control in the container it was written in.
+  bool HasParent() const override { return true; }
+  TComponent* GetParentComponent() const override;
+  void SetParentComponent(TComponent* Value) override;
+
+  // ---- bounds -----------------------------------------------------------------------------------------------------
+  int Left() const noexcept { return FLeft; }
+  int Top() const noexcept { return FTop; }
+  int Width() const noexcept { return FWidth; }
+  int Height() const noexcept { return FHeight; }
+  void SetLeft(int Value) { SetBounds(Value, FTop, FWidth, FHeight); }
+  void SetTop(int Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
+  void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
+  void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
+  // Does nothing when nothing changes. Otherwise stores the bounds, records the anchor rules (unless the parent's
+  // layout moves the control), invalidates, fires OnResize when the size changed (not while the properties are
+  // read from a form resource) and, for an aligned control moved from outside the layout, asks the parent to
+  // realign.
+  virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+  TRect BoundsRect() const noexcept { return Bounds(FLeft, FTop, FWidth, FHeight); }
+  void SetBoundsRect(const TRect& Value) { SetBounds(Value.Left, Value.Top, Value.Width(), Value.Height()); }
+
+  // The area children are laid out in, in the control's own coordinates: (0, 0, Width, Height) here.
+  virtual TRect GetClientRect() const;
+  TRect ClientRect() const { return GetClientRect(); }
+  int ClientWidth() const { return ClientRect().Width(); }
+  int ClientHeight() const { return ClientRect().Height(); }
+
+  // ---- alignment ----------------------------------------------------------------------------------------------------
+  TAlign Align() const noexcept { return FAlign; }
+  void SetAlign(TAlign Value);
+  TAnchors Anchors() const noexcept { return FAnchors; }
+  void SetAnchors(TAnchors Value);
+  // Asks the parent to lay out its children again.
+  virtual void RequestAlign();
+
+  // ---- state --------------------------------------------------------------------------------------------------------
+  bool Visible() const noexcept { return FVisible; }
+  void SetVisible(bool Value);
+  bool Enabled() const noexcept { return FEnabled; }
+  virtual void SetEnabled(bool Value);
+  const std::string& Hint() const noexcept { return FHint; }
+  void SetHint(const std::string& Value) { FHint = Value; }
+  // Setting ShowHint turns ParentShowHint off; while ParentShowHint is on, ShowHint follows the parent's.
+  bool ShowHint() const noexcept { return FShowHint; }
+  void SetShowHint(bool Value);
+  bool ParentShowHint() const noexcept { return FParentShowHint; }
+  void SetParentShowHint(bool Value);
+  const std::string& Text() const noexcept { return FText; }
+  void SetText(const std::string& Value);
+  TColor Color() const noexcept { return FColor; }
+  void SetColor(TColor Value);
+  bool AutoSize() const noexcept { return FAutoSize; }
+  virtual void SetAutoSize(bool Value) { FAutoSize = Value; }
+
+  // ---- z-order ------------------------------------------------------------------------------------------------------
+  void BringToFront() { SetZOrder(true); }
+  void SendToBack() { SetZOrder(false); }
+
+  // Marks the control for repainting; nothing to paint here.
+  virtual void Invalidate() {}
+
+  TNotifyEvent OnResize;
+
+  void Loaded() override;
+  void Destroy() override;
+
+  // Always written by the form-resource writer (no value counts as the default).
+  static constexpr int kAlwaysStored = std::numeric_limits<int>::min();
+  KV_PUBLISHED_PROP(Left, &TControl::Left, &TControl::SetLeft, kAlwaysStored)
+  KV_PUBLISHED_PROP(Top, &TControl::Top, &TControl::SetTop, kAlwaysStored)
+  KV_PUBLISHED_PROP(Width, &TControl::Width, &TControl::SetWidth, kAlwaysStored)
+  KV_PUBLISHED_PROP(Height, &TControl::Height, &TControl::SetHeight, kAlwaysStored)
+
+ protected:
+  // Moves the control to the top (TopMost) or the bottom of its parent's z-order.
+  virtual void SetZOrder(bool TopMost);
+  // Fires OnResize.
+  virtual void Resize();
+  // Runs after SetBounds changed the size: fires Resize unless being read or destroyed.
+  virtual void SizeChanged();
+  // Run when Text or Color changed; both invalidate here.
+  virtual void CMTextChanged() { Invalidate(); }
+  virtual void CMColorChanged() { Invalidate(); }
+  // Run when ShowHint changed.
+  virtual void ShowHintChanged() {}
+  // Records the bounds and the parent's client size that anchoring starts from.
+  void UpdateAnchorRules();
+  bool IsLoading() const noexcept { return ComponentState().Contains(csLoading); }
+  bool IsDestroying() const noexcept { return ComponentState().Contains(csDestroying); }
+
+ private:
+  // The bounds anchoring gives for a parent client size of ParentSize; records the rules first when they were
+  // never taken against a parent with an area.
+  TRect AnchoredBounds(TPoint ParentSize);
+  bool HasAnchorRules() const noexcept { return FOriginalParentSize.X > 0 && FOriginalParentSize.Y > 0; }
+  void TakeParentShowHint();
+
+  static constexpr TColor kWindowColor = static_cast<TColor>(0xFF000005u);  // the system window colour
+
+  TWinControl* FParent = nullptr;
+  int FLeft = 0;
+  int FTop = 0;
+  int FWidth = 0;
+  int FHeight = 0;
+  TAlign FAlign = alNone;
+  TAnchors FAnchors = AnchorAlign[alNone];
+  bool FVisible = true;
+  bool FEnabled = true;
+  std::string FHint;
+  bool FShowHint = false;
+  bool FParentShowHint = true;
+  std::string FText;
+  TColor FColor = kWindowColor;
+  bool FAutoSize = false;
+  // Anchor rules and the mark of a move made by the parent's layout (which keeps the rules).
+  TRect FOriginalBounds;
+  TPoint FOriginalParentSize;
+  bool FAnchorMove = false;
+};
+
+class TWinControl : public TControl {
+  KV_CLASS(TWinControl, TControl)
+ public:
+  ~TWinControl() override;
+
+  // ---- children, in z-order (0 is the bottom) ----------------------------------------------------------------------
+  int ControlCount() const noexcept { return static_cast<int>(FControls.size()); }
+  // EListError "List index out of bounds (%d)" outside 0..ControlCount-1.
+  TControl* Controls(int Index) const;
+  // Makes this the parent of AControl (on top of the z-order), taking it from its old parent; then realigns.
+  // EInvalidOperation as for SetParent.
+  void InsertControl(TControl* AControl);
+  // Takes AControl out of the children (nothing when it is not one); then realigns.
+  void RemoveControl(TControl* AControl);
+
+  // ---- layout -------------------------------------------------------------------------------------------------------
+  // Lays the children out now, or as soon as loading ends or alignment is enabled again.
+  void Realign();
+  void DisableAlign() noexcept { ++FAlignLevel; }
+  void EnableAlign();
+  bool AlignDisabled() const noexcept { return FAlignLevel > 0; }
+
+  // The writer nests the children that Root owns.
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
+
+  void Loaded() override;
+
+ protected:
+  // The layout rule of this unit, on Rect (which ends as the area left over). Runs even while loading or
+  // disabled; Realign is the guarded entry.
+  virtual void AlignControls(TRect& Rect);
+  // Lets a container take borders off the area its children are laid out in; nothing here.
+  virtual void AdjustClientRect(TRect& /*Rect*/) {}
+  // Told after AControl joined the children (Inserting) and before it leaves them, unless this container is
+  // being destroyed.
+  virtual void CMControlChange(TControl* /*AControl*/, bool /*Inserting*/) {}
+  void SizeChanged() override;
+  void ShowHintChanged() override;
+
+ private:
+  friend class TControl;
+  bool Contains(const TControl* AControl) const noexcept;
+  void ValidateInsert(const TControl* AControl) const;
+  // Children with the given alignment that take part in the layout, in the order they are placed.
+  std::vector<TControl*> AlignGroup(TAlign Align) const;
+  bool TakesPart(const TControl* AControl) const noexcept;
+  // Gives AControl the bounds the layout chose, without recording them as its anchor rules.
+  static void PlaceChild(TControl* AControl, const TRect& Bounds);
+  // Drops the children without telling anyone (the container is going away).
+  void DetachChildren() noexcept;
+  // Removes AControl from the list only.
+  void Unlink(TControl* AControl) noexcept;
+
+  std::vector<TControl*> FControls;
+  int FAlignLevel = 0;
+  bool FAlignPending = false;
+  bool FAligning = false;
+};
+
+}  // namespace korvella
