@@ -18,7 +18,7 @@ test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
 
 # Sanitizer runs of the platform and server tests.
-SANITIZED_TESTS ?= test_rtl|test_graphics|test_classes|test_web|test_server|test_host
+SANITIZED_TESTS ?= test_rtl|test_graphics|test_classes|test_controls|test_web|test_server|test_host
 
 test-asan: deps
 	@cmake --preset asan >/dev/null
