@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/rtl/SysUtils.h"
-
 namespace korvella {
 
 namespace {
@@ -51,5 +49,7 @@ void TKVHTMLTag::SetTag(std::string_view AName) {
 }
 
 TClass TKVHTMLTag::ContentsClass() const { return &TKVHTMLTagCollection::StaticClass(); }
+
+bool TKVHTMLTag::UsesBaseSerializer() const { return ClassType() == &StaticClass(); }
 
 }  // namespace korvella

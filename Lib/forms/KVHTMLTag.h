@@ -38,6 +38,9 @@ class TKVHTMLTag : public TKVMarkupLanguageTag {
   void SetTag(std::string_view AName) override;
   TKVHTMLTagCollection& GetContents() noexcept { return static_cast<TKVHTMLTagCollection&>(Contents()); }
   TClass ContentsClass() const override;
+
+ protected:
+  bool UsesBaseSerializer() const override;
 };
 
 }  // namespace korvella

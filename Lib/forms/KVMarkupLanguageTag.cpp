@@ -19,22 +19,25 @@ constexpr std::string_view kInvalidCast = "Invalid class typecast";
 constexpr std::string_view kIndexOutOfBounds = "List index out of bounds (%d)";
 // Elements that always start on a new line of the output.
 constexpr std::string_view kLineStartNames[] = {"div", "form"};
+// Collected output goes to the stream once it reaches this size (and at the end of a write).
+constexpr std::size_t kWriterPiece = 32 * 1024;
 
 template <class T>
 TOwned<T> MakeOwned() {
   return TOwned<T>(new T());
 }
 
-// Sets a flag for the lifetime of the guard and clears it on every way out.
+// Sets a flag for the lifetime of the guard and gives it back its old value on every way out.
 class TFlagScope {
  public:
-  explicit TFlagScope(bool& AFlag) : FFlag(AFlag) { FFlag = true; }
-  ~TFlagScope() { FFlag = false; }
+  explicit TFlagScope(bool& AFlag) : FFlag(AFlag), FOld(AFlag) { FFlag = true; }
+  ~TFlagScope() { FFlag = FOld; }
   TFlagScope(const TFlagScope&) = delete;
   TFlagScope& operator=(const TFlagScope&) = delete;
 
  private:
   bool& FFlag;
+  bool FOld;
 };
 
 // Makes an instance of AClass, which must be a constructible descendant of T; no construction chain runs yet.
@@ -50,7 +53,13 @@ bool StartsOnNewLine(std::string_view ALowerName) {
          std::end(kLineStartNames);
 }
 
-bool IsTag(const TKVMarkupLanguageElement* AElement) { return AElement->Is<TKVMarkupLanguageTag>(); }
+// The position of the first "=" of an attribute line, npos when it has none. Attribute lines are short: a plain
+// loop beats the library search here.
+std::size_t SeparatorOf(std::string_view ALine) noexcept {
+  for (std::size_t i = 0; i < ALine.size(); ++i)
+    if (ALine[i] == '=') return i;
+  return std::string_view::npos;
+}
 
 // The elements of the chain of parent links from AStart, AStart first; a chain that runs into itself ends
 // before the repeat.
@@ -94,8 +103,8 @@ void TKVMarkupLanguageElement::CreateElement(TKVMarkupLanguageElement* AParent) 
 void TKVMarkupLanguageElement::Render(TKVRenderStream& AStream) {
   // A handle reached again from the top of its tree, or an element whose parent is already being written,
   // writes itself in place; otherwise the walk goes up to the outermost element.
-  if (FParentElement == nullptr || FRendering || FParentElement->FWriting) {
-    WriteSelf(AStream);
+  if (WritesInPlace()) {
+    RenderElement(AStream, 0);
     return;
   }
   TFlagScope rendering(FRendering);
@@ -108,9 +117,8 @@ std::string TKVMarkupLanguageElement::Render() {
   return stream.Extract();
 }
 
-void TKVMarkupLanguageElement::WriteSelf(TKVRenderStream& AStream) {
-  TFlagScope writing(FWriting);
-  RenderElement(AStream, 0);
+bool TKVMarkupLanguageElement::WritesInPlace() const noexcept {
+  return FParentElement == nullptr || FRendering || FParentElement->FWriting;
 }
 
 void TKVMarkupLanguageElement::Assign(const TPersistent* Source) {
@@ -144,7 +152,7 @@ void TKVMarkupLanguageElement::Destroy() {
 // ---- TKVTagParamsStringList -------------------------------------------------------------------------------------
 
 int TKVTagParamsStringList::AddObject(const std::string& S, TObject* AObject) {
-  const std::size_t separator = S.find('=');
+  const std::size_t separator = SeparatorOf(S);
   if (separator == std::string::npos) return inherited::AddObject(S, AObject);
   return inherited::AddObject(LowerCase(std::string_view(S).substr(0, separator + 1)) + S.substr(separator + 1),
                               AObject);
@@ -185,6 +193,7 @@ TOwned<TKVMarkupLanguageTag> TKVMarkupLanguageTag::NewTag(TClass AClass, std::st
 
 void TKVMarkupLanguageTag::InitializeElement(TKVMarkupLanguageElement* AParent) {
   inherited::InitializeElement(AParent);
+  FIsTag = true;
   FParams = MakeOwned<TKVTagParamsStringList>();
   FContents = TKVMarkupLanguageTagCollection::NewCollection(ContentsClass(), this, ClassType());
   FPreformatted = false;
@@ -230,6 +239,36 @@ void TKVMarkupLanguageTag::ClearParam(std::string_view AName) { FParams->SetValu
 
 void TKVMarkupLanguageTag::SetParams(const TKVTagParamsStringList& AList) { FParams->Assign(&AList); }
 
+// Collects serialized text and hands it to the stream in large pieces, so that a tree costs a few stream writes
+// instead of several per tag.
+class TKVMarkupLanguageTag::TTagWriter {
+ public:
+  explicit TTagWriter(TKVRenderStream& AStream) : FStream(AStream) {}
+  TTagWriter(const TTagWriter&) = delete;
+  TTagWriter& operator=(const TTagWriter&) = delete;
+
+  std::string& Text() noexcept { return FText; }
+  // The stream, for writers that go to it directly: what was collected is handed over first.
+  TKVRenderStream& FlushedStream() {
+    Flush();
+    return FStream;
+  }
+  void Flush() {
+    if (FText.empty()) return;
+    FStream.WriteString(FText);
+    FText.clear();
+  }
+  void FlushWhenFull() {
+    if (FText.size() >= kWriterPiece) Flush();
+  }
+
+ private:
+  TKVRenderStream& FStream;
+  std::string FText;
+};
+
+bool TKVMarkupLanguageTag::UsesBaseSerializer() const { return ClassType() == &StaticClass(); }
+
 void TKVMarkupLanguageTag::AppendOpeningText(std::string& AText) const {
   if (StartsOnNewLine(FTag)) AText += kLineBreak;
   AText += '<';
@@ -238,7 +277,7 @@ void TKVMarkupLanguageTag::AppendOpeningText(std::string& AText) const {
   for (int i = 0; i < count; ++i) {
     const std::string line = FParams->Get(i);
     AText += ' ';
-    const std::size_t separator = line.find('=');
+    const std::size_t separator = SeparatorOf(line);
     if (separator == std::string::npos) {
       AText += line;
       continue;
@@ -251,57 +290,68 @@ void TKVMarkupLanguageTag::AppendOpeningText(std::string& AText) const {
   AText += FCloseTag == cbSimpleClose ? "/>" : ">";
 }
 
-void TKVMarkupLanguageTag::WriteClosingText(TKVRenderStream& AStream) const {
+void TKVMarkupLanguageTag::AppendClosingText(std::string& AText) const {
   if (FCloseTag != cbTrue && (FCloseTag != cbAuto || FTag.empty())) return;
-  std::string closing;
-  closing.reserve(FTag.size() + 3);
-  closing += "</";
-  closing += FTag;
-  closing += '>';
-  AStream.WriteString(closing);
+  AText += "</";
+  AText += FTag;
+  AText += '>';
 }
 
-void TKVMarkupLanguageTag::WriteChildBreak(TKVRenderStream& AStream, int AIndent) const {
-  static constexpr std::string_view kOneLevel = "\r\n  ";
+void TKVMarkupLanguageTag::AppendChildBreak(std::string& AText, int AIndent) const {
   const int level = !FTag.empty() && AIndent != -1 ? AIndent + 1 : AIndent;
-  if (level == 1) {
-    AStream.WriteString(kOneLevel);
-    return;
-  }
-  std::string text(kLineBreak);
-  text.append(static_cast<std::size_t>(std::max(0, 2 * level)), ' ');
-  AStream.WriteString(text);
+  AText += kLineBreak;
+  AText.append(static_cast<std::size_t>(std::max(0, 2 * level)), ' ');
 }
 
 void TKVMarkupLanguageTag::RenderElement(TKVRenderStream& AStream, int AIndent) {
+  TTagWriter writer(AStream);
+  WriteInPlace(writer, AIndent);
+  writer.Flush();
+}
+
+void TKVMarkupLanguageTag::RenderElementContent(TKVRenderStream& AStream, int AIndent) {
+  TTagWriter writer(AStream);
+  WriteContents(writer, AIndent);
+  writer.Flush();
+}
+
+void TKVMarkupLanguageTag::WriteInPlace(TTagWriter& AWriter, int AIndent) {
   struct TClearRendering {
     bool& Flag;
     ~TClearRendering() { Flag = false; }
   } clearRendering{FRendering};
+  TFlagScope writing(FWriting);
 
-  if (!FTag.empty()) {
-    std::string opening;
-    opening.reserve(64);
-    AppendOpeningText(opening);
-    AStream.WriteString(opening);
-  }
+  if (!FTag.empty()) AppendOpeningText(AWriter.Text());
   try {
-    RenderElementContent(AStream, AIndent);
+    if (UsesBaseSerializer())
+      WriteContents(AWriter, AIndent);
+    else
+      RenderElementContent(AWriter.FlushedStream(), AIndent);
   } catch (...) {
     // The failure is reported under the name of the outermost tag whose contents failed.
     throw Exception(std::string(kTagFailurePrefix) + FTag);
   }
-  WriteClosingText(AStream);
+  AppendClosingText(AWriter.Text());
+  AWriter.FlushWhenFull();
 }
 
-void TKVMarkupLanguageTag::RenderElementContent(TKVRenderStream& AStream, int AIndent) {
+void TKVMarkupLanguageTag::WriteContents(TTagWriter& AWriter, int AIndent) {
   for (TKVMarkupLanguageElement* element : *FContents) {
-    if (!IsTag(element)) {
-      element->RenderElement(AStream, AIndent);
+    if (!element->FIsTag) {
+      if (element->ClassType() == &TKVTextElement::StaticClass())
+        AWriter.Text() += static_cast<const TKVTextElement*>(element)->Text();
+      else
+        element->RenderElement(AWriter.FlushedStream(), AIndent);
       continue;
     }
-    if (!FPreformatted) WriteChildBreak(AStream, AIndent);
-    element->Render(AStream);
+    if (!FPreformatted) AppendChildBreak(AWriter.Text(), AIndent);
+    auto* tag = static_cast<TKVMarkupLanguageTag*>(element);
+    // A child that writes in place as this class does joins the collected text; any other goes its own way.
+    if (tag->WritesInPlace() && tag->UsesBaseSerializer())
+      tag->WriteInPlace(AWriter, 0);
+    else
+      tag->Render(AWriter.FlushedStream());
   }
 }
 
@@ -319,7 +369,7 @@ void TKVMarkupLanguageTag::Assign(const TPersistent* Source) {
   FPreformatted = source->FPreformatted;
   FCloseTag = source->FCloseTag;
   inherited::Assign(Source);
-  if (FParentElement != nullptr && IsTag(FParentElement))
+  if (FParentElement != nullptr && FParentElement->FIsTag)
     static_cast<TKVMarkupLanguageTag*>(FParentElement)->FContents->FItems.push_back(this);
 }
 
@@ -434,7 +484,7 @@ TKVBinaryElement* TKVMarkupLanguageTagCollection::AddBuffer(TKVRenderStream& ASt
   return result;
 }
 
-bool TKVMarkupLanguageTagCollection::ReachesOwner(const TKVMarkupLanguageElement* ARoot) const noexcept {
+bool TKVMarkupLanguageTagCollection::ReachesOwner(const TKVMarkupLanguageElement* ARoot) const {
   if (FOwnerElement == nullptr) return false;
   for (const TKVMarkupLanguageElement* e : ChainOf(FOwnerElement))
     if (e == ARoot) return true;

@@ -74,14 +74,17 @@ class TKVMarkupLanguageElement : public TPersistent {
   friend class TKVMarkupLanguageTag;
   friend class TKVMarkupLanguageTagCollection;
 
-  // Writes the element in place and marks it as being written meanwhile.
-  void WriteSelf(TKVRenderStream& AStream);
+  // True when Render writes the element itself: it has no parent link, it is reached again from the top of its
+  // tree, or its parent is being written right now.
+  bool WritesInPlace() const noexcept;
 
   TKVMarkupLanguageElement* FParentElement = nullptr;
   bool FDestroying = false;
   mutable bool FRendering = false;
-  // Set while RenderElement of this element runs: its contents then never route back to it.
+  // Set while a tag writes itself: its contents then never route back to it.
   bool FWriting = false;
+  // Set for tags, which the serializer treats apart from texts and buffers.
+  bool FIsTag = false;
 };
 
 // The attribute list of a tag: one line per attribute in insertion order, either "name=value" or a bare word
@@ -144,6 +147,8 @@ class TKVMarkupLanguageTag : public TKVMarkupLanguageElement {
   void SetParams(const TKVTagParamsStringList& AList);
 
   // ---- serializing ---------------------------------------------------------------------------------------------
+  // Writes the tag in place: opening text, contents, closing text. The text of a tree of tags that keep this
+  // serializer is collected and reaches the stream in pieces of about 32 KB.
   void RenderElement(TKVRenderStream& AStream, int AIndent) override;
   // Writes the contents in order: texts and buffers as they are, each child tag after a line break and
   // indentation unless this tag is preformatted. A failure surfaces as Exception "Tag: " + name.
@@ -163,6 +168,12 @@ class TKVMarkupLanguageTag : public TKVMarkupLanguageElement {
   // The body of the virtual constructor Create(name, parent): the element constructor, cbTrue, then SetTag.
   virtual void CreateTag(std::string_view AName, TKVMarkupLanguageElement* AParent);
 
+  // True when the class writes itself exactly as this class does (RenderElement and RenderElementContent
+  // unchanged), so that its tags join the text collected for the whole tree. The answer here is true for this
+  // class alone: a descendant that keeps the base serializer says so by overriding this, and every other
+  // descendant is written through its own virtual operations.
+  virtual bool UsesBaseSerializer() const;
+
   // A tag of class T (which declares its own KV_CLASS) through the virtual constructor Create(name, parent).
   template <class T>
   static TOwned<T> MakeTag(std::string_view AName, TKVMarkupLanguageElement* AParent) {
@@ -170,9 +181,14 @@ class TKVMarkupLanguageTag : public TKVMarkupLanguageElement {
   }
 
  private:
+  class TTagWriter;
+
   void AppendOpeningText(std::string& AText) const;
-  void WriteClosingText(TKVRenderStream& AStream) const;
-  void WriteChildBreak(TKVRenderStream& AStream, int AIndent) const;
+  void AppendClosingText(std::string& AText) const;
+  void AppendChildBreak(std::string& AText, int AIndent) const;
+  // Writes the tag itself (RenderElement) and its contents (RenderElementContent) into the collected text.
+  void WriteInPlace(TTagWriter& AWriter, int AIndent);
+  void WriteContents(TTagWriter& AWriter, int AIndent);
 
   std::string FTag;
   TKVCloseTag FCloseTag = cbAuto;
@@ -283,7 +299,7 @@ class TKVMarkupLanguageTagCollection : public TObject {
   // Takes ownership of AElement at the end of the list.
   void Append(TOwned<TKVMarkupLanguageElement> AElement);
   // True when linking ARoot to the owner would make the owner's chain run into ARoot.
-  bool ReachesOwner(const TKVMarkupLanguageElement* ARoot) const noexcept;
+  bool ReachesOwner(const TKVMarkupLanguageElement* ARoot) const;
   void FreeItems() noexcept;
 
   TKVMarkupLanguageTag* FOwnerElement = nullptr;

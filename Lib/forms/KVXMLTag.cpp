@@ -24,6 +24,8 @@ void TKVXMLTag::CreateTag(std::string_view AName, TKVMarkupLanguageElement* APar
   CheckCDATA();
 }
 
+bool TKVXMLTag::UsesBaseSerializer() const { return !FCDATA && ClassType() == &StaticClass(); }
+
 void TKVXMLTag::CheckCDATA() noexcept { FCDATA = GetTag() == kCDATAElement; }
 
 void TKVXMLTag::RenderElementContent(TKVRenderStream& AStream, int AIndent) {

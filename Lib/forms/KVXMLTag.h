@@ -30,6 +30,8 @@ class TKVXMLTag : public TKVMarkupLanguageTag {
  protected:
   void CreateElement(TKVMarkupLanguageElement* AParent) override;
   void CreateTag(std::string_view AName, TKVMarkupLanguageElement* AParent) override;
+  // Without the CDATA flag an XML element is written as any tag.
+  bool UsesBaseSerializer() const override;
 
  private:
   bool FCDATA = false;

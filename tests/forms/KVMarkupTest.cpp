@@ -123,8 +123,8 @@ const std::vector<TGoldenCase>& HTMLGoldenCases() {
          return p;
        },
        "<p>a<raw>b</p>"},
-      {"void names close nothing even when asked to", [] { return TOwned<TKVMarkupLanguageTag>(TKVHTMLTag::Create("BR", cbTrue)); },
-       "<br>"},
+      {"void names close nothing even when asked to",
+       [] { return TOwned<TKVMarkupLanguageTag>(TKVHTMLTag::Create("BR", cbTrue)); }, "<br>"},
       {"simple close ends the opening tag and writes no closing tag",
        [] {
          auto tag = TOwned<TKVMarkupLanguageTag>(TKVHTMLTag::Create("col", cbSimpleClose));
@@ -258,6 +258,42 @@ TEST(KVMarkupSerializerTest, FailureIsNamedAfterTheOutermostTag) {
   }
   EXPECT_FALSE(failing->Rendering());
   EXPECT_FALSE(table->Rendering());
+}
+
+// A tree with every kind of content, made of tags of AClass.
+TOwned<TKVMarkupLanguageTag> MixedTree(TClass AClass) {
+  auto root = TKVMarkupLanguageTag::NewTag(AClass, "body", nullptr);
+  root->AddStringParam("class", "page");
+  auto* form = root->Contents().AddTag("FORM");
+  form->Add("onSubmit=return false");
+  auto* table = form->Contents().AddTag("table");
+  auto* td = table->Contents().AddTag("tr")->Contents().AddTag("td");
+  td->Contents().AddText("cell");
+  td->Contents().AddTag("input")->Add("CHECKED");
+  auto* nameless = root->Contents().AddTag("");
+  nameless->Contents().AddTag("br");
+  nameless->Contents().AddTag("span")->Contents().AddTag("b");
+  TKVRenderStream buffer;
+  buffer.WriteString("<!-- raw -->");
+  root->Contents().AddBuffer(buffer);
+  auto wrapper = TKVMarkupLanguageTag::NewTag(AClass, "a", nullptr);
+  auto* image = wrapper->Contents().AddTag("img");
+  image->AddStringParam("src", "x.png");
+  wrapper->Contents().AddText("!");
+  root->Contents().AddTagAsObject(image, false);
+  image->SetParentElement(wrapper.release());
+  root->Contents().AddText("end");
+  return root;
+}
+
+TEST(KVMarkupSerializerTest, DescendantsWrittenThroughTheirOwnOperationsGiveTheSameBytes) {
+  // TKVHTMLTag trees are collected in one buffer; the counted descendant goes through the virtual operations.
+  const std::string expected = MixedTree(&TKVHTMLTag::StaticClass())->Render();
+  EXPECT_EQ(MixedTree(&TCountedTag::StaticClass())->Render(), expected);
+  EXPECT_EQ(expected,
+            "<body class=\"page\">\r\n  \r\n<form onsubmit=\"return false\">\r\n  <table>\r\n  <tr><td>cell<input "
+            "CHECKED></td></tr></table></form>\r\n  \r\n<br>\r\n<span>\r\n  <b></b></span><!-- raw -->\r\n  "
+            "<a><img src=\"x.png\">!</a>end</body>");
 }
 
 // ---- the attribute list ---------------------------------------------------------------------------------------
