@@ -18,22 +18,28 @@ test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
 
 # Sanitizer runs of the platform and server tests.
-SANITIZED_TESTS ?= test_rtl|test_graphics|test_classes|test_controls|test_web|test_server|test_host
+SANITIZED_PROGRAMS ?= test_rtl test_graphics test_classes test_controls test_web test_server test_host
+SANITIZED_TESTS = $(subst $(eval) ,|,$(strip $(SANITIZED_PROGRAMS)))
 
 test-asan: deps
 	@cmake --preset asan >/dev/null
-	@cmake --build --preset asan -j $(JOBS)
+	@cmake --build --preset asan -j $(JOBS) --target $(SANITIZED_PROGRAMS)
 	@ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j $(JOBS) -R '^($(SANITIZED_TESTS))\.'
 
 test-tsan: deps
 	@cmake --preset tsan >/dev/null
-	@cmake --build --preset tsan -j $(JOBS)
+	@cmake --build --preset tsan -j $(JOBS) --target $(SANITIZED_PROGRAMS)
 	@ctest --preset tsan -j $(JOBS) -R '^($(SANITIZED_TESTS))\.'
 
 fuzz: deps
 	@cmake --preset fuzz >/dev/null
-	@cmake --build --preset fuzz -j $(JOBS)
+	@cmake --build --preset fuzz -j $(JOBS) --target fuzzers
 	@scripts/run-fuzzers build/fuzz
+
+# The demonstration application on http://127.0.0.1:8888/; Ctrl+C stops it.
+demo: PRESET = default
+demo: build
+	@build/$(PRESET)/demo/korvella-demo
 
 bench: PRESET = default
 bench: build
