@@ -115,7 +115,7 @@ class TFormReader : public TFormHandler {
     } catch (const Exception& e) {
       throw EReadError("Error reading " + Header.Name + ": " + e.Message + At(Header.Line, Header.Column));
     }
-    FStack.push_back(TLevel{component, ContextOf(component, Header.ClassName)});
+    FStack.push_back(TLevel{component, ContextOf(component, Header.ClassName), ChildOwnerOf(component)});
   }
 
   void Property(TFormProperty& Prop) override {
@@ -138,10 +138,13 @@ class TFormReader : public TFormHandler {
 
   // Frees what this read created and takes the rest out of the loading state.
   void Abort() noexcept {
+    // Picked before anything is freed: a component of a frame created here goes with the frame.
+    std::vector<TComponent*> kept;
+    for (TComponent* c : FLoaded)
+      if (!IsCreatedHere(c)) kept.push_back(c);
     for (auto it = FCreated.rbegin(); it != FCreated.rend(); ++it)
-      if ((*it)->Owner() == FRoot) Free(*it);
-    for (TComponent* c : FLoaded) {
-      if (std::find(FCreated.begin(), FCreated.end(), c) != FCreated.end()) continue;
+      if (IsLoadedHere((*it)->Owner())) Free(*it);
+    for (TComponent* c : kept) {
       c->FComponentState.Exclude(csReading);
       c->FComponentState.Exclude(csLoading);
     }
@@ -160,6 +163,7 @@ class TFormReader : public TFormHandler {
   struct TFixup {
     TObject* Instance;
     TComponent* Component;  // the component Instance is, or nullptr for a nested object
+    const TComponent* LookupRoot;  // where a plain name is looked up first
     const TPropInfo* Prop;
     std::string Target;
     std::string Context;
@@ -170,6 +174,7 @@ class TFormReader : public TFormHandler {
   struct TLevel {
     TComponent* Component;
     std::string Context;  // the name used in messages
+    TComponent* ChildOwner;  // owner of the components nested here, and where `inherited` ones are found
   };
 
   void BeginRoot(const TFormObjectHeader& Header) {
@@ -179,7 +184,7 @@ class TFormReader : public TFormHandler {
                        At(Header.Line, Header.Column));
     Begin(FRoot);
     NameRoot(Header);
-    FStack.push_back(TLevel{FRoot, ContextOf(FRoot, Header.ClassName)});
+    FStack.push_back(TLevel{FRoot, ContextOf(FRoot, Header.ClassName), FRoot});
   }
 
   void CreateRoot(const TFormObjectHeader& Header) {
@@ -199,6 +204,23 @@ class TFormReader : public TFormHandler {
 
   static std::string ContextOf(const TComponent* Component, const std::string& ClassName) {
     return Component->Name().empty() ? ClassName : Component->Name();
+  }
+
+  // An inline frame owns what its block adds and holds what it overrides (its class's resource made them); other
+  // components pass on the owner of their level.
+  TComponent* ChildOwnerOf(TComponent* Component) const {
+    return Component->ComponentState().Contains(csInline) ? Component : FStack.back().ChildOwner;
+  }
+
+  bool IsLoadedHere(const TComponent* Component) const {
+    return std::find(FLoaded.begin(), FLoaded.end(), Component) != FLoaded.end();
+  }
+
+  // Component, or a component owning it, was created by this read.
+  bool IsCreatedHere(const TComponent* Component) const {
+    for (; Component != nullptr; Component = Component->Owner())
+      if (std::find(FCreated.begin(), FCreated.end(), Component) != FCreated.end()) return true;
+    return false;
   }
 
   void Begin(TComponent* Component) {
@@ -224,7 +246,7 @@ class TFormReader : public TFormHandler {
   }
 
   TComponent* Inherited(const TFormObjectHeader& Object) {
-    TComponent* component = FRoot->FindComponent(Object.Name);
+    TComponent* component = FStack.back().ChildOwner->FindComponent(Object.Name);
     if (component == nullptr)
       throw EReadError("Ancestor for '" + Object.Name + "' not found" + At(Object.Line, Object.Column));
     return component;
@@ -251,7 +273,7 @@ class TFormReader : public TFormHandler {
       throw EReadError("Class " + Object.ClassName + " cannot be created" + At(Object.Line, Object.Column));
     TComponentState initial{csLoading};
     if (Object.Kind == okInline) initial.Include(csInline);
-    TComponent* component = NewComponent(cls, FRoot, initial, Object);
+    TComponent* component = NewComponent(cls, FStack.back().ChildOwner, initial, Object);
     FCreated.push_back(component);
     try {
       component->SetName(Object.Name);
@@ -411,8 +433,8 @@ class TFormReader : public TFormHandler {
       Info.SetObj(Target, nullptr);
       return;
     }
-    FFixups.push_back(
-        TFixup{Target, AsComponent, &Info, value.Str, Context, Prop.Path, value.Line, value.Column});
+    FFixups.push_back(TFixup{Target, AsComponent, FStack.back().ChildOwner, &Info, value.Str, Context, Prop.Path,
+                             value.Line, value.Column});
   }
 
   void Event(TObject* Target, const TPropInfo& Info, const TFormValue& Value) {
@@ -453,7 +475,7 @@ class TFormReader : public TFormHandler {
   }
 
   void Resolve(const TFixup& Fixup) {
-    TComponent* target = FindTarget(Fixup.Target);
+    TComponent* target = FindTarget(Fixup.Target, Fixup.LookupRoot);
     if (target == nullptr)
       ReportOnce(Fixup.Context, Fixup.Path, "Component '" + Fixup.Target + "' not found", Fixup.Line,
                  Fixup.Column);
@@ -469,10 +491,14 @@ class TFormReader : public TFormHandler {
     if (Fixup.Component != nullptr) Fixup.Component->FreeNotification(target);
   }
 
-  TComponent* FindTarget(const std::string& Name) const {
+  // A plain name inside an inline frame's block means the frame's component before the root's.
+  TComponent* FindTarget(const std::string& Name, const TComponent* LookupRoot) const {
     if (SameText(Name, FRoot->Name())) return FRoot;
     const std::size_t dot = Name.find('.');
-    if (dot == std::string::npos) return FRoot->FindComponent(Name);
+    if (dot == std::string::npos) {
+      if (TComponent* own = LookupRoot->FindComponent(Name)) return own;
+      return FRoot->FindComponent(Name);
+    }
     const std::string rootName = Name.substr(0, dot);
     const std::string rest = Name.substr(dot + 1);
     if (rest.find('.') != std::string::npos) return nullptr;

@@ -8,6 +8,12 @@
 // "Form.Comp" references to other roots found through FindGlobalComponent) and finally calls Loaded on every
 // component read, in reading order (root first).
 //
+// Inline frames: an `inline` object is created like any other and builds its own components from its class's
+// resource. Inside its block (and below it) the frame takes the root's place as owner: `inherited` entries name
+// the frame's components, new objects are owned and named by the frame, and plain references look in the frame
+// before the root. Events there still bind to the root being read, whose handlers the resource names and the
+// writer writes back.
+//
 // Failures: malformed text raises EParserError; anything that does not fit the classes (unknown class,
 // property or value, wrong type, missing component or method) raises EReadError. Both messages end with
 // "at line L, column C"; property errors begin "Error reading Component.Property: ". After a failure every
