@@ -89,7 +89,7 @@ bool IsRefusedPurgeFolder(const std::string& AFolder) {
   return driveLetter && (name.size() == 2 || (name.size() == 3 && (name[2] == '\\' || name[2] == '/')));
 }
 
-// Takes the lock-free road for a pass: the flag is true exactly while the pass deletes.
+// Holds the purging flag true exactly while a pass deletes, on every road out of the pass.
 class TPurgingFlag {
  public:
   explicit TPurgingFlag(std::atomic<bool>& AFlag) : FFlag(AFlag) { FFlag = true; }

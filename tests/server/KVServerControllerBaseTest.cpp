@@ -488,7 +488,7 @@ TEST_F(SSLOptionsTest, AssignCopiesEverySetting) {
 }
 
 TEST_F(SSLOptionsTest, ThePasswordComesFromTheRunTimeSettingsNeverFromTheFormResource) {
-  auto c = Make<TPlainController>("  SSLOptions.CertificatePassword = 'in the clear'\n");
+  auto c = Make<TPlainController>("  SSLOptions.CertificatePassword = 'in the clear'\n  SSLOptions.Port = 8443\n");
   EXPECT_EQ(c->SSLOptions()->CertificatePassword(), "");
   ::setenv(TKVSSLOptions::PasswordVariable, "from-env", 1);
   EXPECT_EQ(c->SSLOptions()->CertificatePassword(), "from-env");
@@ -496,6 +496,7 @@ TEST_F(SSLOptionsTest, ThePasswordComesFromTheRunTimeSettingsNeverFromTheFormRes
   EXPECT_EQ(c->SSLOptions()->CertificatePassword(), "from-file");  // the file wins; its line end is dropped
 
   const std::string written = WriteComponentToText(c.get());
+  EXPECT_NE(written.find("SSLOptions.Port = 8443"), std::string::npos) << written;
   EXPECT_EQ(written.find("CertificatePassword"), std::string::npos) << written;
   EXPECT_EQ(written.find("from-"), std::string::npos);
   EXPECT_EQ(written.find("in the clear"), std::string::npos);
