@@ -1,0 +1,92 @@
+// The non-visual page component and the delegate shared by components and controls.
+#include "Lib/forms/KVBaseComponent.h"
+
+#include <algorithm>
+
+#include "platform/controls/Forms.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace korvella {
+
+// ---- TKVBaseComponentImplementation -----------------------------------------------------------------------------
+
+TKVBaseComponentImplementation::TKVBaseComponentImplementation(TComponent* AComponent)
+    : FComponent(AComponent), FExtraTagParams(std::make_unique<TStringList>()) {}
+
+bool TKVBaseComponentImplementation::SupportsInput() const {
+  const IKVInputControl* input = InputInterface(FComponent);
+  return input != nullptr && input->get_Editable();
+}
+
+bool TKVBaseComponentImplementation::SupportsSubmit() const { return isSubmitControl(FComponent); }
+
+void TKVBaseComponentImplementation::AddFreeNotifier(TObject* AObject) {
+  if (FreeNotificationInterface(AObject) != nullptr) FFreeNotifiers.push_back(AObject);
+}
+
+void TKVBaseComponentImplementation::RemoveFreeNotifier(TObject* AObject) {
+  const auto it = std::find(FFreeNotifiers.begin(), FFreeNotifiers.end(), AObject);
+  if (it != FFreeNotifiers.end()) FFreeNotifiers.erase(it);
+}
+
+void TKVBaseComponentImplementation::DoFreeNotification() {
+  const std::vector<TObject*> notifiers = FFreeNotifiers;
+  for (TObject* notifier : notifiers)
+    if (IKVFreeNotification* target = FreeNotificationInterface(notifier)) target->Freeing(FComponent);
+}
+
+// ---- TKVBaseComponent -------------------------------------------------------------------------------------------
+
+void TKVBaseComponent::InitControl() {
+  inherited::InitControl();
+  // The delegate comes first: joining the container registers the container as a free notifier in it.
+  FImplementation = InitializeImplementation();
+  if (IKVBaseContainer* container = OwnerContainer()) container->KVAddComponent(this);
+}
+
+std::unique_ptr<TKVBaseComponentImplementation> TKVBaseComponent::InitializeImplementation() {
+  return std::make_unique<TKVBaseComponentImplementation>(this);
+}
+
+void TKVBaseComponent::Dispose(bool Freeing) {
+  if (IKVBaseContainer* container = OwnerContainer()) container->KVRemoveComponent(this);
+  inherited::Dispose(Freeing);
+}
+
+void TKVBaseComponent::Destroy() {
+  inherited::Destroy();
+  FImplementation.reset();
+}
+
+IKVBaseContainer* TKVBaseComponent::OwnerContainer() const {
+  TComponent* owner = Owner();
+  if (IKVBaseContainer* container = BaseContainerInterface(owner)) return container;
+  if (dynamic_cast<TFrame*>(owner) != nullptr) return BaseContainerInterface(owner->Owner());
+  return nullptr;
+}
+
+TStrings* TKVBaseComponent::get_ExtraTagParams() const { return FImplementation->ExtraTagParams(); }
+
+void TKVBaseComponent::set_ExtraTagParams(const TStrings* AValue) {
+  TStringList* lines = FImplementation->ExtraTagParams();
+  if (AValue == nullptr)
+    lines->Clear();
+  else
+    lines->Assign(AValue);
+}
+
+bool TKVBaseComponent::SupportsSubmit() { return FImplementation->SupportsSubmit(); }
+bool TKVBaseComponent::SupportsInput() { return FImplementation->SupportsInput(); }
+
+TOwned<TKVMarkupLanguageTag> TKVBaseComponent::RenderMarkupLanguageTag(TKVCompContext* /*AContext*/) {
+  return nullptr;
+}
+
+void TKVBaseComponent::AddFreeNotifier(TObject* AObject) { FImplementation->AddFreeNotifier(AObject); }
+void TKVBaseComponent::RemoveFreeNotifier(TObject* AObject) { FImplementation->RemoveFreeNotifier(AObject); }
+
+std::string TKVBaseComponent::get_ComponentName() const { return UpperCase(Name()); }
+
+bool TKVBaseComponent::RequiresRefresh() { return false; }
+
+}  // namespace korvella

@@ -1,0 +1,88 @@
+// The non-visual page component (base of the timer and the asynchronous notifier) and the delegate that
+// components and controls forward their common state to: extra tag parameters and the free notifiers.
+//
+// A component joins the container that owns it (or the container that owns its owner frame) while it is being
+// created, and leaves it first thing when it is freed.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Lib/forms/KVBaseInterfaces.h"
+#include "platform/classes/Classes.h"
+#include "platform/rtl/StringList.h"
+
+namespace korvella {
+
+// The delegate of components and controls.
+class TKVBaseComponentImplementation : public TObject {
+  KV_CLASS(TKVBaseComponentImplementation, TObject)
+ public:
+  explicit TKVBaseComponentImplementation(TComponent* AComponent);
+
+  TComponent* Component() const noexcept { return FComponent; }
+  TStringList* ExtraTagParams() const noexcept { return FExtraTagParams.get(); }
+
+  // True when the component is an input control that can be edited.
+  bool SupportsInput() const;
+  // True when the component is a submit control.
+  bool SupportsSubmit() const;
+
+  // Lists AObject only when it implements IKVFreeNotification.
+  void AddFreeNotifier(TObject* AObject);
+  // Takes AObject off the list when it is there.
+  void RemoveFreeNotifier(TObject* AObject);
+  // Tells every listed object, in list order, that the component is being freed. An object may take itself (or
+  // another) off the list meanwhile: the objects told are those listed when the call began.
+  void DoFreeNotification();
+  const std::vector<TObject*>& FreeNotifiers() const noexcept { return FFreeNotifiers; }
+
+ private:
+  TComponent* FComponent;
+  std::unique_ptr<TStringList> FExtraTagParams;
+  std::vector<TObject*> FFreeNotifiers;
+};
+
+class TKVBaseComponent : public TComponent, public virtual IKVBaseComponent {
+  KV_CLASS(TKVBaseComponent, TComponent)
+ public:
+  TComponent* InterfaceInstance() override { return this; }
+  TStrings* get_ExtraTagParams() const override;
+  // Copies the lines of AValue into the component's own list.
+  void set_ExtraTagParams(const TStrings* AValue) override;
+  bool SupportsSubmit() override;
+  bool SupportsInput() override;
+  // Nothing here.
+  TOwned<TKVMarkupLanguageTag> RenderMarkupLanguageTag(TKVCompContext* AContext) override;
+  void AddFreeNotifier(TObject* AObject) override;
+  void RemoveFreeNotifier(TObject* AObject) override;
+  // The upper-cased Name.
+  std::string get_ComponentName() const override;
+  // False here.
+  virtual bool RequiresRefresh();
+
+  KV_PUBLISHED_PROP(ExtraTagParams, &TKVBaseComponent::get_ExtraTagParams, nullptr)
+
+  TKVBaseComponentImplementation* Implementation() const noexcept { return FImplementation.get(); }
+
+  // The delegate is freed last, after the platform's teardown: the owner and the containers told of the
+  // component's end may still call into it.
+  void Destroy() override;
+
+ protected:
+  // Creates the delegate, then joins the container.
+  void InitControl() override;
+  // Leaves the container.
+  void Dispose(bool Freeing) override;
+  // The delegate this class works with; descendants make their own kind.
+  virtual std::unique_ptr<TKVBaseComponentImplementation> InitializeImplementation();
+
+ private:
+  // The container the component belongs to: the owner, or the owner of the owner frame; null when neither is one.
+  IKVBaseContainer* OwnerContainer() const;
+
+  std::unique_ptr<TKVBaseComponentImplementation> FImplementation;
+};
+
+}  // namespace korvella

@@ -1,0 +1,167 @@
+// The control base: containers, names, painters and the paint-handler registry.
+#include "Lib/forms/KVBaseControl.h"
+
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "Lib/server/KVResourceStrings.h"
+#include "platform/controls/Forms.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace korvella {
+
+// ---- paint-handler registry ---------------------------------------------------------------------------------------
+
+TClass GDefaultPaintHandler = nullptr;
+
+namespace {
+
+struct TNameLess {
+  bool operator()(const std::string& A, const std::string& B) const { return CompareText(A, B) < 0; }
+};
+using TPaintHandlerRegistry = std::map<std::string, TClass, TNameLess>;
+
+// Created by the first registration, so that "nothing registered yet" stays apart from "no entry".
+std::unique_ptr<TPaintHandlerRegistry> gPaintHandlers;
+
+constexpr const char* kNotAPaintHandlerClass = "%s is not a paint-handler class";
+
+}  // namespace
+
+void KVRegisterPaintHandler(const std::string& AClassName, TClass AHandlerClass) {
+  if (!gPaintHandlers) gPaintHandlers = std::make_unique<TPaintHandlerRegistry>();
+  (*gPaintHandlers)[AClassName] = AHandlerClass;
+}
+
+void KVUnRegisterPaintHandler(const std::string& AClassName) {
+  if (gPaintHandlers) gPaintHandlers->erase(AClassName);
+}
+
+void FinalizeKVBaseControl() { gPaintHandlers.reset(); }
+
+// ---- TKVPaintHandler ----------------------------------------------------------------------------------------------
+
+TOwned<TKVPaintHandler> TKVPaintHandler::NewPaintHandler(TClass AClass, TComponent* AControl) {
+  if (AClass == nullptr || !AClass->InheritsFrom(&StaticClass()) || AClass->Factory == nullptr)
+    throw EInvalidCast(Format(kNotAPaintHandlerClass, {AClass != nullptr ? AClass->Name : "nil"}));
+  TOwned<TKVPaintHandler> handler(static_cast<TKVPaintHandler*>(AClass->Factory()));
+  handler->CreateHandler(AControl);
+  return handler;
+}
+
+TKVDesignCanvas* TKVPaintHandler::GetControlCanvas() const {
+  IKVBaseControl* control = BaseControlInterface(FControl);
+  return control != nullptr ? control->get_Canvas() : nullptr;
+}
+
+// ---- TKVBaseControlImplementation ---------------------------------------------------------------------------------
+
+IKVBaseContainer* TKVBaseControlImplementation::ParentContainer() const {
+  if (IKVBaseContainer* stored = BaseContainerInterface(FParent)) return stored;
+  TWinControl* parent = FControl->Parent();
+  if (IKVBaseContainer* container = BaseContainerInterface(parent)) return container;
+  if (auto* frame = dynamic_cast<TFrame*>(parent)) return BaseContainerInterface(frame->Parent());
+  return nullptr;
+}
+
+TKVDesignCanvas* TKVBaseControlImplementation::Canvas() {
+  if (FLentCanvas != nullptr) return FLentCanvas;
+  if (!FCanvas) FCanvas = std::make_unique<TKVDesignCanvas>();
+  return FCanvas.get();
+}
+
+TKVDesignCanvas* TKVBaseControlImplementation::LendCanvas(TKVDesignCanvas* ACanvas) noexcept {
+  return std::exchange(FLentCanvas, ACanvas);
+}
+
+// ---- TKVBaseControl -----------------------------------------------------------------------------------------------
+
+TOwned<TKVPaintHandler> TKVBaseControl::CreatePaintHandler(std::string_view AClassName, TComponent* AControl) {
+  if (!gPaintHandlers) return nullptr;
+  const auto entry = gPaintHandlers->find(std::string(AClassName));
+  if (entry != gPaintHandlers->end()) return TKVPaintHandler::NewPaintHandler(entry->second, AControl);
+  if (GDefaultPaintHandler == nullptr) return nullptr;
+  return TKVPaintHandler::NewPaintHandler(GDefaultPaintHandler, AControl);
+}
+
+void TKVBaseControl::InitControl() {
+  inherited::InitControl();
+  SetAutoSize(true);
+  SetShowHint(true);
+  FBaseImplementation = std::make_unique<TKVBaseControlImplementation>(this);
+}
+
+void TKVBaseControl::InitDesignTime() {
+  inherited::InitDesignTime();
+  if (DesignMode()) {
+    FPaintHandler = InitPainthandler();
+    return;
+  }
+  if (Name().empty() && Owner() != nullptr) SetName(AutomaticName());
+}
+
+std::string TKVBaseControl::AutomaticName() const {
+  const std::string base = ClassName();
+  for (int n = 1;; ++n) {
+    std::string candidate = base + IntToStr(n);
+    if (Owner()->FindComponent(candidate) == nullptr) return candidate;
+  }
+}
+
+TOwned<TKVPaintHandler> TKVBaseControl::InitPainthandler() { return CreatePaintHandler(ClassName(), this); }
+
+void TKVBaseControl::Dispose(bool Freeing) {
+  if (DesignMode()) FPaintHandler.reset();
+  if (Freeing)
+    if (IKVBaseContainer* container = ParentContainer()) container->KVRemoveComponent(this);
+  inherited::Dispose(Freeing);
+}
+
+void TKVBaseControl::SetName(const std::string& NewName) {
+  if (NewName.find('_') != std::string::npos) throw Exception(Format(RSInvalidComponentName, {NewName}));
+  inherited::SetName(NewName);
+}
+
+void TKVBaseControl::ParentChanging(TWinControl* AOldParent, TWinControl* ANewParent) {
+  inherited::ParentChanging(AOldParent, ANewParent);
+  if (IKVBaseContainer* oldContainer = BaseContainerInterface(AOldParent)) oldContainer->KVRemoveComponent(this);
+  IKVBaseContainer* newContainer = BaseContainerInterface(ANewParent);
+  if (newContainer != nullptr) newContainer->KVAddComponent(this);
+  if (ANewParent != nullptr && newContainer == nullptr) return;
+  FBaseImplementation->SetStoredParent(ANewParent);
+  // The stored parent may outlive its place as parent: forget it when it is freed.
+  if (ANewParent != nullptr) FreeNotification(ANewParent);
+}
+
+void TKVBaseControl::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation == opRemove && FBaseImplementation && AComponent == FBaseImplementation->StoredParent())
+    FBaseImplementation->SetStoredParent(nullptr);
+}
+
+IKVBaseContainer* TKVBaseControl::ParentContainer() { return FBaseImplementation->ParentContainer(); }
+
+void TKVBaseControl::Paint() {
+  if (!DesignMode()) return;
+  if (FPaintHandler) return FPaintHandler->Paint();
+  inherited::Paint();
+}
+
+TKVDesignCanvas* TKVBaseControl::get_Canvas() { return FBaseImplementation->Canvas(); }
+
+void TKVBaseControl::PaintTo(TKVDesignCanvas* ACanvas) {
+  struct TLend {
+    TKVBaseControlImplementation& Delegate;
+    TKVDesignCanvas* Previous;
+    ~TLend() { Delegate.LendCanvas(Previous); }
+  } lend{*FBaseImplementation, FBaseImplementation->LendCanvas(ACanvas)};
+  static_cast<IKVBaseControl*>(this)->Paint();
+}
+
+void TKVBaseControl::DoClick() {
+  if (OnClick) OnClick(this);
+}
+
+}  // namespace korvella

@@ -1,0 +1,269 @@
+// The HTML control base: HTML names, tab order, font, colour, extra tag parameters and text escaping.
+#include "Lib/forms/KVBaseHTMLControl.h"
+
+#include <algorithm>
+
+#include "Lib/forms/KVBaseForm.h"
+#include "Lib/server/KVApplication.h"
+#include "Lib/server/KVGlobal.h"
+#include "platform/controls/Forms.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace korvella {
+
+namespace {
+
+constexpr std::string_view kTabIndexParam = "TabIndex";
+
+// Escapes of TextToHTML, by character.
+constexpr std::string_view kHTMLQuote = "&quot;";
+constexpr std::string_view kHTMLAmpersand = "&amp;";
+constexpr std::string_view kHTMLApostrophe = "&#39;";
+constexpr std::string_view kHTMLLess = "&lt;";
+constexpr std::string_view kHTMLGreater = "&gt;";
+constexpr std::string_view kHTMLLineBreak = "<br>";
+constexpr std::string_view kHTMLBlank = "&nbsp;";
+// In a callback reply the text is decoded once more before it reaches the page.
+constexpr std::string_view kHTMLCallBackBlank = "&amp;nbsp;";
+
+// Escapes of TextToJSStringLiteral, by character.
+constexpr std::string_view kJSLineFeed = "\\n";
+constexpr std::string_view kJSQuote = "\\\"";
+constexpr std::string_view kJSApostrophe = "\\'";
+constexpr std::string_view kJSBackslash = "\\\\";
+constexpr std::string_view kJSLess = "\\x3C";
+constexpr std::string_view kJSGreater = "\\x3E";
+
+bool IsFrame(const TComponent* AComponent) { return dynamic_cast<const TFrame*>(AComponent) != nullptr; }
+bool IsForm(const TComponent* AComponent) { return dynamic_cast<const TKVBaseForm*>(AComponent) != nullptr; }
+IKVTabListContainer* TabListContainer(TComponent* AComponent) {
+  return dynamic_cast<IKVTabListContainer*>(AComponent);
+}
+
+bool AnsweringCallBack() {
+  if (!GGetWebApplicationThreadVar) return false;
+  const TKVApplication* session = GGetWebApplicationThreadVar();
+  return session != nullptr && session->IsCallBack;
+}
+
+}  // namespace
+
+// ---- text escaping ------------------------------------------------------------------------------------------------
+
+std::string TKVBaseHTMLControl::TextToHTML(std::string_view AText, bool AConvertEOL, bool AConvertSpaces) {
+  const std::string_view blank = AConvertSpaces ? (AnsweringCallBack() ? kHTMLCallBackBlank : kHTMLBlank) : " ";
+  std::string result;
+  result.reserve(AText.size() + AText.size() / 8);
+  for (const char c : AText) {
+    switch (c) {
+      case '"': result += kHTMLQuote; break;
+      case '&': result += kHTMLAmpersand; break;
+      case '\'': result += kHTMLApostrophe; break;
+      case '<': result += kHTMLLess; break;
+      case '>': result += kHTMLGreater; break;
+      case ' ': result += blank; break;
+      case '\n': result += AConvertEOL ? kHTMLLineBreak : "\n"; break;
+      case '\r':
+        if (!AConvertEOL) result += c;
+        break;
+      default: result += c;
+    }
+  }
+  return result;
+}
+
+std::string TKVBaseHTMLControl::TextToJSStringLiteral(std::string_view AText) {
+  std::string result;
+  result.reserve(AText.size() + AText.size() / 8);
+  for (const char c : AText) {
+    switch (c) {
+      case '\n': result += kJSLineFeed; break;
+      case '\r': break;
+      case '"': result += kJSQuote; break;
+      case '\'': result += kJSApostrophe; break;
+      case '\\': result += kJSBackslash; break;
+      case '<': result += kJSLess; break;
+      case '>': result += kJSGreater; break;
+      default: result += c;
+    }
+  }
+  return result;
+}
+
+// ---- TKVBaseHTMLControlImplementation -----------------------------------------------------------------------------
+
+TKVBaseHTMLControlImplementation::TKVBaseHTMLControlImplementation(TKVBaseHTMLControl* AControl)
+    : TKVBaseHTMLComponentImplementation(AControl), FControl(AControl), FFont(std::make_unique<TKVFont>()) {
+  FFont->OnChange = [AControl](TObject*) { AControl->Invalidate(); };
+}
+
+std::string TKVBaseHTMLControlImplementation::getHTMLName() const {
+  if (IKVBaseContainer* container = BaseContainerInterface(FControl->Parent()))
+    return UpperCase(FControl->Name() + container->ContainerPrefix());
+  if (const TComponent* owner = FControl->Owner(); IsFrame(owner)) return UpperCase(owner->Name() + FControl->Name());
+  return UpperCase(FControl->Name());
+}
+
+// ---- TKVBaseHTMLControl: life -------------------------------------------------------------------------------------
+
+std::unique_ptr<TKVBaseHTMLControlImplementation> TKVBaseHTMLControl::InitializeImplementation() {
+  return std::make_unique<TKVBaseHTMLControlImplementation>(this);
+}
+
+void TKVBaseHTMLControl::InitControl() {
+  FHTMLImplementation = InitializeImplementation();
+  inherited::InitControl();
+  SetAutoSize(true);
+  FEditable = true;
+  FNonEditableAsLabel = true;
+  FControlEncode = ceNone;
+  SetShowHint(true);
+  HookExtraTagParams();
+  FHTMLImplementation->TabOrder = -1;
+}
+
+void TKVBaseHTMLControl::Destroy() {
+  inherited::Destroy();
+  ReleaseImplementation();
+}
+
+void TKVBaseHTMLControl::HookExtraTagParams() {
+  if (ComponentState().Contains(csDesigning)) return;
+  FHTMLImplementation->ExtraTagParams()->OnChange = [this](TObject*) { Invalidate(); };
+}
+
+// ---- TKVBaseHTMLControl: components and tags ----------------------------------------------------------------------
+
+TStrings* TKVBaseHTMLControl::get_ExtraTagParams() const { return FHTMLImplementation->ExtraTagParams(); }
+
+void TKVBaseHTMLControl::set_ExtraTagParams(const TStrings* AValue) {
+  TStringList* lines = FHTMLImplementation->ExtraTagParams();
+  if (AValue == nullptr)
+    lines->Clear();
+  else
+    lines->Assign(AValue);
+  HookExtraTagParams();
+}
+
+bool TKVBaseHTMLControl::SupportsSubmit() { return FHTMLImplementation->SupportsSubmit(); }
+bool TKVBaseHTMLControl::SupportsInput() { return FHTMLImplementation->SupportsInput(); }
+
+TOwned<TKVMarkupLanguageTag> TKVBaseHTMLControl::RenderMarkupLanguageTag(TKVCompContext* AContext) {
+  return RenderHTML(AContext);
+}
+
+TOwned<TKVHTMLTag> TKVBaseHTMLControl::RenderHTML(TKVCompContext* /*AContext*/) { return nullptr; }
+
+void TKVBaseHTMLControl::AddFreeNotifier(TObject* AObject) { FHTMLImplementation->AddFreeNotifier(AObject); }
+void TKVBaseHTMLControl::RemoveFreeNotifier(TObject* AObject) { FHTMLImplementation->RemoveFreeNotifier(AObject); }
+
+std::string TKVBaseHTMLControl::get_HTMLName() const { return FHTMLImplementation->getHTMLName(); }
+
+TKVOnHTMLTag TKVBaseHTMLControl::get_OnHTMLTag() const { return FHTMLImplementation->getOnHTMLTag(); }
+void TKVBaseHTMLControl::set_OnHTMLTag(const TKVOnHTMLTag& AValue) { FHTMLImplementation->setOnHTMLTag(AValue); }
+
+void TKVBaseHTMLControl::MakeHTMLTag(TKVHTMLTag* ATag, TKVRenderStream& AStream) {
+  if (const IKVTabOrder* tabOrder = TabOrderInterface(this);
+      tabOrder != nullptr && tabOrder->get_HasTabOrder() && tabOrder->get_ShouldRenderTabOrder())
+    RenderTabOrder(ATag);
+  FHTMLImplementation->MakeHTMLTag(ATag, AStream);
+}
+
+std::string TKVBaseHTMLControl::MakeHTMLTag(TKVHTMLTag* ATag) {
+  TKVRenderStream stream;
+  MakeHTMLTag(ATag, stream);
+  return stream.Extract();
+}
+
+void TKVBaseHTMLControl::RenderTabOrder(TKVHTMLTag* ATag) {
+  ATag->AddStringParam(kTabIndexParam, IntToStr(get_RealTabOrder() + 1));
+}
+
+void TKVBaseHTMLControl::DoHTMLTag(TKVHTMLTag* ATag) { FHTMLImplementation->DoHTMLTag(ATag); }
+
+// ---- TKVBaseHTMLControl: font, colour, visibility -----------------------------------------------------------------
+
+void TKVBaseHTMLControl::set_WebFont(const TKVFont* AValue) { FHTMLImplementation->Font()->Assign(AValue); }
+TKVFont* TKVBaseHTMLControl::get_WebFont() const { return FHTMLImplementation->Font(); }
+
+void TKVBaseHTMLControl::set_WebColor(TKVColor AValue) {
+  FHTMLImplementation->Color = AValue;
+  ColorChanged();
+}
+
+TKVColor TKVBaseHTMLControl::get_WebColor() const { return FHTMLImplementation->Color; }
+
+bool TKVBaseHTMLControl::get_Visible() const { return FHTMLImplementation->Visible; }
+
+void TKVBaseHTMLControl::set_Visible(bool AValue) {
+  inherited::set_Visible(AValue);
+  FHTMLImplementation->Visible = AValue;
+}
+
+void TKVBaseHTMLControl::TextChangedNotification() { Invalidate(); }
+
+// ---- TKVBaseHTMLControl: tab order --------------------------------------------------------------------------------
+
+TComponent* TKVBaseHTMLControl::OwnerForm() const {
+  TWinControl* parent = Parent();
+  if (parent == nullptr) return nullptr;
+  if (IsForm(parent)) return parent;
+  if (IKVTabListContainer* container = TabListContainer(parent)) return container->TabOwnerForm();
+  if (!IsFrame(parent)) return nullptr;
+  TWinControl* frameParent = parent->Parent();
+  if (IsForm(frameParent)) return frameParent;
+  if (IKVTabListContainer* container = TabListContainer(frameParent)) return container->TabOwnerForm();
+  return nullptr;
+}
+
+TComponent* TKVBaseHTMLControl::OwnerFrame() const {
+  TWinControl* parent = Parent();
+  if (IsForm(parent)) return nullptr;
+  IKVTabListContainer* container = TabListContainer(parent);
+  return container != nullptr ? container->TabOwnerFrame() : nullptr;
+}
+
+std::vector<TComponent*>* TKVBaseHTMLControl::TabList() const {
+  if (IKVTabListContainer* frame = TabListContainer(OwnerFrame())) return &frame->TabList();
+  if (IKVTabListContainer* form = TabListContainer(OwnerForm())) return &form->TabList();
+  return nullptr;
+}
+
+int TKVBaseHTMLControl::getTabOrder() const {
+  const std::vector<TComponent*>* list = TabList();
+  if (list == nullptr) return FHTMLImplementation->TabOrder;
+  const auto it = std::find(list->begin(), list->end(), this);
+  return it != list->end() ? static_cast<int>(it - list->begin()) : -1;
+}
+
+int TKVBaseHTMLControl::get_RealTabOrder() const {
+  IKVTabListContainer* form = TabListContainer(OwnerForm());
+  return form != nullptr ? form->RealTabOrder(this) : -1;
+}
+
+void TKVBaseHTMLControl::setTabOrder(int AValue) {
+  const IKVTabOrder* tabOrder = TabOrderInterface(this);
+  if (tabOrder == nullptr || !tabOrder->get_HasTabOrder()) {
+    FHTMLImplementation->TabOrder = -1;
+    return;
+  }
+  if (std::vector<TComponent*>* list = TabList()) {
+    list->erase(std::remove(list->begin(), list->end(), this), list->end());
+    // A negative index other than -1 has no place in the list either: it appends too.
+    if (GetLoading() || AValue < 0 || AValue >= static_cast<int>(list->size())) {
+      list->push_back(this);
+      FHTMLImplementation->TabOrder = static_cast<int>(list->size()) - 1;
+    } else {
+      list->insert(list->begin() + AValue, this);
+    }
+  }
+  if (AValue != -1) FHTMLImplementation->TabOrder = AValue;
+}
+
+void TKVBaseHTMLControl::AfterParentChanging(TWinControl* AOldParent, TWinControl* ANewParent) {
+  inherited::AfterParentChanging(AOldParent, ANewParent);
+  if (IsFrame(AOldParent) || IsFrame(ANewParent) || (AOldParent == nullptr && ANewParent != nullptr))
+    setTabOrder(-1);
+}
+
+}  // namespace korvella

@@ -1,0 +1,186 @@
+// The third layer of every visual control: its HTML name, its place in the tab order of its form or frame, its
+// font and colour, the extra tag parameters added to its tag, and the two text escapers that all renderers use.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Lib/forms/KVBaseControl.h"
+#include "Lib/forms/KVBaseHTMLComponent.h"
+#include "Lib/forms/KVBaseHTMLInterfaces.h"
+#include "Lib/forms/KVColor.h"
+#include "Lib/forms/KVFont.h"
+#include "Lib/server/KVTypes.h"
+
+namespace korvella {
+
+class TKVBaseHTMLControl;
+
+// The tab lists that forms and HTML containers keep (the container and form units implement this). A control
+// whose parent is a form, an HTML container or a frame on one of them takes its place in the list of its owner
+// frame, else in that of its owner form.
+class IKVTabListContainer {
+ public:
+  // The tab-ordered components and containers, in tab order.
+  virtual std::vector<TComponent*>& TabList() = 0;
+  // For an HTML container: the form whose tab list holds its controls; null when none.
+  virtual TComponent* TabOwnerForm() = 0;
+  // For an HTML container: the container standing for the frame whose tab list holds its controls; null when none.
+  virtual TComponent* TabOwnerFrame() = 0;
+  // For a form: the index of AComponent in the page-wide tab list of the render in progress; -1 when it is not in
+  // it, outside a render, or when the form keeps no such list.
+  virtual int RealTabOrder(const TComponent* AComponent) = 0;
+
+ protected:
+  ~IKVTabListContainer() = default;
+};
+
+// The HTML delegate of a control.
+class TKVBaseHTMLControlImplementation : public TKVBaseHTMLComponentImplementation {
+  KV_CLASS(TKVBaseHTMLControlImplementation, TKVBaseHTMLComponentImplementation)
+ public:
+  // The font's changes invalidate AControl.
+  explicit TKVBaseHTMLControlImplementation(TKVBaseHTMLControl* AControl);
+
+  TKVBaseHTMLControl* Control() const noexcept { return FControl; }
+  TKVFont* Font() const noexcept { return FFont.get(); }
+  TKVColor Color = clNone;
+  bool Visible = true;
+  int TabOrder = -1;
+
+  // Name followed by the parent container's prefix; for a control owned by a frame outside any container, the
+  // frame's Name followed by Name; else Name; upper-cased.
+  std::string getHTMLName() const override;
+
+ private:
+  TKVBaseHTMLControl* FControl;
+  std::unique_ptr<TKVFont> FFont;
+};
+
+// Implements the value-side operations of IKVInputControl (Editable, NonEditableAsLabel, ControlEncode) without
+// declaring it: only input controls declare it (see KVBaseInterfaces.h).
+class TKVBaseHTMLControl : public TKVBaseControl,
+                           public virtual IKVBaseHTMLControl,
+                           public virtual IKVTabOrder,
+                           private virtual IKVInputControl {
+  KV_CLASS(TKVBaseHTMLControl, TKVBaseControl)
+ public:
+  // ---- text escaping --------------------------------------------------------------------------------------------
+  // HTML text: '"' & ' < > become &quot; &amp; &#39; &lt; &gt;. With AConvertEOL a line feed becomes "<br>" and a
+  // carriage return is dropped (both are kept without it). With AConvertSpaces a blank becomes "&nbsp;", or
+  // "&amp;nbsp;" while the thread's session answers an asynchronous callback (that text is decoded once more on
+  // its way into the page). Works without a session too (as for a full page).
+  static std::string TextToHTML(std::string_view AText, bool AConvertEOL, bool AConvertSpaces);
+  // The inside of a script string literal (no quotes added): a line feed becomes \n, a carriage return is dropped,
+  // '"' ' and \ get a backslash in front, and < > become \x3C \x3E, so that no "</script>" can end the script
+  // the literal stands in.
+  static std::string TextToJSStringLiteral(std::string_view AText);
+
+  // ---- IKVBaseComponent, IKVBaseHTMLComponent ---------------------------------------------------------------------
+  TComponent* InterfaceInstance() override { return this; }
+  TStrings* get_ExtraTagParams() const override;
+  // Copies the lines of AValue.
+  void set_ExtraTagParams(const TStrings* AValue) override;
+  bool SupportsSubmit() override;
+  bool SupportsInput() override;
+  TOwned<TKVMarkupLanguageTag> RenderMarkupLanguageTag(TKVCompContext* AContext) override;
+  void AddFreeNotifier(TObject* AObject) override;
+  void RemoveFreeNotifier(TObject* AObject) override;
+  // The HTML name.
+  std::string get_ComponentName() const override { return get_HTMLName(); }
+  std::string get_HTMLName() const override;
+  TKVOnHTMLTag get_OnHTMLTag() const override;
+  void set_OnHTMLTag(const TKVOnHTMLTag& AValue) override;
+  bool NeedsFormTag() const override { return FNeedsFormTag; }
+  // Nothing here.
+  TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override;
+  // Writes the tab index first (when the control declares IKVTabOrder, has a tab order and renders it), then the
+  // extra tag parameters, then ATag into AStream.
+  void MakeHTMLTag(TKVHTMLTag* ATag, TKVRenderStream& AStream) override;
+  std::string MakeHTMLTag(TKVHTMLTag* ATag) override;
+  // Raises OnHTMLTag with the control as sender.
+  void DoHTMLTag(TKVHTMLTag* ATag) override;
+
+  // ---- IKVBaseHTMLControl -----------------------------------------------------------------------------------------
+  // Copies AValue into the control's font.
+  void set_WebFont(const TKVFont* AValue) override;
+  TKVFont* get_WebFont() const override;
+  // Stores the colour and runs ColorChanged.
+  void set_WebColor(TKVColor AValue) override;
+  TKVColor get_WebColor() const override;
+  int get_HTMLWidth() const override { return Width(); }
+  int get_HTMLHeight() const override { return Height(); }
+
+  // ---- IKVTabOrder -------------------------------------------------------------------------------------------------
+  int get_TabOrder() const override { return getTabOrder(); }
+  void set_TabOrder(int AValue) override { setTabOrder(AValue); }
+  int get_RealTabOrder() const override;
+  bool get_ShouldRenderTabOrder() const override { return true; }
+  bool get_HasTabOrder() const override { return true; }
+  // The index in the tab list of the owner frame, else of the owner form (-1 when not in it); the stored tab
+  // order without either.
+  int getTabOrder() const override;
+  // Moves the control within its tab list (see KVBaseHTMLControl.cpp).
+  void setTabOrder(int AValue) override;
+  // Sets "TabIndex" to the page-wide position plus one ("0" outside the page's tab list).
+  void RenderTabOrder(TKVHTMLTag* ATag);
+
+  // ---- input-control values -----------------------------------------------------------------------------------------
+  TKVControlEncode get_ControlEncode() const override { return FControlEncode; }
+  void set_ControlEncode(TKVControlEncode AValue) override { FControlEncode = AValue; }
+  bool get_Editable() const override { return FEditable; }
+  void set_Editable(bool AValue) override { FEditable = AValue; }
+  bool get_NonEditableAsLabel() const override { return FNonEditableAsLabel; }
+  void set_NonEditableAsLabel(bool AValue) override { FNonEditableAsLabel = AValue; }
+
+  // ---- the rest -----------------------------------------------------------------------------------------------------
+  // False here.
+  virtual bool RequiresRefresh() { return false; }
+  // The visible flag of the delegate.
+  bool get_Visible() const override;
+  // The platform's Visible and the delegate's flag.
+  void set_Visible(bool AValue) override;
+  // Invalidates.
+  void TextChangedNotification() override;
+  // A form or frame joined or left, or a first parent: the control goes to the end of its new tab list.
+  void AfterParentChanging(TWinControl* AOldParent, TWinControl* ANewParent) override;
+
+  // The form whose tab list the control belongs to, and the frame container whose list comes first; null when none.
+  TComponent* OwnerForm() const;
+  TComponent* OwnerFrame() const;
+
+  TKVBaseHTMLControlImplementation* HTMLImplementation() const noexcept { return FHTMLImplementation.get(); }
+
+  // Frees the HTML delegate last, after the platform's teardown: the parent told of the control's end may still
+  // call into it.
+  void Destroy() override;
+
+  KV_PUBLISHED_PROP(ExtraTagParams, &TKVBaseHTMLControl::get_ExtraTagParams, nullptr)
+  KV_PUBLISHED_PROP(OnHTMLTag, &TKVBaseHTMLControl::get_OnHTMLTag, &TKVBaseHTMLControl::set_OnHTMLTag)
+
+ protected:
+  // The HTML delegate first, then the base; AutoSize, Editable, NonEditableAsLabel and ShowHint on, ControlEncode
+  // ceNone, stored tab order -1; at run time, changes of ExtraTagParams invalidate the control.
+  void InitControl() override;
+  // The HTML delegate this class works with; descendants make their own kind.
+  virtual std::unique_ptr<TKVBaseHTMLControlImplementation> InitializeImplementation();
+  // Frees the HTML delegate.
+  void ReleaseImplementation() noexcept { FHTMLImplementation.reset(); }
+
+  // Set by the input and button controls, whose markup needs the page's FORM element.
+  bool FNeedsFormTag = false;
+
+ private:
+  // The tab list the control belongs to: its owner frame's, else its owner form's; null when neither keeps one.
+  std::vector<TComponent*>* TabList() const;
+  void HookExtraTagParams();
+
+  std::unique_ptr<TKVBaseHTMLControlImplementation> FHTMLImplementation;
+  bool FEditable = true;
+  bool FNonEditableAsLabel = true;
+  TKVControlEncode FControlEncode = ceNone;
+};
+
+}  // namespace korvella

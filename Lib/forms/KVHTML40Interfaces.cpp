@@ -1,0 +1,48 @@
+// Accessors of the HTML 4.0 interfaces, and the walks that set the active control and the refresh flags.
+#include "Lib/forms/KVHTML40Interfaces.h"
+
+#include "Lib/server/KVResourceStrings.h"
+#include "platform/controls/Forms.h"
+#include "platform/rtl/Exceptions.h"
+
+namespace korvella {
+
+IKVInputControl40* InputControl40Interface(TObject* AObject) { return KVInterface<IKVInputControl40>(AObject); }
+IKVHTML40Control* HTML40ControlInterface(TObject* AObject) { return KVInterface<IKVHTML40Control>(AObject); }
+IKVHTML40Container* HTML40ContainerInterface(TObject* AObject) { return KVInterface<IKVHTML40Container>(AObject); }
+IKVHTML40Form* HTML40FormInterface(TObject* AObject) { return KVInterface<IKVHTML40Form>(AObject); }
+IKVHTML40Component* HTML40ComponentInterface(TObject* AObject) { return KVInterface<IKVHTML40Component>(AObject); }
+
+void SetActiveControl(TComponent* AComponent, IKVHTML40Control* AControl) {
+  for (TComponent* holder = AComponent; holder != nullptr;) {
+    if (IKVHTML40Container* container = HTML40ContainerInterface(holder)) return container->SetActiveControl(AControl);
+    auto* frame = dynamic_cast<TFrame*>(holder);
+    if (frame == nullptr) break;
+    holder = frame->Parent();
+  }
+  throw Exception(RSCannotReceiveFocus);
+}
+
+namespace {
+
+// The flag of one component that is not a frame: everything inside it when it is a container, then its own.
+void SetComponentRefresh(TComponent* AComponent, bool AValue) {
+  if (isBaseContainer(AComponent)) SetDoRefreshControl(AComponent, AValue);
+  if (IKVHTML40Component* component = HTML40ComponentInterface(AComponent)) component->set_DoRefreshControl(AValue);
+}
+
+}  // namespace
+
+void SetDoRefreshControl(TComponent* AContainer, bool AValue) {
+  if (IKVBaseContainer* container = BaseContainerInterface(AContainer)) {
+    for (int i = 0; i < container->get_KVComponentsCount(); ++i) {
+      TComponent* component = container->get_Component(i);
+      SetComponentRefresh(component, AValue);
+      if (auto* frame = dynamic_cast<TFrame*>(component))
+        for (int j = 0; j < frame->ComponentCount(); ++j) SetComponentRefresh(frame->Components(j), AValue);
+    }
+  }
+  if (IKVHTML40Component* self = HTML40ComponentInterface(AContainer)) self->set_DoRefreshControl(AValue);
+}
+
+}  // namespace korvella

@@ -1,0 +1,121 @@
+// The first layer of every visual control of the framework: a platform control with the framework's construction
+// order (InitControl, the design flag, InitDesignTime), parent-change hooks, alignment through the container
+// base at run time, and the drawing surface of the designer.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/controls/Controls.h"
+#include "platform/controls/Types.h"
+#include "platform/graphics/Graphics.h"
+
+namespace korvella {
+
+// One line drawn on the design surface: a polyline in one pen colour.
+struct TKVDesignStroke {
+  TColor Color = clBlack;
+  std::vector<TPoint> Points;
+
+  friend bool operator==(const TKVDesignStroke&, const TKVDesignStroke&) = default;
+};
+
+// The canvas painters draw a control on in the designer. It is bound to the designer's paint device while a paint
+// runs (Handle) and keeps what was drawn, in order. Lock, TryLock and Unlock make it usable with the standard
+// lock guards; the lock is re-entrant.
+class TKVDesignCanvas : public TObject {
+  KV_CLASS(TKVDesignCanvas, TObject)
+ public:
+  // The designer's paint device; null while the canvas is not bound to one.
+  void* Handle = nullptr;
+  TColor PenColor = clBlack;
+  // Text is drawn without filling its background.
+  bool TransparentBackground = false;
+
+  void Polyline(std::vector<TPoint> APoints);
+  const std::vector<TKVDesignStroke>& Strokes() const noexcept { return FStrokes; }
+
+  void Lock() { FLock.lock(); }
+  bool TryLock() { return FLock.try_lock(); }
+  void Unlock() { FLock.unlock(); }
+  void lock() { Lock(); }
+  bool try_lock() { return TryLock(); }
+  void unlock() { Unlock(); }
+
+ private:
+  std::recursive_mutex FLock;
+  std::vector<TKVDesignStroke> FStrokes;
+};
+
+// What a control asks of its parent when it requests alignment at run time: the container base aligns its whole
+// tree of containers and frames.
+class IKVAlignContainer {
+ public:
+  virtual void ForceAlign() = 0;
+
+ protected:
+  ~IKVAlignContainer() = default;
+};
+
+class TKVVCLBaseControl : public TControl {
+  KV_CLASS(TKVVCLBaseControl, TControl)
+ public:
+  // Whether the control was being designed when it was created.
+  bool DesignMode() const noexcept { return DesignFlag(); }
+  bool GetAutoSize() const noexcept { return AutoSize(); }
+  bool GetLoading() const noexcept { return ComponentState().Contains(csLoading); }
+
+  // While designing, warns (GWarningProc) when the new parent is neither a framework container nor a frame; the
+  // parent is set anyway. ParentChanging runs before a change, AfterParentChanging after a real one.
+  void SetParent(TWinControl* AParent) override;
+  // While designing the platform aligns; at run time the parent container aligns its whole tree.
+  void RequestAlign() override;
+
+  // Invalidates here.
+  virtual void ColorChanged();
+  virtual int getTabOrder() const = 0;
+  virtual void setTabOrder(int AValue) = 0;
+  virtual void TextChangedNotification() = 0;
+  virtual std::string getText() const { return Text(); }
+  // Paints through Paint.
+  virtual void KVPaint();
+  // While designing, outlines the client rectangle in black.
+  virtual void Paint();
+  virtual TKVDesignCanvas* get_Canvas() = 0;
+  virtual void ParentChanging(TWinControl* AOldParent, TWinControl* ANewParent);
+  virtual void AfterParentChanging(TWinControl* AOldParent, TWinControl* ANewParent);
+  virtual void SetText(const std::string& AValue) { TControl::SetText(AValue); }
+  virtual bool get_Visible() const { return Visible(); }
+  virtual void set_Visible(bool AValue) { SetVisible(AValue); }
+
+  // The designer's paint request for the device ADC: while designing, paints on the control's canvas bound to
+  // ADC, with the canvas locked; the canvas is unbound and unlocked again also when painting fails.
+  void WMPaint(void* ADC);
+  // Text on the canvas gets no background.
+  void SetTransparent();
+
+  bool get_ShowHint() const { return ShowHint(); }
+  void set_ShowHint(bool AValue) { SetShowHint(AValue); }
+  bool get_ParentShowHint() const { return ParentShowHint(); }
+  void set_ParentShowHint(bool AValue) { SetParentShowHint(AValue); }
+  TAlign get_Align() const { return Align(); }
+  void set_Align(TAlign AValue) { SetAlign(AValue); }
+  TAnchors get_Anchors() const { return Anchors(); }
+  void set_Anchors(TAnchors AValue) { SetAnchors(AValue); }
+  int get_Width() const { return Width(); }
+  int get_Height() const { return Height(); }
+  int get_TabOrder() const { return getTabOrder(); }
+  void set_TabOrder(int AValue) { setTabOrder(AValue); }
+
+  TNotifyEvent OnClick;
+  bool HasOnClick() const { return static_cast<bool>(OnClick); }
+
+  KV_PUBLISHED_PROP(Visible, &TKVVCLBaseControl::get_Visible, &TKVVCLBaseControl::set_Visible, true)
+
+ protected:
+  void CMColorChanged() override { ColorChanged(); }
+  void CMTextChanged() override { TextChangedNotification(); }
+};
+
+}  // namespace korvella
