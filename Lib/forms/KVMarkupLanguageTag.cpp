@@ -12,6 +12,8 @@ namespace korvella {
 namespace {
 
 constexpr std::string_view kLineBreak = "\r\n";
+constexpr std::string_view kTagEnd = ">";
+constexpr std::string_view kSimpleTagEnd = "/>";
 constexpr std::string_view kTagFailurePrefix = "Tag: ";
 constexpr std::string_view kTrueText = "true";
 constexpr std::string_view kFalseText = "false";
@@ -275,19 +277,19 @@ void TKVMarkupLanguageTag::AppendOpeningText(std::string& AText) const {
   AText += FTag;
   const int count = FParams->Count();
   for (int i = 0; i < count; ++i) {
-    const std::string line = FParams->Get(i);
+    const std::string_view line = FParams->StringRef(i);
     AText += ' ';
     const std::size_t separator = SeparatorOf(line);
-    if (separator == std::string::npos) {
+    if (separator == std::string_view::npos) {
       AText += line;
       continue;
     }
-    AText.append(line, 0, separator + 1);
+    AText += line.substr(0, separator + 1);
     AText += '"';
-    AText.append(line, separator + 1);
+    AText += line.substr(separator + 1);
     AText += '"';
   }
-  AText += FCloseTag == cbSimpleClose ? "/>" : ">";
+  AText += FCloseTag == cbSimpleClose ? kSimpleTagEnd : kTagEnd;
 }
 
 void TKVMarkupLanguageTag::AppendClosingText(std::string& AText) const {
@@ -305,7 +307,7 @@ void TKVMarkupLanguageTag::AppendChildBreak(std::string& AText, int AIndent) con
 
 void TKVMarkupLanguageTag::RenderElement(TKVRenderStream& AStream, int AIndent) {
   TTagWriter writer(AStream);
-  WriteInPlace(writer, AIndent);
+  WriteInPlace(writer, AIndent, UsesBaseSerializer());
   writer.Flush();
 }
 
@@ -315,7 +317,7 @@ void TKVMarkupLanguageTag::RenderElementContent(TKVRenderStream& AStream, int AI
   writer.Flush();
 }
 
-void TKVMarkupLanguageTag::WriteInPlace(TTagWriter& AWriter, int AIndent) {
+void TKVMarkupLanguageTag::WriteInPlace(TTagWriter& AWriter, int AIndent, bool AContentsInPlace) {
   struct TClearRendering {
     bool& Flag;
     ~TClearRendering() { Flag = false; }
@@ -324,7 +326,7 @@ void TKVMarkupLanguageTag::WriteInPlace(TTagWriter& AWriter, int AIndent) {
 
   if (!FTag.empty()) AppendOpeningText(AWriter.Text());
   try {
-    if (UsesBaseSerializer())
+    if (AContentsInPlace)
       WriteContents(AWriter, AIndent);
     else
       RenderElementContent(AWriter.FlushedStream(), AIndent);
@@ -349,7 +351,7 @@ void TKVMarkupLanguageTag::WriteContents(TTagWriter& AWriter, int AIndent) {
     auto* tag = static_cast<TKVMarkupLanguageTag*>(element);
     // A child that writes in place as this class does joins the collected text; any other goes its own way.
     if (tag->WritesInPlace() && tag->UsesBaseSerializer())
-      tag->WriteInPlace(AWriter, 0);
+      tag->WriteInPlace(AWriter, 0, true);
     else
       tag->Render(AWriter.FlushedStream());
   }

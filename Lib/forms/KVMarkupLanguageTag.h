@@ -186,8 +186,10 @@ class TKVMarkupLanguageTag : public TKVMarkupLanguageElement {
   void AppendOpeningText(std::string& AText) const;
   void AppendClosingText(std::string& AText) const;
   void AppendChildBreak(std::string& AText, int AIndent) const;
-  // Writes the tag itself (RenderElement) and its contents (RenderElementContent) into the collected text.
-  void WriteInPlace(TTagWriter& AWriter, int AIndent);
+  // Writes the tag itself (RenderElement) into the collected text, and its contents there too when
+  // AContentsInPlace (the answer of UsesBaseSerializer, which the caller has at hand), otherwise through
+  // RenderElementContent.
+  void WriteInPlace(TTagWriter& AWriter, int AIndent, bool AContentsInPlace);
   void WriteContents(TTagWriter& AWriter, int AIndent);
 
   std::string FTag;

@@ -143,9 +143,22 @@ void TCustomMemoryStream::SaveToFile(const std::string& FileName) const {
 // ---------------------------------------------------------------------------------------------------------------
 // TMemoryStream
 
-void TMemoryStream::Resize(std::int64_t NewSize) {
-  FData.resize(static_cast<std::size_t>(NewSize));
-  SetPointer(FData.empty() ? nullptr : FData.data(), NewSize);
+void TMemoryStream::Reserve(std::int64_t ACapacity) {
+  if (ACapacity <= FCapacity) return;
+  const std::int64_t capacity = std::max(ACapacity, 2 * FCapacity);
+  // Not zeroed: the bytes beyond the size are zeroed or written as the size grows over them.
+  auto data = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(capacity));
+  if (MemorySize() > 0) std::memcpy(data.get(), FData.get(), static_cast<std::size_t>(MemorySize()));
+  FData = std::move(data);
+  FCapacity = capacity;
+}
+
+void TMemoryStream::Resize(std::int64_t NewSize, std::int64_t AZeroEnd) {
+  Reserve(NewSize);
+  // A shrunk stream keeps its block, so bytes it held before can lie beyond the size: zero what becomes visible.
+  const std::int64_t size = MemorySize();
+  if (AZeroEnd > size) std::memset(FData.get() + size, 0, static_cast<std::size_t>(AZeroEnd - size));
+  SetPointer(NewSize == 0 ? nullptr : FData.get(), NewSize);
 }
 
 std::int64_t TMemoryStream::Write(const void* Buffer, std::int64_t Count) { return WriteBytes(Buffer, Count); }
@@ -153,19 +166,21 @@ std::int64_t TMemoryStream::Write(const void* Buffer, std::int64_t Count) { retu
 std::int64_t TMemoryStream::WriteBytes(const void* Buffer, std::int64_t Count) {
   if (FPosition < 0 || Count <= 0) return 0;
   const std::int64_t end = FPosition + Count;
-  if (end > MemorySize()) Resize(end);
+  if (end > MemorySize()) Resize(end, FPosition);
   std::memcpy(static_cast<unsigned char*>(Memory()) + FPosition, Buffer, static_cast<std::size_t>(Count));
   FPosition = end;
   return Count;
 }
 
 void TMemoryStream::SetSize(std::int64_t NewSize) {
-  Resize(std::max<std::int64_t>(0, NewSize));
+  const std::int64_t size = std::max<std::int64_t>(0, NewSize);
+  Resize(size, size);
   FPosition = std::min(FPosition, MemorySize());
 }
 
 void TMemoryStream::Clear() {
-  std::vector<unsigned char>().swap(FData);
+  FData.reset();
+  FCapacity = 0;
   SetPointer(nullptr, 0);
   FPosition = 0;
 }

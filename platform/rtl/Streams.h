@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,7 +87,7 @@ class TCustomMemoryStream : public TStream {
 };
 
 // A memory stream that owns its memory and grows as it is written; writing past the end extends it (a gap left
-// by seeking beyond the end reads as zero bytes).
+// by seeking beyond the end reads as zero bytes, and so do the bytes SetSize adds).
 class TMemoryStream : public TCustomMemoryStream {
   KV_CLASS(TMemoryStream, TCustomMemoryStream)
  public:
@@ -105,8 +106,15 @@ class TMemoryStream : public TCustomMemoryStream {
   std::int64_t WriteBytes(const void* Buffer, std::int64_t Count);
 
  private:
-  void Resize(std::int64_t NewSize);
-  std::vector<unsigned char> FData;
+  // Sets the size to NewSize. The bytes growing adds are zeroed below AZeroEnd only: a write passes its own
+  // position, as it covers the rest at once.
+  void Resize(std::int64_t NewSize, std::int64_t AZeroEnd);
+  // Room for at least ACapacity bytes. The block at least doubles, so that a stream written piece by piece is
+  // moved only a few times; the bytes held move along.
+  void Reserve(std::int64_t ACapacity);
+
+  std::unique_ptr<unsigned char[]> FData;
+  std::int64_t FCapacity = 0;
 };
 
 // A memory stream whose contents are text.

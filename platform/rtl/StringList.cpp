@@ -316,18 +316,11 @@ void TStringList::FreeOwnedObjects() noexcept {
   }
 }
 
-void TStringList::CheckIndex(int Index) const {
-  if (Index < 0 || Index >= GetCount()) IndexError(Index);
-}
-
 void TStringList::CheckNotSorted() const {
   if (FSorted) Error(kSortedListError, 0);
 }
 
-std::string TStringList::Get(int Index) const {
-  CheckIndex(Index);
-  return FList[static_cast<std::size_t>(Index)].FString;
-}
+std::string TStringList::Get(int Index) const { return StringRef(Index); }
 
 TObject* TStringList::GetObject(int Index) const {
   CheckIndex(Index);

@@ -175,6 +175,12 @@ class TStringList : public TStrings {
 
   int GetCount() const override { return static_cast<int>(FList.size()); }
   std::string Get(int Index) const override;
+  // The stored string at Index without a copy, for readers that walk the list often (EStringListError outside
+  // the list). It reads this list's own storage: valid until the list changes.
+  const std::string& StringRef(int Index) const {
+    CheckIndex(Index);
+    return FList[static_cast<std::size_t>(Index)].FString;
+  }
   TObject* GetObject(int Index) const override;
   // Raises EStringListError "Operation not allowed on sorted list" on a sorted list.
   void Put(int Index, const std::string& S) override;
@@ -227,7 +233,10 @@ class TStringList : public TStrings {
     TObject* FObject = nullptr;
   };
 
-  void CheckIndex(int Index) const;
+  // Against the storage's own size rather than the virtual count: every accessor passes here.
+  void CheckIndex(int Index) const {
+    if (Index < 0 || static_cast<std::size_t>(Index) >= FList.size()) IndexError(Index);
+  }
   void CheckNotSorted() const;
   void SortItems(const TStringListSortCompare& Compare);
   void FreeOwnedObjects() noexcept;

@@ -296,6 +296,25 @@ TEST(KVMarkupSerializerTest, DescendantsWrittenThroughTheirOwnOperationsGiveTheS
             "<a><img src=\"x.png\">!</a>end</body>");
 }
 
+TEST(KVMarkupSerializerTest, LargeTreesKeepTheirOrderWhereDescendantsWriteThemselves) {
+  // Far more text than one collected piece, with children written through their own operations (which take the
+  // stream directly) at both ends and in between: every byte must still come out in tree order.
+  constexpr int kChildren = 3000;
+  auto list = Html("ul");
+  std::string expected = "<ul>";
+  for (int i = 0; i < kChildren; ++i) {
+    const std::string n = std::to_string(i);
+    const bool own = i == 0 || i % 700 == 0 || i == kChildren - 1;
+    auto* item = own ? list->Contents().AddTagAsObject(Counted("LI")) : list->Contents().AddTag("LI");
+    item->AddStringParam("Title", "a value longer than any short string " + n);
+    item->Add("SELECTED");
+    item->Contents().AddText(n);
+    expected += "\r\n  <li title=\"a value longer than any short string " + n + "\" SELECTED>" + n + "</li>";
+  }
+  expected += "</ul>";
+  EXPECT_EQ(list->Render(), expected);
+}
+
 // ---- the attribute list ---------------------------------------------------------------------------------------
 
 TEST(KVTagParamsStringListTest, LowerCasesNamesOfEveryLineAdded) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -93,6 +94,42 @@ TEST(MemoryStream, SetSizeTruncatesClampsPositionAndGrowsWithZeros) {
   EXPECT_EQ(m.DataString(), "");
   m.WriteText("q");
   EXPECT_EQ(m.DataString(), "q");
+}
+
+TEST(MemoryStream, BytesHeldBeforeAShrinkNeverShowAgain) {
+  // A shrunk stream keeps its memory; whatever grows it back must show zeros where nothing was written since.
+  struct Case {
+    const char* Name;
+    std::function<void(TMemoryStream&)> Grow;
+    std::string Expected;
+  };
+  const Case cases[] = {
+      {"SetSize", [](TMemoryStream& m) { m.SetSize(6); }, std::string("ab\0\0\0\0", 6)},
+      {"write past the end", [](TMemoryStream& m) { m.SetPosition(4); m.WriteText("z"); },
+       std::string("ab\0\0z", 5)},
+      {"write at the end", [](TMemoryStream& m) { m.Seek(0, soEnd); m.WriteText("xyz"); }, "abxyz"},
+      {"write beyond the old block", [](TMemoryStream& m) { m.SetPosition(9); m.WriteText("!"); },
+       std::string("ab\0\0\0\0\0\0\0!", 10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TStringStream m("abcdefgh");
+    m.SetSize(2);
+    c.Grow(m);
+    EXPECT_EQ(m.DataString(), c.Expected);
+  }
+}
+
+TEST(MemoryStream, PieceByPieceWritesKeepEveryByteAsTheBlockMoves) {
+  TMemoryStream m;
+  std::string expected;
+  for (int i = 0; expected.size() < 200 * 1024; ++i) {
+    const std::string piece(static_cast<std::size_t>(i % 97 + 1), static_cast<char>('a' + i % 26));
+    m.WriteText(piece);
+    expected += piece;
+  }
+  ASSERT_EQ(m.Size(), static_cast<std::int64_t>(expected.size()));
+  EXPECT_EQ(std::string(static_cast<const char*>(m.Memory()), expected.size()), expected);
 }
 
 TEST(MemoryStream, ClearEmptiesAndRewinds) {

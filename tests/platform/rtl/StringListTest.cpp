@@ -364,6 +364,8 @@ TEST(StringListErrors, IndexOutOfBoundsNamesTheIndex) {
   const Case cases[] = {
       {"Get(-1)", [&] { list.Get(-1); }, "List index out of bounds (-1)"},
       {"Get(2)", [&] { list.Get(2); }, "List index out of bounds (2)"},
+      {"StringRef(-1)", [&] { list.StringRef(-1); }, "List index out of bounds (-1)"},
+      {"StringRef(2)", [&] { list.StringRef(2); }, "List index out of bounds (2)"},
       {"Objects(5)", [&] { list.Objects(5); }, "List index out of bounds (5)"},
       {"Put(2)", [&] { list.Put(2, "x"); }, "List index out of bounds (2)"},
       {"PutObject(-3)", [&] { list.PutObject(-3, nullptr); }, "List index out of bounds (-3)"},
