@@ -43,7 +43,7 @@ demo: build
 
 bench: PRESET = default
 bench: build
-	@scripts/run-benchmarks build/default
+	@for b in build/default/bench/bench_*; do echo "== $$b"; $$b; done
 
 clean:
 	rm -rf build

@@ -54,6 +54,7 @@ class THttpListener {
   std::uint16_t Start();
   // Stops accepting, closes idle connections, lets requests under way finish (replying with Connection: close)
   // for at most StopGrace, closes what is left and joins the threads once the handlers running now return.
+  // Raises EHttpListenerError when called from a handler (it would wait for itself).
   void Stop();
 
   bool Active() const;

@@ -135,15 +135,12 @@ struct TState {
   std::unordered_map<const TConnectionHandle*, std::weak_ptr<TConnectionHandle>> FLive;
 };
 
-}  // namespace
-
+// A short plain-text page for Status ("413 Payload Too Large" and the like).
 void MakeStatusPage(TBeastResponse& Response, unsigned Status) {
   Response.result(Status);
   Response.set(http::field::content_type, "text/plain; charset=utf-8");
   Response.body().SetData(std::to_string(Status) + " " + std::string(Response.reason()) + "\n");
 }
-
-namespace {
 
 // Sets Content-Length from the body really sent, drops a body where the status allows none, and the
 // Connection semantics.
@@ -206,6 +203,7 @@ class TConnection : public TConnectionHandle {
     FClosed = true;
     FPhase = TPhase::Closing;
     DisarmDeadline();
+    FDeadline.cancel();  // lets go of the connection it holds
     beast::error_code Ignored;
     Self().Tcp().socket().shutdown(tcp::socket::shutdown_both, Ignored);
     Self().Tcp().close();
@@ -239,10 +237,26 @@ class TConnection : public TConnectionHandle {
     FParser.emplace();
     FParser->header_limit(Opt().MaxHeaderBytes);
     FParser->body_limit(Opt().MaxBodyBytes);
+    FParser->eager(true);
     Self().Tcp().expires_never();
     ArmDeadline();
+    beast::error_code Ec;
+    ParseBuffered(Ec);
+    if (Ec) return OnReadFailed(Ec);
+    if (FParser->is_header_done()) return OnHeader({});
     http::async_read_header(Self().Stream(), FBuffer, *FParser,
                             [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t) { Me->OnHeader(Ec); });
+  }
+
+  // Feeds the bytes already received to the parser. A request that arrived whole with the first read (the usual
+  // case) is thus parsed without another trip through the I/O queue.
+  void ParseBuffered(beast::error_code& Ec) {
+    while (FBuffer.size() > 0 && !FParser->is_done()) {
+      const std::size_t Used = FParser->put(FBuffer.data(), Ec);
+      FBuffer.consume(Used);
+      if (Ec == http::error::need_more) Ec = {};
+      if (Ec || Used == 0) return;
+    }
   }
 
   void OnHeader(beast::error_code Ec) {
@@ -371,21 +385,29 @@ class TConnection : public TConnectionHandle {
   }
 
   // The read deadline is a timer of our own rather than the stream's, whose expiry closes the socket: a request
-  // that takes too long to arrive is still answered 408.
+  // that takes too long to arrive is still answered 408. Arming and disarming only move FReadDeadline; the timer
+  // is left running and, when it fires early, waits again for the deadline now in force. Each request therefore
+  // costs no timer operation, as the deadlines only move later.
   void ArmDeadline() {
-    const unsigned Sequence = ++FDeadlineSequence;
-    FDeadline.expires_after(Opt().ReadTimeout);
-    FDeadline.async_wait([Me = Self().shared_from_this(), Sequence](beast::error_code Ec) {
-      if (Ec || Sequence != Me->FDeadlineSequence || Me->FPhase != TPhase::Reading) return;
-      Me->FTimedOut = true;
-      beast::error_code Ignored;
-      Me->Self().Tcp().socket().cancel(Ignored);
-    });
+    FReadDeadline = std::chrono::steady_clock::now() + Opt().ReadTimeout;
+    if (!FTimerRunning) StartTimer();
   }
 
-  void DisarmDeadline() {
-    ++FDeadlineSequence;
-    FDeadline.cancel();
+  void DisarmDeadline() { FReadDeadline = std::chrono::steady_clock::time_point::max(); }
+
+  void StartTimer() {
+    FTimerRunning = true;
+    FDeadline.expires_at(FReadDeadline);
+    FDeadline.async_wait([Me = Self().shared_from_this()](beast::error_code Ec) { Me->OnTimer(Ec); });
+  }
+
+  void OnTimer(const beast::error_code& Ec) {
+    FTimerRunning = false;
+    if (Ec || FClosed || FPhase != TPhase::Reading) return;  // restarted by the next request
+    if (std::chrono::steady_clock::now() < FReadDeadline) return StartTimer();
+    FTimedOut = true;
+    beast::error_code Ignored;
+    Self().Tcp().socket().cancel(Ignored);
   }
 
   beast::flat_buffer FBuffer;
@@ -393,7 +415,8 @@ class TConnection : public TConnectionHandle {
   std::optional<TBeastResponse> FResponse;
   std::optional<http::response_serializer<TSourceBody>> FSerializer;
   net::steady_timer FDeadline;
-  unsigned FDeadlineSequence = 0;
+  std::chrono::steady_clock::time_point FReadDeadline = std::chrono::steady_clock::time_point::max();
+  bool FTimerRunning = false;
   bool FTimedOut = false;
   bool FIsHead = false;
   bool FKeepAlive = false;
@@ -595,6 +618,9 @@ std::uint16_t THttpServer::Start() {
 void THttpServer::Stop() {
   std::lock_guard Guard(FImpl->Control);
   if (!FImpl->Running) return;
+  for (const std::thread& Thread : FImpl->Threads)
+    if (Thread.get_id() == std::this_thread::get_id())
+      throw EHttpListenerError("The listener cannot be stopped from one of its own connection threads");
   TState& State = *FImpl->State;
   State.Stopping = true;
   net::post(FImpl->Acceptor->get_executor(), [Impl = FImpl.get()] {

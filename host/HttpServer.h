@@ -37,6 +37,7 @@ class THttpServer {
   THttpServer(const THttpServer&) = delete;
   THttpServer& operator=(const THttpServer&) = delete;
 
+  // As THttpListener's members of the same names.
   std::uint16_t Start();
   void Stop();
   bool Active() const;
@@ -44,13 +45,9 @@ class THttpServer {
   std::uint16_t Port() const;
   const THttpListenerOptions& Options() const;
 
-  struct TImpl;
-
  private:
+  struct TImpl;
   std::unique_ptr<TImpl> FImpl;
 };
-
-// Fills Response with a short plain-text page for Status ("413 Payload Too Large" and the like).
-void MakeStatusPage(TBeastResponse& Response, unsigned Status);
 
 }  // namespace korvella

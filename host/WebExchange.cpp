@@ -13,8 +13,6 @@
 
 namespace korvella {
 
-namespace http = boost::beast::http;
-
 namespace {
 
 constexpr std::string_view ConnectionHeader = "Connection";
@@ -25,7 +23,8 @@ TWebRequestInfo MakeRequestInfo(const TConnectionInfo& Connection, TBeastRequest
   Info.Method = std::string(Request.method_string());
   Info.Target = std::string(Request.target());
   Info.ProtocolVersion = Request.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
-  for (const auto& Field : Request) Info.Headers.push_back({std::string(Field.name_string()), std::string(Field.value())});
+  for (const auto& Field : Request)
+    Info.Headers.push_back({std::string(Field.name_string()), std::string(Field.value())});
   Info.Content = std::move(Request.body());
   Info.RemoteAddr = Connection.RemoteAddr;
   Info.ServerPort = Connection.LocalPort;
@@ -88,7 +87,8 @@ class THostWebResponse : public TWebResponse {
     Reply.keep_alive(FReply.keep_alive());
     Reply.result(static_cast<unsigned>(StatusCode));  // raises std::invalid_argument beyond 999
     const std::string Reason = ReasonPhrase();
-    if (!IsValidReason(Reason)) throw EHeaderValueError("Invalid reason phrase for status " + std::to_string(StatusCode));
+    if (!IsValidReason(Reason))
+      throw EHeaderValueError("Invalid reason phrase for status " + std::to_string(StatusCode));
     Reply.reason(Reason);
     for (const THTTPHeader& Header : Headers) AddHeader(Reply, Header);
     SetBody(Reply);

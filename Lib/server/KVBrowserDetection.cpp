@@ -95,13 +95,20 @@ TKVBrowserType DetermineBrowser(std::string_view AUserAgent) { return Detect(Upp
 
 std::string BrowserName(TKVBrowser ABrowser) {
   switch (ABrowser) {
-    case brUnknown: return RSUnknownBrowser;
-    case brIE: return RSIE;
-    case brGecko: return RSNS7Gecko;
-    case brSafari: return RSSafari;
-    case brChrome: return RSChrome;
-    case brOther: return RSOther;
-    default: EKVException::Toss(RSUnrecognizable);
+    case brUnknown:
+      return RSUnknownBrowser;
+    case brIE:
+      return RSIE;
+    case brGecko:
+      return RSNS7Gecko;
+    case brSafari:
+      return RSSafari;
+    case brChrome:
+      return RSChrome;
+    case brOther:
+      return RSOther;
+    default:
+      EKVException::Toss(RSUnrecognizable);
   }
 }
 

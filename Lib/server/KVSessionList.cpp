@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kAlreadyInList = "Session is already in list!";
 }
 
-bool TKVSessionList::TIgnoreCaseLess::operator()(std::string_view A, std::string_view B) const noexcept {
+bool TKVIgnoreCaseLess::operator()(std::string_view A, std::string_view B) const noexcept {
   return CompareText(A, B) < 0;
 }
 

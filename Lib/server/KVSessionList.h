@@ -18,6 +18,12 @@ class TKVApplication;
 // Adding an id that is already listed.
 KV_DECLARE_KV_EXCEPTION(EKVSessionListException, EKVException);
 
+// Orders names ignoring ASCII case, for maps keyed by session id or tagged name.
+struct TKVIgnoreCaseLess {
+  using is_transparent = void;
+  bool operator()(std::string_view A, std::string_view B) const noexcept;
+};
+
 class TKVSessionList {
  public:
   // Adds the id with its session; raises EKVSessionListException "Session is already in list!" when the id (in any
@@ -37,11 +43,7 @@ class TKVSessionList {
   int Count() const noexcept { return static_cast<int>(FItems.size()); }
 
  private:
-  struct TIgnoreCaseLess {
-    using is_transparent = void;
-    bool operator()(std::string_view A, std::string_view B) const noexcept;
-  };
-  std::map<std::string, TKVApplication*, TIgnoreCaseLess> FItems;
+  std::map<std::string, TKVApplication*, TKVIgnoreCaseLess> FItems;
 };
 
 }  // namespace korvella

@@ -168,6 +168,23 @@ TEST(HttpListenerStop, StopsUnderSteadyLoadWithoutLosingAnAnsweredRequest) {
   EXPECT_FALSE(Server.Listener.Active());
 }
 
+TEST(HttpListenerStop, RefusesToBeStoppedFromItsOwnHandler) {
+  THttpListener* Self = nullptr;
+  std::atomic<bool> Refused{false};
+  THttpListener Listener({}, [&](TWebRequest&, TWebResponse&) {
+    try {
+      Self->Stop();
+    } catch (const EHttpListenerError&) {
+      Refused = true;
+    }
+  });
+  Self = &Listener;
+  TTestClient Client(Listener.Start());
+  EXPECT_TRUE(Client.Exchange(Get("/")));
+  EXPECT_TRUE(Refused);
+  EXPECT_TRUE(Listener.Active());
+}
+
 TEST(HttpListenerStop, TheStopSignalWakesTheHost) {
   for (const int Number : {SIGTERM, SIGINT}) {
     TStopSignal Signal;

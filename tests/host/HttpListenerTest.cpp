@@ -407,8 +407,8 @@ TEST(HttpListenerReply, WritesStatusHeadersAndCookies) {
   EXPECT_EQ(HeaderOf(*Reply, http::field::content_type), "text/html; charset=utf-8");
   EXPECT_EQ(HeaderOf(*Reply, "X-Frame-Options"), "DENY");
   std::vector<std::string> Cookies;
-  for (auto It = Reply->find(http::field::set_cookie); It != Reply->end() && It->name() == http::field::set_cookie; ++It)
-    Cookies.emplace_back(It->value());
+  for (const auto& Field : *Reply)
+    if (Field.name() == http::field::set_cookie) Cookies.emplace_back(Field.value());
   ASSERT_EQ(Cookies.size(), 2u);
   EXPECT_EQ(Cookies[0].rfind("sid=abc", 0), 0u) << Cookies[0];
   EXPECT_EQ(Cookies[1].rfind("track=7", 0), 0u) << Cookies[1];

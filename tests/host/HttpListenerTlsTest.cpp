@@ -72,6 +72,21 @@ TEST(HttpListenerTls, DropsPlainHttpAndHalfDoneHandshakesOnATlsPort) {
   EXPECT_EQ(Server.Calls, 0);
 }
 
+TEST(HttpListenerTls, AnswersASlowRequest408OverTls) {
+  TTestCertificate Certificate;
+  THttpListenerOptions Options = TlsOptions(Certificate);
+  Options.ReadTimeout = 300ms;
+  TTestServer Server(Answer, Options);
+  TTestClient Client(Server.Port);
+  ASSERT_EQ(Client.StartTls(), "");
+  ASSERT_TRUE(Client.Send("POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc"));
+  auto Reply = Client.Read();
+  ASSERT_TRUE(Reply);
+  EXPECT_EQ(Reply->result_int(), 408);
+  EXPECT_TRUE(Client.WaitClosed());
+  EXPECT_EQ(Server.Calls, 0);
+}
+
 TEST(HttpListenerTls, ReadsAnEncryptedKeyThroughThePasswordCallback) {
   TTestCertificate Certificate("s3cret");
   THttpListenerOptions Options = TlsOptions(Certificate);

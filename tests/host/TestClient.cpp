@@ -1,7 +1,6 @@
 // Loopback test client (see TestClient.h).
 #include "TestClient.h"
 
-#include <boost/beast/core/buffers_prefix.hpp>
 #include <boost/beast/http/parser.hpp>
 
 #include <openssl/err.h>

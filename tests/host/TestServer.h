@@ -14,17 +14,18 @@ namespace korvella::test {
 // "METHOD /path?query|body" as text/plain.
 inline void Echo(TWebRequest& Request, TWebResponse& Response) {
   Response.ContentType = "text/plain";
-  Response.Content = Request.Method() + " " + Request.PathInfo() + (Request.Query().empty() ? "" : "?" + Request.Query()) +
-                     "|" + Request.Content();
+  const std::string Query = Request.Query().empty() ? "" : "?" + Request.Query();
+  Response.Content = Request.Method() + " " + Request.PathInfo() + Query + "|" + Request.Content();
 }
 
 class TTestServer {
  public:
   explicit TTestServer(THttpHandler Handler = Echo, THttpListenerOptions Options = {})
-      : Listener(std::move(Options), [this, Handler = std::move(Handler)](TWebRequest& Request, TWebResponse& Response) {
-          ++Calls;
-          Handler(Request, Response);
-        }) {
+      : Listener(std::move(Options),
+                 [this, Handler = std::move(Handler)](TWebRequest& Request, TWebResponse& Response) {
+                   ++Calls;
+                   Handler(Request, Response);
+                 }) {
     Port = Listener.Start();
   }
   ~TTestServer() { Listener.Stop(); }

@@ -1,0 +1,816 @@
+// The session object and the session registry.
+#include "Lib/server/KVApplication.h"
+
+#include <sys/random.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <utility>
+
+#include "Lib/forms/KVBaseForm.h"
+#include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/server/KVBrowserDetection.h"
+#include "Lib/server/KVCallBack.h"
+#include "Lib/server/KVGlobal.h"
+#include "Lib/server/KVResourceStrings.h"
+#include "Lib/server/KVServer.h"
+#include "Lib/server/KVServerControllerBase.h"
+#include "Lib/server/KVSystem.h"
+#include "Lib/server/KVUtils.h"
+#include "platform/rtl/Escape.h"
+#include "platform/rtl/FileSystem.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/web/ContentParser.h"
+#include "platform/web/WebRequest.h"
+#include "platform/web/WebResponse.h"
+
+namespace korvella {
+
+std::unique_ptr<TKVSessions> GSessions = std::make_unique<TKVSessions>();
+
+namespace {
+
+// ---- texts and settings ----------------------------------------------------------------------------------------
+
+constexpr const char* kAddSessionError = "An internal error occurred in TKVSessions.AddSession.";
+constexpr const char* kUnknownConnectionMode = "Unknown Connection mode";
+constexpr const char* kUnsafeSessionID =
+    "A session id may hold only letters, digits, \"-\" and \"_\", and at most 128 of them.";
+constexpr const char* kNoRequest = "The session is not serving a request.";
+constexpr const char* kListIndexError = "List index out of bounds (%d)";
+constexpr std::string_view kUserCacheFolder = "user/";
+constexpr std::string_view kExecPath = "/$";
+constexpr std::string_view kSwitchCall = "call?KVAPP/";
+constexpr int kDefaultSessionTimeout = 10;  // minutes, the controller's default, used when there is none
+constexpr int kHTTPSPort = 443;
+constexpr int kHTTPPort = 80;
+constexpr unsigned kRetryMilliseconds = 10;
+constexpr double kMinutesPerDay = 1440.0;
+
+// The window features of NewWindow, in the order they are written.
+constexpr std::array<std::pair<TKVWindowOption, std::string_view>, 7> kWindowOptions{{
+    {woButtons, "directories=yes"},
+    {woStatusBar, ",status=yes"},
+    {woMenuBar, ",menubar=yes"},
+    {woScrollBars, ",scrollbars=yes"},
+    {woResizable, ",resizable=yes"},
+    {woCopyHistory, ",copyhistory=yes"},
+    {woFullScreen, ",fullscreen=yes"},
+}};
+constexpr std::string_view kFocusNewWindow = "if (window.focus) {xNewWindow.focus()};";
+
+// The pop-up page of a message shown in a new window; the text and the title go between the parts.
+constexpr std::string_view kMessageWindowOpen =
+    "msgWindow=window.open(\"\",\"ShowMessage\",\"menubar=no,scrollbars=yes,status=no,width=300,height=300,"
+    "toolbar=no,location=no,resizable=no,directories=no\");\r\nmsgWindow.document.open(\"text/html\", "
+    "\"replace\");\r\nmsgWindow.document.write('<HTML><HEAD><TITLE>";
+constexpr std::string_view kMessageWindowBody =
+    "</TITLE></HEAD>');\r\nmsgWindow.document.write('<BODY>');\r\nmsgWindow.document.write('<CENTER>";
+constexpr std::string_view kMessageWindowClose =
+    "</CENTER>')\r\nmsgWindow.document.write('<FORM onSubmit=\"window.close();\"><CENTER><INPUT TYPE=\"button\" "
+    "NAME=\"butnClose\" VALUE=\"Ok\" onClick=\"window.close();\"></CENTER></FORM>');\r\n"
+    "msgWindow.document.write('</BODY>');\r\nmsgWindow.document.close();\r\n";
+
+TKVServerControllerBase* Controller() noexcept { return gServerController; }
+
+bool IsSafeSessionID(std::string_view AID) {
+  if (AID.empty() || AID.size() > TKVApplication::MaxSessionIDLength) return false;
+  return std::all_of(AID.begin(), AID.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+  });
+}
+
+std::uint32_t BigEndian32(const std::uint8_t* ABytes) {
+  return (std::uint32_t{ABytes[0]} << 24) | (std::uint32_t{ABytes[1]} << 16) | (std::uint32_t{ABytes[2]} << 8) |
+         std::uint32_t{ABytes[3]};
+}
+
+void FillRandom(std::uint8_t* ABuffer, std::size_t ASize) {
+  std::size_t filled = 0;
+  while (filled < ASize) {
+    const ssize_t got = ::getrandom(ABuffer + filled, ASize - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      RaiseLastOSError();
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+}
+
+// A message shown in the pop-up window: HTML text (line feeds become "<br>", carriage returns go) inside a script
+// string literal.
+std::string MessageWindowText(std::string_view AMessage) {
+  std::string result;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = AMessage.find('\n', start);
+    std::string line(AMessage.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    result += EscapeJSString(EscapeHTMLText(line));
+    if (end == std::string_view::npos) return result;
+    result += "<br>";
+    start = end + 1;
+  }
+}
+
+std::string WindowNumber(std::string_view AKey, int AValue) {
+  return AValue == -1 ? std::string() : std::string(AKey) + IntToStr(AValue);
+}
+
+}  // namespace
+
+// ---- TKVApplication: creation and end ------------------------------------------------------------------------
+
+TKVApplication* TKVApplication::Create(TKVBrowserType ABrowserType, const std::string& /*AUserAgent*/,
+                                       const std::string& ARemoteAddress, const std::string& AUserName,
+                                       const std::string& APassword, const std::string& AReferer,
+                                       const TStrings* ARunParams, const std::string& AURLBase) {
+  TOwned<TKVApplication> session(TComponent::Create<TKVApplication>(nullptr));
+  session->InitApplication(ABrowserType, ARemoteAddress, AUserName, APassword, AReferer, ARunParams, AURLBase);
+  session->FConstructed = true;
+  return session.release();
+}
+
+std::string TKVApplication::GenerateSessionID() {
+  std::array<std::uint8_t, 16> bytes{};
+  FillRandom(bytes.data(), bytes.size());
+  std::string id;
+  for (std::size_t part = 0; part < bytes.size(); part += 4)
+    id += ToBase36(BigEndian32(bytes.data() + part), SessionIDPartLength);
+  return id;
+}
+
+void TKVApplication::InitApplication(TKVBrowserType ABrowserType, const std::string& ARemoteAddress,
+                                     const std::string& AUserName, const std::string& APassword,
+                                     const std::string& AReferer, const TStrings* ARunParams,
+                                     const std::string& AURLBase) {
+  TKVServerControllerBase* controller = Controller();
+  FBrowserType = ABrowserType;
+  const bool refusedIE6 = (controller == nullptr || !controller->AllowIE6) && ABrowserType.Browser == brIE &&
+                          ABrowserType.SubType == brsIE6;
+  if (ABrowserType.Browser == brUnknown || refusedIE6) EUnknownBrowserException::Toss(RSUnknownBrowserType);
+  MarkAccess();
+  FPassword = APassword;
+  FUserName = AUserName;
+  FRemoteAddress = ARemoteAddress;
+  FReferer = AReferer;
+  if (ARunParams != nullptr) FRunParams.Assign(ARunParams);
+  const std::string urlBase = controller != nullptr ? controller->URLBase : std::string();
+  if (!urlBase.empty())
+    AppURLBase = urlBase.find("$/") == std::string::npos ? urlBase + "$/" : urlBase;
+  else if (GAppType == atISAPI)
+    AppURLBase = AURLBase;
+
+  FormWidth = -1;
+  FormHeight = -1;
+  if (controller != nullptr) MasterTemplate = controller->MasterTemplate;
+
+  if (GSessions && GSessions->OnCreate) {
+    FAnnounced = true;
+    GSessions->OnCreate(this);
+  }
+
+  SessionTimeOut = controller != nullptr ? controller->SessionTimeout() : kDefaultSessionTimeout;
+  FSessionStart = Now();
+  AssignAppID();
+  FTaggedSessionName = FAppID;
+  MakeUserCacheDir();
+
+  FCallBackResponse = std::make_unique<TKVCallBackResponse>(this);
+  if (controller != nullptr && controller->AllowMultipleSessionsPerUser) {
+    if (GAppType == atISAPI)
+      AppURLBase = KVStringReplace(AppURLBase, kExecPath, "/" + FAppID + std::string(kExecPath));
+    else
+      AppURLBase += "/" + FAppID;
+  }
+}
+
+void TKVApplication::AssignAppID() {
+  std::string id;
+  if (TKVServerControllerBase* controller = Controller()) controller->DoGetSessionID(this, id);
+  if (id.empty()) id = GenerateSessionID();
+  // The id names the session's cache folder and travels in URLs and cookies.
+  if (!IsSafeSessionID(id)) EKVException::Toss(kUnsafeSessionID);
+  FAppID = std::move(id);
+}
+
+void TKVApplication::MakeUserCacheDir() {
+  TKVServerControllerBase* controller = Controller();
+  if (controller == nullptr || controller->GetCacheDir().empty()) return;
+  const std::string cacheDir = IncludeTrailingPathDelim(controller->GetCacheDir());
+  FDesignTime = GetDesignMode();
+  if (FDesignTime) {
+    FUserCacheDir = cacheDir;
+    return;
+  }
+  FUserCacheDir = cacheDir + std::string(kUserCacheFolder) + FAppID + "/";
+  if (!DirectoryExists(FUserCacheDir)) ForceDirectories(FUserCacheDir);
+}
+
+void TKVApplication::DeleteUserCacheDir() noexcept {
+  if (FUserCacheDir.empty() || FDesignTime || !DirectoryExists(FUserCacheDir)) return;
+  for (const TFileEntry& entry : FindFiles(FUserCacheDir, "*", TFindKinds{fkFiles}))
+    if (entry.Name.find('.', 1) != std::string::npos) DeleteFile(FUserCacheDir + entry.Name);
+  RemoveDir(FUserCacheDir);
+}
+
+void TKVApplication::Destroy() {
+  if (FConstructed && Controller() != nullptr && !FAppID.empty()) {
+    try {
+      Controller()->DoCloseSession(this);
+    } catch (...) {
+      // Application code must not stop a session from going.
+    }
+  }
+  if (FAnnounced && GSessions && GSessions->OnDestroy) {
+    try {
+      GSessions->OnDestroy(this);
+    } catch (...) {
+    }
+  }
+  if (TComponent* data = std::exchange(FData, nullptr)) Free(data);
+  try {
+    inherited::Destroy();
+  } catch (...) {
+  }
+  FActiveForms.clear();
+  FReleasedForms.clear();
+  FForms.clear();
+  FCallBackResponse.reset();
+  DeleteUserCacheDir();
+}
+
+// ---- TKVApplication: tagged name, user, data ---------------------------------------------------------------------
+
+bool TKVApplication::SetTaggedSessionName(const std::string& AName) {
+  if (!GSessions) {
+    FTaggedSessionName = AName;
+    return true;
+  }
+  return GSessions->Retag(this, AName);
+}
+
+void TKVApplication::SetUserNameAndPassword(const std::string& AUserName, const std::string& APassword) {
+  FUserName = AUserName;
+  FPassword = APassword;
+}
+
+void TKVApplication::SetData(TComponent* AData) {
+  FData = AData;
+  if (AData != nullptr && AData->Owner() != this) FreeNotification(AData);
+}
+
+void TKVApplication::SetCallBackResponse(std::unique_ptr<IKVCallBackReply> AReply) noexcept {
+  FCallBackResponse = std::move(AReply);
+}
+
+// ---- TKVApplication: forms -----------------------------------------------------------------------------------------
+
+TKVBaseForm* TKVApplication::GetActiveForm() const noexcept {
+  return FActiveForms.empty() ? nullptr : FActiveForms.back();
+}
+
+void TKVApplication::SetActiveForm(TKVBaseForm* AForm) {
+  if (AForm == nullptr) return;
+  if (GetActiveForm() != AForm) {
+    if (AForm->Owner() != this) FreeNotification(AForm);
+    FActiveForms.push_back(AForm);
+  }
+  // Both sizes are -1 until the browser reported its window (and a 1 x 1 report is no size either).
+  if (static_cast<std::int64_t>(FormWidth) * FormHeight == 1) return;
+  if (IKVHTML40Form* form = HTML40FormInterface(AForm)) form->SetBounds(0, 0, FormWidth, FormHeight);
+}
+
+void TKVApplication::RemoveForm(TKVBaseForm* AForm) { std::erase(FActiveForms, AForm); }
+
+void TKVApplication::ReleaseForm(TKVBaseForm* AForm) {
+  if (AForm == nullptr || std::find(FReleasedForms.begin(), FReleasedForms.end(), AForm) != FReleasedForms.end())
+    return;
+  if (AForm->Owner() != this) FreeNotification(AForm);
+  FReleasedForms.push_back(AForm);
+}
+
+void TKVApplication::FreeReleasedForms() {
+  // One at a time: freeing a form may free later entries too, and their notifications take them off the queue.
+  while (!FReleasedForms.empty()) {
+    TKVBaseForm* form = FReleasedForms.front();
+    FReleasedForms.erase(FReleasedForms.begin());
+    Free(form);
+  }
+}
+
+TComponent* TKVApplication::GetForm(int AIndex) const {
+  if (AIndex < 0 || AIndex >= GetFormCount()) throw EListError(Format(kListIndexError, AIndex));
+  return FForms[static_cast<std::size_t>(AIndex)];
+}
+
+void TKVApplication::AddToForms(TComponent* AComponent) {
+  if (std::find(FForms.begin(), FForms.end(), AComponent) == FForms.end()) FForms.push_back(AComponent);
+}
+
+void TKVApplication::RemoveFromForms(TComponent* AComponent) noexcept { std::erase(FForms, AComponent); }
+
+void TKVApplication::AddDataModule(TDataModule* ADataModule) {
+  if (ADataModule == nullptr || ADataModule->Is<TKVServerControllerBase>()) return;
+  AddToForms(ADataModule);
+}
+
+void TKVApplication::RemoveDataModule(TDataModule* ADataModule) {
+  if (ADataModule == nullptr || ADataModule->Is<TKVServerControllerBase>()) return;
+  RemoveFromForms(ADataModule);
+}
+
+void TKVApplication::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (AComponent == nullptr) return;
+  auto* form = dynamic_cast<TKVBaseForm*>(AComponent);
+  const bool listed = form != nullptr || AComponent->Is<TDataModule>();
+  if (Operation == opInsert) {
+    if (listed) AddToForms(AComponent);
+    return;
+  }
+  // A component that goes leaves every list that refers to it.
+  if (listed) RemoveFromForms(AComponent);
+  if (form != nullptr) {
+    RemoveForm(form);
+    std::erase(FReleasedForms, form);
+  }
+  if (AComponent == FData) FData = nullptr;
+}
+
+void TKVApplication::ChangeActiveForm() {
+  FormAction = GetExecAction();
+  TKVBaseForm* form = GetActiveForm();
+  if (form == nullptr) return;
+  switch (form->ConnectionMode) {
+    case cmAny:
+      break;
+    case cmSecure:
+      if (!GetSecureMode()) EKVException::Toss(RSSecureModeRequired);
+      break;
+    case cmNonSecure:
+      if (GetSecureMode()) EKVException::Toss(RSNonSecureModeRequired);
+      break;
+    default:
+      EKVException::Toss(kUnknownConnectionMode);
+  }
+  if (HTML40FormInterface(form) != nullptr)
+    CheckBrowser(FBrowserType.Browser, form->SupportedBrowsers, FRequest != nullptr ? FRequest->UserAgent() : "", true);
+}
+
+// ---- TKVApplication: requests
+// ----------------------------------------------------------------------------------------
+
+void TKVApplication::Initialize(TWebRequest& ARequest, TWebResponse& AResponse) noexcept {
+  FRequest = &ARequest;
+  FResponse = &AResponse;
+}
+
+void TKVApplication::UnInitialize() noexcept {
+  FRequest = nullptr;
+  FResponse = nullptr;
+}
+
+TAbstractWebRequestFile* TKVApplication::FindFile(std::string_view AFieldName) const {
+  if (FFileList == nullptr) return nullptr;
+  for (int i = 0; i < FFileList->Count(); ++i) {
+    TAbstractWebRequestFile* file = FFileList->Items(i);
+    if (SameText(file->FieldName(), AFieldName)) return file;
+  }
+  return nullptr;
+}
+
+void TKVApplication::MarkAccess() noexcept { FLastAccess = Now(); }
+
+void TKVApplication::RequireResponse() const {
+  if (FRequest == nullptr || FResponse == nullptr) EKVException::Toss(kNoRequest);
+}
+
+// ---- TKVApplication: URLs and modes
+// ----------------------------------------------------------------------------------
+
+std::string TKVApplication::GetExecAction() const {
+  if (!AppFormURL.empty()) return AppFormURL;
+  return AppURLBase.find(kExecPath) == std::string::npos ? AppURLBase + std::string(kExecPath) : AppURLBase;
+}
+
+std::string TKVApplication::GetInternalURLBase() const {
+  TKVServerControllerBase* controller = Controller();
+  if (GAppType == atISAPI && controller != nullptr && !controller->UseInternalFiles())
+    return controller->InternalFilesURL();
+  return AppURLBase.find(kExecPath) == std::string::npos ? AppURLBase + std::string(kExecPath) : AppURLBase;
+}
+
+std::string TKVApplication::FullApplicationURL(const TWebRequest& ARequest) {
+  const int sslPort = Controller() != nullptr ? Controller()->SSLOptions()->Port : 0;
+  const bool secure = sslPort > 0 && ARequest.ServerPort() == sslPort;
+  std::string url =
+      std::string(secure ? "https://" : "http://") + ARequest.Host() + ":" + IntToStr(ARequest.ServerPort());
+  if (GAppType == atISAPI) url += ARequest.ScriptName();
+  return url;
+}
+
+std::string TKVApplication::GetApplicationURL() const {
+  RequireResponse();
+  return FullApplicationURL(*FRequest);
+}
+
+std::string TKVApplication::GetUserCacheURL() const {
+  std::string cacheURL = Controller() != nullptr ? Controller()->GetCacheURL() : std::string();
+  if (GAppType == atISAPI) cacheURL = KVStringReplace(cacheURL, FAppID + "/", "");
+  return KVStringReplace(cacheURL + std::string(kUserCacheFolder) + FAppID + "/", "\\", "/");
+}
+
+std::string TKVApplication::GetApplicationPath() {
+  if (FApplicationPath.empty()) FApplicationPath = TKVServerControllerBase::GetAppPath();
+  return FApplicationPath;
+}
+
+bool TKVApplication::GetSecureMode() {
+  if (FRequest == nullptr) {
+    SecureMode = false;
+  } else if (GAppType == atISAPI) {
+    // The web server tells whether it received the request over TLS; a request header cannot claim it.
+    SecureMode = FRequest->IsSecure();
+  } else {
+    const int sslPort = Controller() != nullptr ? Controller()->SSLOptions()->Port : 0;
+    SecureMode = sslPort >= 1 && sslPort == FRequest->ServerPort();
+  }
+  return SecureMode;
+}
+
+void TKVApplication::SwitchTo(const std::string& AScheme, int APort, int ADefaultPort) {
+  RequireResponse();
+  const std::string port = APort == ADefaultPort ? std::string() : ":" + IntToStr(APort);
+  GoToURL(AScheme + FRequest->Host() + port + IncludeURLPathDelimiter(FormAction) + std::string(kSwitchCall) +
+          IntToStr(TrackID) + "/" + FAppID);
+}
+
+void TKVApplication::SwitchToSecure() {
+  const int sslPort = Controller() != nullptr ? Controller()->SSLOptions()->Port : 0;
+  if (!GetSecureMode() && sslPort > 0) SwitchTo("https://", sslPort, kHTTPSPort);
+}
+
+void TKVApplication::SwitchToNonSecure() {
+  const int port = Controller() != nullptr ? Controller()->Port : 0;
+  if (GetSecureMode() && port > 0) SwitchTo("http://", port, kHTTPPort);
+}
+
+std::string TKVApplication::GetActiveMasterTemplate() const {
+  return HTML40FormInterface(GetActiveForm()) != nullptr ? MasterTemplate : std::string();
+}
+
+bool TKVApplication::GetDesignMode() const noexcept { return Controller() != nullptr && Controller()->GetDesignMode(); }
+
+// ---- TKVApplication: ending and redirecting ----------------------------------------------------------------------
+
+void TKVApplication::Terminate(const std::string& AMessage) { TerminateAndRedirect({}, AMessage); }
+
+void TKVApplication::TerminateAndRedirect(const std::string& AURL) { TerminateAndRedirect(AURL, {}); }
+
+void TKVApplication::TerminateAndRedirect(const std::string& AURL, const std::string& AMessage) {
+  CheckNotServerType(stPage);
+  Terminated = true;
+  if (!AURL.empty()) {
+    RedirectURL = AURL;
+    TerminateMessage = AMessage;
+    return;
+  }
+  TerminateMessage = AMessage.empty() ? std::string(TerminatedText) : AMessage;
+}
+
+// ---- TKVApplication: messages and windows --------------------------------------------------------------------------
+
+void TKVApplication::ShowMessage(const std::string& AMessage, TKVShowMessageType AType, const std::string& ATemplate) {
+  CheckNotServerType(stPage);
+  TKVBaseForm* active = GetActiveForm();
+  IKVHTML40Form* form = HTML40FormInterface(active);
+  const bool sameWindow = AType == smSameWindow || AType == smSameWindowFrame;
+  if ((active == nullptr && !sameWindow) || (active != nullptr && form == nullptr)) AType = smSameWindow;
+  switch (AType) {
+    case smAlert:
+      form->AddToInitProc("window.alert(\"" + EscapeJSString(AMessage) + "\");\r\n");
+      return;
+    case smNewWindow:
+      form->AddToInitProcNewWindowCode(std::string(kMessageWindowOpen) + MessageWindowText(RSMessageDialog) +
+                                       std::string(kMessageWindowBody) + MessageWindowText(AMessage) +
+                                       std::string(kMessageWindowClose));
+      return;
+    default:
+      ShowMessageInSameWindow(AMessage, AType, ATemplate);
+  }
+}
+
+void TKVApplication::ShowMessageInSameWindow(const std::string& AMessage, TKVShowMessageType AType,
+                                             const std::string& ATemplate) {
+  TKVBaseForm* active = GetActiveForm();
+  TClass messageClass = active != nullptr ? active->MessageForm() : nullptr;
+  // Without a message form there is nowhere to show the text; losing it silently would hide the message.
+  if (messageClass == nullptr) EKVException::Toss(RSShowMessageNotSupported);
+  TKVBaseForm* messageForm = TKVBaseForm::CreateBare(messageClass, this);
+  IKVMessageForm* shower = MessageFormInterface(messageForm);
+  if (shower == nullptr) {
+    Free(messageForm);
+    EKVException::Toss(RSShowMessageNotSupported);
+  }
+  shower->InitializeAndShow(AMessage, ATemplate.empty() ? std::string(DefaultMessageTemplate) : ATemplate, AType);
+}
+
+void TKVApplication::NewWindow(const std::string& AURL, const std::string& AName, int AHeight, int AWidth,
+                               TKVWindowOptions AOptions, int ATop, int ALeft) {
+  CheckNotServerType(stPage);
+  std::string options;
+  for (const auto& [option, text] : kWindowOptions)
+    if (AOptions.Contains(option)) options += text;
+  if (!options.empty() && options.front() == ',') options.erase(0, 1);
+  const std::string height = WindowNumber("height=", AHeight);
+  const std::string width = WindowNumber("width=", AWidth);
+  const std::string top = WindowNumber("top=", ATop);
+  const std::string left = WindowNumber("left=", ALeft);
+  std::string script = "xNewWindow = window.open(\"" + EscapeJSString(AURL) + "\",\"" + EscapeJSString(AName) +
+                       "\",\"" + height + "," + width + ",";
+  if (!options.empty())
+    script += "," + top + "," + left + "," + options + "\");";
+  else
+    script += top + "," + left + "," + "\");";
+  script += kFocusNewWindow;
+  if (IsCallBack) {
+    if (FCallBackResponse) FCallBackResponse->AddJavaScriptToExecute(script);
+    return;
+  }
+  if (IKVHTML40Form* form = HTML40FormInterface(GetActiveForm())) form->AddToInitProcNewWindowCode(script);
+}
+
+// ---- TKVApplication: downloads
+// ---------------------------------------------------------------------------------------
+
+void TKVApplication::SendStream(std::unique_ptr<TStream> AStream, bool AAttachment, const std::string& AContentType,
+                                const std::string& AFileName) {
+  RequireResponse();
+  FResponse->SetContentStream(std::move(AStream));
+  const std::string type = Trim(AContentType);
+  FResponse->ContentType = type.empty() ? std::string(UnknownContentType) : type;
+  FResponse->SetCustomHeader("Content-Disposition", std::string(AAttachment ? "attachment" : "inline") +
+                                                        ";filename=" + QuoteHeaderParameter(AFileName));
+  FResponse->SetCustomHeader("Expires", TKVServer::DateTimeToInternetStr(Now(), false));
+}
+
+void TKVApplication::SendFile(const std::string& APath, bool AAttachment, const std::string& AContentType,
+                              const std::string& AFileName) {
+  const std::string fileName = AFileName.empty() ? ExtractFileName(APath) : AFileName;
+  const std::string type = AContentType.empty() ? GetContentType(ExtractFileExt(APath)) : AContentType;
+  SendStream(std::make_unique<TFileStream>(APath, fmOpenRead | fmShareDenyWrite), AAttachment, type, fileName);
+}
+
+// ---- TKVSessions ----------------------------------------------------------------------------------------------------
+
+TKVSessions::~TKVSessions() { Clear(); }
+
+void TKVSessions::AddSessionAndLock(TKVApplication* ASession) {
+  // The session is new and nobody else can reach it, so this never waits; it is still taken before the registry
+  // lock, which is never held while waiting for a session.
+  ASession->Lock();
+  std::lock_guard guard(FLock);
+  try {
+    if (FList.LookUp(ASession->AppID()) != nullptr) EKVException::Toss(kAddSessionError);
+    std::string& tag = ASession->FTaggedSessionName;
+    if (TagTakenByOther(ASession, tag)) tag = ASession->FAppID;
+    if (TagTakenByOther(ASession, tag)) tag.clear();
+    FList.Add(ASession->AppID(), ASession);
+    if (!tag.empty()) FTags[tag] = ASession;
+  } catch (...) {
+    ASession->Unlock();
+    throw;
+  }
+}
+
+TKVApplication* TKVSessions::LookUp(std::string_view AID) {
+  if (AID.empty()) return nullptr;
+  std::lock_guard guard(FLock);
+  return FList.LookUp(AID);
+}
+
+TKVApplication* TKVSessions::LookupAndLock(std::string_view AID, int ATimeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
+  for (;;) {
+    {
+      std::lock_guard guard(FLock);
+      TKVApplication* session = FList.LookUp(AID);
+      if (session == nullptr || session->TryLock()) return session;
+    }
+    if (ATimeoutMs > 0 && std::chrono::steady_clock::now() > deadline) return nullptr;
+    Sleep(kRetryMilliseconds);
+  }
+}
+
+TKVApplication* TKVSessions::LookupByTaggedNameAndLock(std::string_view AName) {
+  if (AName.empty()) return nullptr;
+  for (;;) {
+    {
+      std::lock_guard guard(FLock);
+      const auto tagged = FTags.find(AName);
+      TKVApplication* session = tagged == FTags.end() ? nullptr : tagged->second;
+      if (session == nullptr || session->TryLock()) return session;
+    }
+    Sleep(kRetryMilliseconds);
+  }
+}
+
+void TKVSessions::Remove(TKVApplication* ASession) {
+  if (ASession == nullptr) return;
+  std::lock_guard guard(FLock);
+  if (FList.LookUp(ASession->AppID()) == ASession) Unlist(ASession);
+}
+
+bool TKVSessions::Terminate(std::string_view AID) {
+  TKVApplication* session = nullptr;
+  for (;;) {
+    {
+      std::lock_guard guard(FLock);
+      session = FList.LookUp(AID);
+      if (session == nullptr) return false;
+      if (session->TryLock()) {
+        Unlist(session);
+        break;
+      }
+    }
+    Sleep(kRetryMilliseconds);
+  }
+  session->Unlock();
+  FreeSession(session);
+  return true;
+}
+
+bool TKVSessions::IsValidSession(const TKVApplication* ASession) {
+  std::lock_guard guard(FLock);
+  return FList.Exists(ASession);
+}
+
+int TKVSessions::Count() {
+  std::lock_guard guard(FLock);
+  return FList.Count();
+}
+
+const std::vector<TKVApplication*>& TKVSessions::LockList() {
+  FLock.Enter();
+  FSnapshot.clear();
+  FList.GetObjectList(FSnapshot);
+  return FSnapshot;
+}
+
+void TKVSessions::UnLockList() {
+  FSnapshot.clear();
+  FLock.Leave();
+}
+
+void TKVSessions::GetList(std::vector<TKVApplication*>& AList) {
+  std::lock_guard guard(FLock);
+  FList.GetObjectList(AList);
+}
+
+void TKVSessions::RemoveExpiredSessions(std::vector<TKVApplication*>& AList) {
+  const TDateTime now = Now();
+  std::vector<TKVApplication*> sessions;
+  std::lock_guard guard(FLock);
+  FList.GetObjectList(sessions);
+  for (TKVApplication* session : sessions) {
+    // A session busy with a request is not idle; the next sweep looks again.
+    if (!session->TryLock()) continue;
+    if (session->SessionTimeOut / kMinutesPerDay <= now - session->LastAccess()) {
+      Unlist(session);
+      AList.push_back(session);
+    }
+    session->Unlock();
+  }
+}
+
+void TKVSessions::Clear() {
+  for (;;) {
+    TKVApplication* session = nullptr;
+    {
+      std::lock_guard guard(FLock);
+      session = FList.First();
+      if (session == nullptr) return;
+      if (session->TryLock())
+        Unlist(session);
+      else
+        session = nullptr;
+    }
+    if (session == nullptr) {
+      Sleep(kRetryMilliseconds);
+      continue;
+    }
+    session->Unlock();
+    FreeSession(session);
+  }
+}
+
+bool TKVSessions::TagTakenByOther(const TKVApplication* ASession, std::string_view AName) const {
+  const auto tagged = FTags.find(AName);
+  return tagged != FTags.end() && tagged->second != ASession;
+}
+
+bool TKVSessions::Retag(TKVApplication* ASession, const std::string& AName) {
+  std::lock_guard guard(FLock);
+  if (!AName.empty() && TagTakenByOther(ASession, AName)) return false;
+  const bool registered = FList.LookUp(ASession->AppID()) == ASession;
+  if (registered) {
+    const auto old = FTags.find(ASession->FTaggedSessionName);
+    if (old != FTags.end() && old->second == ASession) FTags.erase(old);
+  }
+  ASession->FTaggedSessionName = AName;
+  if (registered && !AName.empty()) FTags[AName] = ASession;
+  return true;
+}
+
+void TKVSessions::Unlist(TKVApplication* ASession) {
+  FList.LookUpAndRemove(ASession->AppID());
+  const auto tagged = FTags.find(ASession->FTaggedSessionName);
+  if (tagged != FTags.end() && tagged->second == ASession) FTags.erase(tagged);
+}
+
+// ---- TKVSessionLock
+// --------------------------------------------------------------------------------------------------
+
+TKVSessionLock& TKVSessionLock::operator=(TKVSessionLock&& AOther) noexcept {
+  if (this != &AOther) {
+    Unlock();
+    FSession = AOther.Release();
+  }
+  return *this;
+}
+
+void TKVSessionLock::Unlock() noexcept {
+  TKVApplication* session = std::exchange(FSession, nullptr);
+  if (session == nullptr) return;
+  session->MarkAccess();
+  session->Unlock();
+}
+
+TKVApplication* TKVSessionLock::Release() noexcept { return std::exchange(FSession, nullptr); }
+
+// ---- unit functions
+// --------------------------------------------------------------------------------------------------
+
+IKVDataModuleList* SessionDataModules(TKVApplication* ASession) { return ASession; }
+
+void SetCurrentSession(TKVApplication* ASession) {
+  if (GSetWebApplicationThreadVar) GSetWebApplicationThreadVar(ASession);
+}
+
+void FreeSession(TKVApplication* ASession) noexcept {
+  if (ASession == nullptr) return;
+  TKVApplication* previous = nullptr;
+  try {
+    if (GGetWebApplicationThreadVar) previous = GGetWebApplicationThreadVar();
+    if (previous == ASession) previous = nullptr;  // never left pointing at the freed session
+    SetCurrentSession(ASession);
+  } catch (...) {
+  }
+  Free(ASession);
+  try {
+    SetCurrentSession(previous);
+  } catch (...) {
+  }
+}
+
+void SweepExpiredSessions() {
+  if (!GSessions) return;
+  std::vector<TKVApplication*> expired;
+  GSessions->RemoveExpiredSessions(expired);
+  for (TKVApplication* session : expired) FreeSession(session);
+}
+
+namespace {
+int GInitCount = 0;  // nesting of InitializeKVApplication; touched only by the host's start-up and shutdown
+}
+
+void InitializeKVApplication() {
+  if (GInitCount++ > 0) return;
+  if (!GSessions) GSessions = std::make_unique<TKVSessions>();
+  TKVServerControllerServices& services = KVServerControllerServices();
+  services.RemoveExpiredSessions = SweepExpiredSessions;
+  services.FreeSessions = [] {
+    if (GSessions) GSessions->Clear();
+  };
+  services.SessionAppURLBase = [](TKVApplication* ASession) { return ASession->AppURLBase; };
+  services.SessionUserCacheDir = [](TKVApplication* ASession) { return ASession->UserCacheDir(); };
+  services.SessionUserCacheURL = [](TKVApplication* ASession) { return ASession->GetUserCacheURL(); };
+}
+
+void FinalizeKVApplication() {
+  if (GInitCount > 0 && --GInitCount > 0) return;  // an outer start-up still holds the unit
+  if (GSessions) GSessions->Clear();
+  TKVServerControllerServices& services = KVServerControllerServices();
+  services.RemoveExpiredSessions = nullptr;
+  services.FreeSessions = nullptr;
+  services.SessionAppURLBase = nullptr;
+  services.SessionUserCacheDir = nullptr;
+  services.SessionUserCacheURL = nullptr;
+}
+
+}  // namespace korvella

@@ -1,0 +1,378 @@
+// Sessions: TKVApplication, the state that survives between the requests of one browser user (ids, URL bases, the
+// form stack, the request pair being served, termination, messages, new windows and downloads), and TKVSessions,
+// the registry that owns every live session, finds and locks them, and expires the idle ones.
+//
+// Locks. The registry has one lock, held only inside its own operations. Each session has its own re-entrant lock,
+// held by the one request thread that serves the session, from look-up (or registration) to the end of its reply.
+// No thread ever waits for a session lock while it holds the registry lock: a look-up that finds the session busy
+// releases the registry lock, sleeps 10 ms and tries again. Every session operation below, except Lock, TryLock and
+// Unlock, runs on the thread that holds the session's lock. TKVSessionLock holds that lock on every road.
+//
+// Start-up: the host calls InitializeKVApplication once before requests run (it plugs the registry into the server
+// controller: the time-out sweep, the teardown and the session URLs) and FinalizeKVApplication at the end.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Lib/forms/KVVCLComponent.h"
+#include "Lib/server/KVException.h"
+#include "Lib/server/KVFormListManager.h"
+#include "Lib/server/KVSessionList.h"
+#include "Lib/server/KVTypes.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Threads.h"
+
+namespace korvella {
+
+class TAbstractWebRequestFile;
+class TAbstractWebRequestFiles;
+class TKVBaseForm;
+class TStream;
+class TWebRequest;
+class TWebResponse;
+
+// A request named a session that does not exist (any more).
+KV_DECLARE_KV_EXCEPTION(EInvalidSession, EKVException);
+// Declared for application code; the runtime raises none of these.
+KV_DECLARE_KV_EXCEPTION(EInvalidProcess, EInvalidSession);
+KV_DECLARE_KV_EXCEPTION(EInvalidAppID, EInvalidSession);
+KV_DECLARE_KV_EXCEPTION(ESessionAlreadyLocked, EKVException);
+
+// What the session writes into the reply of an asynchronous callback: script for the browser to run.
+class IKVCallBackReply {
+ public:
+  virtual ~IKVCallBackReply() = default;
+  virtual void AddJavaScriptToExecute(const std::string& AScript) = 0;
+};
+
+// The session's lock: a critical section with a try-enter that answers at once.
+using TKVFlexLock = TCriticalSection;
+
+class TKVApplication : public TKVVCLComponent, public IKVDataModuleList {
+  KV_CLASS(TKVApplication, TKVVCLComponent)
+ public:
+  static constexpr std::string_view TerminatedText = "Application has terminated";
+  static constexpr std::string_view DefaultMessageTemplate = "KVShowMessage.html";
+  static constexpr std::string_view UnknownContentType = "application/unknown";
+  // Length of each of the four base-36 parts of a generated session id.
+  static constexpr int SessionIDPartLength = 7;
+  // Longest session id an OnGetSessionID handler may give.
+  static constexpr std::size_t MaxSessionIDLength = 128;
+
+  // A new session, neither registered nor locked. In order: the component is built; the browser is checked
+  // (EUnknownBrowserException for brUnknown, and for IE 6 unless the controller allows it); the session is marked
+  // accessed; the given values are stored and the run parameters copied; AppURLBase is derived (the controller's
+  // URLBase with "$/" appended unless it holds one; else, in a web-server extension, AURLBase; else empty);
+  // FormWidth/FormHeight are -1 and MasterTemplate the controller's; the registry's OnCreate hook runs; the
+  // time-out is the controller's; the id comes from OnGetSessionID or GenerateSessionID (an id that is not a
+  // safe folder name raises EKVException); the user cache folder is made; the callback reply is made; with
+  // AllowMultipleSessionsPerUser the id joins AppURLBase. A failure frees what was built and passes the exception on.
+  // The User-Agent is not kept.
+  static TKVApplication* Create(TKVBrowserType ABrowserType, const std::string& AUserAgent,
+                                const std::string& ARemoteAddress, const std::string& AUserName,
+                                const std::string& APassword, const std::string& AReferer, const TStrings* ARunParams,
+                                const std::string& AURLBase);
+
+  // 28 characters of lower-case base 36: four parts of 7, from 128 bits of the system's secure random source.
+  static std::string GenerateSessionID();
+
+  // ---- identity (fixed at creation) --------------------------------------------------------------------------
+  const std::string& AppID() const noexcept { return FAppID; }
+  TKVBrowserType BrowserType() const noexcept { return FBrowserType; }
+  const std::string& RemoteAddress() const noexcept { return FRemoteAddress; }
+  const std::string& Referer() const noexcept { return FReferer; }
+  const std::string& UserCacheDir() const noexcept { return FUserCacheDir; }
+  TDateTime GetSessionTimeStamp() const noexcept { return FSessionStart; }
+
+  // The name "bind" finds the session by; the id until a start request names another. A name that another live
+  // session already answers to is refused (false, the name stays): one name never leads to two sessions.
+  const std::string& TaggedSessionName() const noexcept { return FTaggedSessionName; }
+  bool SetTaggedSessionName(const std::string& AName);
+
+  // ---- state read and written by the request that holds the session ------------------------------------------
+  std::string AppURLBase;
+  std::string AppFormURL;
+  std::string FormAction;
+  std::string RedirectURL;
+  bool Terminated = false;
+  std::string TerminateMessage;
+  bool IsCallBack = false;
+  bool CallBackProcessing = false;
+  std::uint32_t TrackID = 0;
+  int FormWidth = -1;
+  int FormHeight = -1;
+  bool SecureMode = false;
+  std::string MasterTemplate;
+  std::string LastReferer;
+  // Minutes of idleness after which the time-out sweep frees the session.
+  int SessionTimeOut = 0;
+  TStringList& RunParams() noexcept { return FRunParams; }
+  const TStringList& RunParams() const noexcept { return FRunParams; }
+
+  const std::string& UserName() const noexcept { return FUserName; }
+  const std::string& Password() const noexcept { return FPassword; }
+  void SetUserNameAndPassword(const std::string& AUserName, const std::string& APassword);
+
+  // The user-session object; freed with the session.
+  TComponent* Data() const noexcept { return FData; }
+  void SetData(TComponent* AData);
+
+  // The reply of asynchronous callbacks (a TKVCallBackResponse from creation on; replaceable for tests).
+  IKVCallBackReply* CallBackResponse() const noexcept { return FCallBackResponse.get(); }
+  void SetCallBackResponse(std::unique_ptr<IKVCallBackReply> AReply) noexcept;
+
+  // ---- forms ---------------------------------------------------------------------------------------------------
+  // The top of the form stack; null when it is empty.
+  TKVBaseForm* GetActiveForm() const noexcept;
+  int GetActiveFormCount() const noexcept { return static_cast<int>(FActiveForms.size()); }
+  // Pushes the form unless it is already on top; then, once the browser size is known (FormWidth × FormHeight is
+  // not 1), an HTML 4.0 form takes the size.
+  void SetActiveForm(TKVBaseForm* AForm);
+  // Removes every occurrence of the form from the stack.
+  void RemoveForm(TKVBaseForm* AForm);
+  // Queues the form to be freed after the current execution (once, however often it is released).
+  void ReleaseForm(TKVBaseForm* AForm);
+  int GetReleasedFormCount() const noexcept { return static_cast<int>(FReleasedForms.size()); }
+  // Frees the queued forms, oldest first, and empties the queue.
+  void FreeReleasedForms();
+  // Every form and data module the session owns.
+  TComponent* GetForm(int AIndex) const;
+  int GetFormCount() const noexcept { return static_cast<int>(FForms.size()); }
+  void AddDataModule(TDataModule* ADataModule) override;
+  void RemoveDataModule(TDataModule* ADataModule) override;
+  // FormAction := GetExecAction; then the active form's ConnectionMode is enforced (EKVException
+  // RSSecureModeRequired / RSNonSecureModeRequired) and an HTML 4.0 form's browsers are checked.
+  void ChangeActiveForm();
+
+  // ---- the request being served ------------------------------------------------------------------------------
+  void Initialize(TWebRequest& ARequest, TWebResponse& AResponse) noexcept;
+  void UnInitialize() noexcept;
+  TWebRequest* Request() const noexcept { return FRequest; }
+  TWebResponse* Response() const noexcept { return FResponse; }
+  // The uploads of the current request (null when none).
+  void SetFileList(TAbstractWebRequestFiles* AFiles) noexcept { FFileList = AFiles; }
+  TAbstractWebRequestFiles* FileList() const noexcept { return FFileList; }
+  // The first upload whose field name matches (any case); null when none.
+  TAbstractWebRequestFile* FindFile(std::string_view AFieldName) const;
+
+  void MarkAccess() noexcept;
+  TDateTime LastAccess() const noexcept { return FLastAccess; }
+  void IncrementTrackId() noexcept { ++TrackID; }
+
+  void Lock() { FLock.Enter(); }
+  bool TryLock() { return FLock.TryEnter(); }
+  void Unlock() { FLock.Leave(); }
+
+  // ---- URLs and modes ------------------------------------------------------------------------------------------
+  // AppFormURL when set; else AppURLBase followed by "/$" unless it holds "/$".
+  std::string GetExecAction() const;
+  // Where pages find the built-in scripts, images and styles.
+  std::string GetInternalURLBase() const;
+  // "http(s)://" + host + ":" + port (+ the script name in a web-server extension). The host is the request's host
+  // name without any port it carried.
+  static std::string FullApplicationURL(const TWebRequest& ARequest);
+  std::string GetApplicationURL() const;
+  std::string GetUserCacheURL() const;
+  // The application folder, read once.
+  std::string GetApplicationPath();
+  // Whether the current request came over the secure port (stored in SecureMode).
+  bool GetSecureMode();
+  // Redirect the browser to the same form over the secure / plain port, when it is not already there.
+  void SwitchToSecure();
+  void SwitchToNonSecure();
+  std::string GetActiveMasterTemplate() const;
+  // True while the server controller is being designed.
+  bool GetDesignMode() const noexcept;
+
+  // ---- ending and redirecting ------------------------------------------------------------------------------------
+  // The three are refused in page mode (EKVException RSInvalidFunction).
+  void Terminate(const std::string& AMessage = {});
+  void TerminateAndRedirect(const std::string& AURL);
+  void TerminateAndRedirect(const std::string& AURL, const std::string& AMessage);
+  // The next reply redirects to the URL.
+  void GoToURL(const std::string& AURL) { RedirectURL = AURL; }
+
+  // ---- messages and windows ------------------------------------------------------------------------------------
+  // Refused in page mode. The text is escaped for where it goes (script literal, HTML in a new window).
+  void ShowMessage(const std::string& AMessage, TKVShowMessageType AType = smAlert, const std::string& ATemplate = {});
+  // -1 leaves a number out. Refused in page mode. The script goes to the callback reply during a callback, else to
+  // the active HTML 4.0 form's new-window code (nothing happens without such a form).
+  void NewWindow(const std::string& AURL, const std::string& AName = {}, int AHeight = -1, int AWidth = -1,
+                 TKVWindowOptions AOptions = {}, int ATop = -1, int ALeft = -1);
+
+  // ---- downloads -------------------------------------------------------------------------------------------------
+  // The stream becomes the reply's content with its type ("application/unknown" when empty) and a
+  // Content-Disposition naming the file; the file name is written as a quoted header parameter.
+  void SendStream(std::unique_ptr<TStream> AStream, bool AAttachment, const std::string& AContentType,
+                  const std::string& AFileName);
+  // Opens the file for reading (others may read, not write); the file name defaults to the file's own, the type to
+  // the one of its extension.
+  void SendFile(const std::string& APath, bool AAttachment, const std::string& AContentType = {},
+                const std::string& AFileName = {});
+
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void Destroy() override;
+
+ private:
+  friend class TKVSessions;  // keeps the tagged names, under its own lock
+
+  void InitApplication(TKVBrowserType ABrowserType, const std::string& ARemoteAddress, const std::string& AUserName,
+                       const std::string& APassword, const std::string& AReferer, const TStrings* ARunParams,
+                       const std::string& AURLBase);
+  void AssignAppID();
+  void MakeUserCacheDir();
+  void DeleteUserCacheDir() noexcept;
+  void AddToForms(TComponent* AComponent);
+  void RemoveFromForms(TComponent* AComponent) noexcept;
+  void SwitchTo(const std::string& AScheme, int APort, int ADefaultPort);
+  void ShowMessageInSameWindow(const std::string& AMessage, TKVShowMessageType AType, const std::string& ATemplate);
+  void RequireResponse() const;
+
+  std::string FAppID;
+  std::string FTaggedSessionName;
+  TKVBrowserType FBrowserType;
+  std::string FRemoteAddress;
+  std::string FReferer;
+  std::string FUserName;
+  std::string FPassword;
+  std::string FUserCacheDir;
+  std::string FApplicationPath;
+  TDateTime FSessionStart = 0;
+  TDateTime FLastAccess = 0;
+  TStringList FRunParams;
+  std::vector<TKVBaseForm*> FActiveForms;
+  std::vector<TComponent*> FForms;
+  std::vector<TKVBaseForm*> FReleasedForms;
+  TComponent* FData = nullptr;
+  std::unique_ptr<IKVCallBackReply> FCallBackResponse;
+  TWebRequest* FRequest = nullptr;
+  TWebResponse* FResponse = nullptr;
+  TAbstractWebRequestFiles* FFileList = nullptr;
+  TKVFlexLock FLock;
+  // Set once creation went through (the destruction announces only such sessions); the registry's OnCreate hook
+  // having run is remembered apart, so that its OnDestroy hook always matches it.
+  bool FConstructed = false;
+  bool FAnnounced = false;
+  // Whether the session was made while the controller was designed; read again when the session goes, which may be
+  // on the time-out thread while the controller is being torn down.
+  bool FDesignTime = false;
+};
+
+// The registry of live sessions, keyed by session id (any case). It owns the sessions it holds.
+class TKVSessions {
+ public:
+  using TSessionEvent = std::function<void(TKVApplication* ASession)>;
+  // Told by every session's creation and destruction (the stand-alone component counts sessions with them). Set
+  // before requests run.
+  TSessionEvent OnCreate;
+  TSessionEvent OnDestroy;
+
+  TKVSessions() = default;
+  TKVSessions(const TKVSessions&) = delete;
+  TKVSessions& operator=(const TKVSessions&) = delete;
+  // Frees every session still registered.
+  ~TKVSessions();
+
+  // Locks the new session and registers it; EKVException "An internal error occurred in TKVSessions.AddSession."
+  // (and the session unlocked again) when its id is taken. A tagged name another session answers to falls back to
+  // the id.
+  void AddSessionAndLock(TKVApplication* ASession);
+  // The session of the id, not locked; null for an empty or unknown id.
+  TKVApplication* LookUp(std::string_view AID);
+  // The session of the id, locked by the calling thread; null when there is none. A busy session is retried every
+  // 10 ms; ATimeoutMs 0 waits without limit, a positive value gives up (null) after that many milliseconds.
+  TKVApplication* LookupAndLock(std::string_view AID, int ATimeoutMs = 0);
+  // The first session whose tagged name equals AName (any case), locked; null when none or AName is empty.
+  TKVApplication* LookupByTaggedNameAndLock(std::string_view AName);
+  // Takes the session out of the registry without freeing it (nothing for null).
+  void Remove(TKVApplication* ASession);
+  // Locks, removes, unlocks and frees the session of the id; false when there is none. The caller must not hold
+  // the session's lock.
+  bool Terminate(std::string_view AID);
+  bool IsValidSession(const TKVApplication* ASession);
+  int Count();
+
+  // Takes the registry lock and returns every registered session; UnLockList releases it. Pairs, on one thread.
+  const std::vector<TKVApplication*>& LockList();
+  void UnLockList();
+  // Appends every registered session.
+  void GetList(std::vector<TKVApplication*>& AList);
+
+  // Moves the sessions idle for at least their time-out from the registry into AList (the caller frees them).
+  // A session that is busy with a request is skipped.
+  void RemoveExpiredSessions(std::vector<TKVApplication*>& AList);
+  // Frees every session, each with itself as the thread's current session. Sessions busy with a request are
+  // waited for (retried every 10 ms, never while holding the registry lock).
+  void Clear();
+
+ private:
+  friend class TKVApplication;
+  bool TagTakenByOther(const TKVApplication* ASession, std::string_view AName) const;
+  bool Retag(TKVApplication* ASession, const std::string& AName);
+  // Takes the session out of the id list and the name index (under FLock).
+  void Unlist(TKVApplication* ASession);
+
+  TCriticalSection FLock;
+  TKVSessionList FList;
+  // The tagged names of the registered sessions, each naming one session.
+  std::map<std::string, TKVApplication*, TKVIgnoreCaseLess> FTags;
+  std::vector<TKVApplication*> FSnapshot;
+};
+
+// The registry of the process. Never null between InitializeKVApplication and FinalizeKVApplication (it exists
+// from the start, so that a program that never calls them still works).
+extern std::unique_ptr<TKVSessions> GSessions;
+
+// Holds a session that the calling thread has locked (through LookupAndLock, AddSessionAndLock or Lock). When the
+// holder goes, or Unlock is called, the session is marked accessed and unlocked, so that no road leaves a session
+// locked. Release gives the session up without touching it (after it was removed and freed).
+class TKVSessionLock {
+ public:
+  TKVSessionLock() noexcept = default;
+  explicit TKVSessionLock(TKVApplication* ALockedSession) noexcept : FSession(ALockedSession) {}
+  ~TKVSessionLock() { Unlock(); }
+  TKVSessionLock(TKVSessionLock&& AOther) noexcept : FSession(AOther.Release()) {}
+  TKVSessionLock& operator=(TKVSessionLock&& AOther) noexcept;
+  TKVSessionLock(const TKVSessionLock&) = delete;
+  TKVSessionLock& operator=(const TKVSessionLock&) = delete;
+
+  TKVApplication* Get() const noexcept { return FSession; }
+  TKVApplication* operator->() const noexcept { return FSession; }
+  explicit operator bool() const noexcept { return FSession != nullptr; }
+
+  // Marks the session accessed and unlocks it now; then holds nothing.
+  void Unlock() noexcept;
+  // Holds nothing any more and returns the session, still locked.
+  TKVApplication* Release() noexcept;
+
+ private:
+  TKVApplication* FSession = nullptr;
+};
+
+// The data-module list of a session, for the form-list manager the host creates
+// (GFormListManager = std::make_unique<TKVFormListManager>(SessionDataModules)).
+IKVDataModuleList* SessionDataModules(TKVApplication* ASession);
+
+// Makes the session the calling thread's current one through the host's hook (nothing when none is installed).
+void SetCurrentSession(TKVApplication* ASession);
+
+// Frees a session that no one else can reach any more, with it as the thread's current session meanwhile; the
+// thread's previous current session is restored afterwards.
+void FreeSession(TKVApplication* ASession) noexcept;
+
+// One pass of the session time-out sweep: frees every session idle for at least its time-out.
+void SweepExpiredSessions();
+
+// Unit start-up and shutdown, called by the host in pairs: start-up plugs the registry into the server controller;
+// the outermost shutdown frees every remaining session and unplugs it.
+void InitializeKVApplication();
+void FinalizeKVApplication();
+
+}  // namespace korvella

@@ -1,0 +1,1183 @@
+// The request dispatcher (see KVServer.h): the request road of KVServerDefaultAction with its path rules, command
+// roads, failure mapping and caching tail; the dispatch events; and the date, redirect and log helpers.
+#include "Lib/server/KVServer.h"
+
+#include <cerrno>
+#include <ctime>
+#include <system_error>
+#include <utility>
+
+#include "Lib/forms/KVBaseForm.h"
+#include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/server/KVApplication.h"
+#include "Lib/server/KVBrowserDetection.h"
+#include "Lib/server/KVGlobal.h"
+#include "Lib/server/KVResourceStrings.h"
+#include "Lib/server/KVServerControllerBase.h"
+#include "Lib/server/KVSessionCookies.h"
+#include "Lib/server/KVStrings.h"
+#include "Lib/server/KVUtils.h"
+#include "platform/rtl/Escape.h"
+#include "platform/rtl/FileSystem.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace korvella {
+
+TKVServer* GKVServer = nullptr;
+
+TKVServerServices& KVServerServices() {
+  static TKVServerServices services;
+  return services;
+}
+
+namespace {
+
+// ---- exact texts -------------------------------------------------------------------------------------------------
+
+constexpr std::string_view kDefaultActionName = "Default";
+constexpr std::string_view kDefaultActionPath = "/";
+constexpr std::string_view kNoCompression = "no-compression";
+constexpr std::string_view kPragma = "Pragma";
+constexpr std::string_view kNoCache = "no-cache";
+constexpr std::string_view kExpires = "Expires";
+constexpr std::string_view kLastModified = "Last-Modified";
+constexpr std::string_view kLocation = "Location";
+constexpr std::string_view kRedirecting = "Redirecting";
+constexpr std::string_view kServerErrorReason = "Server error";
+constexpr std::string_view kHTTPSField = "HTTPS";
+constexpr std::string_view kAuthorizationField = "Authorization";
+constexpr std::string_view kAuthUserField = "Auth_User";
+constexpr std::string_view kAuthPassField = "Auth_Pass";
+constexpr std::string_view kBasicScheme = "Basic";
+constexpr std::string_view kActionParam = "KV_Action";
+constexpr std::string_view kFormNameParam = "KV_FormName";
+constexpr std::string_view kIndexFile = "index.html";
+constexpr std::string_view kFaviconFile = "favicon.ico";
+constexpr std::string_view kFaviconResource = "KV_FAVICON";
+constexpr std::string_view kErrorTemplate = "Error";
+constexpr std::string_view kTimeoutTemplate = "SESSIONTIMEOUT";
+constexpr std::string_view kSecureStopMarker = "_s_.";
+constexpr std::string_view kLogTimeFormat = "dd mmm yyyy hh:nn:ss ";
+constexpr std::string_view kInternetDateFormat = "%s, %d %s %d %s %s";
+constexpr std::string_view kInternetTimeFormat = "hh:nn:ss";
+constexpr std::string_view kZoneGMT = "GMT";
+constexpr std::string_view kZoneLocal = "+0000";  // " %0.2d%0.2d" of a zero offset, its blank made a "+"
+constexpr std::string_view kInvalidTimeZone = "Invalid time zone";
+constexpr std::string_view kUnexpectedTimeZone = "Invalid Time zone";
+
+constexpr std::string_view kShortDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr std::string_view kShortMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+constexpr std::string_view kTLSRedirectHead = "<META HTTP-EQUIV=\"Refresh\"CONTENT=\"0;URL=https://";
+constexpr std::string_view kTLSRedirectTail =
+    "/\">\r\n<meta http-equiv=\"cache-control\" content=\"no-cache\">\r\n"
+    "<meta http-equiv=\"pragma\" content=\"no-cache\">";
+
+constexpr std::string_view kPartialRedirectHead = "<html>\r\n<head>\r\n<script>\r\n";
+constexpr std::string_view kPartialRedirectCall = " KVTop().window.location.href = \"";
+constexpr std::string_view kPartialRedirectTail = "\";</script>\r\n</head></html>";
+
+constexpr std::string_view kAuthFailedHead = "<html><body><b>";
+constexpr std::string_view kAuthFailedTail = "</b></body></html>";
+constexpr std::string_view kAuthFailedType = "text/html";
+
+// The page that measures the browser window and posts the size with the new session's ids.
+constexpr std::string_view kSizeProbeHead =
+    "<HTML><HEAD><TITLE></TITLE><meta http-equiv=\"cache-control\" content=\"no-cache\">\r\n"
+    "<meta http-equiv=\"pragma\" content=\"no-cache\">\r\n"
+    "<SCRIPT>\r\n"
+    "var ie4 = (document.all)? true:false;\r\n"
+    "var ns6 = (document.getElementById)? true && !ie4:false;\r\n"
+    "function Initialize() {\r\n"
+    "var lWidth;\r\n"
+    "var lHeight;\r\n"
+    "if (ns6) {\r\n"
+    "  lWidth = window.innerWidth - 30;\r\n"
+    "  lHeight = window.innerHeight - 30;\r\n"
+    "} else {\r\n"
+    "  lWidth = document.body.clientWidth;\r\n"
+    "  lHeight = document.body.clientHeight;\r\n"
+    "   if (lWidth == 0) { lWidth = undefined;}\r\n"
+    "   if (lHeight == 0) { lHeight = undefined;}\r\n"
+    "}\r\n"
+    "document.forms[0].elements[\"KV_width\"].value = lWidth;\r\n"
+    "document.forms[0].elements[\"KV_height\"].value = lHeight;\r\n"
+    "document.forms[0].submit();\r\n"
+    "}</SCRIPT></HEAD><BODY onload=\"Initialize()\">\r\n"
+    "<NOSCRIPT>";
+constexpr std::string_view kSizeProbeForm = "</NOSCRIPT>\r\n<form method=post action=\"";
+constexpr std::string_view kSizeProbeFields =
+    "\">\r\n"
+    "<input type=hidden name=\"KV_width\">\r\n"
+    "<input type=hidden name=\"KV_height\">\r\n"
+    "<input type=hidden name=\"KV_SessionID_\" value=\"";
+constexpr std::string_view kSizeProbeTrack = "\">\r\n<input type=hidden name=\"KV_TrackID_\" value=\"";
+constexpr std::string_view kSizeProbeTail = "\">\r\n</form></BODY></HTML>";
+
+// Replies of roads whose unit is not in the program yet.
+constexpr int kNotAvailableStatus = 501;
+constexpr std::string_view kNotAvailableHead =
+    "<html><head><title>Not available</title></head><body><h1>Not available</h1><p>This server cannot answer this "
+    "request yet: ";
+constexpr std::string_view kNotAvailableTail = " is not part of this program.</p></body></html>";
+// The message pages when the message-page unit is not in the program.
+constexpr std::string_view kPlainPageHead = "<html><head><title>";
+constexpr std::string_view kPlainPageBody = "</title></head><body><p>";
+constexpr std::string_view kPlainPageTail = "</p></body></html>";
+constexpr std::string_view kPlainErrorTitle = "Error";
+constexpr std::string_view kPlainTimeoutTitle = "Session time-out";
+constexpr std::string_view kPlainTimeoutText = "A time-out has occurred. The session has expired.";
+
+// What each missing entry is, for the "not available" page.
+constexpr std::string_view kNeedExecution = "request execution on a session";
+constexpr std::string_view kNeedFiles = "file serving";
+constexpr std::string_view kNeedBuiltIn = "built-in and cached file serving";
+constexpr std::string_view kNeedAppForms = "application-form URL responders";
+
+// ---- command words ------------------------------------------------------------------------------------------------
+
+struct TCommandWord {
+  std::string_view Word;
+  TCmdCondition Command;
+  bool AnyCase;
+};
+
+// Tested in this order; the first match wins.
+constexpr TCommandWord kCommandWords[] = {
+    {"RESIZE", cmdResize, false},     {"UPDATE", cmdUpdate, false},
+    {"UPLOAD", cmdUpload, false},     {"CACHE", cmdCache, false},
+    {"GFX", cmdGfx, false},           {"JS", cmdJs, false},
+    {"JAVASCRIPT", cmdJs, false},     {"FILES", cmdFiles, true},
+    {"FILESNC", cmdFilesNC, true},    {"STOP", cmdStop, false},
+    {"CSS", cmdCSS, false},           {"CALL", cmdCall, true},
+    {"CALLBACK", cmdCallback, true},  {"", cmdStart, true},
+    {"PING", cmdPing, true},          {"START", cmdForcedStart, true},
+    {"AUTHENTICATION", cmdAuthentication, true},
+};
+
+// How the id reading treats each command.
+TKVIdCommand IdCommandOf(TCmdCondition ACommand) {
+  switch (ACommand) {
+    case cmdReentry:
+    case cmdStop:
+    case cmdExec:
+    case cmdUpdate:
+    case cmdUpload:
+    case cmdCallback:
+      return icSession;
+    case cmdStart:
+      return icStart;
+    case cmdResize:
+      return icResize;
+    case cmdCall:
+      return icCall;
+    case cmdAuthentication:
+      return icAuthentication;
+    default:
+      return icNone;
+  }
+}
+
+// The commands that work on a live session found (and locked) by its id.
+bool NeedsLockedSession(TCmdCondition ACommand) {
+  switch (ACommand) {
+    case cmdReentry:
+    case cmdStop:
+    case cmdExec:
+    case cmdUpdate:
+    case cmdResize:
+    case cmdUpload:
+    case cmdCallback:
+    case cmdAuthentication:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- small helpers ------------------------------------------------------------------------------------------------
+
+// A road whose unit is missing: answered 501 with a page naming it, without the caching tail.
+class ENotAvailable : public EKVException {
+ public:
+  using EKVException::EKVException;
+};
+
+template <class F>
+const F& Need(const F& AEntry, std::string_view AWhat) {
+  if (!AEntry) throw ENotAvailable(std::string(AWhat));
+  return AEntry;
+}
+
+bool Contains(std::string_view AText, std::string_view ASub) { return AText.find(ASub) != std::string_view::npos; }
+
+std::string WithoutBlanks(std::string_view AText) { return KVStringReplace(AText, " ", ""); }
+
+std::string CookieValue(TWebRequest& ARequest, std::string_view AName) {
+  return ARequest.CookieFields().Values(AName);
+}
+
+// Deletes the character before the first occurrence of AID together with AID.
+void CutSessionSegment(std::string& APath, const std::string& AID) {
+  if (AID.empty()) return;
+  const int at = Pos(AID, APath);
+  if (at > 0) Delete(APath, at - 1, static_cast<int>(AID.size()) + 1);
+}
+
+// The text of AInput up to the first "/"; AInput keeps what follows it (all of it is taken when there is none).
+std::string TakeSegment(std::string& AInput) { return Fetch(AInput, "/"); }
+
+// The track id of a submit: text that is no number counts 0; a value outside 0 .. 2^32-1 raises ERangeError
+// (AStrict) or counts 0.
+std::uint32_t TrackNumber(const std::string& AText, bool AStrict) {
+  std::int64_t value = 0;
+  if (!TryStrToInt64(AText, value)) return 0;
+  if (value >= 0 && value <= 0xFFFFFFFFLL) return static_cast<std::uint32_t>(value);
+  if (AStrict) throw ERangeError("Range check error");
+  return 0;
+}
+
+std::string SystemErrorText(int ACode) { return std::system_category().message(ACode); }
+
+// The universal time of a local time, with the zone's offset at that moment (daylight saving included).
+TDateTime LocalToUniversal(TDateTime AValue) {
+  const std::time_t probe = std::time(nullptr);
+  std::tm zone{};
+  if (localtime_r(&probe, &zone) == nullptr) throw EKVException(std::string(kInvalidTimeZone));
+  int year, month, day, hour, minute, second, msec;
+  DecodeDateTime(AValue, year, month, day, hour, minute, second, msec);
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;
+  errno = 0;
+  const std::time_t seconds = std::mktime(&local);
+  if (seconds == static_cast<std::time_t>(-1) && errno != 0) throw EKVException(std::string(kUnexpectedTimeZone));
+  return IncMilliSecond(UnixToDateTime(static_cast<std::int64_t>(seconds)), msec);
+}
+
+std::string PlainPage(std::string_view ATitle, std::string_view AText) {
+  return std::string(kPlainPageHead) + std::string(ATitle) + std::string(kPlainPageBody) + EscapeHTMLText(AText) +
+         std::string(kPlainPageTail);
+}
+
+std::string MessagePage(TWebRequest& ARequest, std::string_view AName, const Exception* AException,
+                        const std::string& AMessage) {
+  const auto& serve = KVServerServices().ServeMessage;
+  if (serve) return serve(ARequest, std::string(AName), AException, {}, AMessage);
+  if (AName == kTimeoutTemplate) return PlainPage(kPlainTimeoutTitle, kPlainTimeoutText);
+  return PlainPage(kPlainErrorTitle, AMessage);
+}
+
+std::string ServeError(TWebRequest& ARequest, const Exception& AException) {
+  return MessagePage(ARequest, kErrorTemplate, &AException, AException.Message);
+}
+
+void ClearContentStream(TWebResponse& AResponse) { AResponse.SetContentStream(nullptr); }
+
+void WriteServerError(TWebRequest& ARequest, TWebResponse& AResponse, const Exception& AException) {
+  AResponse.Expires = -1;
+  AResponse.StatusCode = 500;
+  AResponse.ReasonString = std::string(kServerErrorReason);
+  AResponse.Content = ServeError(ARequest, AException);
+  ClearContentStream(AResponse);
+  AResponse.SetCustomHeader(kPragma, kNoCache);
+}
+
+void WriteSessionTimeout(TWebRequest& ARequest, TWebResponse& AResponse, bool ACallBack) {
+  AResponse.Expires = -1;
+  AResponse.StatusCode = 500;
+  AResponse.ReasonString = std::string(kServerErrorReason);
+  const std::string page = MessagePage(ARequest, kTimeoutTemplate, nullptr, {});
+  AResponse.Content = ACallBack ? "<response><html>" + page + "</html></response>" : page;
+  ClearContentStream(AResponse);
+  AResponse.SetCustomHeader(kPragma, kNoCache);
+}
+
+void WriteNotAvailable(TWebResponse& AResponse, const std::string& AWhat) {
+  AResponse.StatusCode = kNotAvailableStatus;
+  AResponse.ReasonString.clear();
+  AResponse.ContentType = "text/html";
+  AResponse.Content = std::string(kNotAvailableHead) + EscapeHTMLText(AWhat) + std::string(kNotAvailableTail);
+  ClearContentStream(AResponse);
+  AResponse.SetCustomHeader(kPragma, kNoCache);
+}
+
+void WriteAuthFailed(TWebResponse& AResponse, const TKVServerControllerBase& AController) {
+  AResponse.ContentType = std::string(kAuthFailedType);
+  AResponse.Content = std::string(kAuthFailedHead) + RSAuthFailed + std::string(kAuthFailedTail);
+  AResponse.SetContentLength(static_cast<std::int64_t>(AResponse.Content.size()));
+  AResponse.WWWAuthenticate = std::string(kBasicScheme);
+  AResponse.Realm = WithoutBlanks(AController.AppName());
+  AResponse.StatusCode = 401;
+}
+
+// A session made for one request only: freed when the holder goes, after it stopped being the thread's current
+// session (so that the thread is never left pointing at a freed session).
+struct TSessionFreer {
+  void operator()(TKVApplication* ASession) const noexcept {
+    try {
+      if (GGetWebApplicationThreadVar && GGetWebApplicationThreadVar() == ASession) SetCurrentSession(nullptr);
+    } catch (...) {
+    }
+    FreeSession(ASession);
+  }
+};
+using TOwnedSession = std::unique_ptr<TKVApplication, TSessionFreer>;
+
+// Ends the held session's part in the request on every road: unbound from the request pair, no longer the thread's
+// current session, marked accessed and unlocked.
+class TSessionRelease {
+ public:
+  explicit TSessionRelease(TKVSessionLock& ALock) noexcept : FLock(ALock) {}
+  ~TSessionRelease() {
+    if (FLock) FLock->UnInitialize();
+    try {
+      SetCurrentSession(nullptr);
+    } catch (...) {
+    }
+    FLock.Unlock();
+  }
+  TSessionRelease(const TSessionRelease&) = delete;
+  TSessionRelease& operator=(const TSessionRelease&) = delete;
+
+ private:
+  TKVSessionLock& FLock;
+};
+
+thread_local TClass GPageFormClass = nullptr;
+
+// Only form classes may be chosen by a page name from outside: any other registered class (the server controller,
+// a data module) must not be instantiated by a request.
+bool IsFormClass(TClass AClass) {
+  if (AClass == nullptr) return false;
+  for (TClass formType : GKVFormTypes)
+    if (formType != nullptr && AClass->InheritsFrom(formType)) return true;
+  return false;
+}
+
+// ---- the request road ---------------------------------------------------------------------------------------------
+
+enum class TGo { On, Finish };
+
+class TRequestRoad {
+ public:
+  TRequestRoad(TKVServerControllerBase& AController, TWebRequest& ARequest, TWebResponse& AResponse)
+      : FController(AController), FRequest(ARequest), FResponse(AResponse) {}
+
+  void Run();
+
+ private:
+  // Before the road proper: credentials of a web-server extension, the plain-to-TLS redirect.
+  TGo AuthenticateExtension();
+  TGo RedirectToTLS();
+  // The road proper, then the mapping of its exceptions and the caching tail.
+  TGo Route();
+  void ReadRequest();
+  TGo NormalisePath();
+  TGo RewritePath();
+  TGo RouteByPath();
+  TGo RouteRawResponder(TComponent* AResponder);
+  TGo RouteUnhandled(std::string& ARemembered, bool& VRestored);
+  void SplitCommand();
+  void ReadSessionIDs();
+  void ChooseStartOrSubmit();
+  void LockSession();
+  TGo RunCommand();
+  TGo RunStart();
+  void WriteSizeProbe(TKVApplication& ASession);
+  TGo RunStop();
+  TGo RunExec();
+  TGo RunFiles();
+  TGo RunUpdate();
+  TGo RunUpload();
+  TGo RunCallback();
+  TGo RunResize();
+  [[noreturn]] void RunUnknown();
+  void WriteErrorPage(const Exception& AException);
+  void MapInvalidSession();
+  void MapOtherException(Exception& AException);
+  void Tail();
+
+  // The authentication check; with ARemove a failing session leaves the registry and is freed.
+  bool CheckAuthentication(TKVApplication* ASession, bool ARemove);
+  bool ActiveFormRequiresAuth(TKVApplication& ASession);
+  bool IsSecureRequest();
+  void TerminateCookieSession();
+  // The session a raw responder, a static file or a content file works with: the live session of the
+  // "KV_CustomTrackID" cookie, locked for this step, or one made for this request only.
+  TKVApplication* LocateOrCreate(TKVSessionLock& VLock, TOwnedSession& VOwned);
+
+  TKVServerControllerBase& FController;
+  TWebRequest& FRequest;
+  TWebResponse& FResponse;
+  TKVServerServices& FServices = KVServerServices();
+
+  TCmdCondition FCommand = cmdStart;
+  std::string FPath;
+  std::string FWord;
+  std::string FArgument;
+  TStrings* FParams = nullptr;
+  std::string FUser;
+  std::string FPass;
+  std::string FClientAddress;
+  std::string FSessionID;
+  std::string FTrackID;
+  bool FUserGiven = false;
+  bool FRouteByPath = true;
+  TKVSessionLock FSession;  // the session held from lookup (or registration) to the end of the request
+  TKVURLMatch FAppForm;     // the application-form responder matched by the URL map
+  std::string FAppFormPath;
+  bool FCacheable = true;
+  bool FAuthorised = true;
+  bool FFormRequiresAuth = true;
+};
+
+void TRequestRoad::Run() {
+  TSessionRelease release(FSession);
+  if (AuthenticateExtension() == TGo::Finish) return;
+  if (RedirectToTLS() == TGo::Finish) return;
+  // No process-wide component-name check needs switching off here: component names are checked against their
+  // owner only.
+  try {
+    if (Route() == TGo::Finish) return;
+  } catch (const ENotAvailable& E) {
+    WriteNotAvailable(FResponse, E.Message);
+    return;
+  }
+  Tail();
+}
+
+TGo TRequestRoad::AuthenticateExtension() {
+  if (GAppType != atISAPI || !FController.AuthActive()) return TGo::On;
+  if (!FRequest.Authorization().empty() || !FRequest.GetFieldByName(kAuthorizationField).empty() ||
+      !FRequest.GetFieldByName(kAuthUserField).empty())
+    return TGo::On;
+  WriteAuthFailed(FResponse, FController);
+  return TGo::Finish;
+}
+
+TGo TRequestRoad::RedirectToTLS() {
+  const TKVSSLOptions& ssl = *FController.SSLOptions();
+  if (GAppType != atStandAlone || ssl.NonSSLRequest != nsRedirect || FRequest.ServerPort() == ssl.Port)
+    return TGo::On;
+  FResponse.Content = std::string(kTLSRedirectHead) + FRequest.Host() + ":" + IntToStr(ssl.Port) +
+                      std::string(kTLSRedirectTail);
+  FResponse.SendResponse();
+  return TGo::Finish;
+}
+
+TGo TRequestRoad::Route() {
+  try {
+    ReadRequest();
+    if (NormalisePath() == TGo::Finish) return TGo::Finish;
+    if (RewritePath() == TGo::Finish) return TGo::Finish;
+    if (FCommand != cmdNewType && FRouteByPath && RouteByPath() == TGo::Finish) return TGo::Finish;
+    if (FCommand == cmdNewType) return TGo::On;
+    SplitCommand();
+    ReadSessionIDs();
+    ChooseStartOrSubmit();
+    LockSession();
+    return RunCommand();
+  } catch (const ENotAvailable&) {
+    throw;
+  } catch (const ENoCookieSupportException& E) {
+    WriteErrorPage(E);
+  } catch (const EUnknownBrowserException& E) {
+    WriteErrorPage(E);
+  } catch (const EDeviceNotSupported& E) {
+    WriteErrorPage(E);
+  } catch (const EInvalidSession&) {
+    MapInvalidSession();
+  } catch (Exception& E) {
+    MapOtherException(E);
+  }
+  return TGo::On;
+}
+
+// Credentials, parameters, client address and path of the request.
+void TRequestRoad::ReadRequest() {
+  TKVServer::GetUserPass(FRequest, FUser, FPass);
+  // The list is used as the request holds it: the text is UTF-8 already, and rebuilding the list from its whole
+  // text would turn a value holding a line break into extra fields.
+  FParams = FRequest.MethodType() == mtPost ? &FRequest.ContentFields() : &FRequest.QueryFields();
+  // Forwarded-address headers are not read: any client can send them, so the address is the connection's peer.
+  FClientAddress = Trim(FRequest.RemoteAddr());
+  FResponse.CustomHeaders.Clear();
+  FPath = FRequest.PathInfo();
+  FUserGiven = !FUser.empty();
+}
+
+// Refuses backslashes, forgets stale cookies of a user, cuts the session id out of the path and turns the root into
+// a start unless an index page answers it.
+TGo TRequestRoad::NormalisePath() {
+  if (Contains(FPath, "\\")) {
+    FResponse.StatusCode = 404;
+    FResponse.SendResponse();
+    return TGo::Finish;
+  }
+  if (FUserGiven && GSessions->LookUp(CookieValue(FRequest, CustomTrackIDCookie)) == nullptr) {
+    FRequest.CookieFields().Clear();
+    FUserGiven = false;
+  }
+  const std::string cookieID = CookieValue(FRequest, CustomTrackIDCookie);
+  if (Contains(LowerCase(FPath), "/$/upload/") && FController.AllowMultipleSessionsPerUser)
+    CutSessionSegment(FPath, cookieID);
+  // A stop link carries the session id as its argument, followed by the address to go on to: cutting the id
+  // would make the first part of that address the argument.
+  const std::string lower = LowerCase(FPath);
+  if (!Contains(lower, "/$/cache/") && !Contains(lower, "/$/upload/") && !Contains(lower, "/$/stop/") &&
+      !cookieID.empty() && Contains(FPath, cookieID))
+    CutSessionSegment(FPath, cookieID);
+  FRouteByPath = !Contains(LowerCase(FPath), "/$/cache/") && !Contains(LowerCase(FPath), "/$/upload/");
+
+  if (FPath.empty()) FPath = "/";
+  if (FPath == "/") {
+    const bool hasIndex = FileExists(FController.ContentPath() + std::string(kIndexFile));
+    if (!hasIndex || !FParams->Values(kActionParam).empty()) FPath = "/$/";
+  }
+  return TGo::On;
+}
+
+// The path rules that point requests at the framework's commands.
+TGo TRequestRoad::RewritePath() {
+  if (StartsStr("/../", FPath)) {
+    Delete(FPath, 1, 4);
+    return TGo::On;
+  }
+  const std::string lower = LowerCase(FPath);
+  const auto shorten = [this](int ACount) {
+    Delete(FPath, 1, ACount);
+    FRouteByPath = false;
+  };
+  if (FUserGiven && Contains(lower, "/$/start")) {
+    FPath = "authentication";
+    FRouteByPath = false;
+  } else if (Contains(lower, "/$/start")) {
+    if (!FController.AllowMultipleSessionsPerUser) TerminateCookieSession();
+    shorten(3);
+  } else if (Contains(FPath, "/$/js")) {
+    shorten(3);
+  } else if (SameText(FPath, "/callback")) {
+    shorten(1);
+  } else if (SameText(FPath, "/$/callback") || SameText(FPath, "/$/resize")) {
+    shorten(3);
+  } else if (SameText(FPath, "/$/favicon.ico") || SameText(FPath, "/favicon.ico")) {
+    FRouteByPath = false;
+    const auto& queue = Need(FServices.QueueFile, kNeedFiles);
+    if (!queue(FController.ContentPath() + std::string(kFaviconFile), false, FRequest, FResponse))
+      FResponse.SetContentStream(Need(FServices.ResourceAsStream, kNeedBuiltIn)(std::string(kFaviconResource)));
+    FCommand = cmdNewType;
+  } else if (StartsStr("/$", FPath)) {
+    shorten(3);
+  }
+  return TGo::On;
+}
+
+void TRequestRoad::TerminateCookieSession() {
+  const std::string id = CookieValue(FRequest, CustomTrackIDCookie);
+  if (id.empty()) return;
+  SetCurrentSession(nullptr);
+  GSessions->Terminate(id);
+}
+
+// A path that names no command: a file of the files folder, a URL responder, a static file or a content page.
+TGo TRequestRoad::RouteByPath() {
+  std::string remembered;
+  if (Contains(LowerCase(FPath), "/$/start")) {
+    remembered = FPath;
+    FPath = "/";
+  }
+  if (FServices.ServeFileByPath && FServices.ServeFileByPath(FPath, FRequest, FResponse)) return TGo::Finish;
+
+  const TKVURLMatch match = FServices.FindMatch ? FServices.FindMatch(FPath) : TKVURLMatch{};
+  switch (match.Kind) {
+    case rkAppForm:
+      FAppForm = match;
+      FAppFormPath = FPath;
+      if (CountChr('/', FAppFormPath) > 2 && EndsStr("/", FAppFormPath)) FAppFormPath.pop_back();
+      FPath = "/$";
+      return TGo::On;
+    case rkRaw:
+      return RouteRawResponder(match.Responder);
+    case rkOther:
+      return TGo::On;
+    case rkNone:
+      break;
+  }
+  bool restored = false;
+  const TGo go = RouteUnhandled(remembered, restored);
+  if (go == TGo::On && !restored) FCommand = cmdNewType;
+  return go;
+}
+
+TKVApplication* TRequestRoad::LocateOrCreate(TKVSessionLock& VLock, TOwnedSession& VOwned) {
+  bool created = false;
+  TKVApplication* session = TKVServer::LocateOrCreateSession(created, VLock, CookieValue(FRequest, CustomTrackIDCookie),
+                                                             FRequest, FResponse, FPass, FUser, FClientAddress);
+  if (created) VOwned.reset(session);
+  return session;
+}
+
+TGo TRequestRoad::RouteRawResponder(TComponent* AResponder) {
+  if (FController.AuthBeforeNewSession && !CheckAuthentication(nullptr, false)) return TGo::Finish;
+  TKVSessionLock lock;
+  TOwnedSession owned;
+  TKVApplication* session = LocateOrCreate(lock, owned);
+  TSessionRelease release(lock);
+  session->Initialize(FRequest, FResponse);
+  session->SetUserNameAndPassword(FUser, FPass);
+  SetCurrentSession(session);
+  if (!FController.AuthBeforeNewSession && !CheckAuthentication(session, false)) {
+    SetAppCookies(*session, FResponse);
+    return TGo::Finish;
+  }
+  const auto& request = KVServerControllerServices().ResponderRequest;
+  if (request && request(AResponder, session, FRequest, FResponse)) FCommand = cmdNewType;
+  return TGo::On;
+}
+
+// No responder for the path: a static file or a content page, else the unhandled-request responder or 404.
+TGo TRequestRoad::RouteUnhandled(std::string& ARemembered, bool& VRestored) {
+  if (FController.AuthBeforeNewSession && !CheckAuthentication(nullptr, false)) return TGo::Finish;
+  const bool staticFile = EndsText(".JPG", FPath) || EndsText(".GIF", FPath) || EndsText(".CSS", FPath) ||
+                          EndsText(".PNG", FPath);
+  if (staticFile && FServices.ServeStaticFile && FServices.ServeStaticFile(FPath, FRequest, FResponse)) {
+    FCacheable = true;
+    return TGo::On;
+  }
+  TKVSessionLock lock;
+  TOwnedSession owned;
+  TKVApplication* session = LocateOrCreate(lock, owned);
+  TSessionRelease release(lock);
+  if (!staticFile) {
+    session->Initialize(FRequest, FResponse);
+    session->SetUserNameAndPassword(FUser, FPass);
+    SetCurrentSession(session);
+    if (FServices.ServeContentFile &&
+        FServices.ServeContentFile(session, FRequest, FPass, FUser, FClientAddress, FPath, FResponse)) {
+      session->LastReferer = FRequest.Referer();
+      FCacheable = false;
+      return TGo::On;
+    }
+    if (!ARemembered.empty()) {
+      FPath = ARemembered;
+      VRestored = true;
+      return TGo::On;
+    }
+  } else if (!session->Terminated) {
+    session->Initialize(FRequest, FResponse);
+  }
+  if (!FController.CallResponder(session, FController.UnhandledRequest, FRequest, FResponse)) {
+    FResponse.StatusCode = 404;
+    FResponse.SendResponse();
+  }
+  return TGo::On;
+}
+
+// The command word, its argument and what follows.
+void TRequestRoad::SplitCommand() {
+  FWord = UpperCase(TakeSegment(FPath));
+  TKVServer::DoTemplateReference(FRequest, FWord);
+  FCommand = CommandOfWord(FWord);
+  if (FCommand == cmdCache) {
+    FArgument = FPath;
+    return;
+  }
+  if (FCommand == cmdCall || SameText(FPath, "CALL")) {
+    FCommand = cmdCall;
+    FPath = FRequest.Query();
+    if (Contains(FPath, "/")) TakeSegment(FPath);
+    return;
+  }
+  FArgument = TakeSegment(FPath);
+}
+
+// The session id and track id of the request (with the cookie check).
+void TRequestRoad::ReadSessionIDs() {
+  const TKVIdCommand kind = IdCommandOf(FCommand);
+  if (kind == icNone) return;
+  const TKVRequestIDs ids = ExtractSessionAndTrackID(kind, *FParams, FRequest, FPath);
+  FSessionID = ids.SessionID;
+  FTrackID = ids.TrackID;
+  if (ids.CallBecomesExec) FCommand = cmdExec;
+}
+
+// A start to a live session is a submit; a body posted to a session that is gone is a submit too, so that
+// the lookup reports the expired session.
+void TRequestRoad::ChooseStartOrSubmit() {
+  if (FCommand != cmdStart && FCommand != cmdExec) return;
+  if (GSessions->LookUp(FSessionID) == nullptr) {
+    if (FRequest.Content().empty() || FRequest.URL() == "/" || FSessionID.empty() || FAppForm.Responder != nullptr)
+      FCommand = cmdStart;
+    else
+      FCommand = cmdExec;
+    return;
+  }
+  FCommand = cmdExec;
+}
+
+// The commands that work on a live session find it and hold its lock to the end of the request.
+void TRequestRoad::LockSession() {
+  if (!NeedsLockedSession(FCommand)) return;
+  FSession = TKVSessionLock(GSessions->LookupAndLock(FSessionID, 0));
+  if (!FSession) throw EInvalidSession(RSSessionNotFound);
+  FSession->LastReferer = FRequest.Referer();
+  FSession->Initialize(FRequest, FResponse);
+}
+
+// Runs the command.
+TGo TRequestRoad::RunCommand() {
+  switch (FCommand) {
+    case cmdStart:
+    case cmdForcedStart:
+    case cmdAuthentication:
+      return RunStart();
+    case cmdStop:
+      return RunStop();
+    case cmdExec:
+    case cmdCall:
+      return RunExec();
+    case cmdFiles:
+    case cmdFilesNC:
+      return RunFiles();
+    case cmdUpdate:
+      return RunUpdate();
+    case cmdUpload:
+      return RunUpload();
+    case cmdCallback:
+      return RunCallback();
+    case cmdResize:
+      return RunResize();
+    case cmdPing:
+      FCacheable = false;
+      return TGo::On;
+    case cmdCache:
+    case cmdGfx:
+    case cmdJs:
+    case cmdCSS:
+      Need(FServices.ServeInternalFile, kNeedBuiltIn)(FCommand, FArgument, FRequest, FResponse, FCacheable);
+      return TGo::On;
+    case cmdReentry:
+    case cmdNewType:
+      return TGo::On;
+    case cmdUnknown:
+      break;
+  }
+  RunUnknown();
+}
+
+// A start (also a forced one) or the return of an authenticated user to the live session.
+TGo TRequestRoad::RunStart() {
+  if (FCommand == cmdForcedStart && !FController.AllowMultipleSessionsPerUser) TerminateCookieSession();
+  if (FController.Compression()->Enabled()) FResponse.CustomHeaders.Add(std::string(kNoCompression));
+  FCacheable = false;
+  if (FController.AuthBeforeNewSession && !CheckAuthentication(nullptr, false)) return TGo::Finish;
+  std::string startURL;
+  if (FCommand != cmdAuthentication) {
+    const TKVStartRequest start{FRequest.UserAgent(), FClientAddress, FAppFormPath, FAppForm.Responder, FPass, FUser};
+    Need(FServices.Start, kNeedExecution)(start, startURL, FSession, FRequest, FResponse);
+  }
+  if (!FSession) return TGo::On;
+  TKVApplication& session = *FSession.Get();
+  FFormRequiresAuth = ActiveFormRequiresAuth(session);
+  if (!FController.AuthBeforeNewSession && !CheckAuthentication(&session, false)) {
+    SetAppCookies(session, FResponse);
+    return TGo::Finish;
+  }
+  // An authenticated return to a live session re-renders its form through the size probe's post.
+  if (FCommand == cmdAuthentication || HTML40FormInterface(session.GetActiveForm()) != nullptr) {
+    WriteSizeProbe(session);
+    SetAppCookies(session, FResponse);
+  } else {
+    SetAppCookies(session, FResponse);
+    TKVServer::SendRedirect(startURL, FResponse);
+  }
+  TKVServer::Log(FormatDateTime(kLogTimeFormat, Now()) + RSLogNewSession + session.AppID());
+  return TGo::On;
+}
+
+// The page that measures the browser window and posts the size with the session's ids.
+void TRequestRoad::WriteSizeProbe(TKVApplication& ASession) {
+  FCacheable = false;
+  FResponse.SetCustomHeader(kExpires, TKVServer::DateTimeToInternetStr(Now(), true));
+  std::string base = GAppType == atISAPI ? KVStringReplace(ASession.GetInternalURLBase(), "/$", "") : ASession.AppURLBase;
+  std::string action = EscapeHTMLAttribute(base + (FAppFormPath.empty() ? std::string("/") : FAppFormPath));
+  // The parameters go back into a query: each name and value is encoded again, so that none can end the
+  // attribute or add fields of its own.
+  for (int i = 0; i < FParams->Count(); ++i) {
+    const std::string line = FParams->Strings(i);
+    const std::size_t equals = line.find('=');
+    action += i == 0 ? "?" : "&";
+    action += equals == std::string::npos
+                  ? EscapeURLComponent(line)
+                  : EscapeURLComponent(line.substr(0, equals)) + "=" + EscapeURLComponent(line.substr(equals + 1));
+  }
+  FResponse.Content = std::string(kSizeProbeHead) + RSNoJSSupport + std::string(kSizeProbeForm) + action +
+                      std::string(kSizeProbeFields) + EscapeHTMLAttribute(ASession.AppID()) +
+                      std::string(kSizeProbeTrack) + IntToStr(ASession.TrackID) + std::string(kSizeProbeTail);
+}
+
+// An explicit stop: the session ends and the browser goes on to the target after the argument.
+TGo TRequestRoad::RunStop() {
+  FCacheable = false;
+  TKVApplication* session = FSession.Get();
+  const std::string id = session->AppID();
+  TKVServer::Log(RSLogExplicitStop + id);
+  if (!CheckAuthentication(session, true)) return TGo::Finish;
+  AddExpiredSessionCookie(*session, FResponse);
+  const std::string& target = FPath;
+  if (!target.empty()) {
+    if (StartsText(kSecureStopMarker, target))
+      TKVServer::SendRedirect("https://" + target.substr(kSecureStopMarker.size()), FResponse);
+    else
+      TKVServer::SendRedirect("http://" + target, FResponse);
+  }
+  // The registry takes the session's lock itself: this thread gives its own up first.
+  session->UnInitialize();
+  SetCurrentSession(nullptr);
+  FSession.Unlock();
+  GSessions->Terminate(id);
+  return TGo::On;
+}
+
+// A submit.
+TGo TRequestRoad::RunExec() {
+  const std::uint32_t track = TrackNumber(FTrackID, true);
+  FCacheable = track != 0;
+  if (FSession && FAppForm.Kind == rkAppForm && !FController.AllowMultipleSessionsPerUser) {
+    TKVApplication& session = *FSession.Get();
+    SetCurrentSession(&session);
+    session.RunParams().Assign(FParams);
+    if (session.AppFormURL != session.AppURLBase + FAppFormPath || session.GetActiveForm() == nullptr) {
+      Need(FServices.OpenAppForm, kNeedAppForms)(&session, FAppForm.Responder, FAppFormPath);
+      FParams->Clear();
+    }
+  }
+  TKVApplication* session = FSession.Get();
+  if (session == nullptr) return TGo::On;
+  if (track == 0 && HTML40FormInterface(session->GetActiveForm()) != nullptr)
+    Need(FServices.ServeFormResizeCommand, kNeedExecution)(session, 0, FRequest, FResponse, *FParams, FClientAddress);
+  TKVBaseForm* form = session->GetActiveForm();
+  if (FParams->Values(kFormNameParam) != (form != nullptr ? form->Name() : std::string())) FParams->Clear();
+  FFormRequiresAuth = ActiveFormRequiresAuth(*session);
+  FAuthorised = CheckAuthentication(session, false);
+  if (!FAuthorised) {
+    SetAppCookies(*session, FResponse);
+    return TGo::Finish;
+  }
+  const std::string id = session->AppID();
+  Need(FServices.Exec, kNeedExecution)(FSession, track, *FParams, FClientAddress, FRequest, FResponse, FCommand);
+  TKVServer::Log(RSLogExecute + id);
+  return TGo::On;
+}
+
+// A file of the files folder named after the argument segment.
+TGo TRequestRoad::RunFiles() {
+  const std::string file = URLPathToFilePath(FController.FilesDir(), FPath);
+  Need(FServices.QueueFile, kNeedFiles)(file, true, FRequest, FResponse);
+  FCacheable = FCommand == cmdFiles;
+  return TGo::On;
+}
+
+// Updates, uploads, callbacks and size reports on the held session.
+TGo TRequestRoad::RunUpdate() {
+  TKVServer::Log(RSLogUpdateCommand + FSession->AppID());
+  Need(FServices.Exec, kNeedExecution)(FSession, TrackNumber(FTrackID, false), *FParams, FClientAddress, FRequest,
+                                        FResponse, cmdUpdate);
+  return TGo::On;
+}
+
+TGo TRequestRoad::RunUpload() {
+  FCacheable = false;
+  TKVApplication* session = FSession.Get();
+  if (!CheckAuthentication(session, true)) return TGo::Finish;
+  session->SetUserNameAndPassword(FUser, FPass);
+  Need(FServices.Exec, kNeedExecution)(FSession, TrackNumber(FTrackID, false), *FParams, FClientAddress, FRequest,
+                                        FResponse, cmdUpload);
+  return TGo::On;
+}
+
+TGo TRequestRoad::RunCallback() {
+  const std::uint32_t track = TrackNumber(FTrackID, true);
+  FCacheable = false;
+  if (GAppType == atISAPI && FRequest.MethodType() == mtPost) FParams->AddStrings(FRequest.QueryFields());
+  Need(FServices.Exec, kNeedExecution)(FSession, track, *FParams, FClientAddress, FRequest, FResponse, cmdCallback);
+  return TGo::On;
+}
+
+TGo TRequestRoad::RunResize() {
+  const std::uint32_t track = TrackNumber(FTrackID, true);
+  FCacheable = false;
+  Need(FServices.ServeFormResizeCommand, kNeedExecution)(FSession.Get(), track, FRequest, FResponse, *FParams,
+                                                          FClientAddress);
+  return TGo::On;
+}
+
+// A word that names no command.
+void TRequestRoad::RunUnknown() {
+  TKVServer::Log(RSLogUnrecognizedCommand + FWord + ":" + FSessionID);
+  throw EKVException(RSLogUnrecognizedCommand + ": " + FWord + ":" + FSessionID);
+}
+
+// Cookies refused, a browser or device the application cannot serve. The page goes out with status 200,
+// so it is kept out of caches: the browser must ask again once the user has fixed the cause.
+void TRequestRoad::WriteErrorPage(const Exception& AException) {
+  FResponse.Content = ServeError(FRequest, AException);
+  ClearContentStream(FResponse);
+  FCacheable = false;
+}
+
+// A session command named a session that does not exist (any more).
+void TRequestRoad::MapInvalidSession() {
+  TOwnedSession fresh(TKVServer::CreateSession(FRequest, FResponse, FPass, FUser, FClientAddress));
+  fresh->IsCallBack = FCommand == cmdCallback;
+  const bool answered = FController.CallResponder(fresh.get(), FController.TimeoutResponse, FRequest, FResponse);
+  if (!answered) WriteSessionTimeout(FRequest, FResponse, FCommand == cmdCallback);
+}
+
+void TRequestRoad::MapOtherException(Exception& AException) {
+  bool handled = false;
+  const bool assigned = FController.DoException(FSession.Get(), AException, handled);
+  if (!(assigned && handled)) WriteServerError(FRequest, FResponse, AException);
+}
+
+// The caching headers of every reply that went through the road.
+void TRequestRoad::Tail() {
+  if (!FCacheable) FResponse.LastModified = -1;
+  if (FResponse.StatusCode != 200) FCacheable = false;
+  const TDateTime now = Now();
+  TDateTime expiry;
+  if (FCacheable) {
+    expiry = now + FController.CacheExpiry() / static_cast<double>(MinsPerDay);
+  } else {
+    if (!IsSecureRequest()) FResponse.SetCustomHeader(kPragma, kNoCache);
+    expiry = now - 1;
+  }
+  FResponse.Expires = expiry;
+  if (expiry < now) FResponse.SetCustomHeader(kExpires, "");
+  if (FResponse.LastModified > 0) {
+    FResponse.SetCustomHeader(kLastModified, TKVServer::DateTimeToInternetStr(FResponse.LastModified, true));
+    FResponse.LastModified = -1;
+  }
+  if (TStream* stream = FResponse.ContentStream()) {
+    stream->SetPosition(0);
+    FResponse.SetContentLength(stream->Size());
+  }
+}
+
+bool TRequestRoad::IsSecureRequest() {
+  if (GAppType == atISAPI) return SameText(FRequest.GetFieldByName(kHTTPSField), "ON");
+  return FRequest.ServerPort() == FController.SSLOptions()->Port;
+}
+
+bool TRequestRoad::ActiveFormRequiresAuth(TKVApplication& ASession) {
+  if (FServices.RequestAuth) return FServices.RequestAuth(ASession.GetActiveForm(), FRequest);
+  return FController.AuthActive();
+}
+
+bool TRequestRoad::CheckAuthentication(TKVApplication* ASession, bool ARemove) {
+  if (!FController.AuthActive()) return true;
+  bool authorised = false;
+  if (!FUser.empty()) {
+    if (ASession != nullptr) SetCurrentSession(ASession);
+    authorised = FServices.CheckUser && FServices.CheckUser(FController.Auther, FUser, FPass);
+    if (ASession != nullptr) ASession->SetUserNameAndPassword(FUser, FPass);
+  }
+  if (authorised || !FFormRequiresAuth) return true;
+  WriteAuthFailed(FResponse, FController);
+  if (ASession != nullptr && ARemove && ASession == FSession.Get()) {
+    GSessions->Remove(ASession);
+    ASession->UnInitialize();
+    FSession.Unlock();
+    TOwnedSession gone(ASession);
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---- command words ------------------------------------------------------------------------------------------------
+
+TCmdCondition CommandOfWord(std::string_view AWord) {
+  const std::string word = UpperCase(AWord);
+  for (const TCommandWord& entry : kCommandWords) {
+    const bool match = entry.AnyCase ? AnsiSameText(word, entry.Word) : word == entry.Word;
+    if (match) return entry.Command;
+  }
+  return cmdUnknown;
+}
+
+// ---- TKVServer ----------------------------------------------------------------------------------------------------
+
+void TKVServer::InitControl() {
+  inherited::InitControl();
+  TWebActionItem& item = Actions().Add();
+  item.Name = std::string(kDefaultActionName);
+  item.PathInfo = std::string(kDefaultActionPath);
+  item.SetDefault(true);
+  item.OnAction = [this](TObject* Sender, TWebRequest& Request, TWebResponse& Response, bool& Handled) {
+    KVServerDefaultAction(Sender, Request, Response, Handled);
+  };
+  BeforeDispatch = [this](TObject* Sender, TWebRequest& Request, TWebResponse& Response, bool& Handled) {
+    KVServerBeforeDispatch(Sender, Request, Response, Handled);
+  };
+  AfterDispatch = [this](TObject* Sender, TWebRequest& Request, TWebResponse& Response, bool& Handled) {
+    KVServerAfterDispatch(Sender, Request, Response, Handled);
+  };
+  GKVServer = this;
+}
+
+void TKVServer::Destroy() {
+  if (GKVServer == this) GKVServer = nullptr;
+  inherited::Destroy();
+}
+
+// There is no COM on this platform: ComInitialization initialises nothing for the request thread.
+void TKVServer::KVServerBeforeDispatch(TObject* Sender, TWebRequest& Request, TWebResponse& Response, bool& Handled) {
+  if (gServerController != nullptr && gServerController->OnBeforeDispatch)
+    gServerController->OnBeforeDispatch(Sender, Request, Response, Handled);
+}
+
+void TKVServer::KVServerDefaultAction(TObject* /*Sender*/, TWebRequest& Request, TWebResponse& Response,
+                                      bool& Handled) {
+  Handled = true;
+  if (gServerController == nullptr) {
+    WriteServerError(Request, Response, EKVException(RSNoServerController));
+    return;
+  }
+  TRequestRoad(*gServerController, Request, Response).Run();
+}
+
+void TKVServer::KVServerAfterDispatch(TObject* Sender, TWebRequest& Request, TWebResponse& Response, bool& Handled) {
+  TKVServerControllerBase* controller = gServerController;
+  if (controller != nullptr) {
+    if (controller->Compression()->Enabled() && Response.CustomHeaders.IndexOf(kNoCompression) < 0)
+      controller->Compress(Sender, Request, Response, Handled);
+    if (controller->OnAfterDispatch) controller->OnAfterDispatch(Sender, Request, Response, Handled);
+  }
+  TStream* stream = Response.ContentStream();
+  LogBytes(static_cast<int>(stream != nullptr ? stream->Size() : Response.ContentLength()));
+}
+
+namespace {
+
+void PostLog(std::string AText, int ACount) {
+  TKVServer* server = GKVServer;
+  if (server == nullptr || gServerController == nullptr || !gServerController->GUIActive()) return;
+  server->LogQueue().Post([Text = std::move(AText), ACount] {
+    if (!GLogProcedure) return;
+    GLogProcedure(Text, true);
+    if (GLogBytesProcedure) GLogBytesProcedure(ACount);
+  });
+}
+
+}  // namespace
+
+void TKVServer::Log(const std::string& AText) { PostLog(AText, 0); }
+
+void TKVServer::LogBytes(int ACount) { PostLog({}, ACount); }
+
+double TKVServer::TimeZoneBias() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) throw EKVException(SystemErrorText(errno));
+  const double biasMinutes = -static_cast<double>(local.tm_gmtoff) / SecsPerMin;
+  return biasMinutes / MinsPerDay;
+}
+
+std::string TKVServer::DateTimeToInternetStr(TDateTime AValue, bool AGMT) {
+  const TDateTime value = AGMT ? LocalToUniversal(AValue) : AValue;
+  int year, month, day;
+  DecodeDate(value, year, month, day);
+  return Format(kInternetDateFormat, std::string(kShortDayNames[DayOfWeek(value) - 1]), day,
+                std::string(kShortMonthNames[month - 1]), year, FormatDateTime(kInternetTimeFormat, value),
+                std::string(AGMT ? kZoneGMT : kZoneLocal));
+}
+
+void TKVServer::SendRedirect(const std::string& AURL, TWebResponse& AResponse) {
+  if (GAppType != atISAPI) {
+    AResponse.SendRedirect(AURL);
+    return;
+  }
+  AResponse.SetCustomHeader(kLocation, AURL);
+  AResponse.StatusCode = 302;
+  AResponse.ReasonString = std::string(kRedirecting);
+}
+
+std::string TKVServer::RedirectAsPartial(const std::string& AURL) {
+  return std::string(kPartialRedirectHead) + std::string(KVTop) + std::string(kPartialRedirectCall) +
+         EscapeJSString(AURL) + std::string(kPartialRedirectTail);
+}
+
+void TKVServer::GetUserPass(TWebRequest& ARequest, std::string& VUser, std::string& VPass) {
+  std::string authorization = ARequest.Authorization();
+  if (authorization.empty()) authorization = ARequest.GetFieldByName(kAuthorizationField);
+  if (authorization.empty() && !ARequest.GetFieldByName(kAuthUserField).empty()) {
+    VUser = ARequest.GetFieldByName(kAuthUserField);
+    VPass = ARequest.GetFieldByName(kAuthPassField);
+  }
+  if (authorization.empty()) return;
+  std::string credentials = authorization;
+  if (!SameText(Fetch(credentials, " "), kBasicScheme) || !GMimeDecoder) return;
+  std::string decoded = GMimeDecoder(Trim(credentials));
+  VUser = Fetch(decoded, ":");
+  VPass = decoded;
+}
+
+TKVApplication* TKVServer::CreateSession(TWebRequest& ARequest, TWebResponse& AResponse, const std::string& APassword,
+                                         const std::string& AUserName, const std::string& AClientAddress) {
+  const std::string userAgent = ARequest.UserAgent();
+  TOwnedSession session(TKVApplication::Create(DetermineBrowser(userAgent), userAgent, AClientAddress, AUserName,
+                                               APassword, ARequest.Referer(), &ARequest.QueryFields(),
+                                               ARequest.ScriptName() + "/$"));
+  session->Initialize(ARequest, AResponse);
+  if (gServerController != nullptr) {
+    TKVBaseForm* startForm = nullptr;  // a start form named here is not used
+    gServerController->DoNewSession(session.get(), startForm);
+  }
+  return session.release();
+}
+
+TKVApplication* TKVServer::LocateOrCreateSession(bool& VCreated, TKVSessionLock& VLock, const std::string& ASessionID,
+                                                 TWebRequest& ARequest, TWebResponse& AResponse,
+                                                 const std::string& APassword, const std::string& AUserName,
+                                                 const std::string& AClientAddress) {
+  VCreated = false;
+  VLock = TKVSessionLock(GSessions->LookupAndLock(ASessionID, 0));
+  if (VLock) return VLock.Get();
+  VCreated = true;
+  return CreateSession(ARequest, AResponse, APassword, AUserName, AClientAddress);
+}
+
+void TKVServer::DoTemplateReference(TWebRequest& ARequest, std::string& AWord) {
+  GPageFormClass = nullptr;
+  std::string page;
+  if (GServerType == stPage) {
+    if (!AWord.empty()) return;
+    page = ARequest.ScriptName();
+    TakeSegment(page);
+    TakeSegment(page);
+  } else {
+    page = AWord;
+  }
+  std::string name = Fetch(page, ".");
+  if (!SameText(page, "kvp") && !SameText(page, "html")) return;
+  name = UpperCase(name);
+  if (!StartsStr("T", name)) name = "T" + name;
+  const TClass formClass = GetClass(name);
+  if (!IsFormClass(formClass)) return;
+  GPageFormClass = formClass;
+  Free(TComponent::CreateComponent(formClass, nullptr));
+}
+
+TClass TKVServer::PageFormClass() noexcept { return GPageFormClass; }
+
+}  // namespace korvella

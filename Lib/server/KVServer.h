@@ -1,0 +1,238 @@
+// The request dispatcher: TKVServer, the single entry point of every HTTP request. The hosting program hands it
+// each request as a TWebRequest/TWebResponse pair on one of its connection threads; the dispatcher normalises the
+// path, decides which URL command the request carries, finds or creates the session, runs the command, maps
+// failures to replies and finally sets the caching headers of the reply. It also offers the small helpers that
+// generated pages and replies share: the internet date text, the time-zone bias, redirects, the KVTop script
+// function, and the log notifications that the host delivers on its main thread.
+//
+// Threads: KVServerDefaultAction runs on many connection threads at once. It holds at most one session lock, always
+// through TKVSessionLock, so that no road leaves a session locked; the thread's current session is cleared at the
+// end of every road. Log and LogBytes only post notifications; the host runs them on its main thread in posting
+// order (LogQueue).
+//
+// The units the dispatcher hands work to once they exist (request execution, built-in and content files, message
+// pages, URL responders, the authenticator, the form classes) are reached through KVServerServices(). A road that
+// needs an entry nobody has filled answers "501 Not Implemented" with a short page naming what is missing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Lib/server/KVException.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Threads.h"
+#include "platform/web/WebDispatch.h"
+
+namespace korvella {
+
+class TKVApplication;
+class TKVBaseForm;
+class TKVSessionLock;
+class TStream;
+class TStrings;
+
+// No start form exists for the device that asked (raised when a session starts without a main form class).
+KV_DECLARE_KV_EXCEPTION(EDeviceNotSupported, EKVException);
+
+// The URL command of a request, in this order. cmdNewType marks a request that path routing has already
+// answered; no command word maps to cmdReentry.
+enum TCmdCondition {
+  cmdUnknown,
+  cmdReentry,
+  cmdStart,
+  cmdStop,
+  cmdExec,
+  cmdFiles,
+  cmdFilesNC,
+  cmdUpdate,
+  cmdCache,
+  cmdGfx,
+  cmdJs,
+  cmdResize,
+  cmdCall,
+  cmdUpload,
+  cmdCSS,
+  cmdPing,
+  cmdCallback,
+  cmdNewType,
+  cmdForcedStart,
+  cmdAuthentication
+};
+
+// The command of a command word (the first path segment after "/$/"), upper-cased first; cmdUnknown when the
+// table has no such word.
+TCmdCondition CommandOfWord(std::string_view AWord);
+
+// What a URL responder found by the URL map is to the dispatcher.
+enum TKVResponderKind {
+  rkNone,     // no responder
+  rkRaw,      // answers requests itself (DoRequest)
+  rkAppForm,  // starts or switches a session to its application form
+  rkOther     // any other responder: the request goes on as a framework command
+};
+
+struct TKVURLMatch {
+  TComponent* Responder = nullptr;
+  TKVResponderKind Kind = rkNone;
+};
+
+// What the start road hands to request execution's Start.
+struct TKVStartRequest {
+  std::string UserAgent;
+  std::string ClientAddress;
+  std::string AppFormPath;
+  TComponent* AppFormResponder = nullptr;
+  std::string Password;
+  std::string UserName;
+};
+
+// The entries through which the dispatcher reaches the units built on it. Each unit fills its entries from its
+// init function before requests run and empties them at its finalisation; the entries are read, never written,
+// while requests run.
+struct TKVServerServices {
+  // ---- request execution on a session -------------------------------------------------------------------------------
+  // Creates, registers and locks the start session and shows its first form; puts the session into VSession as
+  // soon as it is registered and locked, so that the dispatcher releases it on every road, also when Start raises
+  // after that point.
+  std::function<bool(const TKVStartRequest& AStart, std::string& VStartURL, TKVSessionLock& VSession,
+                     TWebRequest& ARequest, TWebResponse& AResponse)>
+      Start;
+  // Runs a submit, update, upload or callback on the held session. A session that terminates is released from
+  // VSession and freed by Exec itself.
+  std::function<void(TKVSessionLock& VSession, std::uint32_t ATrack, TStrings& AParams,
+                     const std::string& AClientAddress, TWebRequest& ARequest, TWebResponse& AResponse,
+                     TCmdCondition ACommand)>
+      Exec;
+  // Applies the browser size a request posts to the active form; with a track other than 0 it also answers the
+  // script that moves the controls (track 0 is the size probe's post, which goes on to Exec).
+  std::function<void(TKVApplication* ASession, std::uint32_t ATrack, TWebRequest& ARequest, TWebResponse& AResponse,
+                     TStrings& AParams, const std::string& AClientAddress)>
+      ServeFormResizeCommand;
+
+  // ---- URL map and URL responders -----------------------------------------------------------------------------------
+  // The responder registered for a path. Empty: no path has one.
+  std::function<TKVURLMatch(const std::string& APath)> FindMatch;
+  // Puts a live session on the application-form responder's path: releases its active form, sets its AppFormURL
+  // from the path, and makes, announces and shows the responder's form.
+  std::function<void(TKVApplication* ASession, TComponent* AResponder, const std::string& AAppFormPath)> OpenAppForm;
+
+  // ---- built-in, static, cached and content files ---------------------------------------------------------------------
+  // A file of the files folder named by the request path; false when the path names none. Empty: none is.
+  std::function<bool(const std::string& APath, TWebRequest& ARequest, TWebResponse& AResponse)> ServeFileByPath;
+  // Sends the file (with the If-Modified-Since rule); when it does not exist: false, and with ANotFound404 a sent
+  // 404 reply.
+  std::function<bool(const std::string& AFileName, bool ANotFound404, TWebRequest& ARequest, TWebResponse& AResponse)>
+      QueueFile;
+  // A new stream over a built-in resource; raises for an unregistered name.
+  std::function<std::unique_ptr<TStream>(const std::string& AName)> ResourceAsStream;
+  // An image or style sheet of the content folder; false when there is no such file. Empty: there is none.
+  std::function<bool(const std::string& APath, TWebRequest& ARequest, TWebResponse& AResponse)> ServeStaticFile;
+  // A page of the content folder (processed by its content handler); false when there is none. Empty: none is.
+  std::function<bool(TKVApplication* ASession, TWebRequest& ARequest, const std::string& APassword,
+                     const std::string& AUserName, const std::string& AClientAddress, const std::string& APath,
+                     TWebResponse& AResponse)>
+      ServeContentFile;
+  // The CACHE, GFX, JS and CSS commands with their argument.
+  std::function<void(TCmdCondition ACommand, const std::string& AArgument, TWebRequest& ARequest,
+                     TWebResponse& AResponse, bool& VCacheable)>
+      ServeInternalFile;
+
+  // ---- message pages ------------------------------------------------------------------------------------------------
+  // The page of the message template AName ("Error", "SESSIONTIMEOUT") for the request. Empty: a short built-in page
+  // with the message escaped.
+  std::function<std::string(TWebRequest& ARequest, const std::string& AName, const Exception* AException,
+                            const std::string& AParams, const std::string& AMessage)>
+      ServeMessage;
+
+  // ---- authentication and forms ---------------------------------------------------------------------------------------
+  // The authenticator's verdict on a user name and password. Empty while an authenticator is assigned: refused.
+  std::function<bool(TComponent* AAuther, const std::string& AUserName, const std::string& APassword)> CheckUser;
+  // Whether the form's class requires authentication for this request. Empty: whenever an authenticator is
+  // assigned.
+  std::function<bool(TKVBaseForm* AForm, TWebRequest& ARequest)> RequestAuth;
+};
+TKVServerServices& KVServerServices();
+
+class TKVServer : public TCustomWebDispatcher {
+  KV_CLASS(TKVServer, TCustomWebDispatcher)
+ public:
+  // The script function written into the small script pages: it returns the topmost framework window.
+  static constexpr std::string_view KVTop =
+      "function KVTop(){ \r\n"
+      "  if ((parent != self) && (parent != null) ) {\r\n"
+      "    try {\r\n"
+      "      return parent.KVTop();\r\n"
+      "    } catch (e) {\r\n"
+      "      return window;\r\n"
+      "    }\r\n"
+      "  } else {\r\n"
+      "    return window;\r\n"
+      "  }\r\n"
+      "}\r\n";
+
+  // ---- the dispatch events (bound when the server is created) ------------------------------------------------------
+  void KVServerBeforeDispatch(TObject* Sender, TWebRequest& Request, TWebResponse& Response, bool& Handled);
+  void KVServerDefaultAction(TObject* Sender, TWebRequest& Request, TWebResponse& Response, bool& Handled);
+  void KVServerAfterDispatch(TObject* Sender, TWebRequest& Request, TWebResponse& Response, bool& Handled);
+
+  // The notifications of Log and LogBytes; the host drains it on its main thread (TMainThreadQueue::Drain runs
+  // them in posting order).
+  TMainThreadQueue& LogQueue() noexcept { return FLogQueue; }
+
+  // ---- class operations ---------------------------------------------------------------------------------------------
+  // Post a log notification to GKVServer's queue while the server controller's GUI flag is set. Delivered, the
+  // notification calls GLogProcedure (text, true) and then GLogBytesProcedure (count) when assigned; nothing at all
+  // when GLogProcedure is not assigned. A text notification carries count 0, a count notification an empty text.
+  static void Log(const std::string& AText);
+  static void LogBytes(int ACount);
+
+  // The local time-zone bias in days at this moment: adding it to local time gives universal time. Raises
+  // EKVException with the system's error text when the zone cannot be read.
+  static double TimeZoneBias();
+  // "Sun, 6 Nov 1994 08:49:37 GMT": with AGMT the local AValue converted to universal time, labelled "GMT";
+  // otherwise AValue as it is, labelled "+0000".
+  static std::string DateTimeToInternetStr(TDateTime AValue, bool AGMT);
+
+  // A web-server extension redirects with a Location header, status 302 and reason "Redirecting"; a stand-alone
+  // program sends the reply's own redirect.
+  static void SendRedirect(const std::string& AURL, TWebResponse& AResponse);
+  // A small page whose script moves the topmost framework window to AURL (written as a script string literal, so
+  // no URL can end the literal or the script).
+  static std::string RedirectAsPartial(const std::string& AURL);
+
+  // User name and password of the request: the Basic credentials of its Authorization header (decoded with
+  // GMimeDecoder), or the server variables "Auth_User" / "Auth_Pass".
+  static void GetUserPass(TWebRequest& ARequest, std::string& VUser, std::string& VPass);
+
+  // A new session for the request, neither registered nor locked, bound to the request, announced through the
+  // controller's DoNewSession. The caller frees it (FreeSession).
+  static TKVApplication* CreateSession(TWebRequest& ARequest, TWebResponse& AResponse, const std::string& APassword,
+                                       const std::string& AUserName, const std::string& AClientAddress);
+  // The live session of the id, locked by the calling thread and held by VLock (VCreated false); otherwise a new
+  // session from CreateSession (VCreated true, VLock empty; the caller frees it).
+  static TKVApplication* LocateOrCreateSession(bool& VCreated, TKVSessionLock& VLock, const std::string& ASessionID,
+                                               TWebRequest& ARequest, TWebResponse& AResponse,
+                                               const std::string& APassword, const std::string& AUserName,
+                                               const std::string& AClientAddress);
+
+  // Chooses the thread's page form class from a page name ("main.html" -> the registered form class "TMAIN").
+  static void DoTemplateReference(TWebRequest& ARequest, std::string& AWord);
+  // The page form class DoTemplateReference chose on the calling thread (null when none).
+  static TClass PageFormClass() noexcept;
+
+ protected:
+  // Adds the default action item and binds the dispatch events; publishes the server in GKVServer.
+  void InitControl() override;
+  void Destroy() override;
+
+ private:
+  TMainThreadQueue FLogQueue;
+};
+
+// The last dispatcher created (null once it is freed).
+extern TKVServer* GKVServer;
+
+}  // namespace korvella

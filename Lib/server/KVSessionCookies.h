@@ -1,0 +1,74 @@
+// How a browser is tied to its session: the three cookies every reply that keeps a session alive carries, the
+// cookie that makes the browser drop the session cookie, and how the ids of a request are read (the session id
+// from its cookie, the track id from the posted field or the cookie, whichever is higher), with the cookie check and
+// the "bind" query key.
+//
+// The cookies carry HttpOnly and SameSite=Lax, and Secure when the request came over TLS (the web layer's
+// defaults).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "Lib/server/KVException.h"
+
+namespace korvella {
+
+class TKVApplication;
+class TStrings;
+class TWebRequest;
+class TWebResponse;
+
+// The browser sent no proof that it keeps cookies.
+KV_DECLARE_KV_EXCEPTION(ENoCookieSupportException, EKVException);
+
+// Names of the cookies and fields that carry the ids.
+inline constexpr std::string_view SessionCookiePrefix = "Korvella_";
+inline constexpr std::string_view CookieCheckCookie = "KV_CookieCheck_";
+inline constexpr std::string_view CookieCheckValue = "Enabled";
+inline constexpr std::string_view CustomTrackIDCookie = "KV_CustomTrackID";
+inline constexpr std::string_view TrackIDField = "KV_TrackID_";
+inline constexpr std::string_view SessionIDField = "KV_SessionID_";
+inline constexpr std::string_view BindQueryKey = "bind";
+
+// "Korvella_" + the controller's AppName with its blanks removed.
+std::string SessionCookieName();
+// "/"; with AllowMultipleSessionsPerUser the session's AppURLBase without "/$" + "/", so that each session of one
+// browser has its own cookies.
+std::string SessionCookiePath(const TKVApplication& ASession);
+
+// Adds the session cookie (id + "_" + track id), "KV_CookieCheck_" and "KV_CustomTrackID" (the id) to the reply.
+// They expire, in universal time, at now + the session's time-out + 1 day; the session cookie a day later still,
+// or with the browser session when the time-out is 0.
+void SetAppCookies(const TKVApplication& ASession, TWebResponse& AResponse);
+
+// Adds the session cookie again, expired 998 days ago, on the same path as the cookie it replaces.
+void AddExpiredSessionCookie(const TKVApplication& ASession, TWebResponse& AResponse);
+
+// How the id reading treats a request's command; the dispatcher maps its command to one of these.
+enum TKVIdCommand {
+  icNone,            // a command that names no session (files, images, scripts, styles, ping, unknown words)
+  icSession,         // a command on a live session: reentry, stop, exec, update, upload, callback
+  icStart,           // a start or the first post of a new session
+  icResize,          // a browser-size report
+  icCall,            // the CALL command (its track id is the next path segment)
+  icAuthentication,  // the authentication command
+};
+
+struct TKVRequestIDs {
+  std::string SessionID;
+  std::string TrackID;
+  // An icCall request is executed as a submit from here on.
+  bool CallBecomesExec = false;
+};
+
+// Reads the session id and the track id of a request. AParams is the request's parameter list; APath is the rest
+// of the path after the command's argument (an icCall request's track id is cut from its front). The posted track
+// id gives way to the session cookie's when that is higher. Unless the command is icAuthentication, or icStart
+// without a posted track id, the request must carry "KV_CookieCheck_=Enabled" (else ENoCookieSupportException
+// RSNoCookieSupport). A GET or HEAD with a non-empty "bind" query value takes the id of the session tagged with
+// that name, which is marked accessed.
+TKVRequestIDs ExtractSessionAndTrackID(TKVIdCommand ACommand, TStrings& AParams, TWebRequest& ARequest,
+                                       std::string& APath);
+
+}  // namespace korvella

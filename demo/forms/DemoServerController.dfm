@@ -1,0 +1,5 @@
+object DemoServerController: TDemoServerController
+  OldCreateOrder = False
+  AppName = 'KorvellaDemo'
+  Port = 8888
+end

@@ -1,0 +1,374 @@
+// The stand-alone hosting program (see KVStart.h): unit start-up and shutdown, the host's hooks, the listeners in
+// front of the dispatcher, the console log and the signal-driven stop.
+#include "host/KVStart.h"
+
+#include <openssl/evp.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "Lib/forms/KVColor.h"
+#include "Lib/server/KVApplication.h"
+#include "Lib/server/KVFormListManager.h"
+#include "Lib/server/KVGlobal.h"
+#include "Lib/server/KVResourceStrings.h"
+#include "Lib/server/KVServer.h"
+#include "Lib/server/KVServerControllerBase.h"
+#include "Lib/server/KVStrings.h"
+#include "Lib/server/KVSystem.h"
+#include "host/HttpListener.h"
+#include "platform/classes/Classes.h"
+#include "platform/rtl/FileSystem.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Threads.h"
+#include "platform/web/WebRequest.h"
+#include "platform/web/WebResponse.h"
+
+namespace korvella {
+
+namespace {
+
+constexpr std::string_view kDefaultAddress = "127.0.0.1";
+constexpr std::string_view kCallbackKey = "callback";
+constexpr int kMinThreads = 4;
+// The main loop delivers the log this often. It does not wait on the log queue itself: that would wake it for
+// every reply's byte count, a thread switch per request under load.
+constexpr std::chrono::milliseconds kLogInterval{50};
+
+constexpr std::string_view kListening = "Listening on ";
+constexpr std::string_view kNoControllerClass = "No server controller class has been registered.";
+constexpr std::string_view kNoCertificate =
+    "An HTTPS port is set (%d) but no certificate: give --tls-cert and --tls-key.";
+constexpr std::string_view kBadPort = "%d is not a port number.";
+constexpr std::string_view kBadSwitch = "Unknown command-line switch \"%s\".";
+constexpr std::string_view kBadValue = "The switch %s needs a whole number from %d to %d.";
+constexpr std::string_view kMissingValue = "The switch %s needs a value.";
+constexpr std::string_view kLogFailure = "A log receiver failed: ";
+
+// The session each connection thread serves while a request runs.
+thread_local TKVApplication* GThreadSession = nullptr;
+
+// Whole groups of four Base64 characters, "=" only as the padding of the last group.
+bool IsBase64(std::string_view AText) {
+  if (AText.empty() || AText.size() % 4 != 0 || AText.size() > 0x10000) return false;
+  const std::size_t padding = AText.find('=');
+  if (padding != std::string_view::npos &&
+      (padding < AText.size() - 2 || AText.substr(padding).find_first_not_of('=') != std::string_view::npos))
+    return false;
+  const std::string_view data = AText.substr(0, padding);
+  return std::all_of(data.begin(), data.end(), [](char C) {
+    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '+' || C == '/';
+  });
+}
+
+// The Base64 text of a Basic authorization header; "" for text that is not Base64.
+std::string MimeDecode(const std::string& AEncoded) {
+  const std::string encoded = Trim(AEncoded);
+  if (!IsBase64(encoded)) return {};
+  std::string decoded(encoded.size() / 4 * 3, '\0');
+  const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
+                                     reinterpret_cast<const unsigned char*>(encoded.data()),
+                                     static_cast<int>(encoded.size()));
+  if (length < 0) return {};
+  // The block decoder also writes the zero bytes that the padding stands for.
+  const std::size_t padding = encoded.ends_with("==") ? 2 : encoded.ends_with('=') ? 1 : 0;
+  decoded.resize(static_cast<std::size_t>(length) - padding);
+  return decoded;
+}
+
+// With TZ unset the C library checks the zone file again at every local-time conversion (a stat per reply's
+// date headers, under its global lock); naming the same file once keeps the zone and drops that check. Done before
+// any connection thread runs.
+void FixTimeZone() {
+  constexpr const char* kZoneFile = "/etc/localtime";
+  if (std::getenv("TZ") != nullptr || !FileExists(kZoneFile)) return;
+  setenv("TZ", (std::string(":") + kZoneFile).c_str(), 0);
+  tzset();
+}
+
+// The hooks the runtime expects of its host.
+void InstallHostHooks() {
+  GAppType = atStandAlone;
+  GServerType = stApplication;
+  GSetWebApplicationThreadVar = [](TKVApplication* ASession) { GThreadSession = ASession; };
+  GGetWebApplicationThreadVar = [] { return GThreadSession; };
+  GMimeDecoder = MimeDecode;
+  // The listener is the host's own; it needs nothing from the application object.
+  GHTTPServerInitProc = [](TObject*) {};
+}
+
+// The runtime's units, started in dependency order and shut down in the reverse order.
+class TKVUnits {
+ public:
+  TKVUnits() {
+    InitKVSystem();
+    InitResourceStrings();
+    InitializeKVGlobal();
+    InitializeKVColor();
+    InitializeKVFormListManager();
+    InitializeKVApplication();
+  }
+  ~TKVUnits() {
+    FinalizeKVApplication();
+    FinalizeKVFormListManager();
+    FinalizeKVColor();
+    FinalizeKVGlobal();
+    FinalizeResourceStrings();
+    FinalizeKVSystem();
+  }
+  TKVUnits(const TKVUnits&) = delete;
+  TKVUnits& operator=(const TKVUnits&) = delete;
+};
+
+// The first address of the controller's BoundIP (a comma-separated list), else the loopback address.
+std::string BindAddress(const TKVServerControllerBase& AController) {
+  std::string bound = AController.BoundIP;
+  const std::string first = Trim(Fetch(bound, ","));
+  return first.empty() ? std::string(kDefaultAddress) : first;
+}
+
+std::string URLOf(std::string_view AScheme, const std::string& AAddress, std::uint16_t APort) {
+  const std::string host = AAddress.find(':') != std::string::npos ? "[" + AAddress + "]" : AAddress;
+  return std::string(AScheme) + "://" + host + ":" + IntToStr(APort) + "/";
+}
+
+// The browser runtime posts a callback with the control and event in the query; the dispatcher reads the posted
+// fields only.
+void MergeCallbackKey(TWebRequest& ARequest) {
+  if (ARequest.MethodType() != mtPost) return;
+  const std::string callback = ARequest.QueryFields().Values(kCallbackKey);
+  if (callback.empty() || ARequest.ContentFields().IndexOfName(kCallbackKey) >= 0) return;
+  ARequest.ContentFields().Add(std::string(kCallbackKey) + "=" + callback);
+}
+
+int SwitchNumber(int AArgC, char** AArgV, int& AIndex, std::string_view AName, int AMin, int AMax) {
+  if (AIndex + 1 >= AArgC) throw EKVException(Format(kMissingValue, std::string(AName)));
+  int value = 0;
+  if (!TryStrToInt(AArgV[++AIndex], value) || value < AMin || value > AMax)
+    throw EKVException(Format(kBadValue, std::string(AName), AMin, AMax));
+  return value;
+}
+
+std::string SwitchText(int AArgC, char** AArgV, int& AIndex, std::string_view AName) {
+  if (AIndex + 1 >= AArgC) throw EKVException(Format(kMissingValue, std::string(AName)));
+  return AArgV[++AIndex];
+}
+
+}  // namespace
+
+struct TKVStart::TImpl {
+  explicit TImpl(TKVStartOptions AOptions) : Options(std::move(AOptions)) {}
+
+  std::ostream& Out() const { return Options.Out != nullptr ? *Options.Out : std::cout; }
+  void Print(const std::string& ALine) {
+    std::lock_guard lock(OutLock);
+    Out() << ALine << std::endl;
+  }
+  void StartListeners();
+  void Deliver();
+
+  TKVStartOptions Options;
+  std::mutex OutLock;
+  std::optional<TKVUnits> Units;
+  TOwned<TComponent> Controller;
+  TOwned<TKVServer> Server;
+  std::unique_ptr<THttpListener> Plain;
+  std::unique_ptr<THttpListener> Secure;
+  std::string Address;
+  bool OwnLog = false;
+  std::mutex StopLock;
+  std::condition_variable StopChanged;
+  bool StopRequested = false;  // guarded by StopLock
+};
+
+void TKVStart::TImpl::StartListeners() {
+  auto* controller = static_cast<TKVServerControllerBase*>(Controller.get());
+  Address = BindAddress(*controller);
+  THttpListenerOptions options;
+  options.Address = Address;
+  options.Threads = Options.Threads > 0 ? Options.Threads
+                                        : std::max(kMinThreads, static_cast<int>(std::thread::hardware_concurrency()));
+  // Failures that reach no client are shown with the log, on the main thread.
+  TKVServer* server = Server.get();
+  options.OnError = [this, server](const std::string& AText) {
+    server->LogQueue().Post([this, AText] { Print(AText); });
+  };
+  const THttpHandler handler = [server](TWebRequest& ARequest, TWebResponse& AResponse) {
+    MergeCallbackKey(ARequest);
+    server->HandleRequest(ARequest, AResponse);
+  };
+
+  // The dispatcher tells plain from secure requests by the controller's ports: an override is written there
+  // before any connection thread runs.
+  if (Options.Port >= 0) controller->Port = Options.Port;
+  if (Options.SSLPort > 0) controller->SSLOptions()->Port = Options.SSLPort;
+  const int sslPort = controller->SSLOptions()->Port;
+  for (const int port : {controller->Port, sslPort})
+    if (port < 0 || port > 65535) throw EKVException(Format(kBadPort, port));
+  if (sslPort > 0 && (Options.CertFile.empty() || Options.KeyFile.empty()))
+    throw EKVException(Format(kNoCertificate, sslPort));
+
+  THttpListenerOptions plain = options;
+  plain.Port = static_cast<std::uint16_t>(controller->Port);
+  Plain = std::make_unique<THttpListener>(plain, handler);
+  Plain->Start();
+  if (sslPort <= 0) return;
+  THttpListenerOptions secure = options;
+  secure.Port = static_cast<std::uint16_t>(sslPort);
+  secure.CertFile = Options.CertFile;
+  secure.KeyFile = Options.KeyFile;
+  secure.PasswordCallback = [controller] { return controller->SSLOptions()->CertificatePassword(); };
+  Secure = std::make_unique<THttpListener>(secure, handler);
+  Secure->Start();
+}
+
+void TKVStart::TImpl::Deliver() {
+  if (!Server) return;
+  for (;;) {
+    try {
+      Server->LogQueue().Drain();
+      return;
+    } catch (const std::exception& E) {
+      // One failing receiver must not silence the lines after it.
+      Print(std::string(kLogFailure) + E.what());
+    }
+  }
+}
+
+TKVStart::TKVStart(TKVStartOptions AOptions) : FImpl(std::make_unique<TImpl>(std::move(AOptions))) {}
+
+TKVStart::~TKVStart() {
+  try {
+    Stop();
+  } catch (...) {
+    // A destructor does not throw; Stop's failures were reported where they happened.
+  }
+}
+
+void TKVStart::Start() {
+  InitMainThread();
+  FixTimeZone();
+  FImpl->Units.emplace();
+  InstallHostHooks();
+  if (!GFormListManager) GFormListManager = std::make_unique<TKVFormListManager>(SessionDataModules);
+  if (gServerControllerClass == nullptr) throw EKVException(std::string(kNoControllerClass));
+  FImpl->Controller.reset(TComponent::CreateComponent(gServerControllerClass, nullptr));
+  FImpl->Server.reset(TComponent::Create<TKVServer>(nullptr));
+  if (!GLogProcedure) {
+    // The console is this host's log view: it shows the lines; byte counts have no place there.
+    GLogProcedure = [impl = FImpl.get()](const std::string& AMsg, bool) {
+      if (!AMsg.empty()) impl->Print(AMsg);
+    };
+    FImpl->OwnLog = true;
+    static_cast<TKVServerControllerBase*>(FImpl->Controller.get())->MakeGUIActive();
+  }
+  FImpl->StartListeners();
+  FImpl->Print(std::string(kListening) + URL());
+  if (SSLPort() != 0) FImpl->Print(std::string(kListening) + URLOf("https", FImpl->Address, SSLPort()));
+}
+
+void TKVStart::Run() {
+  TImpl& impl = *FImpl;
+  std::unique_lock lock(impl.StopLock);
+  while (!impl.StopRequested) {
+    lock.unlock();
+    impl.Deliver();
+    lock.lock();
+    impl.StopChanged.wait_for(lock, kLogInterval, [&impl] { return impl.StopRequested; });
+  }
+}
+
+void TKVStart::RequestStop() noexcept {
+  {
+    std::lock_guard lock(FImpl->StopLock);
+    FImpl->StopRequested = true;
+  }
+  FImpl->StopChanged.notify_all();
+}
+
+void TKVStart::Stop() {
+  TImpl& impl = *FImpl;
+  if (impl.Secure) impl.Secure->Stop();
+  if (impl.Plain) impl.Plain->Stop();
+  impl.Deliver();
+  if (impl.OwnLog) {
+    GLogProcedure = nullptr;
+    impl.OwnLog = false;
+  }
+  impl.Server.reset();
+  impl.Controller.reset();
+  impl.Secure.reset();
+  impl.Plain.reset();
+  impl.Units.reset();
+}
+
+std::uint16_t TKVStart::Port() const noexcept { return FImpl->Plain ? FImpl->Plain->Port() : 0; }
+
+std::uint16_t TKVStart::SSLPort() const noexcept { return FImpl->Secure ? FImpl->Secure->Port() : 0; }
+
+std::string TKVStart::URL() const { return URLOf("http", FImpl->Address, Port()); }
+
+TKVServer* TKVStart::Server() const noexcept { return FImpl->Server.get(); }
+
+TKVStartOptions TKVStart::ParseCommandLine(int AArgC, char** AArgV) {
+  TKVStartOptions options;
+  for (int i = 1; i < AArgC; ++i) {
+    const std::string_view name = AArgV[i];
+    if (name == "--port")
+      options.Port = SwitchNumber(AArgC, AArgV, i, name, 0, 65535);
+    else if (name == "--ssl-port")
+      options.SSLPort = SwitchNumber(AArgC, AArgV, i, name, 1, 65535);
+    else if (name == "--threads")
+      options.Threads = SwitchNumber(AArgC, AArgV, i, name, 1, 1024);
+    else if (name == "--tls-cert")
+      options.CertFile = SwitchText(AArgC, AArgV, i, name);
+    else if (name == "--tls-key")
+      options.KeyFile = SwitchText(AArgC, AArgV, i, name);
+    else
+      throw EKVException(Format(kBadSwitch, std::string(name)));
+  }
+  return options;
+}
+
+int TKVStart::Execute(int AArgC, char** AArgV) {
+  try {
+    TKVStart host(ParseCommandLine(AArgC, AArgV));
+    // Signals are caught from here on; one that arrives while starting stops the host as soon as it serves.
+    boost::asio::io_context signalContext(1);
+    boost::asio::signal_set signals(signalContext, SIGINT, SIGTERM);
+    signals.async_wait([&host](const boost::system::error_code& AError, int) {
+      if (!AError) host.RequestStop();
+    });
+    std::thread watcher([&signalContext] { signalContext.run(); });
+    struct TWatcherStop {
+      boost::asio::io_context& Context;
+      std::thread& Thread;
+      ~TWatcherStop() {
+        Context.stop();
+        Thread.join();
+      }
+    } watcherStop{signalContext, watcher};
+    host.Start();
+    host.Run();
+    host.Stop();
+    return 0;
+  } catch (const std::exception& E) {
+    std::cerr << E.what() << std::endl;
+    return 1;
+  }
+}
+
+}  // namespace korvella

@@ -1,0 +1,79 @@
+// The stand-alone hosting program: starts the runtime's units, installs the hooks the runtime expects of its host,
+// creates the application's server controller and the request dispatcher, listens for HTTP (and HTTPS when the
+// controller's SSL port is set), shows the runtime's log lines on the console, and stops cleanly on SIGINT or
+// SIGTERM.
+//
+// A program hands its controller class to TKVServerControllerBase::SetServerControllerClass (and registers its
+// form resources) before calling TKVStart::Execute from main.
+//
+// Command line (all optional):
+//   --port N        the HTTP port instead of the controller's Port (0: an ephemeral port; tests and benchmarks)
+//   --ssl-port N    the HTTPS port instead of the controller's SSLOptions.Port (HTTPS runs when that port is set)
+//   --threads N     connection threads (default: the processor count, at least 4)
+//   --tls-cert F    PEM certificate chain of the HTTPS listener (required when an HTTPS port is set)
+//   --tls-key F     PEM private key; its pass-phrase comes from the controller's SSLOptions.CertificatePassword()
+// The listener binds the first address of the controller's BoundIP, else 127.0.0.1, and prints the URL it really
+// bound ("Listening on http://127.0.0.1:8888/").
+//
+// Threads: Start, Run and Stop belong to the thread that calls Execute (the main thread); RequestStop may be called
+// from any thread.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Object.h"
+
+namespace korvella {
+
+class TComponent;
+class THttpListener;
+class TKVServer;
+
+struct TKVStartOptions {
+  int Port = -1;     // -1: the controller's Port; 0: an ephemeral port
+  int SSLPort = -1;  // -1: the controller's SSLOptions.Port; written into the controller when given
+  int Threads = 0;   // 0: the processor count, at least 4
+  std::string CertFile;
+  std::string KeyFile;
+  std::ostream* Out = nullptr;  // banner and console log; null: standard output
+};
+
+class TKVStart {
+ public:
+  explicit TKVStart(TKVStartOptions AOptions = {});
+  ~TKVStart();  // Stop, when still running
+  TKVStart(const TKVStart&) = delete;
+  TKVStart& operator=(const TKVStart&) = delete;
+
+  // The whole stand-alone program: reads the command line, starts, serves until SIGINT or SIGTERM, stops. Answers
+  // the exit code (1 after a failure, which is printed on standard error).
+  static int Execute(int AArgC, char** AArgV);
+  // Raises EKVException for an unknown switch or a missing or malformed value.
+  static TKVStartOptions ParseCommandLine(int AArgC, char** AArgV);
+
+  // Starts the units and hooks, creates the controller (from gServerControllerClass) and the dispatcher, and
+  // starts the listeners. Raises EKVException when no controller class is registered or HTTPS lacks its files,
+  // EHttpListenerError when an address cannot be bound.
+  void Start();
+  // Delivers the runtime's log notifications on the calling thread, in posting order, until RequestStop.
+  void Run();
+  void RequestStop() noexcept;
+  // Stops accepting, lets the requests under way finish, delivers the last log lines, frees the dispatcher and the
+  // controller (which stops its threads and frees the sessions) and shuts the units down.
+  void Stop();
+
+  std::uint16_t Port() const noexcept;     // the HTTP port bound; 0 while stopped
+  std::uint16_t SSLPort() const noexcept;  // the HTTPS port bound; 0 when there is none
+  std::string URL() const;                 // "http://address:port/"
+  TKVServer* Server() const noexcept;
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};
+
+}  // namespace korvella

@@ -1,0 +1,327 @@
+// The stand-alone host over real sockets: the dispatcher behind the listener, HTTPS beside HTTP, the console log,
+// the hooks the host installs, its command line, and a clean stop under load, also by a real SIGTERM.
+#include "TestCertificate.h"
+#include "TestClient.h"
+
+#include "Lib/server/KVGlobal.h"
+#include "Lib/server/KVServer.h"
+#include "Lib/server/KVServerControllerBase.h"
+#include "host/KVInit.h"
+#include "host/KVStart.h"
+#include "platform/classes/FormReader.h"
+#include "platform/rtl/Resources.h"
+#include "platform/web/WebResponse.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <future>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace korvella::test {
+namespace {
+
+constexpr const char* kChrome =
+    "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
+    "Safari/537.36\r\n";
+
+// What a test does to the controller while it is being built (before any connection thread runs).
+std::function<void(TKVServerControllerBase&)> GConfigure;
+
+class TStartTestController : public TKVServerControllerBase {
+  KV_CLASS(TStartTestController, TKVServerControllerBase)
+ public:
+  void AfterConstruction() override {
+    inherited::AfterConstruction();
+    if (GConfigure) GConfigure(*this);
+  }
+};
+
+constexpr std::string_view kResource =
+    "object StartTestController: TStartTestController\n  AppName = 'Start Test'\n  Port = 8888\nend\n";
+const TResourceBlob kBlobs[] = {{"TStartTestController", kResource}};
+
+// A loopback port that was free a moment ago.
+std::uint16_t FreePort() {
+  const int handle = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  ::bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  ::getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(handle);
+  return ntohs(address.sin_port);
+}
+
+class KVStart : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterResourceModule("kvstarttest", kBlobs);
+    AddFormResourceModule("kvstarttest");
+    RegisterClass(&TStartTestController::StaticClass());
+  }
+  void SetUp() override { gServerControllerClass = &TStartTestController::StaticClass(); }
+  void TearDown() override {
+    GConfigure = nullptr;
+    gServerControllerClass = nullptr;
+  }
+  TKVStartOptions Options() {
+    TKVStartOptions options;
+    options.Port = 0;
+    options.Threads = 4;
+    options.Out = &Console;
+    return options;
+  }
+  std::ostringstream Console;
+};
+
+TEST_F(KVStart, AnswersPingOverARealSocketAndSaysWhereItListens) {
+  TKVStart host(Options());
+  host.Start();
+  ASSERT_NE(host.Port(), 0);
+  EXPECT_NE(host.Port(), 8888);  // the port switch wins over the controller's setting
+  TTestClient client(host.Port());
+  for (int round = 0; round < 2; ++round) {  // keep-alive
+    auto reply = client.Exchange(Get("/$/ping"));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->result_int(), 200);
+    EXPECT_EQ(reply->body(), "");
+    EXPECT_EQ((*reply)["Pragma"], "no-cache");
+  }
+  client.Close();
+  const std::string url = host.URL();
+  EXPECT_EQ(url, "http://127.0.0.1:" + std::to_string(host.Port()) + "/");
+  host.Stop();
+  EXPECT_EQ(Console.str(), "Listening on " + url + "\n");
+}
+
+TEST_F(KVStart, TheRootAnswersAClearNotAvailablePageForNow) {
+  TKVStart host(Options());
+  host.Start();
+  TTestClient client(host.Port());
+  auto reply = client.Exchange(Get("/", kChrome));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->result_int(), 501);
+  EXPECT_NE(reply->body().find("Not available"), std::string::npos);
+}
+
+TEST_F(KVStart, AConnectionCloseHeaderLineClosesTheConnection) {
+  GConfigure = [](TKVServerControllerBase& AController) {
+    AController.OnBeforeDispatch = [](TObject*, TWebRequest& ARequest, TWebResponse& AResponse, bool& Handled) {
+      if (ARequest.PathInfo() != "/bye") return;
+      AResponse.CustomHeaders.Add("Connection: close");
+      AResponse.Content = "bye";
+      Handled = true;
+    };
+  };
+  TKVStart host(Options());
+  host.Start();
+  TTestClient client(host.Port());
+  ASSERT_TRUE(client.Exchange(Get("/$/ping")));
+  auto reply = client.Exchange(Get("/bye"));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body(), "bye");
+  EXPECT_TRUE(client.WaitClosed());
+}
+
+TEST_F(KVStart, LogLinesReachTheConsoleThroughTheMainLoop) {
+  TKVStart host(Options());
+  host.Start();
+  std::thread loop([&host] { host.Run(); });
+  {
+    TTestClient client(host.Port());
+    auto reply = client.Exchange(Get("/$/nosuchcommand"));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->result_int(), 500);
+  }
+  host.RequestStop();
+  loop.join();
+  host.Stop();
+  EXPECT_NE(Console.str().find("\nUnrecognized Command: NOSUCHCOMMAND:\n"), std::string::npos) << Console.str();
+}
+
+TEST_F(KVStart, InstallsTheHooksTheRuntimeExpectsOfItsHost) {
+  TKVStart host(Options());
+  host.Start();
+  EXPECT_EQ(GAppType, atStandAlone);
+  EXPECT_EQ(GServerType, stApplication);
+  ASSERT_TRUE(GHTTPServerInitProc);
+  ASSERT_TRUE(GMimeDecoder);
+  const struct {
+    const char* Encoded;
+    const char* Decoded;
+  } cases[] = {{"dXNlcjpwYXNz", "user:pass"}, {"YQ==", "a"}, {"YWI=", "ab"}, {" dTpw ", "u:p"},
+               {"", ""},  {"abc", ""},  {"!!!!", ""},  {"YQ=a", ""},  {"Y===", ""},  {"dXNl cjpw", ""}};
+  for (const auto& c : cases) EXPECT_EQ(GMimeDecoder(c.Encoded), c.Decoded) << "'" << c.Encoded << "'";
+
+  // The current session is a slot of each thread.
+  auto* marker = reinterpret_cast<TKVApplication*>(&host);
+  GSetWebApplicationThreadVar(marker);
+  EXPECT_EQ(WebApplication(), marker);
+  EXPECT_EQ(std::async(std::launch::async, [] { return WebApplication(); }).get(), nullptr);
+  GSetWebApplicationThreadVar(nullptr);
+}
+
+TEST_F(KVStart, ServesHTTPSBesideHTTPAndSendsPlainRequestsOver) {
+  TTestCertificate certificate;
+  GConfigure = [](TKVServerControllerBase& AController) { AController.SSLOptions()->NonSSLRequest = nsRedirect; };
+  TKVStartOptions options = Options();
+  options.SSLPort = FreePort();
+  options.CertFile = certificate.CertFile();
+  options.KeyFile = certificate.KeyFile();
+  TKVStart host(options);
+  host.Start();
+  ASSERT_EQ(host.SSLPort(), options.SSLPort);
+
+  TTestClient secure(host.SSLPort());
+  ASSERT_EQ(secure.StartTls(), "");
+  auto ping = secure.Exchange(Get("/$/ping"));
+  ASSERT_TRUE(ping);
+  EXPECT_EQ(ping->result_int(), 200);
+  EXPECT_EQ((*ping)["Pragma"], "");  // replies over TLS are not marked no-cache
+
+  TTestClient plain(host.Port());
+  auto moved = plain.Exchange(Get("/$/ping"));
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->body(), "<META HTTP-EQUIV=\"Refresh\"CONTENT=\"0;URL=https://127.0.0.1:" +
+                               std::to_string(options.SSLPort) +
+                               "/\">\r\n<meta http-equiv=\"cache-control\" content=\"no-cache\">\r\n"
+                               "<meta http-equiv=\"pragma\" content=\"no-cache\">");
+}
+
+TEST_F(KVStart, StartingFailsClearly) {
+  {
+    gServerControllerClass = nullptr;
+    TKVStart host(Options());
+    EXPECT_THROW(host.Start(), EKVException);
+  }
+  gServerControllerClass = &TStartTestController::StaticClass();
+  TKVStartOptions options = Options();
+  options.SSLPort = FreePort();  // HTTPS without its certificate
+  TKVStart host(options);
+  try {
+    host.Start();
+    FAIL() << "HTTPS started without a certificate";
+  } catch (const EKVException& E) {
+    EXPECT_NE(E.Message.find("--tls-cert"), std::string::npos);
+  }
+}
+
+TEST(KVStartCommandLine, ReadsTheSwitchesAndRefusesAnythingElse) {
+  const auto parse = [](std::vector<std::string> AArgs) {
+    AArgs.insert(AArgs.begin(), "program");
+    std::vector<char*> argv;
+    for (std::string& arg : AArgs) argv.push_back(arg.data());
+    return TKVStart::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  };
+  const TKVStartOptions defaults = parse({});
+  EXPECT_EQ(defaults.Port, -1);
+  EXPECT_EQ(defaults.SSLPort, -1);
+  const TKVStartOptions all =
+      parse({"--port", "0", "--ssl-port", "9443", "--threads", "8", "--tls-cert", "c.pem", "--tls-key", "k.pem"});
+  EXPECT_EQ(all.Port, 0);
+  EXPECT_EQ(all.SSLPort, 9443);
+  EXPECT_EQ(all.Threads, 8);
+  EXPECT_EQ(all.CertFile, "c.pem");
+  EXPECT_EQ(all.KeyFile, "k.pem");
+  const std::vector<std::vector<std::string>> refused = {
+      {"--port"}, {"--port", "65536"}, {"--port", "x"}, {"--ssl-port", "0"}, {"--threads", "0"}, {"--bogus"}, {"8888"}};
+  for (const auto& args : refused) EXPECT_THROW(parse(args), EKVException) << args[0];
+}
+
+// ---- stopping under load ------------------------------------------------------------------------------------------------
+
+// Clients that ping on keep-alive connections until their connection ends; they count complete answers and
+// answers that were not a complete 200.
+class TPingers {
+ public:
+  TPingers(std::uint16_t APort, int ACount) {
+    for (int i = 0; i < ACount; ++i)
+      FThreads.emplace_back([this, APort] {
+        try {
+          TTestClient client(APort);
+          for (;;) {
+            auto reply = client.Exchange(Get("/$/ping"));
+            if (!reply) return;
+            (reply->result_int() == 200 ? FAnswered : FWrong)++;
+          }
+        } catch (const std::exception&) {
+          // A connection refused once the host stops is the end of this client.
+        }
+      });
+  }
+  ~TPingers() { Join(); }
+  void Join() {
+    for (std::thread& thread : FThreads)
+      if (thread.joinable()) thread.join();
+  }
+  bool WaitForAnswers(int ACount) {
+    for (int i = 0; i < 1000 && FAnswered < ACount; ++i) std::this_thread::sleep_for(10ms);
+    return FAnswered >= ACount;
+  }
+  int Answered() const { return FAnswered; }
+  int Wrong() const { return FWrong; }
+
+ private:
+  std::atomic<int> FAnswered{0};
+  std::atomic<int> FWrong{0};
+  std::vector<std::thread> FThreads;
+};
+
+TEST_F(KVStart, StopsCleanlyWhileRequestsArrive) {
+  TKVStart host(Options());
+  host.Start();
+  const std::uint16_t port = host.Port();
+  std::thread loop([&host] { host.Run(); });
+  TPingers pingers(port, 8);
+  ASSERT_TRUE(pingers.WaitForAnswers(200));
+  host.RequestStop();
+  loop.join();
+  host.Stop();
+  pingers.Join();
+  EXPECT_EQ(pingers.Wrong(), 0);
+  EXPECT_EQ(gServerController, nullptr);
+  EXPECT_EQ(GKVServer, nullptr);
+  EXPECT_THROW(TTestClient probe(port), std::runtime_error);
+}
+
+TEST_F(KVStart, ExecuteStopsOnSIGTERMUnderLoad) {
+  const std::uint16_t port = FreePort();
+  std::string portText = std::to_string(port);
+  std::vector<std::string> args{"program", "--port", portText, "--threads", "4"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  auto run = std::async(std::launch::async, [&argv] { return TKVStart::Execute(static_cast<int>(argv.size()), argv.data()); });
+
+  bool up = false;
+  for (int i = 0; i < 500 && !up; ++i) {
+    try {
+      TTestClient probe(port);
+      up = static_cast<bool>(probe.Exchange(Get("/$/ping")));
+    } catch (const std::runtime_error&) {
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  ASSERT_TRUE(up);
+  TPingers pingers(port, 8);
+  ASSERT_TRUE(pingers.WaitForAnswers(200));
+  ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+  ASSERT_EQ(run.wait_for(30s), std::future_status::ready);
+  EXPECT_EQ(run.get(), 0);
+  pingers.Join();
+  EXPECT_EQ(pingers.Wrong(), 0);
+  EXPECT_EQ(gServerController, nullptr);
+}
+
+}  // namespace
+}  // namespace korvella::test

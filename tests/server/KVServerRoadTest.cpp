@@ -1,0 +1,863 @@
+// The request road of the dispatcher on the in-memory request/response pair: path normalisation and routing, the
+// commands on live sessions, the failure mapping, the caching tail, the dispatch events and the log notifications.
+// Real sessions and registry; the units the dispatcher hands work to (request execution, files, URL map) are fakes
+// that record what they were asked.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Lib/forms/KVBaseForm.h"
+#include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/server/KVApplication.h"
+#include "Lib/server/KVGlobal.h"
+#include "Lib/server/KVResourceStrings.h"
+#include "Lib/server/KVServer.h"
+#include "Lib/server/KVServerControllerBase.h"
+#include "Lib/server/KVSessionCookies.h"
+#include "Lib/server/KVUtils.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/web/MemoryWeb.h"
+
+namespace korvella::test {
+namespace {
+
+constexpr const char* kChrome =
+    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36";
+constexpr const char* kPeer = "10.0.0.7";
+const TDateTime kNow = EncodeDateTime(2026, 3, 10, 12, 0, 0, 0);
+
+thread_local TKVApplication* tCurrentSession = nullptr;
+
+// A start form that renders as an HTML 4.0 page (so the start answers with the size probe).
+class TProbeForm : public TKVBaseForm, public IKVHTML40Form {
+  KV_CLASS(TProbeForm, TKVBaseForm)
+ public:
+  void SetBounds(int, int, int, int) override {}
+  void AddToInitProc(const std::string&) override {}
+  void AddToInitProcNewWindowCode(const std::string&) override {}
+};
+class TPlainForm : public TKVBaseForm {
+  KV_CLASS(TPlainForm, TKVBaseForm)
+};
+
+class TRecordingCompressor : public IKVCompressor {
+ public:
+  explicit TRecordingCompressor(int& ACalls) : FCalls(ACalls) {}
+  void Compress(TObject*, TWebRequest&, TWebResponse&, bool&) override { ++FCalls; }
+
+ private:
+  int& FCalls;
+};
+
+struct TExchange {
+  std::unique_ptr<TMemoryWebRequest> Request;
+  std::unique_ptr<TMemoryWebResponse> Response;
+  const TCapturedResponse& Reply() const { return Response->Captured(); }
+  int Status() const { return Reply().StatusCode; }
+  const std::string& Body() const { return Reply().Body; }
+  std::string Header(std::string_view AName) const { return Reply().Header(AName); }
+  std::string Cookie(std::string_view AName) const {
+    for (const std::string& line : Reply().HeaderValues("Set-Cookie"))
+      if (line.starts_with(std::string(AName) + "=")) return line.substr(AName.size() + 1, line.find(';') - AName.size() - 1);
+    return {};
+  }
+};
+
+// True when the session's lock is held by some thread (asked from a thread of its own, since the lock is
+// re-entrant for its holder).
+bool LockedElsewhere(TKVApplication* ASession) {
+  return std::async(std::launch::async, [ASession] {
+           if (!ASession->TryLock()) return true;
+           ASession->Unlock();
+           return false;
+         }).get();
+}
+
+class KVServerRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetClock([] { return kNow; });
+    InitializeKVApplication();
+    GSetWebApplicationThreadVar = [](TKVApplication* ASession) { tCurrentSession = ASession; };
+    GGetWebApplicationThreadVar = [] { return tCurrentSession; };
+    GAppType = atStandAlone;
+    GServerType = stApplication;
+    Folder = std::filesystem::temp_directory_path() / ("kvserver-road-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(Folder / "content");
+    std::filesystem::create_directories(Folder / "files");
+    Controller.reset(TDataModule::CreateNew<TKVServerControllerBase>(nullptr));
+    Controller->SetContentPath((Folder / "content").string() + "/");
+    Controller->SetFilesDir((Folder / "files").string() + "/");
+    Server.reset(TComponent::Create<TKVServer>(nullptr));
+    InstallFakes();
+  }
+
+  void TearDown() override {
+    KVServerServices() = {};
+    KVServerControllerServices().ResponderRequest = nullptr;
+    KVServerControllerServices().CreateCompressor = nullptr;
+    Server.reset();
+    Controller.reset();
+    FinalizeKVApplication();
+    GLogProcedure = nullptr;
+    GLogBytesProcedure = nullptr;
+    GMimeDecoder = nullptr;
+    GSetWebApplicationThreadVar = nullptr;
+    GGetWebApplicationThreadVar = nullptr;
+    GAppType = atStandAlone;
+    GServerType = stPage;
+    SetClock(nullptr);
+    std::filesystem::remove_all(Folder);
+  }
+
+  void InstallFakes() {
+    TKVServerServices& s = KVServerServices();
+    s.ServeFileByPath = [this](const std::string& APath, TWebRequest&, TWebResponse&) {
+      Trace.push_back("file:" + APath);
+      return false;
+    };
+    s.FindMatch = [this](const std::string& APath) {
+      Trace.push_back("match:" + APath);
+      return Match ? Match(APath) : TKVURLMatch{};
+    };
+    s.ServeStaticFile = [this](const std::string& APath, TWebRequest&, TWebResponse&) {
+      Trace.push_back("static:" + APath);
+      return false;
+    };
+    s.ServeContentFile = [this](TKVApplication*, TWebRequest&, const std::string&, const std::string&,
+                                const std::string&, const std::string& APath, TWebResponse&) {
+      Trace.push_back("content:" + APath);
+      return false;
+    };
+    s.ServeInternalFile = [this](TCmdCondition ACommand, const std::string& AArgument, TWebRequest&,
+                                 TWebResponse& AResponse, bool&) {
+      Trace.push_back("internal:" + std::to_string(ACommand) + ":" + AArgument);
+      if (InternalStatus != 0) AResponse.StatusCode = InternalStatus;
+      if (InternalStream) {
+        auto stream = std::make_unique<TStringStream>(std::string("abcdef"));
+        stream->SetPosition(6);
+        AResponse.SetContentStream(std::move(stream));
+      }
+    };
+    s.QueueFile = [this](const std::string& AFile, bool ANotFound404, TWebRequest&, TWebResponse& AResponse) {
+      Trace.push_back("queue:" + AFile + ":" + (ANotFound404 ? "404" : "-"));
+      if (FoundFiles.count(AFile) != 0) {
+        AResponse.Content = "file";
+        AResponse.LastModified = kNow - 1;
+        return true;
+      }
+      if (ANotFound404) {
+        AResponse.StatusCode = 404;
+        AResponse.SendResponse();
+      }
+      return false;
+    };
+    s.ResourceAsStream = [this](const std::string& AName) -> std::unique_ptr<TStream> {
+      Trace.push_back("resource:" + AName);
+      return std::make_unique<TStringStream>(std::string("icon"));
+    };
+    s.Start = [this](const TKVStartRequest& AStart, std::string& VStartURL, TKVSessionLock& VSession,
+                     TWebRequest& ARequest, TWebResponse& AResponse) {
+      Trace.push_back("start:" + AStart.AppFormPath);
+      LastStart = AStart;
+      if (!StartForm) return true;
+      TKVApplication* session =
+          TKVServer::CreateSession(ARequest, AResponse, AStart.Password, AStart.UserName, AStart.ClientAddress);
+      GSessions->AddSessionAndLock(session);
+      VSession = TKVSessionLock(session);
+      auto* form = static_cast<TKVBaseForm*>(TComponent::CreateComponent(StartForm, session));
+      session->SetActiveForm(form);
+      VStartURL = "/$";
+      if (StartFailure) StartFailure();
+      return true;
+    };
+    s.Exec = [this](TKVSessionLock& VSession, std::uint32_t ATrack, TStrings& AParams, const std::string&,
+                    TWebRequest&, TWebResponse& AResponse, TCmdCondition ACommand) {
+      Trace.push_back("exec:" + std::to_string(ACommand) + ":" + std::to_string(ATrack));
+      ExecParams = AParams.Text();
+      ExecParamCount = AParams.Count();
+      ExecNote = AParams.Values("note");
+      ExecSessionLocked = VSession && LockedElsewhere(VSession.Get());
+      if (ExecFailure) ExecFailure();
+      AResponse.Content = "page";
+    };
+    s.ServeFormResizeCommand = [this](TKVApplication*, std::uint32_t ATrack, TWebRequest&, TWebResponse&, TStrings&,
+                                      const std::string&) {
+      Trace.push_back("resize:" + std::to_string(ATrack));
+      if (ExecFailure) ExecFailure();
+    };
+  }
+
+  TExchange Send(std::string AMethod, std::string ATarget, THTTPHeaders AHeaders = {}, std::string ABody = {},
+                 int AServerPort = 80) {
+    TWebRequestInfo info;
+    info.Method = std::move(AMethod);
+    info.Target = std::move(ATarget);
+    info.Headers = std::move(AHeaders);
+    info.Headers.push_back({"User-Agent", kChrome});
+    if (info.Method == "POST") info.Headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
+    info.Content = std::move(ABody);
+    info.RemoteAddr = kPeer;
+    info.ServerPort = AServerPort;
+    TExchange x;
+    x.Request = std::make_unique<TMemoryWebRequest>(std::move(info));
+    x.Response = std::make_unique<TMemoryWebResponse>(*x.Request);
+    Server->HandleRequest(*x.Request, *x.Response);
+    if (!x.Response->Sent()) x.Response->SendResponse();
+    return x;
+  }
+  TExchange Get(std::string ATarget, THTTPHeaders AHeaders = {}) { return Send("GET", std::move(ATarget), std::move(AHeaders)); }
+
+  // A registered session, unlocked, with an active form named Main.
+  TKVApplication* LiveSession() {
+    TMemoryWebRequest request("GET", "/", {{"User-Agent", kChrome}});
+    TMemoryWebResponse response(request);
+    TKVApplication* session = TKVServer::CreateSession(request, response, "", "", kPeer);
+    session->UnInitialize();
+    auto* form = TComponent::Create<TPlainForm>(session);
+    form->SetName("Main");
+    session->SetActiveForm(form);
+    GSessions->AddSessionAndLock(session);
+    session->Unlock();
+    return session;
+  }
+  static THTTPHeaders CookiesOf(const std::string& AID, std::uint32_t ATrack = 0) {
+    return {{"Cookie", "KV_CustomTrackID=" + AID + "; " + SessionCookieName() + "=" + AID + "_" +
+                           std::to_string(ATrack) + "; KV_CookieCheck_=Enabled"}};
+  }
+  // After a request: no session of the registry is locked, and the thread serves no session any more.
+  void ExpectNothingHeld() {
+    EXPECT_EQ(tCurrentSession, nullptr);
+    std::vector<TKVApplication*> sessions;
+    GSessions->GetList(sessions);
+    for (TKVApplication* session : sessions) EXPECT_FALSE(LockedElsewhere(session)) << session->AppID();
+  }
+
+  std::filesystem::path Folder;
+  TOwned<TKVServerControllerBase> Controller;
+  TOwned<TKVServer> Server;
+  std::vector<std::string> Trace;
+  std::function<TKVURLMatch(const std::string&)> Match;
+  std::set<std::string> FoundFiles;
+  bool InternalStream = false;
+  int InternalStatus = 0;
+  TClass StartForm = nullptr;
+  std::function<void()> StartFailure;
+  std::function<void()> ExecFailure;
+  TKVStartRequest LastStart;
+  std::string ExecParams;
+  int ExecParamCount = 0;
+  std::string ExecNote;
+  bool ExecSessionLocked = false;
+};
+
+std::string Cmd(TCmdCondition ACommand) { return std::to_string(ACommand); }
+
+// ---- path normalisation and routing ----------------------------------------------------------------------------------
+
+TEST_F(KVServerRoad, EveryPathRuleLeadsToItsCommandOrRoute) {
+  const std::string files = URLPathToFilePath(Controller->FilesDir(), "a/b.txt");
+  const std::string favicon = Controller->ContentPath() + "favicon.ico";
+  const struct {
+    const char* Target;
+    std::vector<std::string> Trace;
+    int Status;
+  } cases[] = {
+      {"/$/ping", {}, 200},
+      {"/$/PING", {}, 200},
+      // "/$/js" is cut by its own rule; "/$/JS" by the general "/$" rule: both select the script command.
+      {"/$/js/KVCommon.js_11.0.64", {"internal:" + Cmd(cmdJs) + ":KVCommon.js_11.0.64"}, 200},
+      {"/$/JS/KVCommon.js", {"internal:" + Cmd(cmdJs) + ":KVCommon.js"}, 200},
+      {"/$/javascript/KVAjax.js", {"internal:" + Cmd(cmdJs) + ":KVAjax.js"}, 200},
+      {"/$/gfx/Tp.gif", {"internal:" + Cmd(cmdGfx) + ":Tp.gif"}, 200},
+      {"/$/css/site.css", {"internal:" + Cmd(cmdCSS) + ":site.css"}, 200},
+      // The cache argument is the whole rest of the path.
+      {"/$/cache/user/abc/f.jpg", {"internal:" + Cmd(cmdCache) + ":user/abc/f.jpg"}, 200},
+      // The segment after FILES is skipped; the rest is a file of the files folder.
+      {"/$/files/x/a/b.txt", {"queue:" + files + ":404"}, 404},
+      {"/$/", {"start:"}, 200},
+      {"/$", {"start:"}, 200},
+      {"/", {"start:"}, 200},
+      {"/$/start", {"start:"}, 200},
+      {"/$/START", {"start:"}, 200},
+      // Not a command: the files folder, the URL map, then a content page or a static file.
+      {"/page.html", {"file:/page.html", "match:/page.html", "content:/page.html"}, 404},
+      {"/img/logo.png", {"file:/img/logo.png", "match:/img/logo.png", "static:/img/logo.png"}, 404},
+      // "/../" is cut and routing runs on "/" for a remembered "/$/start" path, which comes back as a command.
+      {"/../x/$/start", {"file:/", "match:/", "content:/"}, 500},
+      {"/a\\b.html", {}, 404},
+      {"/$/favicon.ico", {"queue:" + favicon + ":-", "resource:KV_FAVICON"}, 200},
+      {"/FAVICON.ICO", {"queue:" + favicon + ":-", "resource:KV_FAVICON"}, 200},
+      {"/$/foo", {}, 500},
+      // A files path that leaves the folder is refused before any file is touched.
+      {"/$/files/x/../../etc/passwd", {}, 500},
+  };
+  for (const auto& c : cases) {
+    Trace.clear();
+    const TExchange x = Get(c.Target);
+    EXPECT_EQ(Trace, c.Trace) << c.Target;
+    EXPECT_EQ(x.Status(), c.Status) << c.Target;
+  }
+  ExpectNothingHeld();
+}
+
+TEST_F(KVServerRoad, TheFaviconIsTheContentFolderFileOrTheBuiltInOne) {
+  const std::string favicon = Controller->ContentPath() + "favicon.ico";
+  FoundFiles.insert(favicon);
+  const TExchange x = Get("/favicon.ico");
+  EXPECT_EQ(Trace, (std::vector<std::string>{"queue:" + favicon + ":-"}));
+  EXPECT_EQ(x.Body(), "file");
+  Trace.clear();
+  FoundFiles.clear();
+  EXPECT_EQ(Get("/favicon.ico").Body(), "icon");
+}
+
+TEST_F(KVServerRoad, TheRootServesTheIndexPageUnlessTheStartPageWasSubmitted) {
+  std::ofstream(Folder / "content" / "index.html") << "<html></html>";
+  Get("/");
+  EXPECT_EQ(Trace, (std::vector<std::string>{"file:/", "match:/", "content:/"}));
+  Trace.clear();
+  Get("/?KV_Action=go");
+  EXPECT_EQ(Trace, (std::vector<std::string>{"start:"}));
+}
+
+TEST_F(KVServerRoad, AnApplicationFormResponderStartsOnItsPath) {
+  TComponent responder;
+  Match = [&responder](const std::string& APath) {
+    return APath.starts_with("/a/shop") || APath == "/shop/" ? TKVURLMatch{&responder, rkAppForm} : TKVURLMatch{};
+  };
+  Get("/a/shop/");
+  // A trailing "/" goes when the path holds more than two of them.
+  EXPECT_EQ(Trace, (std::vector<std::string>{"file:/a/shop/", "match:/a/shop/", "start:/a/shop"}));
+  EXPECT_EQ(LastStart.AppFormResponder, &responder);
+  Trace.clear();
+  Get("/shop/");
+  EXPECT_EQ(Trace, (std::vector<std::string>{"file:/shop/", "match:/shop/", "start:/shop/"}));
+}
+
+TEST_F(KVServerRoad, TheClientAddressIsTheConnectionsPeerWhateverForwardingHeadersSay) {
+  Get("/$/", {{"X-Forwarded-For", "1.2.3.4"}, {"Client-IP", "5.6.7.8"}, {"HTTP_X_FORWARDED_FOR", "9.9.9.9"}});
+  EXPECT_EQ(LastStart.ClientAddress, kPeer);
+}
+
+TEST_F(KVServerRoad, TheSessionIdIsCutOutOfThePath) {
+  TKVApplication* session = LiveSession();
+  const std::string id = session->AppID();
+  Get("/" + id + "/page.html", CookiesOf(id));
+  EXPECT_EQ(Trace, (std::vector<std::string>{"file:/page.html", "match:/page.html", "content:/page.html"}));
+  ExpectNothingHeld();
+}
+
+// ---- TLS redirect -----------------------------------------------------------------------------------------------------
+
+TEST_F(KVServerRoad, APlainRequestIsSentToTheSecurePortWhenTheSettingSaysSo) {
+  Controller->SSLOptions()->NonSSLRequest = nsRedirect;
+  Controller->SSLOptions()->Port = 8443;
+  const TExchange plain = Send("GET", "/$/ping", {{"Host", "example.com:8080"}}, {}, 8080);
+  EXPECT_EQ(plain.Body(),
+            "<META HTTP-EQUIV=\"Refresh\"CONTENT=\"0;URL=https://example.com:8443/\">\r\n"
+            "<meta http-equiv=\"cache-control\" content=\"no-cache\">\r\n"
+            "<meta http-equiv=\"pragma\" content=\"no-cache\">");
+  EXPECT_EQ(plain.Status(), 200);
+  const TExchange secure = Send("GET", "/$/ping", {{"Host", "example.com:8443"}}, {}, 8443);
+  EXPECT_EQ(secure.Body(), "");
+}
+
+// ---- start and the size probe -----------------------------------------------------------------------------------------
+
+std::string SizeProbe(const std::string& AAction, const std::string& AID) {
+  return "<HTML><HEAD><TITLE></TITLE><meta http-equiv=\"cache-control\" content=\"no-cache\">\r\n"
+         "<meta http-equiv=\"pragma\" content=\"no-cache\">\r\n<SCRIPT>\r\n"
+         "var ie4 = (document.all)? true:false;\r\nvar ns6 = (document.getElementById)? true && !ie4:false;\r\n"
+         "function Initialize() {\r\nvar lWidth;\r\nvar lHeight;\r\nif (ns6) {\r\n"
+         "  lWidth = window.innerWidth - 30;\r\n  lHeight = window.innerHeight - 30;\r\n} else {\r\n"
+         "  lWidth = document.body.clientWidth;\r\n  lHeight = document.body.clientHeight;\r\n"
+         "   if (lWidth == 0) { lWidth = undefined;}\r\n   if (lHeight == 0) { lHeight = undefined;}\r\n}\r\n"
+         "document.forms[0].elements[\"KV_width\"].value = lWidth;\r\n"
+         "document.forms[0].elements[\"KV_height\"].value = lHeight;\r\ndocument.forms[0].submit();\r\n"
+         "}</SCRIPT></HEAD><BODY onload=\"Initialize()\">\r\n<NOSCRIPT>" +
+         RSNoJSSupport + "</NOSCRIPT>\r\n<form method=post action=\"" + AAction +
+         "\">\r\n<input type=hidden name=\"KV_width\">\r\n<input type=hidden name=\"KV_height\">\r\n"
+         "<input type=hidden name=\"KV_SessionID_\" value=\"" + AID +
+         "\">\r\n<input type=hidden name=\"KV_TrackID_\" value=\"0\">\r\n</form></BODY></HTML>";
+}
+
+TEST_F(KVServerRoad, AStartAnswersTheSizeProbeWithTheNewSessionsIdsAndCookies) {
+  StartForm = &TProbeForm::StaticClass();
+  std::vector<std::string> lines;
+  GLogProcedure = [&lines](const std::string& AMsg, bool) { lines.push_back(AMsg); };
+  Controller->MakeGUIActive();
+  const TExchange x = Get("/$/?a=1&b=x%20y");
+  const std::string id = x.Cookie("KV_CustomTrackID");
+  ASSERT_EQ(id.size(), 28u);
+  EXPECT_EQ(x.Body(), SizeProbe("/?a=1&b=x%20y", id));
+  EXPECT_EQ(x.Cookie("Korvella_MyApplication"), id + "_0");
+  EXPECT_EQ(x.Cookie("KV_CookieCheck_"), "Enabled");
+  EXPECT_EQ(x.Header("Pragma"), "no-cache");
+  EXPECT_DOUBLE_EQ(x.Response->Expires, kNow - 1);
+  ASSERT_NE(GSessions->LookUp(id), nullptr);
+  ExpectNothingHeld();
+  Server->LogQueue().Drain();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "10 Mar 2026 12:00:00 New session: " + id), lines.end());
+}
+
+TEST_F(KVServerRoad, TheSizeProbeEncodesTheParametersItPostsBack) {
+  StartForm = &TProbeForm::StaticClass();
+  const TExchange x = Get("/$/?x=%22%3E%3Cscript%3Ealert(1)%3C%2Fscript%3E&flag");
+  EXPECT_NE(x.Body().find("action=\"/?x=%22%3E%3Cscript%3Ealert%281%29%3C%2Fscript%3E&flag\">"), std::string::npos);
+  EXPECT_EQ(x.Body().find("<script>alert"), std::string::npos);
+}
+
+TEST_F(KVServerRoad, AStartFormThatIsNoPageIsReachedThroughARedirect) {
+  StartForm = &TPlainForm::StaticClass();
+  const TExchange x = Get("/$/");
+  EXPECT_EQ(x.Status(), 302);
+  EXPECT_EQ(x.Header("Location"), "/$");
+  EXPECT_FALSE(x.Cookie("KV_CustomTrackID").empty());
+  ExpectNothingHeld();
+}
+
+TEST_F(KVServerRoad, StartingAgainEndsTheBrowsersLiveSessionUnlessSeveralAreAllowed) {
+  StartForm = &TProbeForm::StaticClass();
+  const std::string first = LiveSession()->AppID();
+  Get("/$/start", CookiesOf(first));
+  EXPECT_EQ(GSessions->LookUp(first), nullptr);
+
+  Controller->AllowMultipleSessionsPerUser = true;
+  const std::string second = LiveSession()->AppID();
+  Get("/$/start", CookiesOf(second));
+  EXPECT_NE(GSessions->LookUp(second), nullptr);
+  ExpectNothingHeld();
+}
+
+TEST_F(KVServerRoad, CredentialsWithAStartReturnToTheLiveSessionInsteadOfStartingAnother) {
+  GMimeDecoder = [](const std::string&) { return std::string("u:p"); };
+  TKVApplication* live = LiveSession();
+  const std::string id = live->AppID();
+  THTTPHeaders headers = CookiesOf(id);
+  headers.push_back({"Authorization", "Basic dTpw"});
+  const TExchange x = Get("/$/start", headers);
+  EXPECT_EQ(Trace, std::vector<std::string>{});
+  EXPECT_EQ(x.Body(), SizeProbe("/", id));
+  EXPECT_EQ(GSessions->LookUp(id), live);
+  ExpectNothingHeld();
+
+  // A cookie of a session that is gone makes the credentials count for nothing: the request starts anew.
+  THTTPHeaders stale = CookiesOf("nosuchsession");
+  stale.push_back({"Authorization", "Basic dTpw"});
+  Get("/$/start", stale);
+  EXPECT_EQ(Trace, (std::vector<std::string>{"start:"}));
+}
+
+// ---- stop ---------------------------------------------------------------------------------------------------------------
+
+TEST_F(KVServerRoad, StopEndsTheSessionAndRedirectsToItsTarget) {
+  const struct {
+    const char* Target;
+    int Status;
+    const char* Location;
+  } cases[] = {
+      {"/_s_.example.com/page", 302, "https://example.com/page"},
+      {"/_S_.example.com/page", 302, "https://example.com/page"},
+      {"/example.com/page", 302, "http://example.com/page"},
+      {"", 200, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string id = LiveSession()->AppID();
+    const TExchange x = Get("/$/stop/" + id + c.Target, CookiesOf(id, 4));
+    EXPECT_EQ(x.Status(), c.Status) << c.Target;
+    EXPECT_EQ(x.Header("Location"), c.Location) << c.Target;
+    EXPECT_EQ(GSessions->LookUp(id), nullptr) << c.Target;
+    // The session cookie comes back expired, so that the browser drops it.
+    EXPECT_EQ(x.Cookie("Korvella_MyApplication"), id + "_0") << c.Target;
+    EXPECT_EQ(tCurrentSession, nullptr);
+  }
+  // The next request on this thread starts without a session.
+  Get("/$/ping");
+  EXPECT_EQ(tCurrentSession, nullptr);
+}
+
+// ---- submits on a live session ----------------------------------------------------------------------------------------
+
+TEST_F(KVServerRoad, ASubmitRunsOnTheLockedSessionAndDropsValuesOfAnotherForm) {
+  std::vector<std::string> lines;
+  GLogProcedure = [&lines](const std::string& AMsg, bool) { lines.push_back(AMsg); };
+  Controller->MakeGUIActive();
+  TKVApplication* session = LiveSession();
+  const std::string id = session->AppID();
+  Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=3&KV_FormName=Main&x=1");
+  EXPECT_EQ(Trace, (std::vector<std::string>{"exec:" + Cmd(cmdExec) + ":3"}));
+  EXPECT_EQ(ExecParams, "KV_TrackID_=3\r\nKV_FormName=Main\r\nx=1\r\n");
+  EXPECT_TRUE(ExecSessionLocked);
+  Trace.clear();
+  Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=3&KV_FormName=Other&x=1");
+  EXPECT_EQ(ExecParams, "");
+  ExpectNothingHeld();
+  Server->LogQueue().Drain();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Execute: " + id), lines.end());
+}
+
+TEST_F(KVServerRoad, APostedValueWithALineBreakStaysOneValue) {
+  Controller->CharSet = "UTF-8";
+  const std::string id = LiveSession()->AppID();
+  Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=0&KV_FormName=Main&note=a%0D%0AKV_FormName%3Devil");
+  EXPECT_EQ(ExecParamCount, 3);
+  EXPECT_EQ(ExecNote, "a\r\nKV_FormName=evil");
+}
+
+TEST_F(KVServerRoad, TrackIdsOutsideTheirRangeFailOrCountZeroByCommand) {
+  const std::string id = LiveSession()->AppID();
+  const struct {
+    const char* Target;
+    int Status;
+    std::vector<std::string> Trace;
+  } cases[] = {
+      {"/$/", 500, {}},
+      {"/$/callback", 500, {}},
+      {"/$/update", 200, {"exec:" + Cmd(cmdUpdate) + ":0"}},
+  };
+  for (const auto& c : cases) {
+    Trace.clear();
+    const TExchange x = Send("POST", c.Target, CookiesOf(id), "KV_TrackID_=4294967296");
+    EXPECT_EQ(x.Status(), c.Status) << c.Target;
+    EXPECT_EQ(Trace, c.Trace) << c.Target;
+  }
+  ExpectNothingHeld();
+}
+
+TEST_F(KVServerRoad, AnExpiredSessionGetsTheTimeOutReplyAndAPlainRequestStartsAgain) {
+  const THTTPHeaders cookies = CookiesOf("nosuchsession");
+  const TExchange submit = Send("POST", "/$/", cookies, "KV_TrackID_=1");
+  EXPECT_EQ(submit.Status(), 500);
+  EXPECT_EQ(submit.Reply().Reason, "Server error");
+  EXPECT_EQ(submit.Header("Pragma"), "no-cache");
+  EXPECT_EQ(Trace, std::vector<std::string>{});
+
+  const TExchange callback = Send("POST", "/$/callback", cookies, "KV_TrackID_=1");
+  EXPECT_TRUE(callback.Body().starts_with("<response><html>")) << callback.Body();
+  EXPECT_TRUE(callback.Body().ends_with("</html></response>"));
+  EXPECT_EQ(submit.Body(), callback.Body().substr(16, callback.Body().size() - 16 - 18));
+
+  Get("/$/", cookies);
+  EXPECT_EQ(Trace, (std::vector<std::string>{"start:"}));
+  ExpectNothingHeld();
+}
+
+TEST_F(KVServerRoad, TheTimeOutResponderAnswersInsteadWithAFreshSession) {
+  TComponent responder;
+  Controller->TimeoutResponse = &responder;
+  bool callBack = false;
+  KVServerControllerServices().ResponderRequest = [&](TComponent* AResponder, TKVApplication* ASession,
+                                                      TWebRequest&, TWebResponse& AResponse) {
+    EXPECT_EQ(AResponder, &responder);
+    callBack = ASession->IsCallBack;
+    EXPECT_EQ(GSessions->LookUp(ASession->AppID()), nullptr);  // made for this request only
+    AResponse.Content = "timed out";
+    return true;
+  };
+  const TExchange x = Send("POST", "/$/callback", CookiesOf("nosuchsession"), "KV_TrackID_=1");
+  EXPECT_EQ(x.Body(), "timed out");
+  EXPECT_TRUE(callBack);
+  EXPECT_EQ(GSessions->Count(), 0);
+}
+
+TEST_F(KVServerRoad, ARequestWithoutTheCookieCheckGetsTheErrorPageUncached) {
+  const TExchange x = Send("POST", "/callback", {}, "KV_TrackID_=1");
+  EXPECT_EQ(x.Status(), 200);
+  EXPECT_NE(x.Body().find(RSNoCookieSupport), std::string::npos);
+  EXPECT_EQ(x.Header("Pragma"), "no-cache");
+  EXPECT_DOUBLE_EQ(x.Response->Expires, kNow - 1);
+}
+
+// ---- no road leaves a session locked ----------------------------------------------------------------------------------
+
+TEST_F(KVServerRoad, EveryRoadReleasesTheSessionItHolds) {
+  const struct {
+    const char* Name;
+    const char* Target;
+    std::function<void()> Failure;
+    bool RemoveExec;
+    int Status;
+  } cases[] = {
+      {"exec answers", "/$/", nullptr, false, 200},
+      {"exec raises", "/$/", [] { throw Exception("boom"); }, false, 500},
+      {"exec raises a foreign object", "/$/", [] { throw std::runtime_error("foreign"); }, false, 500},
+      {"exec is missing", "/$/", nullptr, true, 501},
+      {"update raises", "/$/update", [] { throw EKVException("boom"); }, false, 500},
+      {"resize raises", "/$/resize", [] { throw EKVException("boom"); }, false, 500},
+      {"callback", "/$/callback", nullptr, false, 200},
+  };
+  for (const auto& c : cases) {
+    const std::string id = LiveSession()->AppID();
+    ExecFailure = c.Failure;
+    if (c.RemoveExec) KVServerServices().Exec = nullptr;
+    const TExchange x = Send("POST", c.Target, CookiesOf(id), "KV_TrackID_=1&KV_FormName=Main");
+    EXPECT_EQ(x.Status(), c.Status) << c.Name;
+    ExpectNothingHeld();
+    InstallFakes();
+  }
+}
+
+TEST_F(KVServerRoad, AStartThatFailsAfterRegisteringLeavesItsSessionUnlocked) {
+  StartForm = &TProbeForm::StaticClass();
+  StartFailure = [] { throw EKVException("form failed"); };
+  const TExchange x = Get("/$/");
+  EXPECT_EQ(x.Status(), 500);
+  EXPECT_EQ(GSessions->Count(), 1);
+  ExpectNothingHeld();
+}
+
+TEST_F(KVServerRoad, ARawResponderWorksOnTheBrowsersSessionUnderItsLock) {
+  TComponent responder;
+  Match = [&responder](const std::string& APath) {
+    return APath == "/raw" ? TKVURLMatch{&responder, rkRaw} : TKVURLMatch{};
+  };
+  TKVApplication* live = LiveSession();
+  TKVApplication* seen = nullptr;
+  bool locked = false;
+  KVServerControllerServices().ResponderRequest = [&](TComponent*, TKVApplication* ASession, TWebRequest&,
+                                                      TWebResponse& AResponse) {
+    seen = ASession;
+    locked = LockedElsewhere(ASession);
+    EXPECT_EQ(tCurrentSession, ASession);
+    AResponse.Content = "raw";
+    return true;
+  };
+  EXPECT_EQ(Get("/raw", CookiesOf(live->AppID())).Body(), "raw");
+  EXPECT_EQ(seen, live);
+  EXPECT_TRUE(locked);
+  ExpectNothingHeld();
+
+  // Without a live session the responder gets one made for this request, freed afterwards.
+  EXPECT_EQ(Get("/raw").Body(), "raw");
+  EXPECT_NE(seen, live);
+  EXPECT_EQ(GSessions->Count(), 1);
+  ExpectNothingHeld();
+}
+
+// ---- failures ------------------------------------------------------------------------------------------------------------
+
+TEST_F(KVServerRoad, AnUnknownCommandIsAServerErrorWithItsTextEscaped) {
+  const TExchange x = Get("/$/%3Cimg%20src=x%20onerror=alert(1)%3E");
+  EXPECT_EQ(x.Status(), 500);
+  EXPECT_EQ(x.Reply().Reason, "Server error");
+  EXPECT_EQ(x.Header("Pragma"), "no-cache");
+  EXPECT_EQ(x.Body().find("<IMG"), std::string::npos);
+  EXPECT_NE(x.Body().find("Unrecognized Command: : &lt;IMG SRC=X ONERROR=ALERT(1)&gt;:"), std::string::npos);
+}
+
+TEST_F(KVServerRoad, TheMessageUnitWritesTheErrorPageWhenItIsThere) {
+  std::string name, message;
+  bool withException = false;
+  KVServerServices().ServeMessage = [&](TWebRequest&, const std::string& AName, const Exception* AException,
+                                        const std::string&, const std::string& AMessage) {
+    name = AName;
+    message = AMessage;
+    withException = AException != nullptr;
+    return std::string("template page");
+  };
+  EXPECT_EQ(Get("/$/foo").Body(), "template page");
+  EXPECT_EQ(name, "Error");
+  EXPECT_EQ(message, "Unrecognized Command: : FOO:");
+  EXPECT_TRUE(withException);
+}
+
+TEST_F(KVServerRoad, OnExceptionDecidesWhetherTheServerErrorReplyIsWritten) {
+  for (const bool handle : {true, false}) {
+    std::string seen;
+    Controller->OnException = [&](TKVApplication*, Exception& E, bool& Handled) {
+      seen = E.Message;
+      Handled = handle;
+    };
+    const TExchange x = Get("/$/foo");
+    EXPECT_EQ(seen, "Unrecognized Command: : FOO:");
+    EXPECT_EQ(x.Status(), handle ? 200 : 500);
+  }
+}
+
+TEST_F(KVServerRoad, AStartWithoutAFormForTheDeviceShowsTheErrorPage) {
+  StartForm = &TProbeForm::StaticClass();
+  StartFailure = [] { throw EDeviceNotSupported(RSDeviceNotSupported); };
+  const TExchange x = Get("/$/");
+  EXPECT_EQ(x.Status(), 200);
+  EXPECT_NE(x.Body().find(RSDeviceNotSupported), std::string::npos);
+  ExpectNothingHeld();
+}
+
+TEST_F(KVServerRoad, ARoadWhoseUnitIsMissingAnswersNotImplemented) {
+  KVServerServices().Start = nullptr;
+  const TExchange x = Get("/$/");
+  EXPECT_EQ(x.Status(), 501);
+  EXPECT_NE(x.Body().find("request execution on a session"), std::string::npos);
+  EXPECT_EQ(x.Response->Expires, -1);  // no caching tail
+}
+
+// ---- caching tail -----------------------------------------------------------------------------------------------------
+
+TEST_F(KVServerRoad, TheTailSetsExpiryAndMovesTheModificationTimeIntoItsHeader) {
+  const std::string file = URLPathToFilePath(Controller->FilesDir(), "a.txt");
+  FoundFiles.insert(file);
+  const struct {
+    const char* Target;
+    int ServerPort;
+    TDateTime Expires;
+    bool LastModified;
+    const char* Pragma;
+  } cases[] = {
+      {"/$/files/x/a.txt", 80, kNow + 120.0 / 1440, true, ""},
+      {"/$/filesnc/x/a.txt", 80, kNow - 1, false, "no-cache"},
+      // Over TLS the no-cache header is left out.
+      {"/$/filesnc/x/a.txt", 8443, kNow - 1, false, ""},
+  };
+  Controller->SSLOptions()->Port = 8443;
+  for (const auto& c : cases) {
+    const TExchange x = Send("GET", c.Target, {}, {}, c.ServerPort);
+    EXPECT_DOUBLE_EQ(x.Response->Expires, c.Expires) << c.Target;
+    EXPECT_EQ(x.Response->LastModified, -1) << c.Target;
+    EXPECT_EQ(!x.Header("Last-Modified").empty(), c.LastModified) << c.Target;
+    EXPECT_EQ(x.Header("Pragma"), c.Pragma) << c.Target;
+  }
+  // A built-in file is cacheable, unless its status is not 200 (a 304 answer).
+  EXPECT_DOUBLE_EQ(Get("/$/gfx/Tp.gif").Response->Expires, kNow + 120.0 / 1440);
+  InternalStatus = 304;
+  const TExchange unchanged = Get("/$/gfx/Tp.gif");
+  EXPECT_DOUBLE_EQ(unchanged.Response->Expires, kNow - 1);
+  EXPECT_EQ(unchanged.Header("Pragma"), "no-cache");
+}
+
+TEST_F(KVServerRoad, TheLastModifiedHeaderIsTheInternetDateOfTheFileTime) {
+  const std::string file = URLPathToFilePath(Controller->FilesDir(), "a.txt");
+  FoundFiles.insert(file);
+  EXPECT_EQ(Get("/$/files/x/a.txt").Header("Last-Modified"), TKVServer::DateTimeToInternetStr(kNow - 1, true));
+}
+
+TEST_F(KVServerRoad, AContentStreamIsRewoundAndMeasured) {
+  InternalStream = true;
+  const TExchange x = Get("/$/gfx/Tp.gif");
+  EXPECT_EQ(x.Body(), "abcdef");
+  EXPECT_EQ(x.Response->ContentLength(), 6);
+  EXPECT_EQ(x.Response->ContentStream()->Position(), 0);
+}
+
+// ---- dispatch events, compression and log notifications ----------------------------------------------------------------
+
+TEST_F(KVServerRoad, BeforeDispatchCanAnswerAloneAndAfterDispatchStillRuns) {
+  int after = 0;
+  Controller->OnBeforeDispatch = [](TObject*, TWebRequest&, TWebResponse& AResponse, bool& Handled) {
+    AResponse.Content = "early";
+    Handled = true;
+  };
+  Controller->OnAfterDispatch = [&after](TObject*, TWebRequest&, TWebResponse&, bool&) { ++after; };
+  EXPECT_EQ(Get("/$/").Body(), "early");
+  EXPECT_EQ(Trace, std::vector<std::string>{});
+  EXPECT_EQ(after, 1);
+}
+
+TEST_F(KVServerRoad, CompressionSkipsRepliesMarkedAsUncompressed) {
+  int compressed = 0;
+  KVServerControllerServices().CreateCompressor = [&compressed](TKVCompressionLevel) {
+    return std::make_unique<TRecordingCompressor>(compressed);
+  };
+  Controller->Compression()->SetEnabled(true);
+  Get("/$/ping");
+  EXPECT_EQ(compressed, 1);
+  const TExchange start = Get("/$/");  // a start marks its reply "no-compression"
+  EXPECT_EQ(compressed, 1);
+  EXPECT_EQ(start.Header("no-compression"), "");  // the marker is not sent
+  Controller->Compression()->SetEnabled(false);
+}
+
+TEST_F(KVServerRoad, LogNotificationsWaitForTheGUIAndArriveInOrder) {
+  std::vector<std::string> lines;
+  std::vector<int> counts;
+  GLogProcedure = [&lines](const std::string& AMsg, bool ADetailed) {
+    EXPECT_TRUE(ADetailed);
+    lines.push_back(AMsg);
+  };
+  GLogBytesProcedure = [&counts](int ABytes) { counts.push_back(ABytes); };
+  Get("/$/foo");
+  EXPECT_EQ(Server->LogQueue().Count(), 0u);  // nothing is posted before the GUI is active
+
+  Controller->MakeGUIActive();
+  const TExchange x = Get("/$/foo");
+  Server->LogQueue().Drain();
+  EXPECT_EQ(lines, (std::vector<std::string>{"Unrecognized Command: FOO:", ""}));
+  EXPECT_EQ(counts, (std::vector<int>{0, static_cast<int>(x.Body().size())}));
+
+  // Without a line receiver nothing is delivered, byte counts neither.
+  GLogProcedure = nullptr;
+  counts.clear();
+  Get("/$/ping");
+  Server->LogQueue().Drain();
+  EXPECT_EQ(counts, std::vector<int>{});
+}
+
+// ---- authentication ------------------------------------------------------------------------------------------------------
+
+class KVServerRoadAuth : public KVServerRoad {
+ protected:
+  void SetUp() override {
+    KVServerRoad::SetUp();
+    Controller->Auther = &Auther;
+    Controller->SetAppName("My App");
+    GMimeDecoder = [](const std::string& AText) {
+      return AText == "dTpw" ? std::string("u:p") : AText == "dTp4" ? std::string("u:x") : std::string();
+    };
+    KVServerServices().CheckUser = [](TComponent*, const std::string& AUser, const std::string& APass) {
+      return AUser == "u" && APass == "p";
+    };
+  }
+  void TearDown() override {
+    Controller->Auther = nullptr;
+    KVServerRoad::TearDown();
+  }
+  static void ExpectAuthFailed(const TExchange& x) {
+    EXPECT_EQ(x.Status(), 401);
+    EXPECT_EQ(x.Body(), "<html><body><b>Authentication Failed.</b></body></html>");
+    EXPECT_EQ(x.Header("WWW-Authenticate"), "Basic realm=\"MyApp\"");
+  }
+  TComponent Auther;
+};
+
+TEST_F(KVServerRoadAuth, AWebServerExtensionAsksForCredentialsBeforeAnythingElse) {
+  GAppType = atISAPI;
+  ExpectAuthFailed(Get("/$/ping"));
+  EXPECT_EQ(Get("/$/ping", {{"Authorization", "Basic dTpw"}}).Status(), 200);
+}
+
+TEST_F(KVServerRoadAuth, CredentialsAreCheckedBeforeASessionStarts) {
+  Controller->AuthBeforeNewSession = true;
+  ExpectAuthFailed(Get("/$/"));
+  ExpectAuthFailed(Get("/$/", {{"Authorization", "Basic dTp4"}}));
+  EXPECT_EQ(Trace, std::vector<std::string>{});
+  Get("/$/", {{"Authorization", "Basic dTpw"}});
+  EXPECT_EQ(Trace, (std::vector<std::string>{"start:"}));
+}
+
+TEST_F(KVServerRoadAuth, WithoutACheckerAnAssignedAuthenticatorRefusesEveryone) {
+  Controller->AuthBeforeNewSession = true;
+  KVServerServices().CheckUser = nullptr;
+  ExpectAuthFailed(Get("/$/", {{"Authorization", "Basic dTpw"}}));
+}
+
+TEST_F(KVServerRoadAuth, AStopWithWrongCredentialsEndsTheSession) {
+  const std::string id = LiveSession()->AppID();
+  THTTPHeaders headers = CookiesOf(id);
+  headers.push_back({"Authorization", "Basic dTp4"});
+  ExpectAuthFailed(Get("/$/stop/" + id, headers));
+  EXPECT_EQ(GSessions->LookUp(id), nullptr);
+  ExpectNothingHeld();
+}
+
+}  // namespace
+}  // namespace korvella::test

@@ -1,0 +1,236 @@
+// Session cookies and the reading of a request's ids: the three cookies with their attributes, paths and dates, the
+// cookie that ends a session, the track-id merge, the cookie check, several sessions per user, "bind", and ids that
+// were tampered with or have expired.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Lib/server/KVApplication.h"
+#include "Lib/server/KVServerControllerBase.h"
+#include "Lib/server/KVSessionCookies.h"
+#include "platform/web/HTTPDate.h"
+#include "platform/web/MemoryWeb.h"
+#include "tests/server/KVSessionTestSupport.h"
+
+namespace korvella::test {
+namespace {
+
+class SessionCookiesTest : public SessionFixture {
+ protected:
+  void SetUp() override {
+    SessionFixture::SetUp();
+    MakeController().SetAppName("My Shop App");
+  }
+
+  // A request carrying the given cookies (name=value pairs joined by "; "), posting AParams when given.
+  static std::unique_ptr<TMemoryWebRequest> Request(const std::string& AMethod, const std::string& ATarget,
+                                                    const std::string& ACookies, const std::string& ABody = {}) {
+    THTTPHeaders headers;
+    if (!ACookies.empty()) headers.push_back({"Cookie", ACookies});
+    if (!ABody.empty()) headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
+    return std::make_unique<TMemoryWebRequest>(AMethod, ATarget, headers, ABody);
+  }
+
+  static TKVRequestIDs Extract(TKVIdCommand ACommand, TWebRequest& ARequest, std::string APath = {}) {
+    return ExtractSessionAndTrackID(
+        ACommand, ARequest.ContentFields().Count() > 0 ? ARequest.ContentFields() : ARequest.QueryFields(), ARequest,
+        APath);
+  }
+
+  static std::string SetCookieLine(const TCapturedResponse& AReply, const std::string& AName) {
+    for (const std::string& line : AReply.HeaderValues("Set-Cookie"))
+      if (line.rfind(AName + "=", 0) == 0) return line;
+    return {};
+  }
+};
+
+TEST_F(SessionCookiesTest, TheThreeCookiesCarryTheIdsWithHttpOnlyAndSameSite) {
+  TKVApplication* session = RegisteredSession();
+  session->SessionTimeOut = 30;
+  session->TrackID = 7;
+  TMemoryWebRequest request("GET", "/$/");
+  TMemoryWebResponse reply(request);
+  SetAppCookies(*session, reply);
+  ASSERT_EQ(reply.Cookies.Count(), 3);
+  const TDateTime expiry = NowUTC() + 30.0 / 1440 + 1;
+  EXPECT_EQ(reply.Cookies[0].Name, "Korvella_MyShopApp");
+  EXPECT_EQ(reply.Cookies[0].Value, session->AppID() + "_7");
+  EXPECT_DOUBLE_EQ(reply.Cookies[0].Expires, expiry + 1);
+  EXPECT_EQ(reply.Cookies[1].Name, "KV_CookieCheck_");
+  EXPECT_EQ(reply.Cookies[1].Value, "Enabled");
+  EXPECT_DOUBLE_EQ(reply.Cookies[1].Expires, expiry);
+  EXPECT_EQ(reply.Cookies[2].Name, "KV_CustomTrackID");
+  EXPECT_EQ(reply.Cookies[2].Value, session->AppID());
+  EXPECT_DOUBLE_EQ(reply.Cookies[2].Expires, expiry);
+  reply.SendResponse();
+  EXPECT_EQ(SetCookieLine(reply.Captured(), "KV_CustomTrackID"), "KV_CustomTrackID=" + session->AppID() +
+                                                                     "; path=/; expires=" + FormatHTTPDate(expiry) +
+                                                                     "; HttpOnly; SameSite=Lax");
+}
+
+TEST_F(SessionCookiesTest, OverTLSTheCookiesAreSecure) {
+  TKVApplication* session = RegisteredSession();
+  TMemoryWebRequest request(RequestInfo("/$/", 443, {}, true));
+  TMemoryWebResponse reply(request);
+  SetAppCookies(*session, reply);
+  for (int i = 0; i < reply.Cookies.Count(); ++i) EXPECT_TRUE(reply.Cookies[i].Secure);
+}
+
+TEST_F(SessionCookiesTest, WithoutTimeOutTheSessionCookieLastsAsLongAsTheBrowser) {
+  TKVApplication* session = RegisteredSession();
+  session->SessionTimeOut = 0;
+  TMemoryWebRequest request("GET", "/$/");
+  TMemoryWebResponse reply(request);
+  SetAppCookies(*session, reply);
+  EXPECT_LE(reply.Cookies[0].Expires, 0);
+  EXPECT_DOUBLE_EQ(reply.Cookies[1].Expires, NowUTC() + 1);
+  EXPECT_DOUBLE_EQ(reply.Cookies[2].Expires, NowUTC() + 1);
+}
+
+TEST_F(SessionCookiesTest, TheEndingCookieReplacesTheLiveOneOnItsOwnPath) {
+  Controller->URLBase = "/shop/";
+  Controller->AllowMultipleSessionsPerUser = true;
+  TKVApplication* session = RegisteredSession();
+  TMemoryWebRequest request("GET", "/$/");
+  TMemoryWebResponse reply(request);
+  SetAppCookies(*session, reply);
+  AddExpiredSessionCookie(*session, reply);
+  ASSERT_EQ(reply.Cookies.Count(), 4);
+  const TCookie& live = reply.Cookies[0];
+  const TCookie& ending = reply.Cookies[3];
+  EXPECT_EQ(live.Path, "/shop//" + session->AppID() + "/");
+  EXPECT_EQ(ending.Name, live.Name);
+  EXPECT_EQ(ending.Path, live.Path);
+  EXPECT_DOUBLE_EQ(ending.Expires, NowUTC() - 998);
+}
+
+TEST_F(SessionCookiesTest, TheHigherOfPostedAndCookieTrackIdWins) {
+  struct Case {
+    const char* Label;
+    const char* Posted;  // nullptr: not posted
+    const char* Cookie;
+    const char* Expected;
+  } cases[] = {
+      {"cookie higher", "5", "sid_7", "7"},
+      {"posted higher", "9", "sid_7", "9"},
+      {"nothing posted", nullptr, "sid_7", "7"},
+      {"posted text is no number", "x", "sid_3", "3"},
+      {"cookie text is no number", "4", "sid_x", "4"},
+      {"no cookie", "2", nullptr, "2"},
+      {"beyond 32 bits compares as a number", "4294967296", "sid_7", "4294967296"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    std::string cookies = "KV_CookieCheck_=Enabled";
+    if (c.Cookie != nullptr) cookies += std::string("; Korvella_MyShopApp=") + c.Cookie;
+    auto request =
+        Request("POST", "/$/", cookies, c.Posted != nullptr ? std::string("KV_TrackID_=") + c.Posted : "a=1");
+    EXPECT_EQ(Extract(icSession, *request).TrackID, c.Expected);
+  }
+}
+
+TEST_F(SessionCookiesTest, TheSessionIdIsWhatPrecedesTheLastUnderscore) {
+  auto request = Request("POST", "/$/", "KV_CookieCheck_=Enabled; Korvella_MyShopApp=my_custom_id_12", "a=1");
+  const TKVRequestIDs ids = Extract(icSession, *request);
+  EXPECT_EQ(ids.SessionID, "my_custom_id");
+  EXPECT_EQ(ids.TrackID, "12");
+  auto bare = Request("POST", "/$/", "KV_CookieCheck_=Enabled; Korvella_MyShopApp=12", "a=1");
+  EXPECT_EQ(Extract(icSession, *bare).SessionID, "");
+}
+
+TEST_F(SessionCookiesTest, TheCookieCheckGuardsEveryCommandButAFreshStartAndAuthentication) {
+  struct Case {
+    const char* Label;
+    TKVIdCommand Command;
+    const char* Body;
+    const char* Cookies;
+    bool Refused;
+  } cases[] = {
+      {"size probe post without the check cookie", icStart, "KV_TrackID_=0&KV_width=800", "", true},
+      {"size probe post with it", icStart, "KV_TrackID_=0", "KV_CookieCheck_=Enabled", false},
+      {"check cookie in another case", icSession, "KV_TrackID_=1", "KV_CookieCheck_=enabled", true},
+      {"a fresh start", icStart, "", "", false},
+      {"authentication", icAuthentication, "KV_TrackID_=3", "", false},
+      {"a submit", icSession, "KV_TrackID_=3", "", true},
+      {"a command without ids", icNone, "KV_TrackID_=3", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    auto request = Request(*c.Body != '\0' ? "POST" : "GET", "/$/", c.Cookies, c.Body);
+    if (!c.Refused) {
+      EXPECT_NO_THROW(Extract(c.Command, *request));
+      continue;
+    }
+    try {
+      Extract(c.Command, *request);
+      ADD_FAILURE() << "accepted";
+    } catch (const ENoCookieSupportException& e) {
+      EXPECT_EQ(e.Message, "Your browser does not seem to support cookies or they are deactivated");
+    }
+  }
+}
+
+TEST_F(SessionCookiesTest, ASizeReportNamesItsSessionInTheFields) {
+  auto request = Request("POST", "/$/resize", "", "KV_SessionID_=posted-id&KV_TrackID_=4");
+  TKVRequestIDs ids = Extract(icResize, *request);
+  EXPECT_EQ(ids.SessionID, "posted-id");
+  EXPECT_EQ(ids.TrackID, "4");
+  Controller->AllowMultipleSessionsPerUser = true;
+  auto multiple = Request("POST", "/$/resize", "KV_CustomTrackID=cookie-id", "KV_SessionID_=posted-id&KV_TrackID_=4");
+  EXPECT_EQ(Extract(icResize, *multiple).SessionID, "cookie-id");
+}
+
+TEST_F(SessionCookiesTest, ACallTakesItsTrackIdFromThePath) {
+  auto request = Request("GET", "/$/call", "KV_CookieCheck_=Enabled; Korvella_MyShopApp=sid_2");
+  std::string path = "5/sid";
+  const TKVRequestIDs ids = ExtractSessionAndTrackID(icCall, request->QueryFields(), *request, path);
+  EXPECT_TRUE(ids.CallBecomesExec);
+  EXPECT_EQ(ids.TrackID, "5");
+  EXPECT_EQ(ids.SessionID, "sid");
+  EXPECT_EQ(path, "sid");
+}
+
+TEST_F(SessionCookiesTest, WithSeveralSessionsPerUserTheIdComesFromItsOwnCookie) {
+  Controller->AllowMultipleSessionsPerUser = true;
+  auto request = Request("POST", "/$/", "KV_CookieCheck_=Enabled; Korvella_MyShopApp=other_3; KV_CustomTrackID=mine",
+                         "KV_TrackID_=3");
+  EXPECT_EQ(Extract(icSession, *request).SessionID, "mine");
+}
+
+TEST_F(SessionCookiesTest, BindJoinsTheTaggedSessionOnlyOnAReadingRequest) {
+  TKVApplication* tagged = RegisteredSession();
+  ASSERT_TRUE(tagged->SetTaggedSessionName("viewer-7f3a"));
+  AdvanceMinutes(5);
+  auto get = Request("GET", "/$/?bind=VIEWER-7F3A", "");
+  EXPECT_EQ(Extract(icStart, *get).SessionID, tagged->AppID());
+  EXPECT_EQ(tagged->LastAccess(), gSessionClock.load()) << "found through bind counts as access";
+  EXPECT_TRUE(tagged->TryLock()) << "and the session is not left locked";
+  tagged->Unlock();
+
+  auto post = Request("POST", "/$/?bind=viewer-7f3a", "KV_CookieCheck_=Enabled", "KV_TrackID_=0");
+  EXPECT_EQ(Extract(icStart, *post).SessionID, "") << "a post does not bind";
+  auto unknown = Request("GET", "/$/?bind=viewer", "");
+  EXPECT_EQ(Extract(icStart, *unknown).SessionID, "") << "no session answers to a part of the name";
+  auto byId = Request("GET", "/$/?bind=" + tagged->AppID(), "");
+  EXPECT_EQ(Extract(icStart, *byId).SessionID, "") << "a tagged session no longer answers to its id";
+}
+
+TEST_F(SessionCookiesTest, ATamperedOrStaleIdFindsNoSession) {
+  TKVApplication* session = RegisteredSession();
+  const std::string id = session->AppID();
+  const std::string tampered[] = {id.substr(0, 27), id + "0", id.substr(1) + "z", "../" + id, id + "%00", ""};
+  for (const std::string& cookieId : tampered) {
+    SCOPED_TRACE(cookieId);
+    auto request =
+        Request("POST", "/$/", "KV_CookieCheck_=Enabled; Korvella_MyShopApp=" + cookieId + "_1", "KV_TrackID_=1");
+    const TKVRequestIDs ids = Extract(icSession, *request);
+    EXPECT_EQ(GSessions->LookupAndLock(ids.SessionID), nullptr);
+  }
+  const std::string stale = id;
+  EXPECT_TRUE(GSessions->Terminate(id));
+  auto request = Request("POST", "/$/", "KV_CookieCheck_=Enabled; Korvella_MyShopApp=" + stale + "_1", "KV_TrackID_=1");
+  EXPECT_EQ(GSessions->LookupAndLock(Extract(icSession, *request).SessionID), nullptr);
+}
+
+}  // namespace
+}  // namespace korvella::test

@@ -1,0 +1,323 @@
+// The session registry: registration, look-ups that lock (waiting for a busy session without holding the registry),
+// tagged names, termination, the time-out sweep and emptying, the guard that unlocks on every road, and the
+// controller's use of the registry (its sweep thread and its teardown).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Lib/server/KVApplication.h"
+#include "Lib/server/KVServerControllerBase.h"
+#include "Lib/server/KVSessionList.h"
+#include "platform/rtl/SysUtils.h"
+#include "tests/server/KVSessionTestSupport.h"
+
+namespace korvella::test {
+namespace {
+
+using SessionsTest = SessionFixture;
+
+// Runs AWork on another thread and answers what it returned.
+template <class F>
+auto OnOtherThread(F&& AWork) {
+  return std::async(std::launch::async, std::forward<F>(AWork)).get();
+}
+
+bool LockedElsewhere(TKVApplication* ASession) {
+  return OnOtherThread([ASession] {
+    if (!ASession->TryLock()) return true;
+    ASession->Unlock();
+    return false;
+  });
+}
+
+// ---- the id list -------------------------------------------------------------------------------------------------
+
+TEST(SessionListTest, IdsAreFoundInAnyCaseAndADuplicateInAnotherCaseIsRefused) {
+  TKVSessionList list;
+  auto* a = reinterpret_cast<TKVApplication*>(0x10);
+  auto* b = reinterpret_cast<TKVApplication*>(0x20);
+  list.Add("abc", a);
+  list.Add("abd", b);
+  EXPECT_EQ(list.LookUp("ABC"), a);
+  EXPECT_EQ(list.LookUp(""), nullptr);
+  EXPECT_EQ(list.LookUp("ab"), nullptr);
+  try {
+    list.Add("ABC", b);
+    ADD_FAILURE() << "duplicate accepted";
+  } catch (const EKVSessionListException& e) {
+    EXPECT_EQ(e.Message, "Session is already in list!");
+  }
+  EXPECT_TRUE(list.Exists(b));
+  EXPECT_EQ(list.LookUpAndRemove("Abd"), b);
+  EXPECT_FALSE(list.Exists(b));
+  EXPECT_EQ(list.LookUpAndRemove("abd"), nullptr);
+  EXPECT_EQ(list.Count(), 1);
+}
+
+// ---- registration and look-up -------------------------------------------------------------------------------------
+
+TEST_F(SessionsTest, ARegisteredSessionIsLockedByItsRegistrarAndFoundByItsId) {
+  TKVApplication* session = NewSession();
+  GSessions->AddSessionAndLock(session);
+  EXPECT_TRUE(LockedElsewhere(session));
+  session->Unlock();
+  EXPECT_EQ(GSessions->LookUp(session->AppID()), session);
+  EXPECT_EQ(GSessions->LookUp(UpperCase(session->AppID())), session);
+  EXPECT_EQ(GSessions->LookUp(""), nullptr);
+  EXPECT_TRUE(GSessions->IsValidSession(session));
+  EXPECT_FALSE(LockedElsewhere(session)) << "LookUp does not lock";
+}
+
+TEST_F(SessionsTest, AnIdTakenInAnyCaseIsRefusedAndTheRefusedSessionStaysUnlocked) {
+  MakeController().OnGetSessionID = [](TKVApplication*, std::string& AID) { AID = "same-id"; };
+  TKVApplication* first = RegisteredSession();
+  MakeController().OnGetSessionID = [](TKVApplication*, std::string& AID) { AID = "SAME-ID"; };
+  TOwned<TKVApplication> second(NewSession());
+  try {
+    GSessions->AddSessionAndLock(second.get());
+    ADD_FAILURE() << "second session registered under a taken id";
+  } catch (const EKVException& e) {
+    EXPECT_EQ(e.Message, "An internal error occurred in TKVSessions.AddSession.");
+  }
+  EXPECT_FALSE(LockedElsewhere(second.get()));
+  EXPECT_EQ(GSessions->LookUp("same-id"), first);
+}
+
+TEST_F(SessionsTest, LookupAndLockHandsOverALockedSessionOrNothing) {
+  TKVApplication* session = RegisteredSession();
+  EXPECT_EQ(GSessions->LookupAndLock("no-such-session"), nullptr);
+  EXPECT_EQ(GSessions->LookupAndLock(""), nullptr);
+  {
+    TKVSessionLock held(GSessions->LookupAndLock(session->AppID()));
+    ASSERT_EQ(held.Get(), session);
+    EXPECT_TRUE(LockedElsewhere(session));
+    EXPECT_EQ(OnOtherThread([&] { return GSessions->LookupAndLock(session->AppID(), 30); }), nullptr)
+        << "a limited wait gives up on a busy session";
+  }
+  EXPECT_FALSE(LockedElsewhere(session));
+}
+
+TEST_F(SessionsTest, ASecondRequestWaitsForTheFirstWithoutBlockingTheRegistry) {
+  TKVApplication* session = RegisteredSession();
+  TKVApplication* other = RegisteredSession();
+  TKVSessionLock first(GSessions->LookupAndLock(session->AppID()));
+  std::atomic<bool> released{false};
+  std::atomic<bool> gotItEarly{false};
+  std::thread second([&] {
+    TKVSessionLock lock(GSessions->LookupAndLock(session->AppID()));
+    gotItEarly = !released.load();
+  });
+  // While the second request waits, the registry serves everyone else.
+  for (int i = 0; i < 5; ++i) {
+    TKVSessionLock unrelated(GSessions->LookupAndLock(other->AppID()));
+    EXPECT_TRUE(unrelated);
+    EXPECT_EQ(GSessions->Count(), 2);
+    Sleep(5);
+  }
+  released = true;
+  first.Unlock();
+  second.join();
+  EXPECT_FALSE(gotItEarly.load());
+}
+
+TEST_F(SessionsTest, TheGuardMarksAccessAndUnlocksOnEveryRoad) {
+  TKVApplication* session = RegisteredSession();
+  AdvanceMinutes(3);
+  try {
+    TKVSessionLock lock(GSessions->LookupAndLock(session->AppID()));
+    throw Exception("the request failed");
+  } catch (const Exception&) {
+  }
+  EXPECT_FALSE(LockedElsewhere(session));
+  EXPECT_EQ(session->LastAccess(), gSessionClock.load());
+
+  TKVSessionLock moved;
+  {
+    TKVSessionLock lock(GSessions->LookupAndLock(session->AppID()));
+    moved = std::move(lock);
+  }
+  EXPECT_TRUE(LockedElsewhere(session)) << "moved, not unlocked";
+  TKVApplication* released = moved.Release();
+  EXPECT_FALSE(moved);
+  EXPECT_TRUE(LockedElsewhere(session)) << "released still locked";
+  released->Unlock();
+}
+
+TEST_F(SessionsTest, TaggedNamesFindOneSessionInAnyCaseAndNeverTwo) {
+  TKVApplication* session = RegisteredSession();
+  TKVApplication* other = RegisteredSession();
+  EXPECT_TRUE(session->SetTaggedSessionName("Report-Viewer"));
+  EXPECT_FALSE(other->SetTaggedSessionName("report-viewer")) << "the name already leads to a session";
+  EXPECT_EQ(other->TaggedSessionName(), other->AppID());
+  {
+    TKVSessionLock found(GSessions->LookupByTaggedNameAndLock("REPORT-VIEWER"));
+    EXPECT_EQ(found.Get(), session);
+    EXPECT_TRUE(LockedElsewhere(session));
+  }
+  EXPECT_EQ(GSessions->LookupByTaggedNameAndLock(""), nullptr);
+  EXPECT_EQ(GSessions->LookupByTaggedNameAndLock("report"), nullptr);
+
+  TKVApplication* late = NewSession();
+  EXPECT_TRUE(late->SetTaggedSessionName("late-name"));
+  TOwned<TKVApplication> clash(NewSession());
+  EXPECT_TRUE(clash->SetTaggedSessionName("LATE-NAME")) << "neither is registered yet";
+  GSessions->AddSessionAndLock(late);
+  late->Unlock();
+  GSessions->AddSessionAndLock(clash.get());
+  clash->Unlock();
+  EXPECT_EQ(clash->TaggedSessionName(), clash->AppID()) << "the later one falls back to its id";
+  clash.release();
+
+  EXPECT_TRUE(GSessions->Terminate(session->AppID()));
+  EXPECT_EQ(GSessions->LookupByTaggedNameAndLock("report-viewer"), nullptr) << "a name goes with its session";
+  EXPECT_TRUE(other->SetTaggedSessionName("report-viewer"));
+  TKVSessionLock found(GSessions->LookupByTaggedNameAndLock("Report-Viewer"));
+  EXPECT_EQ(found.Get(), other);
+}
+
+// ---- leaving the registry -----------------------------------------------------------------------------------------
+
+TEST_F(SessionsTest, TerminateFreesTheNamedSessionOnlyWithItAsTheCurrentSession) {
+  TKVApplication* session = RegisteredSession();
+  EXPECT_FALSE(GSessions->Terminate("unknown"));
+  EXPECT_EQ(Destroyed.load(), 0);
+  const std::string id = session->AppID();
+  EXPECT_TRUE(GSessions->Terminate(id));
+  EXPECT_EQ(Destroyed.load(), 1);
+  EXPECT_EQ(GSessions->LookUp(id), nullptr);
+  ASSERT_EQ(CurrentWhileFreed.size(), 1u);
+  EXPECT_TRUE(CurrentWhileFreed[0]);
+  EXPECT_EQ(tCurrentSession, nullptr) << "the thread's session is restored";
+
+  TKVApplication* current = RegisteredSession();
+  tCurrentSession = current;
+  EXPECT_TRUE(GSessions->Terminate(current->AppID()));
+  EXPECT_EQ(tCurrentSession, nullptr) << "a thread is never left pointing at a freed session";
+}
+
+TEST_F(SessionsTest, TerminateWaitsUntilTheRequestOnTheSessionEnds) {
+  TKVApplication* session = RegisteredSession();
+  const std::string id = session->AppID();
+  TKVSessionLock request(GSessions->LookupAndLock(id));
+  std::atomic<bool> ended{false};
+  std::atomic<bool> freedTooEarly{false};
+  std::thread stopper([&] {
+    GSessions->Terminate(id);
+    freedTooEarly = !ended.load();
+  });
+  Sleep(30);
+  EXPECT_EQ(Destroyed.load(), 0);
+  ended = true;
+  request.Unlock();
+  stopper.join();
+  EXPECT_FALSE(freedTooEarly.load());
+  EXPECT_EQ(Destroyed.load(), 1);
+}
+
+TEST_F(SessionsTest, RemoveTakesTheSessionOutWithoutFreeingIt) {
+  TKVApplication* session = RegisteredSession();
+  GSessions->Remove(nullptr);
+  GSessions->Remove(session);
+  EXPECT_EQ(GSessions->LookUp(session->AppID()), nullptr);
+  EXPECT_FALSE(GSessions->IsValidSession(session));
+  EXPECT_EQ(Destroyed.load(), 0);
+  Free(session);
+}
+
+TEST_F(SessionsTest, TheListSnapshotHoldsTheRegistryUntilReleased) {
+  RegisteredSession();
+  RegisteredSession();
+  const std::vector<TKVApplication*>& all = GSessions->LockList();
+  EXPECT_EQ(all.size(), 2u);
+  auto waiting = std::async(std::launch::async, [] { return GSessions->Count(); });
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout)
+      << "another thread waits for the registry while the list is held";
+  GSessions->UnLockList();
+  EXPECT_EQ(waiting.get(), 2);
+  std::vector<TKVApplication*> copy;
+  GSessions->GetList(copy);
+  EXPECT_EQ(copy.size(), 2u);
+}
+
+// ---- expiry -----------------------------------------------------------------------------------------------------
+
+TEST_F(SessionsTest, TheSweepFreesSessionsIdleForTheirTimeOutButNotOneInUse) {
+  TKVApplication* idle = RegisteredSession();
+  TKVApplication* fresh = RegisteredSession();
+  TKVApplication* busy = RegisteredSession();
+  TKVApplication* immediate = RegisteredSession();
+  for (TKVApplication* s : {idle, fresh, busy}) s->SessionTimeOut = 10;
+  immediate->SessionTimeOut = 0;
+  const std::string freshId = fresh->AppID();
+  const std::string busyId = busy->AppID();
+  AdvanceMinutes(6);
+  fresh->MarkAccess();
+  AdvanceMinutes(4);  // idle and busy: exactly 10 minutes; fresh: 4
+  TKVSessionLock request(GSessions->LookupAndLock(busyId));
+  OnOtherThread([] { SweepExpiredSessions(); });  // the sweep has a thread of its own
+  EXPECT_EQ(Destroyed.load(), 2) << "the idle one and the one without time-out";
+  EXPECT_EQ(GSessions->Count(), 2);
+  EXPECT_NE(GSessions->LookUp(freshId), nullptr);
+  EXPECT_NE(GSessions->LookUp(busyId), nullptr) << "served while the sweep ran";
+  for (bool current : CurrentWhileFreed) EXPECT_TRUE(current) << "freed as the sweeping thread's current session";
+  request.Unlock();
+  OnOtherThread([] { SweepExpiredSessions(); });
+  EXPECT_NE(GSessions->LookUp(busyId), nullptr) << "the request's end counts as access";
+}
+
+TEST_F(SessionsTest, ClearFreesEverySessionAndWaitsForOneInUse) {
+  RegisteredSession();
+  TKVApplication* busy = RegisteredSession();
+  TKVSessionLock request(GSessions->LookupAndLock(busy->AppID()));
+  std::atomic<bool> ended{false};
+  std::atomic<bool> clearedTooEarly{false};
+  std::thread clearer([&] {
+    GSessions->Clear();
+    clearedTooEarly = !ended.load();
+  });
+  Sleep(30);
+  ended = true;
+  request.Unlock();
+  clearer.join();
+  EXPECT_FALSE(clearedTooEarly.load());
+  EXPECT_EQ(GSessions->Count(), 0);
+  EXPECT_EQ(Destroyed.load(), 2);
+}
+
+// ---- the controller's side ----------------------------------------------------------------------------------------
+
+class TQuickSweepController : public TKVServerControllerBase {
+  KV_CLASS(TQuickSweepController, TKVServerControllerBase)
+ protected:
+  std::chrono::milliseconds SessionTimeoutInterval() const override { return std::chrono::milliseconds(5); }
+};
+
+TEST_F(SessionsTest, TheControllersThreadSweepsAndItsDestructionFreesTheRest) {
+  InitializeKVApplication();
+  auto controller = Make<TQuickSweepController>();
+  std::atomic<int> closed{0};
+  controller->OnCloseSession = [&closed](TKVApplication*) { ++closed; };
+  TKVApplication* expiring = RegisteredSession();
+  TKVApplication* staying = RegisteredSession();
+  expiring->SessionTimeOut = 1;
+  staying->SessionTimeOut = 60;
+  TKVBaseForm* startForm = nullptr;
+  controller->DoNewSession(expiring, startForm);
+  AdvanceMinutes(2);
+  for (int i = 0; i < 2000 && closed.load() == 0; ++i) Sleep(2);
+  EXPECT_EQ(closed.load(), 1);
+  EXPECT_EQ(GSessions->Count(), 1);
+  controller.reset();
+  EXPECT_EQ(closed.load(), 2) << "the controller's destruction frees the remaining session";
+  EXPECT_EQ(GSessions->Count(), 0);
+  FinalizeKVApplication();
+  EXPECT_FALSE(KVServerControllerServices().RemoveExpiredSessions);
+}
+
+}  // namespace
+}  // namespace korvella::test
