@@ -1,6 +1,7 @@
 // The render stream: Extract's take-all-and-empty rule, appending another render stream, and the temporary file
 // of the file mode, which must disappear with the stream.
 #include "Lib/server/KVStreams.h"
+#include "tests/server/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,6 @@ namespace korvella {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TScratchDir {
- public:
-  TScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "kvstreams.XXXXXX").string();
-    FPath = mkdtemp(pattern.data());
-  }
-  ~TScratchDir() { fs::remove_all(FPath); }
-  std::string Path() const { return FPath.string() + "/"; }
-
- private:
-  fs::path FPath;
-};
 
 std::vector<fs::path> FilesIn(const fs::path& AFolder) {
   std::vector<fs::path> files;

@@ -18,33 +18,12 @@
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/Resources.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/server/ScratchDir.h"
 
 namespace korvella {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TScratchDir {
- public:
-  TScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "kvsystem.XXXXXX").string();
-    FPath = mkdtemp(pattern.data());
-  }
-  ~TScratchDir() { fs::remove_all(FPath); }
-  std::string Path() const { return FPath.string() + "/"; }
-  std::string Write(const std::string& AName, const std::string& AContent) const {
-    std::ofstream(FPath / AName, std::ios::binary) << AContent;
-    return (FPath / AName).string();
-  }
-
- private:
-  fs::path FPath;
-};
-
-std::string ReadFile(const std::string& AName) {
-  std::ifstream in(AName, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::string MessageOf(const std::function<void()>& AAction) {
   try {

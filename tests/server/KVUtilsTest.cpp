@@ -16,37 +16,12 @@
 #include "Lib/server/KVException.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/Streams.h"
+#include "tests/server/ScratchDir.h"
 
 namespace korvella {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A folder of its own under the system temporary folder, removed with everything in it.
-class TScratchDir {
- public:
-  TScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "kvutils.XXXXXX").string();
-    FPath = mkdtemp(pattern.data());
-  }
-  ~TScratchDir() { fs::remove_all(FPath); }
-  // The folder with a trailing "/".
-  std::string Path() const { return FPath.string() + "/"; }
-  std::string Write(const std::string& AName, const std::string& AContent) const {
-    const fs::path file = FPath / AName;
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << AContent;
-    return file.string();
-  }
-
- private:
-  fs::path FPath;
-};
-
-std::string ReadFile(const std::string& AName) {
-  std::ifstream in(AName, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // --- Replacement ------------------------------------------------------------------------------------------------
 
