@@ -247,20 +247,9 @@ TDateTime LocalToUniversal(TDateTime AValue) {
   const std::time_t probe = std::time(nullptr);
   std::tm zone{};
   if (localtime_r(&probe, &zone) == nullptr) throw EKVException(std::string(kInvalidTimeZone));
-  int year, month, day, hour, minute, second, msec;
-  DecodeDateTime(AValue, year, month, day, hour, minute, second, msec);
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
-  errno = 0;
-  const std::time_t seconds = std::mktime(&local);
-  if (seconds == static_cast<std::time_t>(-1) && errno != 0) throw EKVException(std::string(kUnexpectedTimeZone));
-  return IncMilliSecond(UnixToDateTime(static_cast<std::int64_t>(seconds)), msec);
+  TDateTime result = AValue;
+  if (!TryLocalTimeToUTC(AValue, result)) throw EKVException(std::string(kUnexpectedTimeZone));
+  return result;
 }
 
 std::string PlainPage(std::string_view ATitle, std::string_view AText) {

@@ -4,6 +4,7 @@
 // continuous below zero: -1.25 is 06:00 on day -1, which lies after -1.0 although it is numerically smaller.
 #include "platform/rtl/DateUtils.h"
 
+#include <cerrno>
 #include <ctime>
 
 #include <algorithm>
@@ -268,7 +269,7 @@ TDateTime UnixToDateTime(std::int64_t Value) {
   return FromLinear((static_cast<double>(Value) + UnixDateDelta * SecsPerDay) * MSecsPerSec);
 }
 
-TDateTime LocalTimeToUTC(TDateTime Value) {
+bool TryLocalTimeToUTC(TDateTime Value, TDateTime& Result) {
   int y, mo, d, h, mi, s, ms;
   DecodeDateTime(Value, y, mo, d, h, mi, s, ms);
   std::tm t{};
@@ -279,8 +280,17 @@ TDateTime LocalTimeToUTC(TDateTime Value) {
   t.tm_min = mi;
   t.tm_sec = s;
   t.tm_isdst = -1;  // let the C library decide from the zone's rules
+  errno = 0;
   const std::time_t secs = std::mktime(&t);
-  return IncMilliSecond(UnixToDateTime(static_cast<std::int64_t>(secs)), ms);
+  if (secs == static_cast<std::time_t>(-1) && errno != 0) return false;
+  Result = IncMilliSecond(UnixToDateTime(static_cast<std::int64_t>(secs)), ms);
+  return true;
+}
+
+TDateTime LocalTimeToUTC(TDateTime Value) {
+  TDateTime result = Value;
+  TryLocalTimeToUTC(Value, result);
+  return result;
 }
 
 TDateTime UTCToLocalTime(TDateTime Value) {

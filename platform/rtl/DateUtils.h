@@ -86,6 +86,8 @@ TDateTime Time();
 TDateTime NowUTC();  // the clock converted to universal time
 // Conversions through the C library's time zone (TZ).
 TDateTime LocalTimeToUTC(TDateTime Value);
+// LocalTimeToUTC that reports whether the C library could place the time in the zone (Result unchanged if not).
+bool TryLocalTimeToUTC(TDateTime Value, TDateTime& Result);
 TDateTime UTCToLocalTime(TDateTime Value);
 
 // Seconds since 1970-01-01 (both sides universal time).
