@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "Lib/forms/KVBaseControl.h"
 #include "Lib/forms/KVColor.h"
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVFormListManager.h"
@@ -106,6 +107,7 @@ void InstallHostHooks() {
   GSetWebApplicationThreadVar = [](TKVApplication* ASession) { GThreadSession = ASession; };
   GGetWebApplicationThreadVar = [] { return GThreadSession; };
   GMimeDecoder = MimeDecode;
+  GGetAppPath = [] { return TKVServerControllerBase::GetAppPath(); };
   // The listener is the host's own; it needs nothing from the application object.
   GHTTPServerInitProc = [](TObject*) {};
 }
@@ -123,6 +125,7 @@ class TKVUnits {
   }
   ~TKVUnits() {
     FinalizeKVApplication();
+    FinalizeKVBaseControl();
     FinalizeKVFormListManager();
     FinalizeKVColor();
     FinalizeKVGlobal();

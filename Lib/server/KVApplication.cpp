@@ -426,7 +426,8 @@ std::string TKVApplication::GetUserCacheURL() const {
 }
 
 std::string TKVApplication::GetApplicationPath() {
-  if (FApplicationPath.empty()) FApplicationPath = TKVServerControllerBase::GetAppPath();
+  if (FApplicationPath.empty())
+    FApplicationPath = GGetAppPath ? GGetAppPath() : TKVServerControllerBase::GetAppPath();
   return FApplicationPath;
 }
 

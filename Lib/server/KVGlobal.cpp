@@ -23,6 +23,7 @@ TKVAppModeInitProc GAppModeInit;
 TKVMimeDecoder GMimeDecoder;
 TKVSetWebApplicationThreadVar GSetWebApplicationThreadVar;
 TKVGetWebApplicationThreadVar GGetWebApplicationThreadVar;
+TKVGetAppPath GGetAppPath;
 
 namespace {
 int GInitCount = 0;  // nesting of InitializeKVGlobal; touched only by the host's start-up and shutdown

@@ -32,6 +32,8 @@ using TKVMimeDecoder = std::function<std::string(const std::string& AEncoded)>;
 // The per-thread slot holding the session that the thread serves.
 using TKVSetWebApplicationThreadVar = std::function<void(TKVApplication* ASession)>;
 using TKVGetWebApplicationThreadVar = std::function<TKVApplication*()>;
+// The application's folder as the hosting program sees it (ends with "/").
+using TKVGetAppPath = std::function<std::string()>;
 
 extern TKVAppType GAppType;                       // atStandAlone
 extern TKVServerType GServerType;                 // stPage
@@ -48,6 +50,7 @@ extern TKVAppModeInitProc GAppModeInit;
 extern TKVMimeDecoder GMimeDecoder;
 extern TKVSetWebApplicationThreadVar GSetWebApplicationThreadVar;
 extern TKVGetWebApplicationThreadVar GGetWebApplicationThreadVar;
+extern TKVGetAppPath GGetAppPath;  // empty: the controller's application folder
 
 // Raises EKVException with RSInvalidFunction when AType is the server type the process runs as.
 void CheckNotServerType(TKVServerType AType);
