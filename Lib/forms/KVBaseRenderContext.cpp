@@ -1,0 +1,275 @@
+// The base render contexts: page, component and container context, and the name registry of a container.
+#include "Lib/forms/KVBaseRenderContext.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "Lib/forms/KVBaseInterfaces.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace korvella {
+
+namespace {
+
+// A region inside a frame stands for the frame: it adds nothing to the path of the components inside.
+constexpr std::string_view kFrameRegionName = "KVFrameRegion";
+// The class of application forms; decided by name so that no unit below the forms layer needs the class itself.
+constexpr std::string_view kAppFormClassName = "TKVAppForm";
+constexpr char kPathSeparator = '.';
+
+// Hears, through the platform's free notification, that a watched component is being freed.
+class TKVRenderWatch : public TComponent {
+  KV_CLASS(TKVRenderWatch, TComponent)
+ public:
+  std::function<void(TComponent*)> OnFreed;
+
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    if (Operation == opRemove && AComponent != nullptr && OnFreed) OnFreed(AComponent);
+    inherited::Notification(AComponent, Operation);
+  }
+};
+
+bool IsAppForm(const TComponent* AComponent) {
+  for (TClass cls = AComponent->ClassType(); cls != nullptr; cls = cls->Parent)
+    if (cls->ClassName() == kAppFormClassName) return true;
+  return false;
+}
+
+// The path under which a component is found from the application form: the names of the owners between, joined
+// with dots.
+std::string OwnerPath(const TComponent* AComponent) {
+  const TComponent* owner = AComponent->Owner();
+  if (owner == nullptr || owner->Name().empty() || IsAppForm(owner)) return AComponent->Name();
+  if (SameText(AComponent->Name(), kFrameRegionName)) return OwnerPath(owner);
+  return OwnerPath(owner) + kPathSeparator + AComponent->Name();
+}
+
+template <class T>
+T* FindFirst(const std::vector<std::pair<std::string, T*>>& AList, std::string_view AName) {
+  for (const auto& [name, item] : AList)
+    if (name == AName) return item;
+  return nullptr;
+}
+
+template <class T, class Pred>
+void EraseIf(std::vector<T>& AList, Pred APred) {
+  AList.erase(std::remove_if(AList.begin(), AList.end(), APred), AList.end());
+}
+
+template <class T>
+bool Contains(const std::vector<T*>& AList, const T* AItem) {
+  return std::find(AList.begin(), AList.end(), AItem) != AList.end();
+}
+
+[[noreturn]] void ListIndexError(int AIndex) {
+  throw EListError("List index out of bounds (" + std::to_string(AIndex) + ")");
+}
+
+const TKVMarkupLanguageElement* Outermost(const TKVMarkupLanguageElement* AElement) {
+  while (AElement->ParentElement() != nullptr) AElement = AElement->ParentElement();
+  return AElement;
+}
+
+bool TreeHolds(const TKVMarkupLanguageElement* ARoot, const TKVMarkupLanguageElement* AElement) {
+  if (ARoot == AElement) return true;
+  const auto* tag = dynamic_cast<const TKVMarkupLanguageTag*>(ARoot);
+  if (tag == nullptr) return false;
+  for (const TKVMarkupLanguageElement* child : tag->Contents())
+    if (TreeHolds(child, AElement)) return true;
+  return false;
+}
+
+}  // namespace
+
+// ---- TKVBasePageContext -------------------------------------------------------------------------------------------
+
+void TKVBasePageContext::Clear(bool /*APartial*/) {}
+
+void TKVBasePageContext::AppendContext(TKVBaseComponentContext* /*AContext*/) {}
+
+// ---- TKVBaseComponentContext --------------------------------------------------------------------------------------
+
+TKVBaseComponentContext::TKVBaseComponentContext(TComponent* AComponent, TKVBasePageContext* APageContext,
+                                                 TKVContainerContext* AContainerContext)
+    : FComponent(AComponent),
+      FPageContext(APageContext),
+      FContainerContext(AContainerContext),
+      FWebApplication(AContainerContext != nullptr ? AContainerContext->WebApplication() : nullptr) {}
+
+TKVBaseComponentContext::~TKVBaseComponentContext() {
+  for (TKVContainerContext* holder : FHolders) holder->ContextFreed(this);
+}
+
+void TKVBaseComponentContext::SetMLTag(TOwned<TKVMarkupLanguageTag> ATag) {
+  if (ATag.get() == FMLTag.get()) {
+    (void)ATag.release();  // already owned here
+    return;
+  }
+  TOwned<TKVMarkupLanguageTag> previous = std::move(FMLTag);
+  FMLTag = std::move(ATag);
+  if (previous != nullptr && FMLTag != nullptr && TreeHolds(Outermost(FMLTag.get()), previous.get()))
+    (void)previous.release();  // lives on inside the new tag's tree
+}
+
+void TKVBaseComponentContext::AddHolder(TKVContainerContext* AHolder) {
+  if (!Contains(FHolders, AHolder)) FHolders.push_back(AHolder);
+}
+
+void TKVBaseComponentContext::RemoveHolder(TKVContainerContext* AHolder) noexcept {
+  EraseIf(FHolders, [AHolder](const TKVContainerContext* holder) { return holder == AHolder; });
+}
+
+// ---- TKVContainerContext: life cycle ------------------------------------------------------------------------------
+
+TKVContainerContext::TKVContainerContext(TKVApplication* ASession, bool ACacheControls)
+    : FWebApplication(ASession), FCacheControls(ACacheControls) {}
+
+TKVContainerContext::~TKVContainerContext() {
+  // Unhooked first, so that neither side calls back into a context half gone.
+  for (TComponent* component : FWatched) FWatch->RemoveFreeNotification(component);
+  FWatch.reset();
+  for (TKVBaseComponentContext* context : FHeld) context->RemoveHolder(this);
+  std::vector<TKVBaseComponentContext*> owned;
+  for (const auto& entry : FContexts) owned.push_back(entry.second);
+  owned.insert(owned.end(), FOrphans.begin(), FOrphans.end());
+  for (TKVBaseComponentContext* context : owned) Free(context);
+}
+
+// ---- TKVContainerContext: registration ----------------------------------------------------------------------------
+
+bool TKVContainerContext::AddComponent(TKVBaseComponentContext* AContext, TKVMarkupLanguageTag* /*ATag*/,
+                                       bool AFreeIfNotAdded) {
+  if (AContext == nullptr) return false;
+  TComponent* component = AContext->Component();
+  bool added = false;
+  if (IKVBaseComponent* intf = BaseComponentInterface(component)) {
+    const std::string name = UpperCase(intf->get_ComponentName());
+    if (ResolveControl(name) != component) {
+      Register(AContext, component, name);
+      added = true;
+    }
+  }
+  if (IKVInputControl* input = InputInterface(component))
+    FControlEncode = std::max(FControlEncode, input->get_ControlEncode());
+  const bool listed = std::any_of(FContexts.begin(), FContexts.end(),
+                                  [AContext](const auto& entry) { return entry.second == AContext; });
+  if (!listed && AFreeIfNotAdded) Free(AContext);
+  return added;
+}
+
+void TKVContainerContext::Register(TKVBaseComponentContext* AContext, TComponent* AComponent,
+                                   const std::string& AName) {
+  Watch(AComponent);
+  if (!Contains(FHeld, AContext)) FHeld.push_back(AContext);
+  AContext->AddHolder(this);
+  FContexts.emplace_back(AName, AContext);
+  FControls.emplace_back(AName, AComponent);
+  AddAlias(AContext, AComponent, AName);
+  const std::string path = UpperCase(OwnerPath(AComponent));
+  if (path == AName) return;
+  AddAlias(AContext, AComponent, path);
+  AddAlias(AContext, AComponent, UpperCase(AComponent->Name()));
+}
+
+void TKVContainerContext::AddAlias(TKVBaseComponentContext* AContext, TComponent* AComponent,
+                                   const std::string& AName) {
+  FAliasContexts.emplace_back(AName, AContext);
+  FAliasControls.emplace_back(AName, AComponent);
+}
+
+void TKVContainerContext::RemoveComponent(TKVBaseComponentContext* AContext) {
+  EraseIf(FContexts, [AContext](const auto& entry) { return entry.second == AContext; });
+}
+
+// ---- TKVContainerContext: freed components and contexts -----------------------------------------------------------
+
+void TKVContainerContext::Watch(TComponent* AComponent) {
+  if (Contains(FWatched, AComponent)) return;
+  if (FWatch == nullptr) {
+    auto* watch = TComponent::Create<TKVRenderWatch>(nullptr);
+    FWatch.reset(watch);
+    watch->OnFreed = [this](TComponent* AFreed) { ComponentFreed(AFreed); };
+  }
+  FWatch->FreeNotification(AComponent);
+  FWatched.push_back(AComponent);
+}
+
+void TKVContainerContext::ComponentFreed(TComponent* AComponent) {
+  EraseIf(FWatched, [AComponent](const TComponent* watched) { return watched == AComponent; });
+  const auto isFreed = [AComponent](const auto& entry) { return entry.second == AComponent; };
+  EraseIf(FControls, isFreed);
+  EraseIf(FAliasControls, isFreed);
+  for (TKVBaseComponentContext* context : FHeld) {
+    if (context->Component() != AComponent) continue;
+    const bool owned = std::any_of(FContexts.begin(), FContexts.end(),
+                                   [context](const auto& entry) { return entry.second == context; });
+    if (owned && !Contains(FOrphans, context)) FOrphans.push_back(context);
+  }
+  const auto ofFreed = [AComponent](const auto& entry) { return entry.second->Component() == AComponent; };
+  EraseIf(FContexts, ofFreed);
+  EraseIf(FAliasContexts, ofFreed);
+  for (TKVBaseComponentContext* context : FHeld)
+    if (context->Component() == AComponent) context->ForgetComponent();
+}
+
+void TKVContainerContext::ContextFreed(TKVBaseComponentContext* AContext) noexcept {
+  const auto isFreed = [AContext](const auto& entry) { return entry.second == AContext; };
+  EraseIf(FContexts, isFreed);
+  EraseIf(FAliasContexts, isFreed);
+  const auto same = [AContext](const TKVBaseComponentContext* context) { return context == AContext; };
+  EraseIf(FOrphans, same);
+  EraseIf(FHeld, same);
+}
+
+// ---- TKVContainerContext: lookups ---------------------------------------------------------------------------------
+
+bool TKVContainerContext::IsValidComponent(std::string_view AName) const {
+  return ResolveControl(UpperCase(AName)) != nullptr;
+}
+
+TComponent* TKVContainerContext::GetControlInstance(std::string_view AName) const {
+  return ResolveControl(UpperCase(AName));
+}
+
+TKVBaseComponentContext* TKVContainerContext::GetComponentContext(std::string_view AName) const {
+  return ResolveContext(UpperCase(AName));
+}
+
+TKVMarkupLanguageTag* TKVContainerContext::GetMarkupLanguageTag(std::string_view AName) const {
+  TKVBaseComponentContext* context = GetComponentContext(AName);
+  return context != nullptr ? context->GetMLTag() : nullptr;
+}
+
+TComponent* TKVContainerContext::GetControlInstanceFromIndex(int AIndex) const {
+  if (AIndex < 0 || AIndex >= GetControlsCount()) ListIndexError(AIndex);
+  return FControls[static_cast<std::size_t>(AIndex)].second;
+}
+
+TKVMarkupLanguageTag* TKVContainerContext::GetMarkupLanguageTagList(int AIndex) const {
+  if (AIndex < 0 || AIndex >= static_cast<int>(FContexts.size())) ListIndexError(AIndex);
+  return FContexts[static_cast<std::size_t>(AIndex)].second->GetMLTag();
+}
+
+TComponent* TKVContainerContext::ResolveControl(std::string_view AName) const {
+  if (TComponent* component = FindFirst(FAliasControls, AName)) return component;
+  const std::size_t dot = AName.find(kPathSeparator);
+  if (dot == std::string_view::npos) return nullptr;
+  const TKVContainerContext* inner = InnerContext(AName.substr(0, dot));
+  return inner != nullptr ? inner->ResolveControl(AName.substr(dot + 1)) : nullptr;
+}
+
+TKVBaseComponentContext* TKVContainerContext::ResolveContext(std::string_view AName) const {
+  if (TKVBaseComponentContext* context = FindFirst(FAliasContexts, AName)) return context;
+  const std::size_t dot = AName.find(kPathSeparator);
+  if (dot == std::string_view::npos) return nullptr;
+  const TKVContainerContext* inner = InnerContext(AName.substr(0, dot));
+  return inner != nullptr ? inner->ResolveContext(AName.substr(dot + 1)) : nullptr;
+}
+
+TKVContainerContext* TKVContainerContext::InnerContext(std::string_view APrefix) const {
+  IKVBaseContainer* container = BaseContainerInterface(FindFirst(FAliasControls, APrefix));
+  return container != nullptr ? container->get_ContainerContext() : nullptr;
+}
+
+}  // namespace korvella

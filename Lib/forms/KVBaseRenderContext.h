@@ -1,0 +1,167 @@
+// The render contexts that one rendering passes down the tree of containers and components, in their base form:
+// the page context (what belongs to the whole page; the HTML kinds are in KVRenderContext), the component context
+// (one component's rendered tag) and the container context (the components of one container by name, with the
+// aliases under which layouts, templates and submit processing find them).
+//
+// Lifetime: every context lives for one rendering. A container context owns the component contexts registered in
+// it. It watches the components it registers: a component freed while it is registered leaves every list, so that
+// lookups answer nil afterwards; its component context stays owned (it may still be in use) but forgets the
+// component. A component context knows the container contexts that list it, and leaves their lists when it is
+// freed, so that no list keeps a context that is gone.
+//
+// The session may be nil (rendering outside a request): the contexts then carry no session.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Lib/forms/KVMarkupLanguageTag.h"
+#include "Lib/server/KVTypes.h"
+#include "platform/classes/Classes.h"
+#include "platform/rtl/Object.h"
+
+namespace korvella {
+
+class TKVApplication;
+class TKVBaseComponentContext;
+class TKVContainerContext;
+class TKVContainerLayout;
+
+// What belongs to the whole page, for one rendering.
+class TKVBasePageContext : public TObject {
+  KV_CLASS(TKVBasePageContext, TObject)
+ public:
+  explicit TKVBasePageContext(TKVApplication* ASession) noexcept : FWebApplication(ASession) {}
+
+  // The session the page is rendered for; nil when there is none.
+  TKVApplication* WebApplication() const noexcept { return FWebApplication; }
+
+  // Prepares the context for another use within the same request; with APartial only what a partial update
+  // renders again is dropped. Nothing here.
+  virtual void Clear(bool APartial);
+  // Takes what a component collected while it rendered into the page. Nothing here.
+  virtual void AppendContext(TKVBaseComponentContext* AContext);
+
+ private:
+  TKVApplication* FWebApplication;
+};
+
+// One component's part of a rendering: its tag and the contexts it renders in.
+class TKVBaseComponentContext : public TObject {
+  KV_CLASS(TKVBaseComponentContext, TObject)
+ public:
+  // The session is the container context's (nil without a container context).
+  TKVBaseComponentContext(TComponent* AComponent, TKVBasePageContext* APageContext,
+                          TKVContainerContext* AContainerContext);
+  // Leaves the lists of the container contexts that hold it, then frees the tag.
+  ~TKVBaseComponentContext() override;
+
+  // Nil once the component has been freed while a container context held this context.
+  TComponent* Component() const noexcept { return FComponent; }
+  TKVBasePageContext* PageContext() const noexcept { return FPageContext; }
+  TKVContainerContext* ContainerContext() const noexcept { return FContainerContext; }
+  TKVApplication* WebApplication() const noexcept { return FWebApplication; }
+
+  TKVMarkupLanguageTag* GetMLTag() const noexcept { return FMLTag.get(); }
+  // The context owns ATag from now on. The tag held so far is freed, unless it is ATag itself or part of ATag's
+  // tree (a tag wrapped into another one lives on inside the wrapper).
+  void SetMLTag(TOwned<TKVMarkupLanguageTag> ATag);
+  // Hands the tag to the caller (a tree that takes it in); the context holds none afterwards.
+  TOwned<TKVMarkupLanguageTag> ReleaseMLTag() noexcept { return std::move(FMLTag); }
+
+ private:
+  friend class TKVContainerContext;
+
+  void ForgetComponent() noexcept { FComponent = nullptr; }
+  void AddHolder(TKVContainerContext* AHolder);
+  void RemoveHolder(TKVContainerContext* AHolder) noexcept;
+
+  TComponent* FComponent;
+  TKVBasePageContext* FPageContext;
+  TKVContainerContext* FContainerContext;
+  TKVApplication* FWebApplication;
+  TOwned<TKVMarkupLanguageTag> FMLTag;
+  // The container contexts whose lists name this context.
+  std::vector<TKVContainerContext*> FHolders;
+};
+
+// The components of one container for one rendering, by upper-case name.
+class TKVContainerContext : public TObject {
+  KV_CLASS(TKVContainerContext, TObject)
+ public:
+  TKVContainerContext(TKVApplication* ASession, bool ACacheControls);
+  // Frees the component contexts registered here.
+  ~TKVContainerContext() override;
+
+  TKVApplication* WebApplication() const noexcept { return FWebApplication; }
+  // Whether the layout may reuse the tags rendered by the walk (otherwise it renders each component again).
+  bool CacheControls() const noexcept { return FCacheControls; }
+  // The highest form encoding that a registered input control needs.
+  TKVControlEncode ControlEncode() const noexcept { return FControlEncode; }
+
+  // Set while the container renders its components when the whole tree below is to be sent again.
+  bool UpdateTree = false;
+  // The layout manager of this rendering; set by the container, which also frees a temporary one.
+  TKVContainerLayout* LayoutMgr = nullptr;
+
+  // Registers AContext under its component's name and aliases; true when it was registered now. A component that
+  // is registered already is not registered again. ATag is not used. When AContext ends up not registered here and
+  // AFreeIfNotAdded is set, AContext is freed; otherwise it stays the caller's. A registered context is owned here.
+  bool AddComponent(TKVBaseComponentContext* AContext, TKVMarkupLanguageTag* ATag, bool AFreeIfNotAdded);
+  // Takes AContext out of the registered contexts (it is the caller's again); the names keep leading to it and
+  // to its component.
+  void RemoveComponent(TKVBaseComponentContext* AContext);
+
+  // Names are compared in upper case. "A.B" is B inside the container A (registered here), searched in A's own
+  // container context, to any depth.
+  bool IsValidComponent(std::string_view AName) const;
+  TComponent* GetControlInstance(std::string_view AName) const;
+  TKVBaseComponentContext* GetComponentContext(std::string_view AName) const;
+  // The tag of the named component's context; nil when the name is unknown or the context holds no tag.
+  TKVMarkupLanguageTag* GetMarkupLanguageTag(std::string_view AName) const;
+
+  // The registered components and contexts in registration order. The Index functions raise EListError
+  // "List index out of bounds (%d)" outside the list.
+  int GetControlsCount() const noexcept { return static_cast<int>(FControls.size()); }
+  TComponent* GetControlInstanceFromIndex(int AIndex) const;
+  TKVMarkupLanguageTag* GetMarkupLanguageTagList(int AIndex) const;
+
+ private:
+  friend class TKVBaseComponentContext;
+
+  template <class T>
+  using TNamedList = std::vector<std::pair<std::string, T*>>;
+
+  // Lookups on upper-case names.
+  TComponent* ResolveControl(std::string_view AName) const;
+  TKVBaseComponentContext* ResolveContext(std::string_view AName) const;
+  // The container context of the container registered here under APrefix; nil when there is none.
+  TKVContainerContext* InnerContext(std::string_view APrefix) const;
+
+  void Register(TKVBaseComponentContext* AContext, TComponent* AComponent, const std::string& AName);
+  void AddAlias(TKVBaseComponentContext* AContext, TComponent* AComponent, const std::string& AName);
+  void Watch(TComponent* AComponent);
+  // A watched component is being freed: it leaves every list.
+  void ComponentFreed(TComponent* AComponent);
+  // A context listed here is being freed: it leaves every list.
+  void ContextFreed(TKVBaseComponentContext* AContext) noexcept;
+
+  TKVApplication* FWebApplication;
+  bool FCacheControls;
+  TKVControlEncode FControlEncode = ceNone;
+  TNamedList<TComponent> FControls;
+  TNamedList<TKVBaseComponentContext> FContexts;
+  TNamedList<TComponent> FAliasControls;
+  TNamedList<TKVBaseComponentContext> FAliasContexts;
+  // Contexts registered here whose component was freed: no longer listed, still owned.
+  std::vector<TKVBaseComponentContext*> FOrphans;
+  // Every context that knows this one as a holder.
+  std::vector<TKVBaseComponentContext*> FHeld;
+  // Told by the platform when a registered component is freed.
+  TOwned<TComponent> FWatch;
+  std::vector<TComponent*> FWatched;
+};
+
+}  // namespace korvella

@@ -1,0 +1,319 @@
+// The HTML page context and the component context: collecting the page's files, start-up code, script,
+// validations and styles, and writing the script texts the browser runtime expects.
+#include "Lib/forms/KVRenderContext.h"
+
+#include "Lib/forms/KVBaseHTMLControl.h"
+#include "Lib/server/KVApplication.h"
+#include "Lib/server/KVGlobal.h"
+#include "Lib/server/KVServerControllerBase.h"
+#include "Lib/server/KVSystem.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace korvella {
+
+namespace {
+
+// ---- exact texts ----------------------------------------------------------------------------------------------
+
+constexpr std::string_view kCRLF = "\r\n";
+
+constexpr std::string_view kFormTagName = "FORM";
+constexpr std::string_view kBodyTagName = "BODY";
+constexpr std::string_view kStyleTagName = "style";
+constexpr std::string_view kStyleTypeParam = "type";
+constexpr std::string_view kStyleType = "text/css";
+constexpr std::string_view kHiddenInputTagName = "INPUT";
+constexpr std::string_view kHiddenInputTypeParam = "TYPE";
+constexpr std::string_view kHiddenInputType = "HIDDEN";
+constexpr std::string_view kHiddenInputNameParam = "NAME";
+
+// Built-in files are served by the runtime under this folder; their URLs carry the version so that browsers
+// fetch them again after an upgrade.
+constexpr std::string_view kBuiltInScriptFolder = "/js/";
+constexpr std::string_view kVersionSeparator = "_";
+constexpr std::string_view kScriptFileOpen = "\r\n<script type=\"text/javascript\" src=\"";
+constexpr std::string_view kScriptFileClose = "\"></script>\r\n";
+constexpr std::string_view kLinkFileOpen = "<link href=\"";
+constexpr std::string_view kLinkFileClose = "\" rel=\"stylesheet\" type=\"text/css\"/>";
+
+constexpr std::string_view kReadyOpen = "$(document).ready(function(){";
+constexpr std::string_view kReadyClose = "});";
+constexpr std::string_view kDeferredOpen = "setTimeout(\"";
+constexpr std::string_view kDeferredClose = "\");\r\n";
+
+constexpr std::string_view kValidateOpen = "function Validate() {";
+constexpr std::string_view kValidationIf = "  if(";
+constexpr std::string_view kValidationThen = ") {\r\n    ReleaseLock();\r\n    window.alert(\"";
+constexpr std::string_view kValidationEnd = "\");\r\n    return false;\r\n  }";
+constexpr std::string_view kValidateClose = "  return true;\r\n}\r\n";
+
+constexpr std::string_view kImageCachePrefix = "GImageCache_";
+constexpr std::string_view kImageCacheNew = "=new Image();\r\n";
+constexpr std::string_view kImageCacheSource = ".src=\"";
+constexpr std::string_view kImageCacheEnd = "\";";
+
+// ---- helpers --------------------------------------------------------------------------------------------------
+
+// Joins the text constants above with the strings they frame (the standard library joins no string views).
+std::string operator+(std::string_view A, std::string_view B) {
+  std::string result(A);
+  result += B;
+  return result;
+}
+
+// The text and a line break; nothing for an empty text.
+void AppendLine(std::string& ATarget, const std::string& AText) {
+  if (AText.empty()) return;
+  ATarget += AText;
+  ATarget += kCRLF;
+}
+
+// The text, ended by a line break unless it ends with one already.
+void AppendOnce(std::string& ATarget, const std::string& AText) {
+  ATarget += AText;
+  if (!EndsStr(kCRLF, AText)) ATarget += kCRLF;
+}
+
+void AddOnce(TStringList& AList, const std::string& AName) {
+  if (AList.IndexOf(AName) < 0) AList.Add(AName);
+}
+
+// Whether the URLs of built-in files carry the version: when the runtime serves them itself.
+bool VersionedBuiltInFiles() {
+  return GAppType == atStandAlone || (gServerController != nullptr && gServerController->UseInternalFiles());
+}
+
+TKVBrowser BrowserOf(const TKVApplication* ASession) {
+  return ASession != nullptr ? ASession->BrowserType().Browser : brUnknown;
+}
+
+template <class F>
+std::string JoinNonEmpty(const TStringList& AList, F AWrite) {
+  std::string result;
+  for (int i = 0; i < AList.Count(); ++i)
+    if (!AList.StringRef(i).empty()) result += AWrite(AList.StringRef(i));
+  return result;
+}
+
+}  // namespace
+
+// ---- TKVBaseHTMLPageContext ---------------------------------------------------------------------------------------
+
+TKVBaseHTMLPageContext::TKVBaseHTMLPageContext(TKVApplication* ASession)
+    : TKVBasePageContext(ASession),
+      FFormTag(TKVHTMLTag::Create(kFormTagName)),
+      FBodyTag(TKVHTMLTag::Create(kBodyTagName)),
+      FBrowser(BrowserOf(ASession)) {}
+
+void TKVBaseHTMLPageContext::AppendHiddenInput(const std::string& AName) {
+  if (FHiddenInputs.IndexOf(AName) >= 0) return;
+  TKVHTMLTag* input = FFormTag->GetContents().AddTag(kHiddenInputTagName);
+  input->AddStringParam(kHiddenInputTypeParam, kHiddenInputType);
+  input->AddStringParam(kHiddenInputNameParam, AName);
+  FHiddenInputs.Add(AName);
+}
+
+void TKVBaseHTMLPageContext::Clear(bool APartial) {
+  inherited::Clear(APartial);
+  FBodyTag->Params().Clear();
+  if (APartial) return;
+  FFormTag->Contents().Clear();
+  FHiddenInputs.Clear();
+  FBodyTag->Contents().Clear();
+}
+
+// ---- TKVPageContext40: files --------------------------------------------------------------------------------------
+
+TKVPageContext40::TKVPageContext40(TKVApplication* ASession)
+    : TKVBaseHTMLPageContext(ASession), FStyleTag(TKVHTMLTag::Create(kStyleTagName)) {
+  ResetStyleTag();
+}
+
+void TKVPageContext40::ResetStyleTag() {
+  FStyleTag->Params().Clear();
+  FStyleTag->Contents().Clear();
+  FStyleTag->AddStringParam(kStyleTypeParam, kStyleType);
+  FStyleTag->Contents().AddText(kCRLF);
+}
+
+void TKVPageContext40::AddScriptFile(const std::string& AName) { AddOnce(FScriptFiles, AName); }
+
+void TKVPageContext40::AddPreScriptFile(const std::string& AName) { AddOnce(FPreScriptFiles, AName); }
+
+void TKVPageContext40::AddLinkFile(const std::string& AName) { AddOnce(FLinkFiles, AName); }
+
+std::string TKVPageContext40::ScriptFile(const std::string& AName) const {
+  const TKVApplication* session = WebApplication();
+  std::string url;
+  if (StartsStr(kBuiltInScriptFolder, AName)) {
+    url = (session != nullptr ? session->GetInternalURLBase() : std::string()) + AName;
+    if (VersionedBuiltInFiles()) url += kVersionSeparator + KVRuntimeVersion;
+  } else {
+    url = (session != nullptr ? session->AppURLBase : std::string()) + AName;
+  }
+  return kScriptFileOpen + url + kScriptFileClose;
+}
+
+std::string TKVPageContext40::LinkFile(const std::string& AName) const {
+  return kLinkFileOpen + AName + kLinkFileClose;
+}
+
+std::string TKVPageContext40::RenderScriptFiles() const {
+  return JoinNonEmpty(FScriptFiles, [this](const std::string& AName) { return ScriptFile(AName); });
+}
+
+std::string TKVPageContext40::RenderPreScriptFiles() const {
+  return JoinNonEmpty(FPreScriptFiles, [this](const std::string& AName) { return ScriptFile(AName); });
+}
+
+std::string TKVPageContext40::RenderLinkFiles() const {
+  return JoinNonEmpty(FLinkFiles, [this](const std::string& AName) { return LinkFile(AName); });
+}
+
+// ---- TKVPageContext40: start-up code ------------------------------------------------------------------------------
+
+void TKVPageContext40::AddToInitProc(const std::string& AText) { AppendLine(FInitProc, AText); }
+
+void TKVPageContext40::AddToInitProcFocusCode(const std::string& AText) { AppendLine(FInitProcFocusCode, AText); }
+
+void TKVPageContext40::AddToInitProcNewWindowCode(const std::string& AText) {
+  AppendLine(FInitProcNewWindowCode, AText);
+}
+
+void TKVPageContext40::AddToInitProcPageUnlockCode(const std::string& AText) {
+  AppendLine(FInitProcPageUnlockCode, AText);
+}
+
+void TKVPageContext40::AddToInitProcDoLastCode(const std::string& AText) { AppendLine(FInitProcDoLastCode, AText); }
+
+void TKVPageContext40::AddToUpdateInitProc(const std::string& AText) { AppendLine(FUpdateInitProc, AText); }
+
+void TKVPageContext40::AddToUpdateInitProcFocusCode(const std::string& AText) {
+  AppendLine(FUpdateInitProcFocusCode, AText);
+}
+
+void TKVPageContext40::AddToUpdateInitProcNewWindowCode(const std::string& AText) {
+  AppendLine(FUpdateInitProcNewWindowCode, AText);
+}
+
+void TKVPageContext40::AddToUpdateInitProcPageUnlockCode(const std::string& AText) {
+  AppendLine(FUpdateInitProcPageUnlockCode, AText);
+}
+
+void TKVPageContext40::AddToUpdateControlsProc(const std::string& AText) { AppendLine(FUpdateControlsProc, AText); }
+
+void TKVPageContext40::AddToKVCLInitProc(const std::string& AText) { AppendLine(FKVCLInitProc, AText); }
+
+void TKVPageContext40::AddToOnReady(const std::string& AText) { FOnReady += AText; }
+
+std::string TKVPageContext40::GetInitProc() const {
+  return FInitProc + FInitProcPageUnlockCode + FInitProcFocusCode + FInitProcNewWindowCode + FInitProcDoLastCode;
+}
+
+std::string TKVPageContext40::GetUpdateInitProc() const {
+  // The focus and new-window code run after the browser has applied the update.
+  return FUpdateInitProc + FUpdateInitProcPageUnlockCode + kDeferredOpen +
+         TKVBaseHTMLControl::TextToJSStringLiteral(FUpdateInitProcFocusCode + FUpdateInitProcNewWindowCode) +
+         kDeferredClose;
+}
+
+std::string TKVPageContext40::GetOnReadyProc() const {
+  if (FOnReady.empty()) return {};
+  return kReadyOpen + FOnReady + kReadyClose;
+}
+
+// ---- TKVPageContext40: page script, validations, styles -----------------------------------------------------------
+
+void TKVPageContext40::AddToJavaScriptOnce(const std::string& AText) { AppendOnce(FJavaScript, AText); }
+
+void TKVPageContext40::AddValidation(const std::string& ACondition, const std::string& AMessage) {
+  FValidationConditions.Add(ACondition);
+  FValidationMessages.Add(AMessage);
+}
+
+void TKVPageContext40::AddStyle(const std::string& AText) { FStyleTag->Contents().AddText(AText); }
+
+void TKVPageContext40::FinalizeContext() {
+  AddToJavaScriptOnce(std::string(kValidateOpen));
+  for (int i = 0; i < FValidationConditions.Count(); ++i)
+    AddToJavaScriptOnce(kValidationIf + FValidationConditions.StringRef(i) + kValidationThen +
+                        FValidationMessages.StringRef(i) + kValidationEnd);
+  AddToJavaScriptOnce(std::string(kValidateClose));
+}
+
+void TKVPageContext40::AppendContext(TKVBaseComponentContext* AContext) {
+  auto* component = dynamic_cast<TKVCompContext*>(AContext);
+  if (component == nullptr) return;
+  AddToInitProc(component->FInitProc);
+  if (!component->FJavaScript.empty()) AddToJavaScriptOnce(component->FJavaScript);
+  AddToKVCLInitProc(component->FKVCLInitProc);
+  AddToUpdateInitProc(component->FUpdateInitProc);
+  AddToInitProcDoLastCode(component->FInitProcDoLastCode);
+  // Moved, not copied: a context that reaches the page twice (a control placed by a template of another
+  // container) must not repeat its script.
+  component->FInitProc.clear();
+  component->FJavaScript.clear();
+  component->FKVCLInitProc.clear();
+  component->FUpdateInitProc.clear();
+  component->FInitProcDoLastCode.clear();
+}
+
+void TKVPageContext40::Clear(bool APartial) {
+  inherited::Clear(APartial);
+  FScriptFiles.Clear();
+  FJavaScript.clear();
+  FInitProc.clear();
+  FKVCLInitProc.clear();
+  FValidationConditions.Clear();
+  FValidationMessages.Clear();
+  if (!APartial) ResetStyleTag();
+  FUpdateControlsProc.clear();
+  FUpdateInitProc.clear();
+}
+
+// ---- TKVCompContext -----------------------------------------------------------------------------------------------
+
+TKVCompContext::TKVCompContext(TComponent* AComponent, TKVBasePageContext* APageContext,
+                               TKVContainerContext* AContainerContext)
+    : TKVBaseComponentContext(AComponent, APageContext, AContainerContext), FBrowser(BrowserOf(WebApplication())) {}
+
+TKVBaseHTMLPageContext* TKVCompContext::HTMLPageContext() const noexcept {
+  return dynamic_cast<TKVBaseHTMLPageContext*>(PageContext());
+}
+
+TKVPageContext40* TKVCompContext::PageContext40() const noexcept {
+  return dynamic_cast<TKVPageContext40*>(PageContext());
+}
+
+TKVHTMLTag* TKVCompContext::GetHTMLTag() const noexcept { return dynamic_cast<TKVHTMLTag*>(GetMLTag()); }
+
+void TKVCompContext::SetHTMLTag(TOwned<TKVHTMLTag> ATag) { SetMLTag(std::move(ATag)); }
+
+void TKVCompContext::AddScriptFile(const std::string& AName) {
+  if (TKVPageContext40* page = PageContext40()) page->AddScriptFile(AName);
+}
+
+void TKVCompContext::AddStyle(const std::string& AText) {
+  if (TKVPageContext40* page = PageContext40()) page->AddStyle(AText);
+}
+
+void TKVCompContext::AddValidation(const std::string& ACondition, const std::string& AMessage) {
+  if (TKVPageContext40* page = PageContext40()) page->AddValidation(ACondition, AMessage);
+}
+
+void TKVCompContext::AddToInitProc(const std::string& AText) { AppendLine(FInitProc, AText); }
+
+void TKVCompContext::AddToInitProcDoLastCode(const std::string& AText) { AppendLine(FInitProcDoLastCode, AText); }
+
+void TKVCompContext::AddToKVCLInitProc(const std::string& AText) { AppendLine(FKVCLInitProc, AText); }
+
+void TKVCompContext::AddToUpdateInitProc(const std::string& AText) { FUpdateInitProc += AText; }
+
+void TKVCompContext::AddToJavaScriptOnce(const std::string& AText) { AppendOnce(FJavaScript, AText); }
+
+void TKVCompContext::CacheImage(const std::string& AName, const std::string& AURL) {
+  AddToJavaScriptOnce(kImageCachePrefix + AName + kImageCacheNew + kImageCachePrefix + AName + kImageCacheSource +
+                      AURL + kImageCacheEnd);
+}
+
+}  // namespace korvella

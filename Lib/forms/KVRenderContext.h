@@ -1,0 +1,210 @@
+// The HTML render contexts: the page context of every HTML page (the FORM and BODY tags, hidden inputs, script,
+// pre-script and style-sheet files, the pieces of the page's start-up code, validations and styles) and the
+// component context of every rendered component (its tag and its own script pieces, which the layout moves into
+// the page when the component is done).
+//
+// The exact script texts written here are the browser runtime's entry points; they are kept in one table in the
+// implementation. Without a session (rendering outside a request) the browser kind is brUnknown and file URLs are
+// written without a URL base.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "Lib/forms/KVBaseRenderContext.h"
+#include "Lib/forms/KVHTMLTag.h"
+#include "Lib/server/KVTypes.h"
+#include "platform/rtl/StringList.h"
+
+namespace korvella {
+
+class TKVProgressIndicator;
+
+// The part of an HTML page context that every HTML page has.
+class TKVBaseHTMLPageContext : public TKVBasePageContext {
+  KV_CLASS(TKVBaseHTMLPageContext, TKVBasePageContext)
+ public:
+  // The browser kind is the session's (brUnknown without a session).
+  explicit TKVBaseHTMLPageContext(TKVApplication* ASession);
+
+  // The page's FORM element and its BODY element.
+  TKVHTMLTag* FormTag() const noexcept { return FFormTag.get(); }
+  TKVHTMLTag* BodyTag() const noexcept { return FBodyTag.get(); }
+  TKVBrowser Browser() const noexcept { return FBrowser; }
+  const TStringList& HiddenInputs() const noexcept { return FHiddenInputs; }
+  // Extra lines for the page head; filled by page generation.
+  TStringList& ExtraHeader() noexcept { return FExtraHeader; }
+
+  // Set by page generation: the document type, the (escaped) title and the application URL base of the page.
+  std::string DocType;
+  std::string Title;
+  std::string AppURLBase;
+
+  // Adds to the form an INPUT of TYPE HIDDEN named AName, once per name.
+  void AppendHiddenInput(const std::string& AName);
+  // Drops the body's attributes; unless APartial, also the form's contents, the hidden inputs and the body's
+  // contents.
+  void Clear(bool APartial) override;
+
+ private:
+  TOwned<TKVHTMLTag> FFormTag;
+  TOwned<TKVHTMLTag> FBodyTag;
+  TKVBrowser FBrowser = brUnknown;
+  TStringList FHiddenInputs;
+  TStringList FExtraHeader;
+};
+
+// The page context of every HTML 4.0 page.
+class TKVPageContext40 : public TKVBaseHTMLPageContext {
+  KV_CLASS(TKVPageContext40, TKVBaseHTMLPageContext)
+ public:
+  explicit TKVPageContext40(TKVApplication* ASession);
+
+  // The progress indicator of the page (set by page generation; not owned) and whether the page's size follows the
+  // browser window through the server.
+  TKVProgressIndicator* ProgressIndicator = nullptr;
+  bool ServerResize = false;
+
+  // ---- files -----------------------------------------------------------------------------------------------------
+  // Each list holds a name once (compared without regard to case).
+  void AddScriptFile(const std::string& AName);
+  void AddPreScriptFile(const std::string& AName);
+  void AddLinkFile(const std::string& AName);
+  const TStringList& ScriptFiles() const noexcept { return FScriptFiles; }
+  const TStringList& PreScriptFiles() const noexcept { return FPreScriptFiles; }
+  const TStringList& LinkFiles() const noexcept { return FLinkFiles; }
+
+  // The script element of one file: a name under "/js/" is a built-in file, under the session's internal URL
+  // base, versioned when the built-in files are served by the runtime; any other name is under the session's
+  // application URL base.
+  std::string ScriptFile(const std::string& AName) const;
+  // The style-sheet link element of one file.
+  std::string LinkFile(const std::string& AName) const;
+  std::string RenderScriptFiles() const;
+  std::string RenderPreScriptFiles() const;
+  std::string RenderLinkFiles() const;
+
+  // ---- start-up code -----------------------------------------------------------------------------------------------
+  // Each appends the text and a line break; an empty text appends nothing.
+  void AddToInitProc(const std::string& AText);
+  void AddToInitProcFocusCode(const std::string& AText);
+  void AddToInitProcNewWindowCode(const std::string& AText);
+  void AddToInitProcPageUnlockCode(const std::string& AText);
+  void AddToInitProcDoLastCode(const std::string& AText);
+  void AddToUpdateInitProc(const std::string& AText);
+  void AddToUpdateInitProcFocusCode(const std::string& AText);
+  void AddToUpdateInitProcNewWindowCode(const std::string& AText);
+  void AddToUpdateInitProcPageUnlockCode(const std::string& AText);
+  void AddToUpdateControlsProc(const std::string& AText);
+  void AddToKVCLInitProc(const std::string& AText);
+  // Appends the text as it is.
+  void AddToOnReady(const std::string& AText);
+
+  // The init procedure, then its page-unlock, focus, new-window and do-last parts.
+  std::string GetInitProc() const;
+  // The update init procedure and its page-unlock part, then a deferred call of its focus and new-window parts.
+  std::string GetUpdateInitProc() const;
+  const std::string& GetUpdateControlsProc() const noexcept { return FUpdateControlsProc; }
+  const std::string& GetKVCLInitProc() const noexcept { return FKVCLInitProc; }
+  // The ready handler wrapped for the document-ready event; empty when nothing was collected.
+  std::string GetOnReadyProc() const;
+
+  // ---- page script, validations, styles ----------------------------------------------------------------------------
+  // Appends the text to the page's script, with a line break unless the text ends with one.
+  void AddToJavaScriptOnce(const std::string& AText);
+  const std::string& JavaScript() const noexcept { return FJavaScript; }
+  // A condition that must hold before a submit and the message shown when it does not. The message goes into a
+  // script string literal as it is: callers escape it.
+  void AddValidation(const std::string& ACondition, const std::string& AMessage);
+  const TStringList& ValidationConditions() const noexcept { return FValidationConditions; }
+  const TStringList& ValidationMessages() const noexcept { return FValidationMessages; }
+  // Appends a rule text to the page's style element.
+  void AddStyle(const std::string& AText);
+  TKVHTMLTag* StyleTag() const noexcept { return FStyleTag.get(); }
+
+  // Writes the page's Validate function into the page's script.
+  void FinalizeContext();
+  // Moves a component context's pieces into the page; the component context keeps none of them.
+  void AppendContext(TKVBaseComponentContext* AContext) override;
+  // For another rendering within the same request: the inherited Clear; drops the script files, the page script,
+  // the init procedure, the client-object init code, the validations, the update-controls and the update init
+  // procedure; unless APartial, resets the style element. The pre-script and link files, the ready handler and
+  // the other parts of the start-up code are kept.
+  void Clear(bool APartial) override;
+
+ private:
+  void ResetStyleTag();
+
+  TStringList FPreScriptFiles;
+  TStringList FScriptFiles;
+  TStringList FLinkFiles;
+  std::string FOnReady;
+  std::string FInitProc;
+  std::string FInitProcFocusCode;
+  std::string FInitProcNewWindowCode;
+  std::string FInitProcPageUnlockCode;
+  std::string FInitProcDoLastCode;
+  std::string FUpdateInitProc;
+  std::string FUpdateInitProcNewWindowCode;
+  std::string FUpdateInitProcFocusCode;
+  std::string FUpdateInitProcPageUnlockCode;
+  std::string FUpdateControlsProc;
+  std::string FKVCLInitProc;
+  std::string FJavaScript;
+  TStringList FValidationConditions;
+  TStringList FValidationMessages;
+  TOwned<TKVHTMLTag> FStyleTag;
+};
+
+// The context of every rendered component.
+class TKVCompContext : public TKVBaseComponentContext {
+  KV_CLASS(TKVCompContext, TKVBaseComponentContext)
+ public:
+  // The browser kind is the session's (brUnknown without a session).
+  TKVCompContext(TComponent* AComponent, TKVBasePageContext* APageContext, TKVContainerContext* AContainerContext);
+
+  TKVBrowser Browser() const noexcept { return FBrowser; }
+  // The page context when it is an HTML one; nil otherwise.
+  TKVBaseHTMLPageContext* HTMLPageContext() const noexcept;
+
+  // The tag when it is an HTML tag; nil otherwise.
+  TKVHTMLTag* GetHTMLTag() const noexcept;
+  // As SetMLTag: the context owns the tag from now on.
+  void SetHTMLTag(TOwned<TKVHTMLTag> ATag);
+
+  // Forwarded to the page context (nothing happens when it is not an HTML 4.0 page context).
+  void AddScriptFile(const std::string& AName);
+  void AddStyle(const std::string& AText);
+  void AddValidation(const std::string& ACondition, const std::string& AMessage);
+
+  // The component's own pieces, moved into the page when the component is done.
+  void AddToInitProc(const std::string& AText);
+  void AddToInitProcDoLastCode(const std::string& AText);
+  void AddToKVCLInitProc(const std::string& AText);
+  // Appends the text as it is.
+  void AddToUpdateInitProc(const std::string& AText);
+  // As the page's AddToJavaScriptOnce, into the component's script.
+  void AddToJavaScriptOnce(const std::string& AText);
+  // Script that makes the browser load the image at AURL ahead of use, kept in a page global named after AName.
+  void CacheImage(const std::string& AName, const std::string& AURL);
+
+  const std::string& InitProc() const noexcept { return FInitProc; }
+  const std::string& InitProcDoLastCode() const noexcept { return FInitProcDoLastCode; }
+  const std::string& JavaScript() const noexcept { return FJavaScript; }
+  const std::string& KVCLInitProc() const noexcept { return FKVCLInitProc; }
+  const std::string& UpdateInitProc() const noexcept { return FUpdateInitProc; }
+
+ private:
+  friend class TKVPageContext40;
+
+  TKVPageContext40* PageContext40() const noexcept;
+
+  TKVBrowser FBrowser = brUnknown;
+  std::string FInitProc;
+  std::string FInitProcDoLastCode;
+  std::string FJavaScript;
+  std::string FKVCLInitProc;
+  std::string FUpdateInitProc;
+};
+
+}  // namespace korvella
