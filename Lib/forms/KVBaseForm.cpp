@@ -1,7 +1,10 @@
-// The session's side of the form base: bare creation of a form class and the message-form query.
+// The form base (see KVBaseForm.h): creation, the session's form stack, the form's events and the interface queries.
 #include "Lib/forms/KVBaseForm.h"
 
+#include "Lib/server/KVApplication.h"
+#include "Lib/server/KVGlobal.h"
 #include "platform/classes/Classes.h"
+#include "platform/classes/FormReader.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -9,6 +12,7 @@ namespace korvella {
 
 namespace {
 constexpr const char* kNotAFormClass = "Class %s is not a form class";
+constexpr const char* kResourceNotFound = "%s not found.";
 }
 
 TKVBaseForm* TKVBaseForm::CreateBare(TClass AClass, TComponent* AOwner) {
@@ -17,6 +21,78 @@ TKVBaseForm* TKVBaseForm::CreateBare(TClass AClass, TComponent* AOwner) {
   return static_cast<TKVBaseForm*>(TComponent::CreateComponent(AClass, AOwner));
 }
 
+TKVBaseForm* TKVBaseForm::CreateForm(TClass AClass, TComponent* AOwner) {
+  TOwned<TKVBaseForm> form(CreateBare(AClass, AOwner));
+  if (AClass != form->EndFormClassType() && !form->ComponentState().Contains(csDesigning)) {
+    TNameSpaceWriteLock lock;
+    if (!InitInheritedComponent(form.get(), &StaticClass())) throw EResNotFound(Format(kResourceNotFound, AClass->Name));
+  }
+  form->DoCreate();
+  return form.release();
+}
+
+TClass TKVBaseForm::EndFormClassType() const { return &StaticClass(); }
+
+TKVApplication* TKVBaseForm::GetWebApplication() {
+  if (ComponentState().Contains(csDesigning)) return nullptr;
+  if (FWebApplication == nullptr && GGetWebApplicationThreadVar) {
+    FWebApplication = GGetWebApplicationThreadVar();
+    // Kept only as long as the session lives: it tells the form when it goes.
+    if (FWebApplication != nullptr) FreeNotification(FWebApplication);
+  }
+  return FWebApplication;
+}
+
+void TKVBaseForm::Show() {
+  if (TKVApplication* session = GetWebApplication()) session->SetActiveForm(this);
+}
+
+void TKVBaseForm::Hide() {
+  if (TKVApplication* session = GetWebApplication()) session->RemoveForm(this);
+}
+
+void TKVBaseForm::Release() {
+  FReleased = true;
+  if (TKVApplication* session = GetWebApplication()) session->ReleaseForm(this);
+  Hide();
+}
+
+void TKVBaseForm::DoCreate() {
+  if (OnCreate && !ComponentState().Contains(csDesigning)) OnCreate(this);
+}
+
+void TKVBaseForm::DoDestroy() noexcept {
+  if (!OnDestroy) return;
+  try {
+    OnDestroy(this);
+  } catch (...) {
+  }
+}
+
+void TKVBaseForm::DoAfterRender() {
+  if (OnAfterRender) OnAfterRender(this);
+}
+
+void TKVBaseForm::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent != nullptr && AComponent == FWebApplication) FWebApplication = nullptr;
+}
+
+void TKVBaseForm::Destroy() {
+  DoDestroy();
+  inherited::Destroy();
+}
+
+void TKVBaseForm::Dispose(bool AFreeing) {
+  // Only the session the form knows: a form freed while the thread serves another session is not on that one's stack.
+  if (FWebApplication != nullptr) FWebApplication->RemoveForm(this);
+  inherited::Dispose(AFreeing);
+}
+
 IKVMessageForm* MessageFormInterface(TObject* AObject) { return dynamic_cast<IKVMessageForm*>(AObject); }
+
+IKVAJAXNotificationForm* AJAXNotificationFormInterface(TObject* AObject) {
+  return dynamic_cast<IKVAJAXNotificationForm*>(AObject);
+}
 
 }  // namespace korvella

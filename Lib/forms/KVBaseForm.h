@@ -1,21 +1,32 @@
-// The form base as the session works with it: the class of every form a session shows, keeps on its form stack and
-// owns, with the settings the session checks when a form becomes active, and the message-form interface through
-// which the session shows a message in the same window.
-//
-// This is the part of the form base that the session needs. The forms layer places the class on the container chain
-// and adds creation from the form resource, showing, hiding, rendering and submit processing.
+// The form base: the class of every form a session shows, keeps on its form stack and owns. It is made from its
+// form resource, shown, hidden and released on its session's stack, and carries the settings the session checks
+// when a form becomes active, the values a submit posted to it, and the two operations the session drives on every
+// request: rendering the page and executing a submit (both empty here; the page form fills them in). The
+// message-form interface is how the session shows a message in the same window.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "Lib/forms/KVVCLBaseContainer.h"
 #include "Lib/server/KVTypes.h"
 #include "platform/classes/Classes.h"
+#include "platform/rtl/StringList.h"
 
 namespace korvella {
 
-class TKVBaseForm : public TComponent {
-  KV_CLASS(TKVBaseForm, TComponent)
+class TKVApplication;
+class TKVRenderStream;
+
+class TKVBaseForm : public TKVBaseContainer {
+  KV_CLASS(TKVBaseForm, TKVBaseContainer)
  public:
+  // The canvas the form is drawn on in the designer, made on first use.
+  TKVDesignCanvas* get_Canvas() override {
+    if (!FDesignCanvas) FDesignCanvas = std::make_unique<TKVDesignCanvas>();
+    return FDesignCanvas.get();
+  }
+
   // The connection the form requires; the session enforces it when the form becomes active.
   TKVConnectionMode ConnectionMode = cmAny;
   // Handed to the browser check when the form becomes active (that check refuses no browser).
@@ -29,6 +40,66 @@ class TKVBaseForm : public TComponent {
   // A form of AClass owned by AOwner, built bare: without reading any form resource. Raises EComponentError when
   // AClass is not a form class.
   static TKVBaseForm* CreateBare(TClass AClass, TComponent* AOwner);
+  // A form of AClass owned by AOwner, made from its form resources: unless the class is its own EndFormClassType
+  // (or the form is being designed), the resources of every class from TKVBaseForm down to AClass are read, under
+  // the name-space write lock; none at all raises EResNotFound "<class> not found.". Then OnCreate fires.
+  static TKVBaseForm* CreateForm(TClass AClass, TComponent* AOwner);
+
+  // Fired after each full render, after creation (not while designing) and when the form goes.
+  TNotifyEvent OnAfterRender;
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+  KV_PUBLISHED_VAR(OnAfterRender)
+  KV_PUBLISHED_VAR(OnCreate)
+  KV_PUBLISHED_VAR(OnDestroy)
+
+  // The class below which form resources are read: TKVBaseForm here; an application form base answers itself, so
+  // that a form of exactly that class needs no resource.
+  virtual TClass EndFormClassType() const;
+
+  // ---- the session's form stack --------------------------------------------------------------------------------------
+  // The session the form works for: the calling thread's current session, fetched on first use and kept until that
+  // session goes; null while designing or when the thread serves no session.
+  TKVApplication* GetWebApplication();
+  // Pushes the form on its session's stack, where it becomes the active form.
+  virtual void Show();
+  // Takes every occurrence of the form off its session's stack.
+  virtual void Hide();
+  // Hides the form and queues it to be freed once the current execution is over.
+  virtual void Release();
+  bool Released() const noexcept { return FReleased; }
+
+  // ---- rendering and execution --------------------------------------------------------------------------------------
+  // The URL the page's form posts to.
+  virtual void SetFormAction(const std::string& AURL) { FFormAction = AURL; }
+  const std::string& FormAction() const noexcept { return FFormAction; }
+  // Renders the whole page into AStream; with no stream (during a callback) the asynchronous update into the
+  // session's callback reply. Nothing here.
+  virtual void GenerateForm(TKVRenderStream* /*AStream*/) {}
+  // Applies the posted values and runs the submitting control or callback. Nothing here.
+  virtual void ExecuteForm() {}
+  // The request's fields as name=value lines, copied in by the session before ExecuteForm runs.
+  TStringList& PostedValues() noexcept { return FPostedValues; }
+
+  // Fire OnCreate (not while designing), OnDestroy and OnAfterRender when assigned. An exception of OnDestroy is
+  // swallowed: the form must go.
+  void DoCreate();
+  void DoDestroy() noexcept;
+  void DoAfterRender();
+
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void Destroy() override;
+
+ protected:
+  // Leaves the session's stack.
+  void Dispose(bool AFreeing) override;
+
+ private:
+  std::unique_ptr<TKVDesignCanvas> FDesignCanvas;
+  TKVApplication* FWebApplication = nullptr;
+  std::string FFormAction;
+  TStringList FPostedValues;
+  bool FReleased = false;
 };
 
 // A form that shows a message: the session makes one from the active form's message-form class and hands it the
@@ -44,5 +115,19 @@ class IKVMessageForm {
 
 // The message-form interface of an object; null when the object is null or lacks it.
 IKVMessageForm* MessageFormInterface(TObject* AObject);
+
+// A form that can hold an asynchronous notification for the page (the page form with a notifier attached): after
+// each callback the session asks whether one is pending and, if so, adds its script to the callback reply.
+class IKVAJAXNotificationForm {
+ public:
+  virtual bool SendAJAXNotification() = 0;
+  virtual std::string GetKVAJAXNotificationJSCode() = 0;
+
+ protected:
+  ~IKVAJAXNotificationForm() = default;
+};
+
+// The notification interface of an object; null when the object is null or lacks it.
+IKVAJAXNotificationForm* AJAXNotificationFormInterface(TObject* AObject);
 
 }  // namespace korvella

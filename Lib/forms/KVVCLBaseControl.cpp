@@ -16,25 +16,6 @@ void TKVDesignCanvas::Polyline(std::vector<TPoint> APoints) { FStrokes.push_back
 
 // ---- TKVVCLBaseControl -------------------------------------------------------------------------------------------
 
-namespace {
-
-// Binds a canvas to a paint device for the lifetime of the guard.
-class TCanvasBinding {
- public:
-  TCanvasBinding(TKVDesignCanvas& ACanvas, void* ADevice) : FCanvas(ACanvas), FOld(ACanvas.Handle) {
-    FCanvas.Handle = ADevice;
-  }
-  ~TCanvasBinding() { FCanvas.Handle = FOld; }
-  TCanvasBinding(const TCanvasBinding&) = delete;
-  TCanvasBinding& operator=(const TCanvasBinding&) = delete;
-
- private:
-  TKVDesignCanvas& FCanvas;
-  void* FOld;
-};
-
-}  // namespace
-
 void TKVVCLBaseControl::SetParent(TWinControl* AParent) {
   if (DesignMode() && AParent != nullptr && !isBaseContainer(AParent) && dynamic_cast<TFrame*>(AParent) == nullptr)
     Warning(RSCanUseKVControlOnVCLForm);
@@ -74,7 +55,7 @@ void TKVVCLBaseControl::WMPaint(void* ADC) {
   if (!DesignMode() || ADC == nullptr) return;
   TKVDesignCanvas* canvas = get_Canvas();
   std::lock_guard<TKVDesignCanvas> lock(*canvas);
-  TCanvasBinding binding(*canvas, ADC);
+  TKVCanvasBinding binding(*canvas, ADC);
   KVPaint();
 }
 

@@ -48,6 +48,21 @@ class TKVDesignCanvas : public TObject {
   std::vector<TKVDesignStroke> FStrokes;
 };
 
+// Binds a canvas to a paint device for the lifetime of the guard, so that a failing paint leaves it unbound.
+class TKVCanvasBinding {
+ public:
+  TKVCanvasBinding(TKVDesignCanvas& ACanvas, void* ADevice) noexcept : FCanvas(ACanvas), FOld(ACanvas.Handle) {
+    FCanvas.Handle = ADevice;
+  }
+  ~TKVCanvasBinding() { FCanvas.Handle = FOld; }
+  TKVCanvasBinding(const TKVCanvasBinding&) = delete;
+  TKVCanvasBinding& operator=(const TKVCanvasBinding&) = delete;
+
+ private:
+  TKVDesignCanvas& FCanvas;
+  void* FOld;
+};
+
 // What a control asks of its parent when it requests alignment at run time: the container base aligns its whole
 // tree of containers and frames.
 class IKVAlignContainer {

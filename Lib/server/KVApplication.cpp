@@ -1,4 +1,4 @@
-// The session object and the session registry.
+// The session object, its callback registry and the session registry.
 #include "Lib/server/KVApplication.h"
 
 #include <sys/random.h>
@@ -18,6 +18,7 @@
 #include "Lib/server/KVResourceStrings.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
+#include "Lib/server/KVStreams.h"
 #include "Lib/server/KVSystem.h"
 #include "Lib/server/KVUtils.h"
 #include "platform/rtl/Escape.h"
@@ -45,6 +46,7 @@ constexpr const char* kListIndexError = "List index out of bounds (%d)";
 constexpr std::string_view kUserCacheFolder = "user/";
 constexpr std::string_view kExecPath = "/$";
 constexpr std::string_view kSwitchCall = "call?KVAPP/";
+constexpr std::string_view kExceptionTemplate = "KVException.html";
 constexpr int kDefaultSessionTimeout = 10;  // minutes, the controller's default, used when there is none
 constexpr int kHTTPSPort = 443;
 constexpr int kHTTPPort = 80;
@@ -119,6 +121,17 @@ std::string MessageWindowText(std::string_view AMessage) {
 
 std::string WindowNumber(std::string_view AKey, int AValue) {
   return AValue == -1 ? std::string() : std::string(AKey) + IntToStr(AValue);
+}
+
+// Whether AControl lies on AForm: the form itself, or reached from the control through its owners or its parents
+// (a control made at run time may be owned by something else and only placed on the form).
+bool IsOnForm(const TComponent* AControl, const TKVBaseForm* AForm) {
+  if (AControl == nullptr || AForm == nullptr) return false;
+  for (const TComponent* c = AControl; c != nullptr; c = c->Owner())
+    if (c == AForm) return true;
+  for (const TControl* c = dynamic_cast<const TControl*>(AControl); c != nullptr; c = c->Parent())
+    if (c == AForm) return true;
+  return false;
 }
 
 }  // namespace
@@ -240,9 +253,13 @@ void TKVApplication::Destroy() {
   FActiveForms.clear();
   FReleasedForms.clear();
   FForms.clear();
+  FCallBacks.Clear();
   FCallBackResponse.reset();
   DeleteUserCacheDir();
 }
+
+TKVApplication::TKVApplication() = default;
+TKVApplication::~TKVApplication() = default;
 
 // ---- TKVApplication: tagged name, user, data ---------------------------------------------------------------------
 
@@ -264,8 +281,23 @@ void TKVApplication::SetData(TComponent* AData) {
   if (AData != nullptr && AData->Owner() != this) FreeNotification(AData);
 }
 
-void TKVApplication::SetCallBackResponse(std::unique_ptr<IKVCallBackReply> AReply) noexcept {
-  FCallBackResponse = std::move(AReply);
+// ---- TKVApplication: callbacks ---------------------------------------------------------------------------------------
+
+void TKVApplication::RegisterCallBack(const std::string& AName, TKVCallBackProc AHandler, TComponent* AControl) {
+  if (AControl != nullptr) FreeNotification(AControl);
+  FCallBacks.RegisterCallBack(AName, std::move(AHandler), AControl);
+}
+
+void TKVApplication::PerformCallBack(const std::string& AName) {
+  CallBackProcessing = true;
+  try {
+    if (FCallBackResponse) FCallBackResponse->Initialize();
+    FCallBacks.PerformCallBack(AName);
+  } catch (...) {
+    CallBackProcessing = false;
+    throw;
+  }
+  CallBackProcessing = false;
 }
 
 // ---- TKVApplication: forms -----------------------------------------------------------------------------------------
@@ -340,6 +372,8 @@ void TKVApplication::Notification(TComponent* AComponent, TOperation Operation) 
     std::erase(FReleasedForms, form);
   }
   if (AComponent == FData) FData = nullptr;
+  // A callback never outlives the control it calls into.
+  FCallBacks.RemoveControl(AComponent);
 }
 
 void TKVApplication::ChangeActiveForm() {
@@ -362,6 +396,60 @@ void TKVApplication::ChangeActiveForm() {
     CheckBrowser(FBrowserType.Browser, form->SupportedBrowsers, FRequest != nullptr ? FRequest->UserAgent() : "", true);
 }
 
+void TKVApplication::GenerateActiveForm(TKVRenderStream* AStream) {
+  TKVServerControllerBase* controller = Controller();
+  TKVBaseForm* form = GetActiveForm();
+  if (controller != nullptr && controller->OnBeforeRender && !Terminated) {
+    TKVBaseForm* newForm = nullptr;
+    controller->OnBeforeRender(this, form, newForm);
+    if (newForm != nullptr) {
+      newForm->Show();
+      ChangeActiveForm();
+      form = newForm;
+    }
+  }
+  if (Terminated) {
+    RequireResponse();
+    TKVServer::TerminateApplication(*this, *FResponse);
+    return;
+  }
+  if (form == nullptr) return;
+  form->GenerateForm(AStream);
+  if (controller != nullptr && controller->OnAfterRender) controller->OnAfterRender(this, form);
+}
+
+void TKVApplication::ExecuteActiveForm(const TStrings& AParams) {
+  TStringList params;
+  params.Assign(&AParams);
+  // The marker a callback's re-submit URL carries in its query is no posted value.
+  const std::string marker = FAppID + IntToStr(TrackID);
+  for (int at = params.IndexOf(marker); at >= 0; at = params.IndexOf(marker)) params.Delete(at);
+  RedirectURL.clear();
+  try {
+    if (TKVBaseForm* form = GetActiveForm()) {
+      form->PostedValues().Assign(&params);
+      form->ExecuteForm();
+    }
+    FreeReleasedForms();
+  } catch (Exception& E) {
+    TKVServerControllerBase* controller = Controller();
+    bool handled = false;
+    const bool assigned = controller != nullptr && controller->DoException(this, E, handled);
+    if (!(assigned && handled))
+      ShowMessage(E.Message, controller != nullptr ? controller->ExceptionDisplayMode : smAlert,
+                  std::string(kExceptionTemplate));
+  }
+  const bool ownReply =
+      FResponse != nullptr && (FResponse->ContentStream() != nullptr || !FResponse->Content.empty());
+  if (ownReply || !RedirectURL.empty()) return;
+  if (GetActiveForm() == nullptr) {
+    Terminate();
+    return;
+  }
+  IncrementTrackId();
+  ChangeActiveForm();
+}
+
 // ---- TKVApplication: requests
 // ----------------------------------------------------------------------------------------
 
@@ -373,6 +461,8 @@ void TKVApplication::Initialize(TWebRequest& ARequest, TWebResponse& AResponse) 
 void TKVApplication::UnInitialize() noexcept {
   FRequest = nullptr;
   FResponse = nullptr;
+  // The uploads belong to the request: they go with it.
+  FFileList = nullptr;
 }
 
 TAbstractWebRequestFile* TKVApplication::FindFile(std::string_view AFieldName) const {
@@ -565,6 +655,65 @@ void TKVApplication::SendFile(const std::string& APath, bool AAttachment, const 
   const std::string fileName = AFileName.empty() ? ExtractFileName(APath) : AFileName;
   const std::string type = AContentType.empty() ? GetContentType(ExtractFileExt(APath)) : AContentType;
   SendStream(std::make_unique<TFileStream>(APath, fmOpenRead | fmShareDenyWrite), AAttachment, type, fileName);
+}
+
+// ---- TKVCallback and TKVCallBacks ------------------------------------------------------------------------------------
+
+TKVCallback::TKVCallback(TKVApplication* ASession, TKVCallBackProc AHandler, const std::string& AName,
+                         TComponent* AControl)
+    : FSession(ASession), FHandler(std::move(AHandler)), FName(AName), FControl(AControl) {}
+
+TOwned<TKVCallback> TKVCallback::Create(TKVApplication* ASession, TKVCallBackProc AHandler, const std::string& AName,
+                                        TComponent* AControl) {
+  return TOwned<TKVCallback>(new TKVCallback(ASession, std::move(AHandler), AName, AControl));
+}
+
+void TKVCallback::PerformCallBack() {
+  // The handler may register this name again or free the control, which frees this callback: everything needed
+  // afterwards is taken first.
+  TKVApplication* session = FSession;
+  const TKVCallBackProc handler = FHandler;
+  TKVBaseForm* form = session != nullptr ? session->GetActiveForm() : nullptr;
+  if (FControl != nullptr && !IsOnForm(FControl, form)) return;
+  if (!handler) return;
+  TStringList params;
+  if (form != nullptr) params.Assign(&form->PostedValues());
+  handler(params);
+  if (session == nullptr) return;
+  IKVAJAXNotificationForm* notifier = AJAXNotificationFormInterface(session->GetActiveForm());
+  if (notifier != nullptr && notifier->SendAJAXNotification() && session->CallBackResponse() != nullptr)
+    session->CallBackResponse()->AddJavaScriptToExecute(notifier->GetKVAJAXNotificationJSCode());
+}
+
+TKVCallBacks::TKVCallBacks(TKVApplication* ASession) : TStringList(true), FSession(ASession) {}
+
+void TKVCallBacks::RegisterCallBack(const std::string& AName, TKVCallBackProc AHandler, TComponent* AControl) {
+  TOwned<TKVCallback> callback = TKVCallback::Create(FSession, std::move(AHandler), AName, AControl);
+  const int at = IndexOf(AName);
+  if (at < 0) {
+    AddObject(AName, callback.release());
+    return;
+  }
+  TObject* old = Objects(at);
+  PutObject(at, callback.release());
+  Free(old);
+}
+
+TKVCallback* TKVCallBacks::Find(const std::string& AName) const {
+  const int at = IndexOf(AName);
+  return at < 0 ? nullptr : static_cast<TKVCallback*>(Objects(at));
+}
+
+void TKVCallBacks::PerformCallBack(const std::string& AName) {
+  if (TKVCallback* callback = Find(AName)) callback->PerformCallBack();
+}
+
+void TKVCallBacks::RemoveControl(const TComponent* AControl) {
+  if (AControl == nullptr) return;
+  for (int i = Count() - 1; i >= 0; --i) {
+    const auto* callback = static_cast<const TKVCallback*>(Objects(i));
+    if (callback != nullptr && callback->Control() == AControl) Delete(i);
+  }
 }
 
 // ---- TKVSessions ----------------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Sessions: TKVApplication, the state that survives between the requests of one browser user (ids, URL bases, the
-// form stack, the request pair being served, termination, messages, new windows and downloads), and TKVSessions,
-// the registry that owns every live session, finds and locks them, and expires the idle ones.
+// form stack, the request pair being served, executing and rendering the active form, termination, messages, new
+// windows and downloads); TKVCallBacks, the session's registry of named callback handlers; and TKVSessions, the
+// registry that owns every live session, finds and locks them, and expires the idle ones.
 //
 // Locks. The registry has one lock, held only inside its own operations. Each session has its own re-entrant lock,
 // held by the one request thread that serves the session, from look-up (or registration) to the end of its reply.
@@ -33,7 +34,10 @@ namespace korvella {
 
 class TAbstractWebRequestFile;
 class TAbstractWebRequestFiles;
+class TKVApplication;
 class TKVBaseForm;
+class TKVCallBackResponse;
+class TKVRenderStream;
 class TStream;
 class TWebRequest;
 class TWebResponse;
@@ -54,6 +58,56 @@ class IKVCallBackReply {
 
 // The session's lock: a critical section with a try-enter that answers at once.
 using TKVFlexLock = TCriticalSection;
+
+// The handler of a named callback: gets a copy of the values the active form was posted.
+using TKVCallBackProc = std::function<void(TStringList& AParams)>;
+
+// One named callback of a session: the handler and, when a control registered it, that control. A control's
+// callback runs only while the control is on the session's active form.
+class TKVCallback : public TObject {
+  KV_CLASS(TKVCallback, TObject)
+ public:
+  static TOwned<TKVCallback> Create(TKVApplication* ASession, TKVCallBackProc AHandler, const std::string& AName,
+                                    TComponent* AControl = nullptr);
+
+  const std::string& Name() const noexcept { return FName; }
+  TComponent* Control() const noexcept { return FControl; }
+
+  // Calls the handler with a copy of the active form's posted values; then, when the active form has an
+  // asynchronous notification pending, adds its script to the callback reply. Nothing when the callback's control
+  // is not on the active form. The callback may be replaced or freed while its handler runs.
+  void PerformCallBack();
+
+ private:
+  TKVCallback(TKVApplication* ASession, TKVCallBackProc AHandler, const std::string& AName, TComponent* AControl);
+
+  TKVApplication* FSession;
+  TKVCallBackProc FHandler;
+  std::string FName;
+  TComponent* FControl;
+};
+
+// The named callbacks of a session, one line per name (names compared ignoring case), each with its TKVCallback
+// attached; the list owns them.
+class TKVCallBacks : public TStringList {
+  KV_CLASS(TKVCallBacks, TStringList)
+ public:
+  explicit TKVCallBacks(TKVApplication* ASession);
+
+  TKVApplication* Session() const noexcept { return FSession; }
+  // A new name gets a new line; an existing one keeps its line and position and gets the new handler (the old
+  // callback is freed).
+  void RegisterCallBack(const std::string& AName, TKVCallBackProc AHandler, TComponent* AControl = nullptr);
+  // Runs the callback of the name; nothing for a name that is not registered.
+  void PerformCallBack(const std::string& AName);
+  // Drops every callback that AControl registered (the control is going).
+  void RemoveControl(const TComponent* AControl);
+  // The callback of the name; null when none.
+  TKVCallback* Find(const std::string& AName) const;
+
+ private:
+  TKVApplication* FSession;
+};
 
 class TKVApplication : public TKVVCLComponent, public IKVDataModuleList {
   KV_CLASS(TKVApplication, TKVVCLComponent)
@@ -124,9 +178,15 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList {
   TComponent* Data() const noexcept { return FData; }
   void SetData(TComponent* AData);
 
-  // The reply of asynchronous callbacks (a TKVCallBackResponse from creation on; replaceable for tests).
-  IKVCallBackReply* CallBackResponse() const noexcept { return FCallBackResponse.get(); }
-  void SetCallBackResponse(std::unique_ptr<IKVCallBackReply> AReply) noexcept;
+  // The reply of asynchronous callbacks (from creation on).
+  TKVCallBackResponse* CallBackResponse() const noexcept { return FCallBackResponse.get(); }
+
+  // ---- callbacks -----------------------------------------------------------------------------------------------
+  TKVCallBacks& CallBacks() noexcept { return FCallBacks; }
+  // Registers the handler under the name. A control given here is watched: when it is freed its callbacks go.
+  void RegisterCallBack(const std::string& AName, TKVCallBackProc AHandler, TComponent* AControl = nullptr);
+  // Runs the callback of the name into a freshly initialised callback reply; CallBackProcessing is set meanwhile.
+  void PerformCallBack(const std::string& AName);
 
   // ---- forms ---------------------------------------------------------------------------------------------------
   // The top of the form stack; null when it is empty.
@@ -150,6 +210,15 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList {
   // FormAction := GetExecAction; then the active form's ConnectionMode is enforced (EKVException
   // RSSecureModeRequired / RSNonSecureModeRequired) and an HTML 4.0 form's browsers are checked.
   void ChangeActiveForm();
+  // Renders the active form into AStream (null: its asynchronous update into the callback reply). The controller's
+  // OnBeforeRender may put another form in its place first; a terminated session writes its termination reply
+  // instead; OnAfterRender follows a render.
+  void GenerateActiveForm(TKVRenderStream* AStream);
+  // Runs a submit on the active form: the posted values are handed to it and it executes; released forms are freed
+  // afterwards. An exception of the execution goes to the controller's OnException, or else is shown as a message.
+  // Unless the execution wrote a reply of its own or asked for a redirect, the track id advances (a session left
+  // without a form terminates).
+  void ExecuteActiveForm(const TStrings& AParams);
 
   // ---- the request being served ------------------------------------------------------------------------------
   void Initialize(TWebRequest& ARequest, TWebResponse& AResponse) noexcept;
@@ -219,6 +288,9 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList {
 
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void Destroy() override;
+  // Only Create makes sessions; these are out of line because the callback reply is complete only there.
+  TKVApplication();
+  ~TKVApplication() override;
 
  private:
   friend class TKVSessions;  // keeps the tagged names, under its own lock
@@ -251,7 +323,8 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList {
   std::vector<TComponent*> FForms;
   std::vector<TKVBaseForm*> FReleasedForms;
   TComponent* FData = nullptr;
-  std::unique_ptr<IKVCallBackReply> FCallBackResponse;
+  std::unique_ptr<TKVCallBackResponse> FCallBackResponse;
+  TKVCallBacks FCallBacks{this};
   TWebRequest* FRequest = nullptr;
   TWebResponse* FResponse = nullptr;
   TAbstractWebRequestFiles* FFileList = nullptr;

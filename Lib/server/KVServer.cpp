@@ -132,7 +132,6 @@ constexpr std::string_view kPlainTimeoutTitle = "Session time-out";
 constexpr std::string_view kPlainTimeoutText = "A time-out has occurred. The session has expired.";
 
 // What each missing entry is, for the "not available" page.
-constexpr std::string_view kNeedExecution = "request execution on a session";
 constexpr std::string_view kNeedFiles = "file serving";
 constexpr std::string_view kNeedBuiltIn = "built-in and cached file serving";
 constexpr std::string_view kNeedAppForms = "application-form URL responders";
@@ -285,7 +284,8 @@ void WriteSessionTimeout(TWebRequest& ARequest, TWebResponse& AResponse, bool AC
   AResponse.StatusCode = 500;
   AResponse.ReasonString = std::string(kServerErrorReason);
   const std::string page = MessagePage(ARequest, kTimeoutTemplate, nullptr, {});
-  AResponse.Content = ACallBack ? "<response><html>" + page + "</html></response>" : page;
+  // A callback's script parses the reply as XML: the page travels as character data of the "html" element.
+  AResponse.Content = ACallBack ? "<response><html>" + WrapCData(page) + "</html></response>" : page;
   ClearContentStream(AResponse);
   AResponse.SetCustomHeader(kPragma, kNoCache);
 }
@@ -358,8 +358,9 @@ enum class TGo { On, Finish };
 
 class TRequestRoad {
  public:
-  TRequestRoad(TKVServerControllerBase& AController, TWebRequest& ARequest, TWebResponse& AResponse)
-      : FController(AController), FRequest(ARequest), FResponse(AResponse) {}
+  TRequestRoad(TKVServer& AServer, TKVServerControllerBase& AController, TWebRequest& ARequest,
+               TWebResponse& AResponse)
+      : FServer(AServer), FController(AController), FRequest(ARequest), FResponse(AResponse) {}
 
   void Run();
 
@@ -384,6 +385,7 @@ class TRequestRoad {
   void WriteSizeProbe(TKVApplication& ASession);
   TGo RunStop();
   TGo RunExec();
+  void OpenAppForm(TKVApplication& ASession);
   TGo RunFiles();
   TGo RunUpdate();
   TGo RunUpload();
@@ -404,6 +406,7 @@ class TRequestRoad {
   // "KV_CustomTrackID" cookie, locked for this step, or one made for this request only.
   TKVApplication* LocateOrCreate(TKVSessionLock& VLock, TOwnedSession& VOwned);
 
+  TKVServer& FServer;
   TKVServerControllerBase& FController;
   TWebRequest& FRequest;
   TWebResponse& FResponse;
@@ -770,9 +773,10 @@ TGo TRequestRoad::RunStart() {
   FCacheable = false;
   if (FController.AuthBeforeNewSession && !CheckAuthentication(nullptr, false)) return TGo::Finish;
   std::string startURL;
+  if (FAppForm.Responder != nullptr) Need(FServices.CreateFormInstance, kNeedAppForms);
   if (FCommand != cmdAuthentication) {
     const TKVStartRequest start{FRequest.UserAgent(), FClientAddress, FAppFormPath, FAppForm.Responder, FPass, FUser};
-    Need(FServices.Start, kNeedExecution)(start, startURL, FSession, FRequest, FResponse);
+    TKVServer::Start(start, startURL, FSession, FRequest, FResponse);
   }
   if (!FSession) return TGo::On;
   TKVApplication& session = *FSession.Get();
@@ -846,14 +850,14 @@ TGo TRequestRoad::RunExec() {
     SetCurrentSession(&session);
     session.RunParams().Assign(FParams);
     if (session.AppFormURL != session.AppURLBase + FAppFormPath || session.GetActiveForm() == nullptr) {
-      Need(FServices.OpenAppForm, kNeedAppForms)(&session, FAppForm.Responder, FAppFormPath);
+      OpenAppForm(session);
       FParams->Clear();
     }
   }
   TKVApplication* session = FSession.Get();
   if (session == nullptr) return TGo::On;
   if (track == 0 && HTML40FormInterface(session->GetActiveForm()) != nullptr)
-    Need(FServices.ServeFormResizeCommand, kNeedExecution)(session, 0, FRequest, FResponse, *FParams, FClientAddress);
+    FServer.ServeFormResizeCommand(session, 0, FRequest, FResponse, *FParams, FClientAddress);
   TKVBaseForm* form = session->GetActiveForm();
   if (FParams->Values(kFormNameParam) != (form != nullptr ? form->Name() : std::string())) FParams->Clear();
   FFormRequiresAuth = ActiveFormRequiresAuth(*session);
@@ -863,9 +867,18 @@ TGo TRequestRoad::RunExec() {
     return TGo::Finish;
   }
   const std::string id = session->AppID();
-  Need(FServices.Exec, kNeedExecution)(FSession, track, *FParams, FClientAddress, FRequest, FResponse, FCommand);
+  TKVServer::Exec(FSession, track, *FParams, FClientAddress, FRequest, FResponse, FCommand);
   TKVServer::Log(RSLogExecute + id);
   return TGo::On;
+}
+
+// The session moves to the application form of the responder's path: its active form goes, the responder makes the
+// new one, which is shown.
+void TRequestRoad::OpenAppForm(TKVApplication& ASession) {
+  if (TKVBaseForm* active = ASession.GetActiveForm()) active->Release();
+  ASession.AppFormURL = KVStringReplace(ASession.AppURLBase + FAppFormPath, "/$", "");
+  TKVBaseForm* form = Need(FServices.CreateFormInstance, kNeedAppForms)(FAppForm.Responder, &ASession, FRequest);
+  if (form != nullptr) form->Show();
 }
 
 // A file of the files folder named after the argument segment.
@@ -879,8 +892,7 @@ TGo TRequestRoad::RunFiles() {
 // Updates, uploads, callbacks and size reports on the held session.
 TGo TRequestRoad::RunUpdate() {
   TKVServer::Log(RSLogUpdateCommand + FSession->AppID());
-  Need(FServices.Exec, kNeedExecution)(FSession, TrackNumber(FTrackID, false), *FParams, FClientAddress, FRequest,
-                                        FResponse, cmdUpdate);
+  TKVServer::Exec(FSession, TrackNumber(FTrackID, false), *FParams, FClientAddress, FRequest, FResponse, cmdUpdate);
   return TGo::On;
 }
 
@@ -889,8 +901,7 @@ TGo TRequestRoad::RunUpload() {
   TKVApplication* session = FSession.Get();
   if (!CheckAuthentication(session, true)) return TGo::Finish;
   session->SetUserNameAndPassword(FUser, FPass);
-  Need(FServices.Exec, kNeedExecution)(FSession, TrackNumber(FTrackID, false), *FParams, FClientAddress, FRequest,
-                                        FResponse, cmdUpload);
+  TKVServer::Exec(FSession, TrackNumber(FTrackID, false), *FParams, FClientAddress, FRequest, FResponse, cmdUpload);
   return TGo::On;
 }
 
@@ -898,15 +909,14 @@ TGo TRequestRoad::RunCallback() {
   const std::uint32_t track = TrackNumber(FTrackID, true);
   FCacheable = false;
   if (GAppType == atISAPI && FRequest.MethodType() == mtPost) FParams->AddStrings(FRequest.QueryFields());
-  Need(FServices.Exec, kNeedExecution)(FSession, track, *FParams, FClientAddress, FRequest, FResponse, cmdCallback);
+  TKVServer::Exec(FSession, track, *FParams, FClientAddress, FRequest, FResponse, cmdCallback);
   return TGo::On;
 }
 
 TGo TRequestRoad::RunResize() {
   const std::uint32_t track = TrackNumber(FTrackID, true);
   FCacheable = false;
-  Need(FServices.ServeFormResizeCommand, kNeedExecution)(FSession.Get(), track, FRequest, FResponse, *FParams,
-                                                          FClientAddress);
+  FServer.ServeFormResizeCommand(FSession.Get(), track, FRequest, FResponse, *FParams, FClientAddress);
   return TGo::On;
 }
 
@@ -1042,7 +1052,7 @@ void TKVServer::KVServerDefaultAction(TObject* /*Sender*/, TWebRequest& Request,
     WriteServerError(Request, Response, EKVException(RSNoServerController));
     return;
   }
-  TRequestRoad(*gServerController, Request, Response).Run();
+  TRequestRoad(*this, *gServerController, Request, Response).Run();
 }
 
 void TKVServer::KVServerAfterDispatch(TObject* Sender, TWebRequest& Request, TWebResponse& Response, bool& Handled) {

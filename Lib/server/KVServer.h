@@ -10,9 +10,11 @@
 // end of every road. Log and LogBytes only post notifications; the host runs them on its main thread in posting
 // order (LogQueue).
 //
-// The units the dispatcher hands work to once they exist (request execution, built-in and content files, message
-// pages, URL responders, the authenticator, the form classes) are reached through KVServerServices(). A road that
-// needs an entry nobody has filled answers "501 Not Implemented" with a short page naming what is missing.
+// Request execution on a session (starting a session, submits, updates, uploads, callbacks, size reports and the
+// small replies they write) is the dispatcher's own, in KVServerExecution.cpp. The units it hands other work to
+// once they exist (built-in and content files, message pages, URL responders, the authenticator) are reached
+// through KVServerServices(). A road that needs an entry nobody has filled answers "501 Not Implemented" with a
+// short page naming what is missing.
 #pragma once
 
 #include <cstdint>
@@ -79,7 +81,7 @@ struct TKVURLMatch {
   TKVResponderKind Kind = rkNone;
 };
 
-// What the start road hands to request execution's Start.
+// What the start road hands to Start.
 struct TKVStartRequest {
   std::string UserAgent;
   std::string ClientAddress;
@@ -93,31 +95,13 @@ struct TKVStartRequest {
 // init function before requests run and empties them at its finalisation; the entries are read, never written,
 // while requests run.
 struct TKVServerServices {
-  // ---- request execution on a session -------------------------------------------------------------------------------
-  // Creates, registers and locks the start session and shows its first form; puts the session into VSession as
-  // soon as it is registered and locked, so that the dispatcher releases it on every road, also when Start raises
-  // after that point.
-  std::function<bool(const TKVStartRequest& AStart, std::string& VStartURL, TKVSessionLock& VSession,
-                     TWebRequest& ARequest, TWebResponse& AResponse)>
-      Start;
-  // Runs a submit, update, upload or callback on the held session. A session that terminates is released from
-  // VSession and freed by Exec itself.
-  std::function<void(TKVSessionLock& VSession, std::uint32_t ATrack, TStrings& AParams,
-                     const std::string& AClientAddress, TWebRequest& ARequest, TWebResponse& AResponse,
-                     TCmdCondition ACommand)>
-      Exec;
-  // Applies the browser size a request posts to the active form; with a track other than 0 it also answers the
-  // script that moves the controls (track 0 is the size probe's post, which goes on to Exec).
-  std::function<void(TKVApplication* ASession, std::uint32_t ATrack, TWebRequest& ARequest, TWebResponse& AResponse,
-                     TStrings& AParams, const std::string& AClientAddress)>
-      ServeFormResizeCommand;
-
   // ---- URL map and URL responders -----------------------------------------------------------------------------------
   // The responder registered for a path. Empty: no path has one.
   std::function<TKVURLMatch(const std::string& APath)> FindMatch;
-  // Puts a live session on the application-form responder's path: releases its active form, sets its AppFormURL
-  // from the path, and makes, announces and shows the responder's form.
-  std::function<void(TKVApplication* ASession, TComponent* AResponder, const std::string& AAppFormPath)> OpenAppForm;
+  // The application-form responder's form for the session: created owned by the session, its URL request fired
+  // with the request (not shown yet).
+  std::function<TKVBaseForm*(TComponent* AResponder, TKVApplication* ASession, TWebRequest& ARequest)>
+      CreateFormInstance;
 
   // ---- built-in, static, cached and content files ---------------------------------------------------------------------
   // A file of the files folder named by the request path; false when the path names none. Empty: none is.
@@ -222,6 +206,45 @@ class TKVServer : public TCustomWebDispatcher {
   static void DoTemplateReference(TWebRequest& ARequest, std::string& AWord);
   // The page form class DoTemplateReference chose on the calling thread (null when none).
   static TClass PageFormClass() noexcept;
+
+  // ---- request execution on a session ------------------------------------------------------------------------------
+  // Starts a session: creates it (EUnknownBrowserException for a browser it cannot serve), names it after the
+  // query's "bind", binds it to the request and makes it the thread's current session, registers and locks it
+  // (VSession holds it from then on, so that the caller releases it on every road), announces it, and shows its
+  // first form: the application-form responder's, else the one OnNewSession names, else the thread's page form,
+  // else a new main form read from its resource (EDeviceNotSupported without gMainFormClass; EKVException
+  // RSMustBeAppForm for a form of a class no session accepts). VStartURL: the application's "/$" URL. True.
+  static bool Start(const TKVStartRequest& AStart, std::string& VStartURL, TKVSessionLock& VSession,
+                    TWebRequest& ARequest, TWebResponse& AResponse);
+  // Runs a submit, update, upload or callback on the held session and writes the reply: a callback takes the
+  // callback road; a submit whose track id is the session's the in-step road; any other the out-of-step road. A
+  // session that terminates is released from VSession and freed once its reply is written. EKVException
+  // RSNoServerController without a server controller.
+  static void Exec(TKVSessionLock& VSession, std::uint32_t ATrack, TStrings& AParams, const std::string& AClientAddress,
+                   TWebRequest& ARequest, TWebResponse& AResponse, TCmdCondition ACommand);
+  // The callback road: executes, then answers the XML callback reply (the form's update, or script that submits
+  // the page again when the active form changed).
+  static void ExecCallback(TKVSessionLock& VSession, TStrings& AParams, TWebResponse& AResponse);
+  // The in-step road: executes, then answers the page (cmdExec), a redirect, or for updates and uploads the script
+  // page that submits the page again.
+  static void ExecWhenTracIDIsInSync(TKVSessionLock& VSession, TStrings& AParams, TWebResponse& AResponse,
+                                     TCmdCondition ACommand);
+  // The out-of-step road (the browser's back button): executes only when OnBackButton asks for it, then answers
+  // the page again.
+  static void ExecWhenTracIDIsNotInSync(TKVSessionLock& VSession, std::uint32_t ATrack, TStrings& AParams,
+                                        TWebResponse& AResponse);
+  // Applies the browser size the request posts ("KV_width", "KV_height") to an HTML 4.0 active form; with a track
+  // other than 0 the reply is the script page that moves the controls (track 0 is the size probe's post, which
+  // goes on to Exec).
+  void ServeFormResizeCommand(TKVApplication* ASession, std::uint32_t ATrack, TWebRequest& ARequest,
+                              TWebResponse& AResponse, TStrings& AParams, const std::string& AClientAddress);
+  // A live session gets the session cookies; a terminated one the expired session cookie and its termination reply.
+  static void CheckForTerminated(TWebResponse& AResponse, TKVApplication& ASession);
+  // The reply of a terminated session: a page that redirects (after the message, when there is one) or writes the
+  // termination message; during a callback the script that does so, in the callback reply.
+  static void TerminateApplication(TKVApplication& ASession, TWebResponse& AResponse);
+  // A page that sends the browser to the session's RedirectURL, on a connection that closes.
+  static void GenerateRedirect(TKVApplication& ASession, TWebResponse& AResponse);
 
  protected:
   // Adds the default action item and binds the dispatch events; publishes the server in GKVServer.

@@ -34,6 +34,7 @@
 #include "Lib/forms/KVVCLComponent.h"
 #include "Lib/server/KVFileReference.h"
 #include "Lib/server/KVStreams.h"
+#include "Lib/server/KVSystem.h"
 #include "Lib/server/KVTypes.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/DateUtils.h"
@@ -322,7 +323,7 @@ class TKVServerControllerBase : public TKVDataModule {
   bool UseInternalFiles() const noexcept { return FUseInternalFiles; }
   void SetUseInternalFiles(bool Value);
   // The framework version; assignments are ignored.
-  std::string Version() const { return std::string(KVVersion); }
+  std::string Version() const { return std::string(KVRuntimeVersion); }
   void SetVersion(const std::string& /*Value*/) {}
 
   // ---- published events ----
@@ -457,8 +458,6 @@ class TKVServerControllerBase : public TKVDataModule {
   void InitDesignTime() override;
 
  private:
-  static constexpr std::string_view KVVersion = "11.0.64";
-
   bool RunTime() const noexcept { return !GetDesignMode(); }
   // A web-server extension that serves the built-in files from a folder.
   bool ServesFilesFromFolder() const noexcept;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FlagGuard.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella {
@@ -108,19 +109,6 @@ TAxis AnchorAxis(bool Near, bool Far, TAxis Current, TAxis Original, std::int64_
                                                       std::numeric_limits<int>::max());
   return {static_cast<std::int64_t>(rounded), Current.Size};
 }
-
-// Sets a flag for the lifetime of the guard.
-class TFlagGuard {
- public:
-  explicit TFlagGuard(bool& Flag) noexcept : FFlag(Flag), FOld(Flag) { FFlag = true; }
-  ~TFlagGuard() { FFlag = FOld; }
-  TFlagGuard(const TFlagGuard&) = delete;
-  TFlagGuard& operator=(const TFlagGuard&) = delete;
-
- private:
-  bool& FFlag;
-  bool FOld;
-};
 
 }  // namespace
 
@@ -353,6 +341,17 @@ void TWinControl::ShowHintChanged() {
   for (TControl* c : children) c->TakeParentShowHint();
 }
 
+// ---- TWinControl: window messages ------------------------------------------------------------------------------
+
+void TWinControl::DispatchPostedMessages() {
+  // Each message leaves the queue before it is delivered, so that a handler may post again.
+  while (!FPostedMessages.empty()) {
+    const TWMMouse message = FPostedMessages.front();
+    FPostedMessages.erase(FPostedMessages.begin());
+    WMLButtonDown(message);
+  }
+}
+
 // ---- TWinControl: layout --------------------------------------------------------------------------------------------
 
 void TWinControl::Realign() {
@@ -373,8 +372,21 @@ void TWinControl::EnableAlign() {
 }
 
 void TWinControl::SizeChanged() {
+  Resizing(wsNormal);
   Realign();
   inherited::SizeChanged();
+}
+
+void TWinControl::SetBorderWidth(int Value) {
+  if (FBorderWidth == Value) return;
+  FBorderWidth = Value;
+  Realign();
+}
+
+void TWinControl::AdjustClientRect(TRect& Rect) {
+  Rect = RectOf({std::int64_t{Rect.Left} + FBorderWidth, std::int64_t{Rect.Top} + FBorderWidth,
+                 std::int64_t{Rect.Right} - Rect.Left - 2 * std::int64_t{FBorderWidth},
+                 std::int64_t{Rect.Bottom} - Rect.Top - 2 * std::int64_t{FBorderWidth}});
 }
 
 bool TWinControl::TakesPart(const TControl* AControl) const noexcept {

@@ -4,7 +4,8 @@
 // Server-side positions are written into pages, and the browser runtime repeats the same layout when the window
 // is resized, so the layout rule below is the one the client scripts apply, step for step.
 //
-// Layout of a container's children (TWinControl::AlignControls, on the container's client rectangle):
+// Layout of a container's children (TWinControl::AlignControls, on the container's client rectangle less what
+// AdjustClientRect takes off: BorderWidth on every side unless a container decides otherwise):
 //   1. Children aligned alTop, alBottom, alLeft, alRight and alClient are placed, group by group in that order;
 //      inside a group by current position: alTop top-most first, alBottom bottom-most first, alLeft left-most
 //      first, alRight right-most first, alClient top-most first (equal positions keep z-order). Each takes its
@@ -48,6 +49,18 @@ namespace korvella {
 KV_ENUM(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom)
 KV_ENUM(TAnchorKind, akLeft, akTop, akRight, akBottom)
 using TAnchors = TSet<TAnchorKind, 4>;
+KV_ENUM(TWindowState, wsNormal, wsMinimized, wsMaximized)
+// The mouse buttons and modifier keys held while a mouse message is sent.
+KV_ENUM(TMouseKey, mkLButton, mkRButton, mkMButton, mkShift, mkControl)
+using TMouseKeys = TSet<TMouseKey, 8>;
+
+// A mouse message as the window system delivers it: the buttons and keys held, and the position in the receiving
+// control's client coordinates.
+struct TWMMouse {
+  TMouseKeys Keys;
+  TPoint Pos;
+  friend constexpr bool operator==(const TWMMouse&, const TWMMouse&) = default;
+};
 
 // The anchors that an alignment implies; a control whose anchors differ from these is anchored before it is
 // aligned. AnchorAlign[alNone] is also the default of Anchors.
@@ -138,6 +151,9 @@ class TControl : public TComponent {
   // Marks the control for repainting; nothing to paint here.
   virtual void Invalidate() {}
 
+  // The window system's left-button press on the control; nothing happens here.
+  virtual void WMLButtonDown(const TWMMouse& /*Message*/) {}
+
   TNotifyEvent OnResize;
 
   void Loaded() override;
@@ -224,12 +240,28 @@ class TWinControl : public TControl {
 
   void Loaded() override;
 
+  // Painting goes through an off-screen image first (a setting for the designer's paint handling).
+  bool DoubleBuffered = false;
+  // The inner margin that the children are laid out inside (AdjustClientRect); setting it realigns.
+  int BorderWidth() const noexcept { return FBorderWidth; }
+  void SetBorderWidth(int Value);
+
+  // ---- window messages ----------------------------------------------------------------------------------------------
+  // Queues a left-button press for this control's window; the window system delivers queued messages later, in
+  // posting order (DispatchPostedMessages).
+  void PostLButtonDown(const TWMMouse& Message) { FPostedMessages.push_back(Message); }
+  int PostedMessageCount() const noexcept { return static_cast<int>(FPostedMessages.size()); }
+  // Delivers the queued messages through WMLButtonDown, the ones posted meanwhile included.
+  void DispatchPostedMessages();
+
  protected:
   // The layout rule of this unit, on Rect (which ends as the area left over). Runs even while loading or
   // disabled; Realign is the guarded entry.
   virtual void AlignControls(TRect& Rect);
-  // Lets a container take borders off the area its children are laid out in; nothing here.
-  virtual void AdjustClientRect(TRect& /*Rect*/) {}
+  // Takes the container's borders off the area its children are laid out in: BorderWidth on every side.
+  virtual void AdjustClientRect(TRect& Rect);
+  // Told when the container's size changed, before its children are laid out again; nothing here.
+  virtual void Resizing(TWindowState /*State*/) {}
   // Told after AControl joined the children (Inserting) and before it leaves them, unless this container is
   // being destroyed.
   virtual void CMControlChange(TControl* /*AControl*/, bool /*Inserting*/) {}
@@ -251,6 +283,8 @@ class TWinControl : public TControl {
   void Unlink(TControl* AControl) noexcept;
 
   std::vector<TControl*> FControls;
+  std::vector<TWMMouse> FPostedMessages;
+  int FBorderWidth = 0;
   int FAlignLevel = 0;
   bool FAlignPending = false;
   bool FAligning = false;

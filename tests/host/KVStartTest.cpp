@@ -3,7 +3,10 @@
 #include "TestCertificate.h"
 #include "TestClient.h"
 
+#include "Lib/forms/KVBaseForm.h"
+#include "Lib/forms/KVHTML40Interfaces.h"
 #include "Lib/server/KVGlobal.h"
+#include "Lib/server/KVResourceStrings.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "host/KVInit.h"
@@ -46,6 +49,18 @@ class TStartTestController : public TKVServerControllerBase {
   }
 };
 
+// A main form that needs no form resource and renders as an HTML 4.0 page.
+class TStartTestForm : public TKVBaseForm, public IKVHTML40Form {
+  KV_CLASS(TStartTestForm, TKVBaseForm)
+ public:
+  TClass EndFormClassType() const override { return &StaticClass(); }
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override {
+    TKVBaseForm::SetBounds(ALeft, ATop, AWidth, AHeight);
+  }
+  void AddToInitProc(const std::string&) override {}
+  void AddToInitProcNewWindowCode(const std::string&) override {}
+};
+
 constexpr std::string_view kResource =
     "object StartTestController: TStartTestController\n  AppName = 'Start Test'\n  Port = 8888\nend\n";
 const TResourceBlob kBlobs[] = {{"TStartTestController", kResource}};
@@ -74,6 +89,7 @@ class KVStart : public ::testing::Test {
   void TearDown() override {
     GConfigure = nullptr;
     gServerControllerClass = nullptr;
+    gMainFormClass = nullptr;
   }
   TKVStartOptions Options() {
     TKVStartOptions options;
@@ -105,14 +121,26 @@ TEST_F(KVStart, AnswersPingOverARealSocketAndSaysWhereItListens) {
   EXPECT_EQ(Console.str(), "Listening on " + url + "\n");
 }
 
-TEST_F(KVStart, TheRootAnswersAClearNotAvailablePageForNow) {
-  TKVStart host(Options());
-  host.Start();
-  TTestClient client(host.Port());
-  auto reply = client.Exchange(Get("/", kChrome));
-  ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->result_int(), 501);
-  EXPECT_NE(reply->body().find("Not available"), std::string::npos);
+TEST_F(KVStart, TheRootStartsASessionOnTheMainForm) {
+  const struct {
+    TClass MainForm;
+    std::string Body;
+    bool Cookie;
+  } cases[] = {
+      {&TStartTestForm::StaticClass(), "<HTML><HEAD><TITLE></TITLE>", true},
+      {nullptr, RSDeviceNotSupported, false},
+  };
+  for (const auto& c : cases) {
+    gMainFormClass = c.MainForm;
+    TKVStart host(Options());
+    host.Start();
+    TTestClient client(host.Port());
+    auto reply = client.Exchange(Get("/", kChrome));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->result_int(), 200);
+    EXPECT_NE(reply->body().find(c.Body), std::string::npos) << reply->body();
+    EXPECT_EQ((*reply)["Set-Cookie"].find("Korvella_StartTest=") == 0, c.Cookie) << (*reply)["Set-Cookie"];
+  }
 }
 
 TEST_F(KVStart, AConnectionCloseHeaderLineClosesTheConnection) {

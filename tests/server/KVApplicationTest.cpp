@@ -12,6 +12,7 @@
 #include "Lib/server/KVBrowserDetection.h"
 #include "Lib/server/KVCallBack.h"
 #include "Lib/server/KVServerControllerBase.h"
+#include "Lib/server/KVStreams.h"
 #include "Lib/server/KVUserSessionBase.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -399,6 +400,10 @@ TEST_F(ApplicationTest, UploadsAreFoundByFieldNameInAnyCase) {
   EXPECT_EQ(session->FindFile("photo"), &files.A);
   EXPECT_EQ(session->FindFile("DOC"), &files.B);
   EXPECT_EQ(session->FindFile("other"), nullptr);
+  // The uploads belong to the request: unbinding it forgets them, so no later request finds the old ones.
+  session->UnInitialize();
+  EXPECT_EQ(session->FileList(), nullptr);
+  EXPECT_EQ(session->FindFile("photo"), nullptr);
 }
 
 // ---- ending, messages, windows ----------------------------------------------------------------------------------
@@ -517,12 +522,14 @@ TEST_F(ApplicationTest, DuringACallbackTheNewWindowScriptGoesToTheReply) {
   auto session = Owned(NewSession());
   auto* page = TComponent::Create<TPageTestForm>(session.get());
   session->SetActiveForm(page);
-  std::vector<std::string> scripts;
-  session->SetCallBackResponse(std::make_unique<TRecordingCallBackReply>(&scripts));
+  session->CallBackResponse()->Initialize();
   session->IsCallBack = true;
   session->NewWindow("/x");
-  ASSERT_EQ(scripts.size(), 1u);
-  EXPECT_EQ(scripts[0], "xNewWindow = window.open(\"/x\",\"\",\",,,,\");if (window.focus) {xNewWindow.focus()};");
+  TKVRenderStream stream;
+  session->CallBackResponse()->StreamResponse(stream);
+  EXPECT_NE(stream.Extract().find("<literal>xNewWindow = window.open(\"/x\",\"\",\",,,,\");"
+                                  "if (window.focus) {xNewWindow.focus()};</literal>"),
+            std::string::npos);
   EXPECT_TRUE(page->NewWindowCode.empty());
 }
 

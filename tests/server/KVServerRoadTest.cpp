@@ -1,7 +1,7 @@
 // The request road of the dispatcher on the in-memory request/response pair: path normalisation and routing, the
 // commands on live sessions, the failure mapping, the caching tail, the dispatch events and the log notifications.
-// Real sessions and registry; the units the dispatcher hands work to (request execution, files, URL map) are fakes
-// that record what they were asked.
+// Real sessions, registry and request execution on small test forms; the units the dispatcher hands other work to
+// (files, URL map) are fakes that record what they were asked.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,11 +22,13 @@
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "Lib/server/KVSessionCookies.h"
+#include "Lib/server/KVStreams.h"
 #include "Lib/server/KVUtils.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/web/MemoryWeb.h"
+#include "tests/server/KVDispatchTestSupport.h"
 
 namespace korvella::test {
 namespace {
@@ -38,16 +40,47 @@ const TDateTime kNow = EncodeDateTime(2026, 3, 10, 12, 0, 0, 0);
 
 thread_local TKVApplication* tCurrentSession = nullptr;
 
-// A start form that renders as an HTML 4.0 page (so the start answers with the size probe).
-class TProbeForm : public TKVBaseForm, public IKVHTML40Form {
-  KV_CLASS(TProbeForm, TKVBaseForm)
- public:
-  void SetBounds(int, int, int, int) override {}
-  void AddToInitProc(const std::string&) override {}
-  void AddToInitProcNewWindowCode(const std::string&) override {}
+// What the test forms were asked to do, and the failures they are told to raise.
+struct TFormProbe {
+  std::vector<std::string>* Trace = nullptr;
+  std::function<void()> ExecFailure;
+  std::function<void()> RenderFailure;
+  std::string Params;
+  int ParamCount = 0;
+  std::string Note;
+  bool SessionLocked = false;
 };
+TFormProbe gProbe;
+
+// A form that records its executions and renders the text "page"; it needs no form resource.
 class TPlainForm : public TKVBaseForm {
   KV_CLASS(TPlainForm, TKVBaseForm)
+ public:
+  TClass EndFormClassType() const override { return ClassType(); }
+  void ExecuteForm() override {
+    gProbe.Trace->push_back("execute:" + Name());
+    gProbe.Params = PostedValues().Text();
+    gProbe.ParamCount = PostedValues().Count();
+    gProbe.Note = PostedValues().Values("note");
+    gProbe.SessionLocked = LockedElsewhere(tCurrentSession);
+    if (gProbe.ExecFailure) gProbe.ExecFailure();
+  }
+  void GenerateForm(TKVRenderStream* AStream) override {
+    if (gProbe.RenderFailure) gProbe.RenderFailure();
+    if (AStream != nullptr) AStream->WriteString("page");
+  }
+};
+
+// A start form that renders as an HTML 4.0 page (so the start answers with the size probe).
+class TProbeForm : public TPlainForm, public IKVHTML40Form {
+  KV_CLASS(TProbeForm, TPlainForm)
+ public:
+  void SetBounds(int, int, int AWidth, int AHeight) override {
+    gProbe.Trace->push_back("resize:" + std::to_string(AWidth) + "x" + std::to_string(AHeight));
+    if (gProbe.ExecFailure) gProbe.ExecFailure();
+  }
+  void AddToInitProc(const std::string&) override {}
+  void AddToInitProcNewWindowCode(const std::string&) override {}
 };
 
 class TRecordingCompressor : public IKVCompressor {
@@ -58,30 +91,6 @@ class TRecordingCompressor : public IKVCompressor {
  private:
   int& FCalls;
 };
-
-struct TExchange {
-  std::unique_ptr<TMemoryWebRequest> Request;
-  std::unique_ptr<TMemoryWebResponse> Response;
-  const TCapturedResponse& Reply() const { return Response->Captured(); }
-  int Status() const { return Reply().StatusCode; }
-  const std::string& Body() const { return Reply().Body; }
-  std::string Header(std::string_view AName) const { return Reply().Header(AName); }
-  std::string Cookie(std::string_view AName) const {
-    for (const std::string& line : Reply().HeaderValues("Set-Cookie"))
-      if (line.starts_with(std::string(AName) + "=")) return line.substr(AName.size() + 1, line.find(';') - AName.size() - 1);
-    return {};
-  }
-};
-
-// True when the session's lock is held by some thread (asked from a thread of its own, since the lock is
-// re-entrant for its holder).
-bool LockedElsewhere(TKVApplication* ASession) {
-  return std::async(std::launch::async, [ASession] {
-           if (!ASession->TryLock()) return true;
-           ASession->Unlock();
-           return false;
-         }).get();
-}
 
 class KVServerRoad : public ::testing::Test {
  protected:
@@ -99,10 +108,19 @@ class KVServerRoad : public ::testing::Test {
     Controller->SetContentPath((Folder / "content").string() + "/");
     Controller->SetFilesDir((Folder / "files").string() + "/");
     Server.reset(TComponent::Create<TKVServer>(nullptr));
+    gProbe = TFormProbe{};
+    gProbe.Trace = &Trace;
+    gMainFormClass = &TProbeForm::StaticClass();
+    // A start is the announcement of a registered session (sessions made for one request only are not registered).
+    Controller->OnNewSession = [this](TKVApplication* ASession, TKVBaseForm*&) {
+      if (GSessions->LookUp(ASession->AppID()) == ASession) Trace.push_back("start:");
+    };
     InstallFakes();
   }
 
   void TearDown() override {
+    gMainFormClass = nullptr;
+    gProbe = TFormProbe{};
     KVServerServices() = {};
     KVServerControllerServices().ResponderRequest = nullptr;
     KVServerControllerServices().CreateCompressor = nullptr;
@@ -166,65 +184,27 @@ class KVServerRoad : public ::testing::Test {
       Trace.push_back("resource:" + AName);
       return std::make_unique<TStringStream>(std::string("icon"));
     };
-    s.Start = [this](const TKVStartRequest& AStart, std::string& VStartURL, TKVSessionLock& VSession,
-                     TWebRequest& ARequest, TWebResponse& AResponse) {
-      Trace.push_back("start:" + AStart.AppFormPath);
-      LastStart = AStart;
-      if (!StartForm) return true;
-      TKVApplication* session =
-          TKVServer::CreateSession(ARequest, AResponse, AStart.Password, AStart.UserName, AStart.ClientAddress);
-      GSessions->AddSessionAndLock(session);
-      VSession = TKVSessionLock(session);
-      auto* form = static_cast<TKVBaseForm*>(TComponent::CreateComponent(StartForm, session));
-      session->SetActiveForm(form);
-      VStartURL = "/$";
-      if (StartFailure) StartFailure();
-      return true;
-    };
-    s.Exec = [this](TKVSessionLock& VSession, std::uint32_t ATrack, TStrings& AParams, const std::string&,
-                    TWebRequest&, TWebResponse& AResponse, TCmdCondition ACommand) {
-      Trace.push_back("exec:" + std::to_string(ACommand) + ":" + std::to_string(ATrack));
-      ExecParams = AParams.Text();
-      ExecParamCount = AParams.Count();
-      ExecNote = AParams.Values("note");
-      ExecSessionLocked = VSession && LockedElsewhere(VSession.Get());
-      if (ExecFailure) ExecFailure();
-      AResponse.Content = "page";
-    };
-    s.ServeFormResizeCommand = [this](TKVApplication*, std::uint32_t ATrack, TWebRequest&, TWebResponse&, TStrings&,
-                                      const std::string&) {
-      Trace.push_back("resize:" + std::to_string(ATrack));
-      if (ExecFailure) ExecFailure();
+    s.CreateFormInstance = [this](TComponent* AResponder, TKVApplication* ASession, TWebRequest&) {
+      Trace.push_back("appform");
+      AppFormResponder = AResponder;
+      return TKVBaseForm::CreateForm(&TProbeForm::StaticClass(), ASession);
     };
   }
 
   TExchange Send(std::string AMethod, std::string ATarget, THTTPHeaders AHeaders = {}, std::string ABody = {},
                  int AServerPort = 80) {
-    TWebRequestInfo info;
-    info.Method = std::move(AMethod);
-    info.Target = std::move(ATarget);
-    info.Headers = std::move(AHeaders);
-    info.Headers.push_back({"User-Agent", kChrome});
-    if (info.Method == "POST") info.Headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
-    info.Content = std::move(ABody);
-    info.RemoteAddr = kPeer;
-    info.ServerPort = AServerPort;
-    TExchange x;
-    x.Request = std::make_unique<TMemoryWebRequest>(std::move(info));
-    x.Response = std::make_unique<TMemoryWebResponse>(*x.Request);
-    Server->HandleRequest(*x.Request, *x.Response);
-    if (!x.Response->Sent()) x.Response->SendResponse();
-    return x;
+    return Dispatch(*Server, BrowserRequest(std::move(AMethod), std::move(ATarget), std::move(AHeaders),
+                                            std::move(ABody), kChrome, kPeer, AServerPort));
   }
   TExchange Get(std::string ATarget, THTTPHeaders AHeaders = {}) { return Send("GET", std::move(ATarget), std::move(AHeaders)); }
 
   // A registered session, unlocked, with an active form named Main.
-  TKVApplication* LiveSession() {
+  TKVApplication* LiveSession(TClass AFormClass = &TPlainForm::StaticClass()) {
     TMemoryWebRequest request("GET", "/", {{"User-Agent", kChrome}});
     TMemoryWebResponse response(request);
     TKVApplication* session = TKVServer::CreateSession(request, response, "", "", kPeer);
     session->UnInitialize();
-    auto* form = TComponent::Create<TPlainForm>(session);
+    TKVBaseForm* form = TKVBaseForm::CreateForm(AFormClass, session);
     form->SetName("Main");
     session->SetActiveForm(form);
     GSessions->AddSessionAndLock(session);
@@ -251,14 +231,7 @@ class KVServerRoad : public ::testing::Test {
   std::set<std::string> FoundFiles;
   bool InternalStream = false;
   int InternalStatus = 0;
-  TClass StartForm = nullptr;
-  std::function<void()> StartFailure;
-  std::function<void()> ExecFailure;
-  TKVStartRequest LastStart;
-  std::string ExecParams;
-  int ExecParamCount = 0;
-  std::string ExecNote;
-  bool ExecSessionLocked = false;
+  TComponent* AppFormResponder = nullptr;
 };
 
 std::string Cmd(TCmdCondition ACommand) { return std::to_string(ACommand); }
@@ -336,18 +309,31 @@ TEST_F(KVServerRoad, AnApplicationFormResponderStartsOnItsPath) {
   Match = [&responder](const std::string& APath) {
     return APath.starts_with("/a/shop") || APath == "/shop/" ? TKVURLMatch{&responder, rkAppForm} : TKVURLMatch{};
   };
-  Get("/a/shop/");
   // A trailing "/" goes when the path holds more than two of them.
-  EXPECT_EQ(Trace, (std::vector<std::string>{"file:/a/shop/", "match:/a/shop/", "start:/a/shop"}));
-  EXPECT_EQ(LastStart.AppFormResponder, &responder);
-  Trace.clear();
-  Get("/shop/");
-  EXPECT_EQ(Trace, (std::vector<std::string>{"file:/shop/", "match:/shop/", "start:/shop/"}));
+  const struct {
+    const char* Target;
+    const char* AppFormURL;
+  } cases[] = {{"/a/shop/", "/a/shop"}, {"/shop/", "/shop/"}};
+  for (const auto& c : cases) {
+    Trace.clear();
+    const std::string id = Get(c.Target).Cookie("KV_CustomTrackID");
+    EXPECT_EQ(Trace, (std::vector<std::string>{std::string("file:") + c.Target, std::string("match:") + c.Target,
+                                               "start:", "appform"}));
+    EXPECT_EQ(AppFormResponder, &responder);
+    TKVApplication* session = GSessions->LookUp(id);
+    ASSERT_NE(session, nullptr) << c.Target;
+    EXPECT_EQ(session->AppFormURL, c.AppFormURL);
+    EXPECT_NE(dynamic_cast<TProbeForm*>(session->GetActiveForm()), nullptr);
+  }
+  ExpectNothingHeld();
 }
 
 TEST_F(KVServerRoad, TheClientAddressIsTheConnectionsPeerWhateverForwardingHeadersSay) {
-  Get("/$/", {{"X-Forwarded-For", "1.2.3.4"}, {"Client-IP", "5.6.7.8"}, {"HTTP_X_FORWARDED_FOR", "9.9.9.9"}});
-  EXPECT_EQ(LastStart.ClientAddress, kPeer);
+  const TExchange x =
+      Get("/$/", {{"X-Forwarded-For", "1.2.3.4"}, {"Client-IP", "5.6.7.8"}, {"HTTP_X_FORWARDED_FOR", "9.9.9.9"}});
+  TKVApplication* session = GSessions->LookUp(x.Cookie("KV_CustomTrackID"));
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->RemoteAddress(), kPeer);
 }
 
 TEST_F(KVServerRoad, TheSessionIdIsCutOutOfThePath) {
@@ -393,7 +379,6 @@ std::string SizeProbe(const std::string& AAction, const std::string& AID) {
 }
 
 TEST_F(KVServerRoad, AStartAnswersTheSizeProbeWithTheNewSessionsIdsAndCookies) {
-  StartForm = &TProbeForm::StaticClass();
   std::vector<std::string> lines;
   GLogProcedure = [&lines](const std::string& AMsg, bool) { lines.push_back(AMsg); };
   Controller->MakeGUIActive();
@@ -412,14 +397,13 @@ TEST_F(KVServerRoad, AStartAnswersTheSizeProbeWithTheNewSessionsIdsAndCookies) {
 }
 
 TEST_F(KVServerRoad, TheSizeProbeEncodesTheParametersItPostsBack) {
-  StartForm = &TProbeForm::StaticClass();
   const TExchange x = Get("/$/?x=%22%3E%3Cscript%3Ealert(1)%3C%2Fscript%3E&flag");
   EXPECT_NE(x.Body().find("action=\"/?x=%22%3E%3Cscript%3Ealert%281%29%3C%2Fscript%3E&flag\">"), std::string::npos);
   EXPECT_EQ(x.Body().find("<script>alert"), std::string::npos);
 }
 
 TEST_F(KVServerRoad, AStartFormThatIsNoPageIsReachedThroughARedirect) {
-  StartForm = &TPlainForm::StaticClass();
+  gMainFormClass = &TPlainForm::StaticClass();
   const TExchange x = Get("/$/");
   EXPECT_EQ(x.Status(), 302);
   EXPECT_EQ(x.Header("Location"), "/$");
@@ -428,7 +412,6 @@ TEST_F(KVServerRoad, AStartFormThatIsNoPageIsReachedThroughARedirect) {
 }
 
 TEST_F(KVServerRoad, StartingAgainEndsTheBrowsersLiveSessionUnlessSeveralAreAllowed) {
-  StartForm = &TProbeForm::StaticClass();
   const std::string first = LiveSession()->AppID();
   Get("/$/start", CookiesOf(first));
   EXPECT_EQ(GSessions->LookUp(first), nullptr);
@@ -494,14 +477,16 @@ TEST_F(KVServerRoad, ASubmitRunsOnTheLockedSessionAndDropsValuesOfAnotherForm) {
   GLogProcedure = [&lines](const std::string& AMsg, bool) { lines.push_back(AMsg); };
   Controller->MakeGUIActive();
   TKVApplication* session = LiveSession();
+  session->TrackID = 3;
   const std::string id = session->AppID();
   Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=3&KV_FormName=Main&x=1");
-  EXPECT_EQ(Trace, (std::vector<std::string>{"exec:" + Cmd(cmdExec) + ":3"}));
-  EXPECT_EQ(ExecParams, "KV_TrackID_=3\r\nKV_FormName=Main\r\nx=1\r\n");
-  EXPECT_TRUE(ExecSessionLocked);
+  EXPECT_EQ(Trace, (std::vector<std::string>{"execute:Main"}));
+  EXPECT_EQ(gProbe.Params, "KV_TrackID_=3\r\nKV_FormName=Main\r\nx=1\r\n");
+  EXPECT_TRUE(gProbe.SessionLocked);
   Trace.clear();
-  Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=3&KV_FormName=Other&x=1");
-  EXPECT_EQ(ExecParams, "");
+  Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=4&KV_FormName=Other&x=1");
+  EXPECT_EQ(Trace, (std::vector<std::string>{"execute:Main"}));
+  EXPECT_EQ(gProbe.Params, "");
   ExpectNothingHeld();
   Server->LogQueue().Drain();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Execute: " + id), lines.end());
@@ -511,8 +496,8 @@ TEST_F(KVServerRoad, APostedValueWithALineBreakStaysOneValue) {
   Controller->CharSet = "UTF-8";
   const std::string id = LiveSession()->AppID();
   Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=0&KV_FormName=Main&note=a%0D%0AKV_FormName%3Devil");
-  EXPECT_EQ(ExecParamCount, 3);
-  EXPECT_EQ(ExecNote, "a\r\nKV_FormName=evil");
+  EXPECT_EQ(gProbe.ParamCount, 3);
+  EXPECT_EQ(gProbe.Note, "a\r\nKV_FormName=evil");
 }
 
 TEST_F(KVServerRoad, TrackIdsOutsideTheirRangeFailOrCountZeroByCommand) {
@@ -524,7 +509,7 @@ TEST_F(KVServerRoad, TrackIdsOutsideTheirRangeFailOrCountZeroByCommand) {
   } cases[] = {
       {"/$/", 500, {}},
       {"/$/callback", 500, {}},
-      {"/$/update", 200, {"exec:" + Cmd(cmdUpdate) + ":0"}},
+      {"/$/update", 200, {"execute:Main"}},
   };
   for (const auto& c : cases) {
     Trace.clear();
@@ -543,10 +528,9 @@ TEST_F(KVServerRoad, AnExpiredSessionGetsTheTimeOutReplyAndAPlainRequestStartsAg
   EXPECT_EQ(submit.Header("Pragma"), "no-cache");
   EXPECT_EQ(Trace, std::vector<std::string>{});
 
+  // A callback's script reads the reply as XML: the page goes as the character data of its "html" element.
   const TExchange callback = Send("POST", "/$/callback", cookies, "KV_TrackID_=1");
-  EXPECT_TRUE(callback.Body().starts_with("<response><html>")) << callback.Body();
-  EXPECT_TRUE(callback.Body().ends_with("</html></response>"));
-  EXPECT_EQ(submit.Body(), callback.Body().substr(16, callback.Body().size() - 16 - 18));
+  EXPECT_EQ(callback.Body(), "<response><html><![CDATA[" + submit.Body() + "]]></html></response>");
 
   Get("/$/", cookies);
   EXPECT_EQ(Trace, (std::vector<std::string>{"start:"}));
@@ -582,35 +566,38 @@ TEST_F(KVServerRoad, ARequestWithoutTheCookieCheckGetsTheErrorPageUncached) {
 // ---- no road leaves a session locked ----------------------------------------------------------------------------------
 
 TEST_F(KVServerRoad, EveryRoadReleasesTheSessionItHolds) {
+  const auto boom = [] { throw EKVException("boom"); };
   const struct {
     const char* Name;
     const char* Target;
-    std::function<void()> Failure;
-    bool RemoveExec;
+    TClass Form;
+    std::function<void()> ExecFailure;
+    std::function<void()> RenderFailure;
     int Status;
   } cases[] = {
-      {"exec answers", "/$/", nullptr, false, 200},
-      {"exec raises", "/$/", [] { throw Exception("boom"); }, false, 500},
-      {"exec raises a foreign object", "/$/", [] { throw std::runtime_error("foreign"); }, false, 500},
-      {"exec is missing", "/$/", nullptr, true, 501},
-      {"update raises", "/$/update", [] { throw EKVException("boom"); }, false, 500},
-      {"resize raises", "/$/resize", [] { throw EKVException("boom"); }, false, 500},
-      {"callback", "/$/callback", nullptr, false, 200},
+      {"exec answers", "/$/", &TPlainForm::StaticClass(), nullptr, nullptr, 200},
+      // The execution's own exception becomes a message, which a form without a message form cannot show.
+      {"exec raises", "/$/", &TPlainForm::StaticClass(), boom, nullptr, 500},
+      {"exec raises a foreign object", "/$/", &TPlainForm::StaticClass(),
+       [] { throw std::runtime_error("foreign"); }, nullptr, 500},
+      {"render raises", "/$/", &TPlainForm::StaticClass(), nullptr, boom, 500},
+      {"update raises", "/$/update", &TPlainForm::StaticClass(), nullptr, boom, 500},
+      {"resize raises", "/$/resize", &TProbeForm::StaticClass(), boom, nullptr, 500},
+      {"callback", "/$/callback", &TPlainForm::StaticClass(), nullptr, nullptr, 200},
+      {"callback raises", "/$/callback", &TPlainForm::StaticClass(), nullptr, boom, 500},
   };
   for (const auto& c : cases) {
-    const std::string id = LiveSession()->AppID();
-    ExecFailure = c.Failure;
-    if (c.RemoveExec) KVServerServices().Exec = nullptr;
-    const TExchange x = Send("POST", c.Target, CookiesOf(id), "KV_TrackID_=1&KV_FormName=Main");
+    const std::string id = LiveSession(c.Form)->AppID();
+    gProbe.ExecFailure = c.ExecFailure;
+    gProbe.RenderFailure = c.RenderFailure;
+    const TExchange x = Send("POST", c.Target, CookiesOf(id), "KV_TrackID_=0&KV_FormName=Main");
     EXPECT_EQ(x.Status(), c.Status) << c.Name;
     ExpectNothingHeld();
-    InstallFakes();
   }
 }
 
 TEST_F(KVServerRoad, AStartThatFailsAfterRegisteringLeavesItsSessionUnlocked) {
-  StartForm = &TProbeForm::StaticClass();
-  StartFailure = [] { throw EKVException("form failed"); };
+  Controller->OnNewSession = [](TKVApplication*, TKVBaseForm*&) { throw EKVException("form failed"); };
   const TExchange x = Get("/$/");
   EXPECT_EQ(x.Status(), 500);
   EXPECT_EQ(GSessions->Count(), 1);
@@ -686,8 +673,7 @@ TEST_F(KVServerRoad, OnExceptionDecidesWhetherTheServerErrorReplyIsWritten) {
 }
 
 TEST_F(KVServerRoad, AStartWithoutAFormForTheDeviceShowsTheErrorPage) {
-  StartForm = &TProbeForm::StaticClass();
-  StartFailure = [] { throw EDeviceNotSupported(RSDeviceNotSupported); };
+  gMainFormClass = nullptr;
   const TExchange x = Get("/$/");
   EXPECT_EQ(x.Status(), 200);
   EXPECT_NE(x.Body().find(RSDeviceNotSupported), std::string::npos);
@@ -695,11 +681,14 @@ TEST_F(KVServerRoad, AStartWithoutAFormForTheDeviceShowsTheErrorPage) {
 }
 
 TEST_F(KVServerRoad, ARoadWhoseUnitIsMissingAnswersNotImplemented) {
-  KVServerServices().Start = nullptr;
-  const TExchange x = Get("/$/");
+  TComponent responder;
+  Match = [&responder](const std::string&) { return TKVURLMatch{&responder, rkAppForm}; };
+  KVServerServices().CreateFormInstance = nullptr;
+  const TExchange x = Get("/shop");
   EXPECT_EQ(x.Status(), 501);
-  EXPECT_NE(x.Body().find("request execution on a session"), std::string::npos);
+  EXPECT_NE(x.Body().find("application-form URL responders"), std::string::npos);
   EXPECT_EQ(x.Response->Expires, -1);  // no caching tail
+  EXPECT_EQ(GSessions->Count(), 0);
 }
 
 // ---- caching tail -----------------------------------------------------------------------------------------------------

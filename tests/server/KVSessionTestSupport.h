@@ -60,13 +60,6 @@ class TPageTestForm : public TKVBaseForm, public IKVHTML40Form {
   TClass MessageForm() const override { return &TTestMessageForm::StaticClass(); }
 };
 
-// A callback reply that keeps the scripts.
-struct TRecordingCallBackReply : IKVCallBackReply {
-  std::vector<std::string>* Scripts;
-  explicit TRecordingCallBackReply(std::vector<std::string>* AScripts) : Scripts(AScripts) {}
-  void AddJavaScriptToExecute(const std::string& AScript) override { Scripts->push_back(AScript); }
-};
-
 inline const TKVBrowserType kChrome{brChrome, brsNone};
 
 // What a host hands over for a request to APort.

@@ -14,6 +14,7 @@
 #include "Lib/server/KVServerControllerBase.h"
 #include "Lib/server/KVSessionList.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/server/KVDispatchTestSupport.h"
 #include "tests/server/KVSessionTestSupport.h"
 
 namespace korvella::test {
@@ -25,14 +26,6 @@ using SessionsTest = SessionFixture;
 template <class F>
 auto OnOtherThread(F&& AWork) {
   return std::async(std::launch::async, std::forward<F>(AWork)).get();
-}
-
-bool LockedElsewhere(TKVApplication* ASession) {
-  return OnOtherThread([ASession] {
-    if (!ASession->TryLock()) return true;
-    ASession->Unlock();
-    return false;
-  });
 }
 
 // ---- the id list -------------------------------------------------------------------------------------------------

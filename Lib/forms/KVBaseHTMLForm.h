@@ -1,0 +1,39 @@
+// The HTML form base: a form with the page colours that the page writes into its BODY tag. The background colour
+// is also the colour the form is drawn in, white while it has none.
+#pragma once
+
+#include "Lib/forms/KVBaseForm.h"
+#include "Lib/forms/KVColor.h"
+
+namespace korvella {
+
+class TKVBaseHTMLForm : public TKVBaseForm {
+  KV_CLASS(TKVBaseHTMLForm, TKVBaseForm)
+ public:
+  TKVColor BGColor() const noexcept { return FBGColor; }
+  // Stores the colour; the form's WebColor becomes the colour, or white for clNone; invalidates.
+  void SetBGColor(TKVColor AValue);
+  TKVColor LinkColor() const noexcept { return FLinkColor; }
+  void SetLinkColor(TKVColor AValue) noexcept { FLinkColor = AValue; }
+  TKVColor TextColor() const noexcept { return FTextColor; }
+  void SetTextColor(TKVColor AValue) noexcept { FTextColor = AValue; }
+  TKVColor VLinkColor() const noexcept { return FVLinkColor; }
+  void SetVLinkColor(TKVColor AValue) noexcept { FVLinkColor = AValue; }
+
+  KV_PUBLISHED_TYPED(BGColor, "TKVColor", &TKVBaseHTMLForm::BGColor, &TKVBaseHTMLForm::SetBGColor, clNone)
+  KV_PUBLISHED_TYPED(LinkColor, "TKVColor", &TKVBaseHTMLForm::LinkColor, &TKVBaseHTMLForm::SetLinkColor, clNone)
+  KV_PUBLISHED_TYPED(TextColor, "TKVColor", &TKVBaseHTMLForm::TextColor, &TKVBaseHTMLForm::SetTextColor, clNone)
+  KV_PUBLISHED_TYPED(VLinkColor, "TKVColor", &TKVBaseHTMLForm::VLinkColor, &TKVBaseHTMLForm::SetVLinkColor, clNone)
+
+ protected:
+  // Every colour clNone, through SetBGColor so that the form is white.
+  void InitControl() override;
+
+ private:
+  TKVColor FBGColor = clNone;
+  TKVColor FLinkColor = clNone;
+  TKVColor FTextColor = clNone;
+  TKVColor FVLinkColor = clNone;
+};
+
+}  // namespace korvella

@@ -1,0 +1,145 @@
+// The container base: construction, design-time warnings, the component list hook, forced alignment and the
+// design surface.
+#include "Lib/forms/KVVCLBaseContainer.h"
+
+#include <mutex>
+#include <vector>
+
+#include "Lib/forms/KVBaseForm.h"
+#include "Lib/server/KVException.h"
+#include "Lib/server/KVResourceStrings.h"
+#include "Lib/server/KVUtils.h"
+#include "platform/rtl/FlagGuard.h"
+
+namespace korvella {
+
+namespace {
+
+bool IsFrame(const TObject* AObject) { return AObject != nullptr && AObject->Is<TFrame>(); }
+
+// The child controls of AParent as they are now: aligning may move or re-parent them.
+std::vector<TControl*> ChildControls(const TWinControl& AParent) {
+  std::vector<TControl*> children;
+  children.reserve(static_cast<std::size_t>(AParent.ControlCount()));
+  for (int i = 0; i < AParent.ControlCount(); ++i) children.push_back(AParent.Controls(i));
+  return children;
+}
+
+}  // namespace
+
+// ---- construction --------------------------------------------------------------------------------------------------
+
+void TKVBaseContainer::Construct() {
+  if (GetDesignMode()) DoubleBuffered = true;
+  inherited::Construct();
+}
+
+void TKVBaseContainer::InitControl() {
+  inherited::InitControl();
+  FRenderInvisibleControls = false;
+}
+
+void TKVBaseContainer::InitDesignTime() {
+  inherited::InitDesignTime();
+  TComponent* owner = Owner();
+  if (GetDesignMode() && owner != nullptr && !isBaseContainer(owner) && !IsFrame(owner))
+    Warning(RSCanUseKVControlOnVCLForm);
+}
+
+// ---- platform behaviour --------------------------------------------------------------------------------------------
+
+void TKVBaseContainer::Loaded() {
+  inherited::Loaded();
+  KVLoaded();
+}
+
+void TKVBaseContainer::SetParent(TWinControl* AParent) {
+  TWinControl* oldParent = Parent();
+  if (oldParent == AParent) return;
+  ParentChanging(oldParent, AParent);
+  inherited::SetParent(AParent);
+  if (Parent() != oldParent) AfterParentChanging(oldParent, Parent());
+}
+
+void TKVBaseContainer::RequestAlign() {
+  if (GetDesignMode())
+    inherited::RequestAlign();
+  else if (auto* container = dynamic_cast<IKVAlignContainer*>(Parent()))
+    container->ForceAlign();
+  if (get_Visible() == Visible()) return;
+  set_Visible(Visible());
+  Invalidate();
+}
+
+TRect TKVBaseContainer::GetClientRect() const { return Rect(0, 0, Width(), Height()); }
+
+void TKVBaseContainer::AdjustClientRect(TRect& ARect) {
+  if (GetDesignMode()) inherited::AdjustClientRect(ARect);
+}
+
+void TKVBaseContainer::Resizing(TWindowState AState) {
+  inherited::Resizing(AState);
+  KVResizingContainer();
+}
+
+void TKVBaseContainer::KVResizingContainer() { Invalidate(); }
+
+void TKVBaseContainer::CMControlChange(TControl* AControl, bool AInserting) {
+  inherited::CMControlChange(AControl, AInserting);
+  IKVBaseContainer* self = BaseContainerInterface(this);
+  if (self == nullptr) return;
+  const bool frameOnThis = IsFrame(AControl) && AControl->Parent() == this;
+  if (!frameOnThis && !isBaseComponent(AControl)) return;
+  if (AInserting)
+    self->KVAddComponent(AControl);
+  else
+    self->KVRemoveComponent(AControl);
+}
+
+// ---- alignment -----------------------------------------------------------------------------------------------------
+
+void TKVBaseContainer::ForceAlign() {
+  // A tree that is being read or freed is incomplete: a frame may not hold its container yet, or any more.
+  if (GetLoading() || ComponentState().Contains(csDestroying)) return;
+  Realign();
+  for (TControl* child : ChildControls(*this)) {
+    if (child->Parent() != this) continue;
+    if (auto* container = dynamic_cast<TKVBaseContainer*>(child))
+      container->ForceAlign();
+    else if (auto* frame = dynamic_cast<TFrame*>(child))
+      AlignFrameContainers(frame);
+  }
+}
+
+void TKVBaseContainer::AlignFrameContainers(TFrame* AFrame) {
+  bool found = false;
+  for (TControl* child : ChildControls(*AFrame)) {
+    auto* container = dynamic_cast<TKVBaseContainer*>(child);
+    if (container == nullptr || container->Parent() != AFrame) continue;
+    found = true;
+    // The container stands for the frame in the page: it takes the frame's place in the frame's parent.
+    if (container->Align() == alClient)
+      container->SetBounds(AFrame->Left(), AFrame->Top(), AFrame->Width(), AFrame->Height());
+    container->ForceAlign();
+  }
+  if (!found) EKVNoFrameContainer::Toss(RSMissingContainerOnFrame);
+}
+
+// ---- design surface ------------------------------------------------------------------------------------------------
+
+void TKVBaseContainer::WMPaint(void* ADC) {
+  TFlagGuard customPaint(FCustomPainting);
+  TKVDesignCanvas* canvas = get_Canvas();
+  std::lock_guard<TKVDesignCanvas> lock(*canvas);
+  TKVCanvasBinding binding(*canvas, ADC);
+  Paint();
+}
+
+void TKVBaseContainer::WMLButtonDown(const TWMMouse& AMessage) {
+  if (AMessage.Keys != TMouseKeys{mkLButton}) return;
+  auto* frame = dynamic_cast<TFrame*>(Parent());
+  if (frame == nullptr || dynamic_cast<TKVBaseForm*>(frame->Parent()) == nullptr) return;
+  frame->PostLButtonDown({TMouseKeys{}, AMessage.Pos});
+}
+
+}  // namespace korvella

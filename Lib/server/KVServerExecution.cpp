@@ -1,0 +1,385 @@
+// Request execution on a session (see KVServer.h): starting a session and showing its first form, the three roads
+// of Exec (callback, in step, out of step), the browser-size report, and the small replies they write (script pages
+// that submit the page again, redirects and termination pages).
+//
+// Everything runs on the request thread that holds the session's lock. A session that terminates is released by
+// this thread first and then freed through the registry, once its reply has been written.
+//
+// Texts that reach a page or a script here come from the request (the upload flow's control name and parameter)
+// or from application code (redirect URLs, termination messages): each is escaped for the context it lands in.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Lib/forms/KVBaseForm.h"
+#include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/server/KVApplication.h"
+#include "Lib/server/KVBrowserDetection.h"
+#include "Lib/server/KVCallBack.h"
+#include "Lib/server/KVGlobal.h"
+#include "Lib/server/KVResourceStrings.h"
+#include "Lib/server/KVServer.h"
+#include "Lib/server/KVServerControllerBase.h"
+#include "Lib/server/KVSessionCookies.h"
+#include "Lib/server/KVStreams.h"
+#include "Lib/server/KVUtils.h"
+#include "platform/rtl/Escape.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/web/ContentParser.h"
+#include "platform/web/WebRequest.h"
+#include "platform/web/WebResponse.h"
+
+namespace korvella {
+
+namespace {
+
+// ---- names and exact texts -----------------------------------------------------------------------------------------
+
+constexpr std::string_view kExecPath = "/$";
+constexpr std::string_view kSubmitControlParam = "KV_MainPageSubmitControl";
+constexpr std::string_view kSubmitControlArgParam = "KV_MainPageSubmitControlParam";
+constexpr std::string_view kFormNameParam = "KV_FormName";
+constexpr std::string_view kWidthParam = "KV_width";
+constexpr std::string_view kHeightParam = "KV_height";
+constexpr std::string_view kConnectionClose = "Connection: close";
+
+constexpr std::string_view kRefreshHead = "<html>\r\n<head>\r\n<META HTTP-EQUIV=\"Refresh\" CONTENT=\"";
+constexpr std::string_view kCacheMetas =
+    "<meta http-equiv=\"cache-control\" content=\"no-cache\">\r\n<meta http-equiv=\"pragma\" content=\"no-cache\">";
+
+constexpr std::string_view kScriptPageHead = "<html><head><script>";
+constexpr std::string_view kScriptPageTail = "</script></head></html>";
+constexpr std::string_view kResizeDone = "KVTop().GSubmitting=false;\r\n";
+
+// The termination message written by a script: the message goes between the two parts.
+constexpr std::string_view kTerminateCallBackHead = "<![CDATA[KVTop().setTimeout('document.writeln(\"<html><body>";
+constexpr std::string_view kTerminateCallBackTail = "</body></html>\");document.close();',0);]]>";
+constexpr std::string_view kTerminatePageHead = "KVTop().setTimeout('document.writeln( \"<html><body>";
+constexpr std::string_view kTerminatePageTail = "</body></html>\");document.close();',0);";
+
+// The script that submits the page again, from a script page (KVTop) or from a callback reply (topmost).
+struct TResubmitStyle {
+  std::string_view Top;     // the function that finds the page's window
+  std::string_view Hidden;  // infix of the form an update submits ("Hidden"), else empty
+};
+constexpr TResubmitStyle kUpdateResubmit{"KVTop()", "Hidden"};
+constexpr TResubmitStyle kUploadResubmit{"KVTop()", ""};
+constexpr TResubmitStyle kCallBackResubmit{"topmost()", ""};
+
+// ---- small helpers ------------------------------------------------------------------------------------------------
+
+// A new session not registered yet: freed on failure, with the thread's current session cleared.
+struct TNewSessionFreer {
+  void operator()(TKVApplication* ASession) const noexcept { FreeSession(ASession); }
+};
+using TNewSession = std::unique_ptr<TKVApplication, TNewSessionFreer>;
+
+// Unbinds the session held by VSession from the request pair when the holder goes (the session may have been
+// released and freed meanwhile, in which case there is nothing to unbind).
+class TRequestBinding {
+ public:
+  explicit TRequestBinding(TKVSessionLock& ALock) noexcept : FLock(ALock) {}
+  ~TRequestBinding() {
+    if (FLock) FLock->UnInitialize();
+  }
+  TRequestBinding(const TRequestBinding&) = delete;
+  TRequestBinding& operator=(const TRequestBinding&) = delete;
+
+ private:
+  TKVSessionLock& FLock;
+};
+
+// The session serves the request: uploads and the request pair are bound, and it is the thread's current session.
+void BindRequest(TKVApplication& ASession, TWebRequest& ARequest, TWebResponse& AResponse) {
+  TAbstractWebRequestFiles& files = ARequest.Files();
+  ASession.SetFileList(files.Count() > 0 ? &files : nullptr);
+  ASession.Initialize(ARequest, AResponse);
+  SetCurrentSession(&ASession);
+}
+
+std::string ActiveFormName(const TKVApplication& ASession) {
+  const TKVBaseForm* form = ASession.GetActiveForm();
+  return form != nullptr ? form->Name() : std::string();
+}
+
+bool HasReply(TWebResponse& AResponse) { return AResponse.ContentStream() != nullptr || !AResponse.Content.empty(); }
+
+// The application's "/$" URL: the session's URL base when it addresses it already, else the script name and the
+// base joined in front of "/$".
+std::string StartURL(const TKVApplication& ASession, TWebRequest& ARequest) {
+  const std::string& base = ASession.AppURLBase;
+  if (base.find(kExecPath) != std::string::npos) return base;
+  return ARequest.ScriptName() + base + std::string(kExecPath);
+}
+
+// The URL a page submits to again: the URL base ("/" when empty, ending in "/") followed by AQuery, without its
+// first "/$".
+std::string ResubmitURL(const TKVApplication& ASession, const std::string& AQuery = {}) {
+  std::string url = ASession.AppURLBase.empty() ? std::string("/") : ASession.AppURLBase;
+  if (url.back() != '/') url += '/';
+  url += AQuery;
+  const std::size_t at = url.find(kExecPath);
+  if (at != std::string::npos) url.erase(at, kExecPath.size());
+  return url;
+}
+
+// The lines that make the page's window submit its form to AURL again; with the upload flow's control posted, the
+// next file of that control is sent instead. The control name and its parameter come from the request.
+std::string ResubmitScript(const TResubmitStyle& AStyle, const std::string& AURL, const TStrings& AParams) {
+  const std::string top(AStyle.Top);
+  std::string script = "var p = " + top + ".location.protocol + \"//\" + " + top + ".location.host + \"" +
+                       EscapeJSString(AURL) + "\";\r\n" + top + ".GSubmitting = false; " + top +
+                       ".ValidClick = true;\r\n";
+  const std::string control = AParams.Values(kSubmitControlParam);
+  if (control.empty()) {
+    const std::string form = top + ".document." + std::string(AStyle.Hidden) + "SubmitForm";
+    script += form + ".action=p;\r\n" + form + ".submit();";
+  } else {
+    script += top + ".getSubmitForm().action=p;\r\n" + top + ".SubmitNextFile('" + EscapeJSString(control) + "','" +
+              EscapeJSString(AParams.Values(kSubmitControlArgParam)) + "');";
+  }
+  return script + "\r\n";
+}
+
+// A page that refreshes to AURL after ADelay seconds, with an optional body.
+std::string RefreshPage(int ADelay, const std::string& AURL, const std::string* ABody) {
+  std::string page = std::string(kRefreshHead) + IntToStr(ADelay) + ";URL=" + EscapeHTMLAttribute(AURL) + "\">\r\n" +
+                     std::string(kCacheMetas) + "\r\n";
+  if (ABody == nullptr) return page + "</head></html>";
+  return page + "</head><body>" + *ABody + "</body></html>";
+}
+
+// The termination message inside document.writeln("...") inside a string handed to setTimeout('...'): HTML text,
+// escaped once for each of the two script literals around it.
+std::string TerminationMessageInScript(const std::string& AMessage) {
+  return EscapeJSString(EscapeJSString(EscapeHTMLText(AMessage)));
+}
+
+// Renders the active form into a new render stream, which becomes the reply's content when it holds anything.
+void RenderActiveForm(TKVApplication& ASession, TWebResponse& AResponse) {
+  auto stream = std::make_unique<TKVRenderStream>();
+  ASession.GenerateActiveForm(stream.get());
+  if (stream->Size() > 0) AResponse.SetContentStream(std::move(stream));
+}
+
+// A terminated session is given up by this thread and freed through the registry (which takes its lock itself).
+void EndTerminatedSession(TKVSessionLock& VSession) {
+  TKVApplication* session = VSession.Get();
+  const std::string id = session->AppID();
+  session->UnInitialize();
+  SetCurrentSession(nullptr);
+  VSession.Unlock();
+  GSessions->Terminate(id);
+}
+
+// The form a new session starts on, when nothing else named one: the page form of the request's page, or a new
+// main form.
+TKVBaseForm* MakeStartForm(TKVApplication& ASession, TKVBaseForm* AForm) {
+  if (AForm != nullptr || !ASession.AppFormURL.empty()) {
+    if (AForm != nullptr && !IsSupportedFormType(AForm) && ASession.AppFormURL.empty())
+      throw EKVException(RSMustBeAppForm);
+    return AForm;
+  }
+  if (gMainFormClass == nullptr) throw EDeviceNotSupported(RSDeviceNotSupported);
+  TKVBaseForm* form = TKVBaseForm::CreateForm(gMainFormClass, &ASession);
+  form->ForceAlign();
+  return form;
+}
+
+}  // namespace
+
+// ---- start --------------------------------------------------------------------------------------------------------
+
+bool TKVServer::Start(const TKVStartRequest& AStart, std::string& VStartURL, TKVSessionLock& VSession,
+                      TWebRequest& ARequest, TWebResponse& AResponse) {
+  TNewSession created(TKVApplication::Create(DetermineBrowser(AStart.UserAgent), AStart.UserAgent,
+                                             AStart.ClientAddress, AStart.UserName, AStart.Password,
+                                             ARequest.Referer(), &ARequest.QueryFields(),
+                                             ARequest.ScriptName() + std::string(kExecPath)));
+  const std::string bind = ARequest.QueryFields().Values(BindQueryKey);
+  if (!bind.empty()) created->SetTaggedSessionName(bind);
+  BindRequest(*created, ARequest, AResponse);
+  VStartURL = StartURL(*created, ARequest);
+  GSessions->AddSessionAndLock(created.get());
+  VSession = TKVSessionLock(created.release());
+  TRequestBinding binding(VSession);
+
+  TKVApplication& session = *VSession.Get();
+  TKVBaseForm* form = nullptr;
+  if (gServerController != nullptr) gServerController->DoNewSession(&session, form);
+  // The dispatcher matches application-form responders only when the URL-map unit that makes their forms is there.
+  const auto& createAppForm = KVServerServices().CreateFormInstance;
+  if (AStart.AppFormResponder != nullptr && createAppForm) {
+    form = createAppForm(AStart.AppFormResponder, &session, ARequest);
+    session.AppFormURL = KVStringReplace(session.AppURLBase + AStart.AppFormPath, kExecPath, "");
+  }
+  if (form == nullptr && PageFormClass() != nullptr && session.AppFormURL.empty())
+    form = TKVBaseForm::CreateForm(PageFormClass(), &session);
+  form = MakeStartForm(session, form);
+  if (form != nullptr) form->Show();
+  return true;
+}
+
+// ---- exec ---------------------------------------------------------------------------------------------------------
+
+void TKVServer::Exec(TKVSessionLock& VSession, std::uint32_t ATrack, TStrings& AParams,
+                     const std::string& /*AClientAddress*/, TWebRequest& ARequest, TWebResponse& AResponse,
+                     TCmdCondition ACommand) {
+  if (gServerController == nullptr) throw EKVException(RSNoServerController);
+  TKVApplication* session = VSession.Get();
+  if (session == nullptr) return;
+  BindRequest(*session, ARequest, AResponse);
+  TRequestBinding binding(VSession);
+  session->IsCallBack = ACommand == cmdCallback;
+  // Callback values arrive as UTF-8, which is this platform's own text: no conversion is due.
+  if (session->IsCallBack)
+    ExecCallback(VSession, AParams, AResponse);
+  else if (session->TrackID == ATrack)
+    ExecWhenTracIDIsInSync(VSession, AParams, AResponse, ACommand);
+  else
+    ExecWhenTracIDIsNotInSync(VSession, ATrack, AParams, AResponse);
+}
+
+void TKVServer::ExecCallback(TKVSessionLock& VSession, TStrings& AParams, TWebResponse& AResponse) {
+  TKVApplication& session = *VSession.Get();
+  TKVCallBackResponse& reply = *session.CallBackResponse();
+  const std::string formName = ActiveFormName(session);
+  // Nothing of an earlier callback's reply may go out again, also when this request runs no handler.
+  reply.Initialize();
+  if (!(session.Terminated && !session.RedirectURL.empty())) session.ExecuteActiveForm(AParams);
+  CheckForTerminated(AResponse, session);
+  auto stream = std::make_unique<TKVRenderStream>();
+  if (!session.Terminated) {
+    if (ActiveFormName(session) != formName) {
+      const std::string url = ResubmitURL(session, "?" + session.AppID() + IntToStr(session.TrackID));
+      SetAppCookies(session, AResponse);
+      reply.AddJavaScriptToExecute(ResubmitScript(kCallBackResubmit, url, AParams));
+    } else {
+      session.GenerateActiveForm(nullptr);
+      reply.SetSubmitURL(session.GetExecAction());
+    }
+  }
+  reply.StreamResponse(*stream);
+  stream->SetPosition(0);
+  if (stream->Size() > 0)
+    AResponse.SetContentStream(std::move(stream));
+  else if (AResponse.ContentStream() != nullptr && AResponse.ContentStream()->Size() == 0)
+    AResponse.SetContentStream(nullptr);
+  if (session.Terminated) EndTerminatedSession(VSession);
+}
+
+void TKVServer::ExecWhenTracIDIsInSync(TKVSessionLock& VSession, TStrings& AParams, TWebResponse& AResponse,
+                                       TCmdCondition ACommand) {
+  TKVApplication& session = *VSession.Get();
+  const std::string formName = ActiveFormName(session);
+  if (!(session.Terminated && !session.RedirectURL.empty())) session.ExecuteActiveForm(AParams);
+  CheckForTerminated(AResponse, session);
+  if (!HasReply(AResponse)) {
+    if (!session.RedirectURL.empty()) {
+      GenerateRedirect(session, AResponse);
+    } else if (ACommand == cmdUpdate || ACommand == cmdUpload) {
+      if (ActiveFormName(session) != formName || ACommand == cmdUpload) {
+        AResponse.SetContentStream(nullptr);
+        SetAppCookies(session, AResponse);
+        const TResubmitStyle& style = ACommand == cmdUpdate ? kUpdateResubmit : kUploadResubmit;
+        AResponse.Content = std::string(kScriptPageHead) + std::string(KVTop) +
+                            ResubmitScript(style, ResubmitURL(session), AParams) + std::string(kScriptPageTail);
+      } else {
+        RenderActiveForm(session, AResponse);
+      }
+    } else {
+      SetAppCookies(session, AResponse);
+      RenderActiveForm(session, AResponse);
+    }
+  }
+  if (session.Terminated) EndTerminatedSession(VSession);
+}
+
+void TKVServer::ExecWhenTracIDIsNotInSync(TKVSessionLock& VSession, std::uint32_t ATrack, TStrings& AParams,
+                                          TWebResponse& AResponse) {
+  TKVApplication& session = *VSession.Get();
+  bool execute = false;
+  bool handled = false;
+  gServerController->DoBackButton(static_cast<int>(ATrack), static_cast<int>(session.TrackID),
+                                  AParams.Values(kFormNameParam), handled, execute);
+  if (execute) session.ExecuteActiveForm(AParams);
+  if (session.Terminated) {
+    AddExpiredSessionCookie(session, AResponse);
+    TerminateApplication(session, AResponse);
+  } else if (!session.RedirectURL.empty()) {
+    GenerateRedirect(session, AResponse);
+  } else if (!HasReply(AResponse)) {
+    // A reply the execution wrote itself (a download) is kept.
+    RenderActiveForm(session, AResponse);
+  }
+  if (session.Terminated) EndTerminatedSession(VSession);
+}
+
+// ---- size report --------------------------------------------------------------------------------------------------
+
+void TKVServer::ServeFormResizeCommand(TKVApplication* ASession, std::uint32_t ATrack, TWebRequest& ARequest,
+                                       TWebResponse& AResponse, TStrings& AParams,
+                                       const std::string& /*AClientAddress*/) {
+  if (ASession == nullptr) return;
+  BindRequest(*ASession, ARequest, AResponse);
+  TKVBaseForm* form = ASession->GetActiveForm();
+  if (IKVHTML40Form* page = HTML40FormInterface(form)) {
+    const int width = StrToIntDef(AParams.Values(kWidthParam), form->Width());
+    const int height = StrToIntDef(AParams.Values(kHeightParam), form->Height());
+    if (IKVHTML40Component* component = HTML40ComponentInterface(form)) component->set_DoRefreshControl(false);
+    page->SetBounds(0, 0, width, height);
+    ASession->FormWidth = width;
+    ASession->FormHeight = height;
+    Log(RSLogResizeCommand + IntToStr(width) + "," + IntToStr(height));
+  }
+  if (ATrack == 0) return;
+  IKVHTML40Container* container = HTML40ContainerInterface(form);
+  const std::string positions = container != nullptr ? container->GenerateControlPositions() : std::string();
+  AResponse.Content = std::string(kScriptPageHead) + positions + "\r\n" + std::string(KVTop) +
+                      std::string(kResizeDone) + std::string(kScriptPageTail);
+}
+
+// ---- replies ------------------------------------------------------------------------------------------------------
+
+void TKVServer::CheckForTerminated(TWebResponse& AResponse, TKVApplication& ASession) {
+  if (!ASession.Terminated) {
+    SetAppCookies(ASession, AResponse);
+    return;
+  }
+  AddExpiredSessionCookie(ASession, AResponse);
+  TerminateApplication(ASession, AResponse);
+}
+
+void TKVServer::TerminateApplication(TKVApplication& ASession, TWebResponse& AResponse) {
+  const std::string& message = ASession.TerminateMessage;
+  if (!ASession.RedirectURL.empty()) {
+    AResponse.SetContentStream(nullptr);
+    if (ASession.IsCallBack) {
+      ASession.CallBackResponse()->AddJavaScriptToExecute("window.location.href=\"" +
+                                                          EscapeJSString(ASession.RedirectURL) + "\"");
+      return;
+    }
+    const int delay = gServerController != nullptr ? gServerController->RedirectMsgDelay * 10 : 0;
+    const std::string body = EscapeHTMLText(message);
+    AResponse.Content = message.empty() ? RefreshPage(0, ASession.RedirectURL, nullptr)
+                                        : RefreshPage(delay, ASession.RedirectURL, &body);
+    return;
+  }
+  if (message.empty()) return;
+  AResponse.SetContentStream(nullptr);
+  const std::string text = TerminationMessageInScript(message);
+  if (ASession.IsCallBack) {
+    ASession.CallBackResponse()->AddJavaScriptToExecute(std::string(kTerminateCallBackHead) + text +
+                                                        std::string(kTerminateCallBackTail));
+    return;
+  }
+  AResponse.Content = std::string(kScriptPageHead) + " " + std::string(KVTop) + std::string(kTerminatePageHead) +
+                      text + std::string(kTerminatePageTail) + std::string(kScriptPageTail);
+}
+
+void TKVServer::GenerateRedirect(TKVApplication& ASession, TWebResponse& AResponse) {
+  AResponse.CustomHeaders.Add(std::string(kConnectionClose));
+  AResponse.Content = RefreshPage(0, ASession.RedirectURL, nullptr);
+}
+
+}  // namespace korvella

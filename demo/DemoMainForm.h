@@ -1,0 +1,29 @@
+// The demonstration application's main form: a page that shows the session it belongs to and how many times it was
+// submitted, with a button that submits it again. Its form resource is forms/DemoMainForm.dfm.
+#pragma once
+
+#include <string>
+
+#include "Lib/forms/KVBaseForm.h"
+#include "Lib/forms/KVHTML40Interfaces.h"
+
+namespace korvella::demo {
+
+class TDemoMainForm : public TKVBaseForm, public IKVHTML40Form {
+  KV_CLASS(TDemoMainForm, TKVBaseForm)
+ public:
+  // Counts the submit.
+  void ExecuteForm() override;
+  // Writes the page: the session id, the submit count and the form that posts back to the session.
+  void GenerateForm(TKVRenderStream* AStream) override;
+
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  // The page has no start-up script: what is added is dropped.
+  void AddToInitProc(const std::string&) override {}
+  void AddToInitProcNewWindowCode(const std::string&) override {}
+
+ private:
+  int FSubmits = 0;
+};
+
+}  // namespace korvella::demo

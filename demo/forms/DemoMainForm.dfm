@@ -1,0 +1,2 @@
+object DemoMainForm: TDemoMainForm
+end

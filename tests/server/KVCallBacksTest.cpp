@@ -1,0 +1,158 @@
+// The session's callback registry: one line per name with the newer handler, unknown names, the copy of the posted
+// values a handler gets, the fresh reply of each callback, and controls: a control's callbacks go when it is freed
+// and run only while it is on the active form, and a callback may replace or free what it runs on.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Lib/server/KVApplication.h"
+#include "Lib/server/KVCallBack.h"
+#include "Lib/server/KVStreams.h"
+#include "platform/controls/Controls.h"
+#include "tests/server/KVSessionTestSupport.h"
+
+namespace korvella::test {
+namespace {
+
+class CallBacksTest : public SessionFixture {
+ protected:
+  void SetUp() override {
+    SessionFixture::SetUp();
+    Session.reset(NewSession());
+    Form = TComponent::Create<TPlainTestForm>(Session.get());
+    Session->SetActiveForm(Form);
+  }
+  void TearDown() override {
+    Session.reset();
+    SessionFixture::TearDown();
+  }
+
+  // The scripts of the session's callback reply.
+  std::string Reply() {
+    TKVRenderStream stream;
+    Session->CallBackResponse()->StreamResponse(stream);
+    return stream.Extract();
+  }
+
+  TOwned<TKVApplication> Session;
+  TPlainTestForm* Form = nullptr;
+  std::vector<std::string> Ran;
+};
+
+TEST_F(CallBacksTest, RegisteringANameTwiceKeepsItsLineAndTheNewerHandler) {
+  Session->RegisterCallBack("A.DoOnAsyncClick", [this](TStringList&) { Ran.push_back("old"); });
+  Session->RegisterCallBack("B.DoOnAsyncChange", [this](TStringList&) { Ran.push_back("b"); });
+  // Names compare ignoring case.
+  Session->RegisterCallBack("a.doonasyncclick", [this](TStringList&) { Ran.push_back("new"); });
+  TKVCallBacks& callBacks = Session->CallBacks();
+  ASSERT_EQ(callBacks.Count(), 2);
+  EXPECT_EQ(callBacks.Strings(0), "A.DoOnAsyncClick");
+  EXPECT_EQ(callBacks.Strings(1), "B.DoOnAsyncChange");
+  Session->PerformCallBack("A.DOONASYNCCLICK");
+  EXPECT_EQ(Ran, std::vector<std::string>{"new"});
+}
+
+TEST_F(CallBacksTest, ANameThatIsNotRegisteredRunsNothing) {
+  Session->RegisterCallBack("A.DoOnAsyncClick", [this](TStringList&) { Ran.push_back("a"); });
+  for (const char* name : {"", "A", "A.DoOnAsyncClick.x", "B.DoOnAsyncClick"}) Session->PerformCallBack(name);
+  EXPECT_TRUE(Ran.empty());
+}
+
+TEST_F(CallBacksTest, AHandlerGetsACopyOfTheValuesPostedToTheActiveForm) {
+  Form->PostedValues().Add("x=1");
+  Session->RegisterCallBack("A.Go", [this](TStringList& AParams) {
+    Ran.push_back(AParams.Text());
+    AParams.Clear();
+  });
+  Session->PerformCallBack("A.Go");
+  EXPECT_EQ(Ran, std::vector<std::string>{"x=1\r\n"});
+  EXPECT_EQ(Form->PostedValues().Text(), "x=1\r\n");
+}
+
+TEST_F(CallBacksTest, EachCallbackStartsAFreshReplyAndMarksItselfWhileItRuns) {
+  Session->RegisterCallBack("A.First", [this](TStringList&) { Session->CallBackResponse()->AddJavaScriptToExecute("one();"); });
+  Session->RegisterCallBack("A.Second", [this](TStringList&) {
+    Ran.push_back(Session->CallBackProcessing ? "processing" : "idle");
+    throw std::runtime_error("handler failed");
+  });
+  Session->PerformCallBack("A.First");
+  EXPECT_NE(Reply().find("one();"), std::string::npos);
+  EXPECT_THROW(Session->PerformCallBack("A.Second"), std::runtime_error);
+  EXPECT_EQ(Ran, std::vector<std::string>{"processing"});
+  EXPECT_FALSE(Session->CallBackProcessing);
+  EXPECT_EQ(Reply().find("one();"), std::string::npos);
+}
+
+TEST_F(CallBacksTest, AControlsCallbacksGoWithTheControl) {
+  auto* button = TComponent::Create<TComponent>(Form);
+  Session->RegisterCallBack("Button.DoOnAsyncClick", [this](TStringList&) { Ran.push_back("click"); }, button);
+  Session->RegisterCallBack("Button.DoOnAsyncExit", [this](TStringList&) { Ran.push_back("exit"); }, button);
+  Session->RegisterCallBack("Form.Tick", [this](TStringList&) { Ran.push_back("tick"); });
+  Free(button);
+  EXPECT_EQ(Session->CallBacks().Count(), 1);
+  Session->PerformCallBack("Button.DoOnAsyncClick");
+  Session->PerformCallBack("Form.Tick");
+  EXPECT_EQ(Ran, std::vector<std::string>{"tick"});
+}
+
+TEST_F(CallBacksTest, AControlsCallbackRunsOnlyWhileTheControlIsOnTheActiveForm) {
+  auto* other = TComponent::Create<TPlainTestForm>(Session.get());
+  auto* holder = TComponent::Create<TComponent>(Form);
+  auto* placed = TComponent::Create<TControl>(nullptr);  // owned by nothing, only placed on the form
+  TOwned<TControl> placedOwner(placed);
+  placed->SetParent(Form);
+  const struct {
+    const char* Name;
+    TComponent* Control;
+    bool Runs;
+  } cases[] = {
+      {"owned by the active form", TComponent::Create<TComponent>(Form), true},
+      {"owned by a component of the active form", TComponent::Create<TComponent>(holder), true},
+      {"placed on the active form", placed, true},
+      {"the active form itself", Form, true},
+      {"on another form", TComponent::Create<TComponent>(other), false},
+      {"on no form", TComponent::Create<TComponent>(Session.get()), false},
+  };
+  for (const auto& c : cases) {
+    Ran.clear();
+    Session->RegisterCallBack("C.Go", [this](TStringList&) { Ran.push_back("ran"); }, c.Control);
+    Session->PerformCallBack("C.Go");
+    EXPECT_EQ(Ran.size(), c.Runs ? 1u : 0u) << c.Name;
+  }
+  placed->SetParent(nullptr);
+}
+
+TEST_F(CallBacksTest, ACallbackMayReplaceItselfOrFreeItsControlWhileItRuns) {
+  auto* button = TComponent::Create<TComponent>(Form);
+  Session->RegisterCallBack("Button.Go", [this](TStringList&) {
+    Ran.push_back("first");
+    Session->RegisterCallBack("Button.Go", [this](TStringList&) { Ran.push_back("second"); });
+  }, button);
+  Session->PerformCallBack("Button.Go");
+  Session->PerformCallBack("Button.Go");
+  EXPECT_EQ(Ran, (std::vector<std::string>{"first", "second"}));
+
+  Ran.clear();
+  auto* closer = TComponent::Create<TComponent>(Form);
+  Session->RegisterCallBack("Closer.Go", [this, closer](TStringList&) {
+    Free(closer);
+    Ran.push_back("closed");
+  }, closer);
+  Session->PerformCallBack("Closer.Go");
+  Session->PerformCallBack("Closer.Go");
+  EXPECT_EQ(Ran, std::vector<std::string>{"closed"});
+  EXPECT_EQ(Session->CallBacks().IndexOf("Closer.Go"), -1);
+}
+
+TEST_F(CallBacksTest, AControlThatOutlivesTheSessionLeavesNothingBehind) {
+  TOwned<TComponent> loose(TComponent::Create<TComponent>(nullptr));
+  Session->RegisterCallBack("Loose.Go", [](TStringList&) {}, loose.get());
+  Session.reset();
+  // Freeing the control now must not reach the freed session.
+  loose.reset();
+}
+
+}  // namespace
+}  // namespace korvella::test
