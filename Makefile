@@ -17,8 +17,8 @@ test: PRESET = default
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
 
-# Sanitizer runs of the platform and server tests.
-SANITIZED_PROGRAMS ?= test_rtl test_graphics test_classes test_controls test_web test_server test_host
+# Sanitizer runs of the platform, server, forms and host tests.
+SANITIZED_PROGRAMS ?= test_rtl test_graphics test_classes test_controls test_web test_server test_forms test_host
 SANITIZED_TESTS = $(subst $(eval) ,|,$(strip $(SANITIZED_PROGRAMS)))
 
 test-asan: deps
