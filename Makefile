@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 PRESET ?= default
 
-.PHONY: all deps build test test-asan test-tsan fuzz demo bench clean
+.PHONY: all deps build test test-browser test-asan test-tsan fuzz demo bench clean
 
 all: build
 
@@ -16,6 +16,11 @@ build: deps
 test: PRESET = default
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
+
+# The browser tests alone: headless Chromium against the demonstration application.
+test-browser: PRESET = default
+test-browser: build
+	@tests/browser/run build/$(PRESET)/demo/korvella-demo
 
 # Sanitizer runs of the platform, server, forms and host tests.
 SANITIZED_PROGRAMS ?= test_rtl test_graphics test_classes test_controls test_web test_server test_forms test_host

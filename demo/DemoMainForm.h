@@ -1,5 +1,6 @@
-// The demonstration application's main form: a page that shows the session it belongs to and how many times it was
-// submitted, with a button that submits it again. Its form resource is forms/DemoMainForm.dfm.
+// The demonstration application's main form: a page that shows the session it belongs to, the window size its browser
+// reported and how many times it was submitted, with a button that submits it again. Its form resource is
+// forms/DemoMainForm.dfm.
 #pragma once
 
 #include <string>
@@ -14,7 +15,8 @@ class TDemoMainForm : public TKVBaseForm, public IKVHTML40Form {
  public:
   // Counts the submit.
   void ExecuteForm() override;
-  // Writes the page: the session id, the submit count and the form that posts back to the session.
+  // Writes the page: the session id, the submit count, the reported window size and the form that posts back to the
+  // session.
   void GenerateForm(TKVRenderStream* AStream) override;
 
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;

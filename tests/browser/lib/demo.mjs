@@ -1,0 +1,64 @@
+// What the browser tests know of the demonstration application's main page: how to reach it from a fresh browser
+// context, what it shows, and how to submit it.
+import { baseURL, kStepTimeoutMs } from './chromium.mjs';
+
+export const kSessionCookie = 'KV_CustomTrackID';
+export const kAppCookie = 'Korvella_KorvellaDemo';
+export const kMainHeading = 'Korvella demo';
+
+// Opens "/" in a new page of the context and waits, touching nothing, until the main form's page is there. Answers
+// the page and the posts it sent (path and body), so that a test can tell what the size probe sent.
+export async function openMainPage(context) {
+  const page = await context.newPage();
+  page.setDefaultTimeout(kStepTimeoutMs);
+  const posts = [];
+  page.on('request', (request) => {
+    if (request.method() !== 'POST') return;
+    posts.push({ path: new URL(request.url()).pathname, body: request.postData() ?? '' });
+  });
+  await page.goto(baseURL());
+  await waitForMainPage(page);
+  return { page, posts };
+}
+
+// Waits for the main page; a page that never becomes it (an error page, say) is quoted in the failure.
+async function waitForMainPage(page) {
+  try {
+    await page.locator('h1', { hasText: kMainHeading }).waitFor();
+  } catch (error) {
+    const shown = await page.locator('body').innerText({ timeout: 1_000 }).catch(() => '(no page)');
+    throw new Error(`the main page did not appear; the browser shows: ${shown.slice(0, 400)}`, { cause: error });
+  }
+}
+
+// Reads what the main page shows: session id, submit count, window size as the server received it, and the track id
+// the page will post.
+export async function readMainPage(page) {
+  return page.evaluate(() => {
+    const text = document.body.innerText;
+    const number = (pattern) => {
+      const match = pattern.exec(text);
+      return match ? Number(match[1]) : NaN;
+    };
+    const size = /Window: (-?\d+) x (-?\d+)/.exec(text);
+    const trackField = document.querySelector('form[name="SubmitForm"] input[name="KV_TrackID_"]');
+    return {
+      session: document.querySelector('code')?.textContent ?? '',
+      submits: number(/Submits: (\d+)/),
+      width: size ? Number(size[1]) : NaN,
+      height: size ? Number(size[2]) : NaN,
+      trackID: trackField ? Number(trackField.value) : NaN,
+    };
+  });
+}
+
+// Presses the page's submit button and waits until the page that answers it has loaded.
+export async function submitMainPage(page) {
+  await Promise.all([page.waitForNavigation(), page.locator('form[name="SubmitForm"] input[type="submit"]').click()]);
+  await waitForMainPage(page);
+}
+
+export async function cookieValue(context, name) {
+  const cookies = await context.cookies(baseURL());
+  return cookies.find((cookie) => cookie.name === name)?.value;
+}
