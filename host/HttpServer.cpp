@@ -43,6 +43,8 @@ constexpr std::size_t IdleReadChunk = 4096;
 constexpr std::chrono::seconds LingerTime{2};
 constexpr std::chrono::seconds ForceCloseWait{2};
 constexpr std::chrono::milliseconds AcceptRetryDelay{50};
+// How many waiting connections one accept pass takes at most.
+constexpr int MaxAcceptsPerPass = 64;
 constexpr std::string_view ContinueReply = "HTTP/1.1 100 Continue\r\n\r\n";
 constexpr std::string_view HundredContinue = "100-continue";
 
@@ -493,6 +495,7 @@ struct THttpServer::TImpl {
   void Bind();
   void Accept();
   void OnAccept(const beast::error_code& Ec, tcp::socket Socket);
+  void AcceptWaiting();
   void StartConnection(tcp::socket Socket);
   void RunThread();
   void Shutdown();
@@ -519,6 +522,9 @@ void THttpServer::TImpl::Bind() {
   Check("bind");
   Acceptor->listen(net::socket_base::max_listen_connections, Ec);
   Check("listen on");
+  // Accepting is asynchronous; non-blocking lets each pass also take the connections already waiting.
+  Acceptor->non_blocking(true, Ec);
+  Check("configure");
   BoundPort = Acceptor->local_endpoint().port();
 }
 
@@ -539,7 +545,20 @@ void THttpServer::TImpl::OnAccept(const beast::error_code& Ec, tcp::socket Socke
     return;
   }
   if (!State->Stopping) StartConnection(std::move(Socket));
+  AcceptWaiting();
   Accept();
+}
+
+// Under a burst of new connections one accept per pass of the I/O queue leaves them waiting behind every other
+// handler; take those already queued on the socket now, a bounded number so that a flood cannot starve the rest.
+void THttpServer::TImpl::AcceptWaiting() {
+  for (int Taken = 0; Taken < MaxAcceptsPerPass && !State->Stopping; ++Taken) {
+    beast::error_code Ec;
+    tcp::socket Socket(net::make_strand(*Io));
+    Acceptor->accept(Socket, Ec);
+    if (Ec) return;  // nothing waiting (would block) or a failure the next asynchronous accept reports
+    StartConnection(std::move(Socket));
+  }
 }
 
 void THttpServer::TImpl::StartConnection(tcp::socket Socket) {

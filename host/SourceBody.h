@@ -68,8 +68,12 @@ struct TSourceBody {
     boost::optional<std::pair<const_buffers_type, bool>> GetChunk(boost::beast::error_code& Ec) {
       const std::uint64_t Remaining = FBody.Length - FSent;
       if (Remaining == 0) return boost::none;
-      if (!FChunk) FChunk = std::make_unique<char[]>(ChunkSize);
-      const std::size_t Want = static_cast<std::size_t>(std::min<std::uint64_t>(Remaining, ChunkSize));
+      // Sized to the body when it is smaller than a chunk, and not zero-filled: every byte sent is read first.
+      if (!FChunk) {
+        FChunkSize = static_cast<std::size_t>(std::min<std::uint64_t>(FBody.Length, ChunkSize));
+        FChunk = std::make_unique_for_overwrite<char[]>(FChunkSize);
+      }
+      const std::size_t Want = static_cast<std::size_t>(std::min<std::uint64_t>(Remaining, FChunkSize));
       const std::size_t Got = FBody.Reader(FChunk.get(), Want);
       if (Got == 0 || Got > Want) {
         // The header already promised Length bytes; a short source can only end the connection.
@@ -82,6 +86,7 @@ struct TSourceBody {
 
     const value_type& FBody;
     std::unique_ptr<char[]> FChunk;
+    std::size_t FChunkSize = 0;
     std::uint64_t FSent = 0;
     bool FDone = false;
   };

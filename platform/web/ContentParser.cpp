@@ -33,6 +33,8 @@ bool IsFormBody(const TWebRequest& Request) {
 std::string WholeBody(TWebRequest& Request) {
   std::string Body = Request.Content();
   const std::int64_t Expected = Request.ContentLength();
+  // Most bodies arrive whole; a read buffer is only made for the rest of one that did not.
+  if (static_cast<std::int64_t>(Body.size()) >= Expected) return Body;
   std::string Chunk(ReadChunk, '\0');
   while (static_cast<std::int64_t>(Body.size()) < Expected) {
     const int Read = Request.ReadClient(Chunk.data(), ReadChunk);
