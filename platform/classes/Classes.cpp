@@ -192,6 +192,10 @@ TComponent::~TComponent() {
   // Deleted without Free (plain delete or a default unique_ptr): do the non-virtual part of the teardown so that
   // nothing keeps a pointer to this component.
   FComponentState.Include(csDestroying);
+  ReleaseLinks();
+}
+
+void TComponent::ReleaseLinks() {
   while (!FFreeNotifies.empty()) {
     TComponent* other = FFreeNotifies.back();
     FFreeNotifies.pop_back();
@@ -209,14 +213,7 @@ void TComponent::BeforeDestruction() {
 void TComponent::Destroy() {
   Destroying();
   Dispose(true);
-  while (!FFreeNotifies.empty()) {
-    TComponent* other = FFreeNotifies.back();
-    FFreeNotifies.pop_back();
-    other->RemoveNotification(this);
-    other->Notification(this, opRemove);
-  }
-  DestroyComponents();
-  if (FOwner != nullptr) FOwner->RemoveComponent(this);
+  ReleaseLinks();
   FDestroyed = true;
   inherited::Destroy();
 }

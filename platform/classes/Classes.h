@@ -163,6 +163,8 @@ class TComponent : public TPersistent {
   void CheckFieldClass(std::string_view NewName) const;
   void ClearReferencesTo(TComponent* AComponent);
   void RemoveNotification(TComponent* AComponent);
+  // Tells everyone who asked that this component goes, frees what it owns and leaves its owner.
+  void ReleaseLinks();
 
   TComponent* FOwner = nullptr;
   std::string FName;

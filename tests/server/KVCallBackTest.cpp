@@ -11,11 +11,13 @@
 
 #include "platform/rtl/Escape.h"
 #include "platform/rtl/Exceptions.h"
+#include "tests/server/KVXmlTestSupport.h"
 
 namespace korvella {
 namespace {
 
 using namespace std::string_literals;
+using test::TextContent;
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
 const std::string kEmptyUpdate = "\r\n  <update></update>";
@@ -25,16 +27,6 @@ std::string Streamed(TKVCallBackResponse& AReply) {
   TKVRenderStream stream;
   AReply.StreamResponse(stream);
   return stream.Extract();
-}
-
-// What a browser's DOM gives as an element's text content.
-std::string TextContent(const pugi::xml_node& ANode) {
-  std::string text;
-  for (const pugi::xml_node& child : ANode.children()) {
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
-    if (child.type() == pugi::node_element) text += TextContent(child);
-  }
-  return text;
 }
 
 // The parser tolerates a stray "&" and a plain "]]>" in text, which a browser's parser refuses: the raw bytes of

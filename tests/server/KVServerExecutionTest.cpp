@@ -27,6 +27,7 @@
 #include "platform/web/MemoryWeb.h"
 #include "tests/server/KVDispatchTestSupport.h"
 #include "tests/server/KVServerControllerTestSupport.h"
+#include "tests/server/KVXmlTestSupport.h"
 
 namespace korvella::test {
 namespace {
@@ -131,16 +132,6 @@ class TContainerForm : public TScriptedForm, public IKVHTML40Container {
   void set_ContainerContext(TKVContainerContext*) override {}
   bool CheckComponentForRender(TComponent*) override { return true; }
 };
-
-// What a browser's DOM gives as an element's text content.
-std::string TextContent(const pugi::xml_node& ANode) {
-  std::string text;
-  for (const pugi::xml_node& child : ANode.children()) {
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
-    if (child.type() == pugi::node_element) text += TextContent(child);
-  }
-  return text;
-}
 
 // The scripts of a callback reply, which must be well-formed XML with one "response".
 struct TCallBackReply {
