@@ -5,6 +5,9 @@
 
 #include "Lib/server/KVException.h"
 #include "Lib/server/KVResourceStrings.h"
+#include "platform/rtl/Resources.h"
+
+KV_DECLARE_RESOURCE_MODULE(korvellart);
 
 namespace korvella {
 
@@ -45,6 +48,7 @@ bool IsSupportedFormType(const TObject* AForm) {
 
 void InitializeKVGlobal() {
   ++GInitCount;
+  korvella_register_resources_korvellart();
 }
 
 void FinalizeKVGlobal() {
