@@ -396,10 +396,13 @@ function kvCallbackHandlers(APost) {
   return {
     timeout: GAjaxTimeout,
     onSuccess: function (ARequest) {
-      var reply = loadAjaxResponse(ARequest.responseText);
-      if (reply) processAjaxResponse(reply);
-      else kvReport("The reply to a callback is not well-formed XML; nothing of it was applied.");
-      done();
+      try {
+        var reply = loadAjaxResponse(ARequest.responseText);
+        if (reply) processAjaxResponse(reply);
+        else kvReport("The reply to a callback is not well-formed XML; nothing of it was applied.");
+      } finally {
+        done();
+      }
     },
     onError: function (ARequest) {
       if (!ARequest.responseText) window.serverProblem = true;

@@ -434,7 +434,7 @@ function kvResizeFrame() {
   return document.getElementById("onresize");
 }
 
-// Alignment values that an alignment implies for the anchors; other anchors are applied on their own.
+// The anchors each alignment implies, by alignment value: an object anchored otherwise is moved by its anchors first.
 var kvAlignAnchors = [
   [true, false, true, false],
   [true, true, true, false],
