@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "Lib/content/KVContentBase.h"
@@ -43,22 +44,25 @@ inline const TFormatSettings& GermanSettings() {
   return settings;
 }
 
-class ContentFolderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+// A content folder of its own under the system's temporary folder, removed with everything in it; the regional
+// settings and the clock are restored with it.
+class TContentFolder {
+ public:
+  TContentFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kvcontent-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
     Base = pattern + "/";
     Root = Base + "content/";
     std::filesystem::create_directories(Root);
   }
-
-  void TearDown() override {
+  ~TContentFolder() {
     SetRegionalSettings(nullptr);
     SetClock(nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(Base, ignored);
   }
+  TContentFolder(const TContentFolder&) = delete;
+  TContentFolder& operator=(const TContentFolder&) = delete;
 
   // Writes a file below the content folder (making its folders) and returns its full name.
   std::string Write(const std::string& AName, const std::string& AText) const {
@@ -110,6 +114,8 @@ class ContentFolderTest : public ::testing::Test {
   std::string Base;
   std::string Root;
 };
+
+class ContentFolderTest : public ::testing::Test, public TContentFolder {};
 
 inline std::unique_ptr<TMemoryWebRequest> Request(const std::string& ATarget, THTTPHeaders AHeaders = {},
                                                   int APort = 80) {
