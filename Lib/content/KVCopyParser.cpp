@@ -38,6 +38,23 @@ const char* FindStop(const char* ABegin, const char* AEnd, std::string_view ASto
   return p;
 }
 
+// The line feeds in [ABegin, AEnd), eight bytes at a time: each byte equal to a line feed becomes exactly the high
+// bit of its byte in the mask.
+std::size_t CountLineFeeds(const char* ABegin, const char* AEnd) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr std::uint64_t kLineFeeds = 0x0A0A0A0A0A0A0A0AULL;
+  std::size_t count = 0;
+  const char* p = ABegin;
+  for (; AEnd - p >= 8; p += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    word ^= kLineFeeds;
+    const std::uint64_t zero = ~(((word & kLow7) + kLow7) | word | kLow7);
+    count += static_cast<std::size_t>(__builtin_popcountll(zero));
+  }
+  return count + static_cast<std::size_t>(std::count(p, AEnd, '\n'));
+}
+
 }  // namespace
 
 TKVCopyParser::TKVCopyParser(TStream& AInput, TStream* AOutput, std::size_t ABufferSize)
@@ -67,7 +84,7 @@ void TKVCopyParser::Refill() {
     FTokenStart = 0;
     FOrigin += static_cast<std::int64_t>(keep);
   }
-  const std::size_t oldEnd = FEnd;
+  const std::size_t kept = FRead;
   while (FRead < size && !FInputDone) {
     const std::int64_t count = FInput.Read(data + FRead, static_cast<std::int64_t>(size - FRead));
     if (count <= 0)
@@ -75,14 +92,9 @@ void TKVCopyParser::Refill() {
     else
       FRead += static_cast<std::size_t>(count);
   }
-  if (FRead < size) {
-    FEnd = FRead;
-    return;
-  }
-  // A full buffer keeps whole lines; the rest waits for the next refill.
-  const auto* lastLF = static_cast<const char*>(memrchr(data + oldEnd, '\n', size - oldEnd));
-  if (lastLF == nullptr) Error();
-  FEnd = static_cast<std::size_t>(lastLF - data) + 1;
+  FEnd = FRead;
+  // What must stay fills the whole buffer: one token is longer than the buffer can hold.
+  if (FRead == kept && FRead == size) Error();
 }
 
 bool TKVCopyParser::Fill(std::size_t& AIndex) {
@@ -100,7 +112,7 @@ bool TKVCopyParser::Fill(std::size_t& AIndex) {
 void TKVCopyParser::PassOver(std::size_t AFrom, std::size_t ATo, bool ACopy) {
   if (ATo <= AFrom) return;
   const char* data = FBuffer.data();
-  FLine += static_cast<int>(std::count(data + AFrom, data + ATo, '\n'));
+  FLine += static_cast<int>(CountLineFeeds(data + AFrom, data + ATo));
   if (ACopy && FOutput != nullptr) FOutput->WriteBuffer(data + AFrom, static_cast<std::int64_t>(ATo - AFrom));
 }
 

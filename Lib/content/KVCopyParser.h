@@ -6,10 +6,10 @@
 // and "_"); 5 a line feed read as a token (only when blanks are not skipped); any other value a single character,
 // the kind being that character. Blanks are the bytes 1 to 32.
 //
-// The buffer holds whole lines: a refill keeps what is not consumed yet, reads on, and cuts the data back to just
-// after its last line feed when the read filled the buffer. A line longer than the buffer fails with "Parser
-// error". Reads that reach the end of the data go on in the next buffer contents, so every look-ahead and scan sees
-// the input as one contiguous text. One parser belongs to one thread.
+// A refill keeps what is not consumed yet (from the current token's start) and reads on; reads that reach the end
+// of the data go on in the next buffer contents, so every look-ahead and scan sees the input as one contiguous
+// text. Plain text streams through in pieces of any length; a single token that does not fit into the buffer (an
+// identifier longer than the buffer) fails with "Parser error". One parser belongs to one thread.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +24,7 @@ namespace korvella {
 
 class TStream;
 
-// Bytes of input held at a time: the longest line a content file may have.
+// Bytes of input held at a time: the longest single token a content file may have.
 inline constexpr std::size_t KVCopyParserBufferSize = 4096;
 
 inline constexpr char toEOF = 0;
@@ -127,7 +127,7 @@ class TKVCopyParser : public TObject {
   TStream* FOutput;
   std::vector<char> FBuffer;
   std::size_t FRead = 0;       // input bytes held in the buffer
-  std::size_t FEnd = 0;        // end of the valid data, after its last line feed
+  std::size_t FEnd = 0;        // end of the valid data
   bool FInputDone = false;     // the input has nothing more
   std::size_t FTokenStart = 0;
   std::size_t FPos = 0;        // just after the current token

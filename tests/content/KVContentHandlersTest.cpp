@@ -212,6 +212,22 @@ TEST_F(KVContentHandlersTest, AListWithAnIDAdvertisesItsFeedInTheHead) {
   EXPECT_EQ(Serve("/nohead.html", "nohead.html"), "<HEAD></HEAD>  \r\n");
 }
 
+// In a web-server extension, URLs of entries and breadcrumbs go behind the current session's application URL base.
+TEST_F(KVContentHandlersTest, AWebServerExtensionPutsTheSessionsURLBaseInFront) {
+  const TKVBrowserType chrome{brChrome, brsNone};
+  TOwned<TKVApplication> session(TKVApplication::Create(chrome, "agent", "10.0.0.1", "", "", "", nullptr, "/app/$"));
+  session->AppURLBase = "/app/$";
+  GGetWebApplicationThreadVar = [&session] { return session.get(); };
+  GAppType = atISAPI;
+  Write("news/a.html", "<html><head><title>A</title></head><body>{%Doc.URL%}|{%Enum.Breadcrumb%}|"
+                       "{%Enum.List Match=\"a.html\" Text=\"{%Doc.URL%}\"%}</body></html>");
+  EXPECT_EQ(Serve("/news/a.html", "news/a.html"),
+            "<html><head><title>A</title></head><body>/app/news/a.html|<a href=\"/app/\">Home</a> &#187; "
+            "<a href=\"/app/news\">news</a>|  /app/news/a.html</body></html>\r\n");
+  GAppType = atStandAlone;
+  EXPECT_NE(Serve("/news/a.html", "news/a.html").find("<body>/news/a.html|<a href=\"/\">Home</a>"), std::string::npos);
+}
+
 // Nothing outside the content folder is reachable through a page: enumeration paths, template names and links
 // planted inside the folder are refused or ignored.
 TEST_F(KVContentHandlersTest, NothingOutsideTheContentFolderIsReachable) {

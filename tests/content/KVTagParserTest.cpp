@@ -99,7 +99,7 @@ const std::vector<TCase>& Cases() {
       {"missing = after a parameter name", "{%Doc.Title x%}", false, true, {" ", {}, "EParserError: Parser error"}},
       {"a token that starts no parameter", "{%Doc.Title 5%}", false, true, {" ", {}, "EKVException: Parsing error"}},
       {"% not followed by }", "{%Doc.Title%x", false, true, {"", {}, "EParserError: Parser error"}},
-      {"a line longer than the buffer", std::string(5000, 'x'), false, true, {"", {}, "EParserError: Parser error"}},
+      {"a line of one token longer than the buffer", std::string(5000, 'x'), false, true, {"", {}, "EParserError: Parser error"}},
   };
   return cases;
 }
@@ -177,11 +177,38 @@ TEST(KVTagParserTest, EndOfInputInsideEveryConstructEnds) {
   EXPECT_GT(run.get(), 0);
 }
 
+// Generated pages put whole lists on one line: text of any length streams through; only a single token longer than
+// the buffer cannot be read.
+TEST(KVTagParserTest, LongLinesStreamThroughAndOnlyAnOverlongTokenFails) {
+  std::string line;
+  while (line.size() < 20000) line += "<li>word 12345</li>";
+  const std::string input = line + "{%Doc.Title%}" + line + "\n";
+  for (const std::size_t size : {std::size_t{16}, std::size_t{100}, KVCopyParserBufferSize}) {
+    const TParsed parsed = Parse(input, false, true, size);
+    EXPECT_EQ(parsed.Error, "") << size;
+    EXPECT_EQ(parsed.Output, line + "[T]" + line + "\n") << size;
+  }
+  EXPECT_EQ(Parse("{%Doc." + std::string(40, 'x') + "%}", false, true, 32).Error, "EParserError: Parser error");
+  EXPECT_EQ(Parse("{%Doc." + std::string(40, 'x') + "%}", false, true, 64).Tags,
+            std::vector<std::string>{"Doc." + std::string(40, 'x')});
+}
+
 TEST(KVTagParserTest, TextBeforeAnUnclosedPseudoTagOrEscapeIsKept) {
   EXPECT_EQ(Parse("a<img src=x", false, false).Output, "a<img src=x");
   EXPECT_EQ(Parse("a{%%abc", true).Output, "a{%%abc");
   EXPECT_EQ(Parse("a{%comment").Error, "EKVException: Parsing error");
   EXPECT_EQ(Parse("a{%Doc.Title").Error, "EKVException: Parsing error");
+}
+
+TEST(KVCopyParserTest, CountsLinesAcrossRefills) {
+  std::string text;
+  for (int i = 0; i < 500; ++i) text += "line " + std::to_string(i) + (i % 3 == 0 ? "\r\n" : "\n");
+  for (const std::size_t size : {std::size_t{16}, std::size_t{33}, KVCopyParserBufferSize}) {
+    TStringStream input(text + "{%Doc.X%}");
+    TKVTagParser parser(input, nullptr, size);
+    ASSERT_NE(parser.NextTag(), nullptr);
+    EXPECT_EQ(parser.Parser().SourceLine(), 501) << size;
+  }
 }
 
 TEST(KVCopyParserTest, TracksLinesAndLeavesTheInputAtTheCurrentToken) {
