@@ -67,6 +67,10 @@ class TKVKVPTemplaterTemplate : public TKVKVPTemplater {
   std::string GetTemplateFileName() override;
   // AChildResult in the parent templates, step by step up; AChildResult itself without a parent.
   std::unique_ptr<TStringStream> Execute(const std::string& APageFolder, std::unique_ptr<TStringStream> AChildResult);
+
+ private:
+  // A parent step has no page of its own: the page-level Execute is hidden.
+  using TKVKVPTemplater::Execute;
 };
 
 }  // namespace korvella
