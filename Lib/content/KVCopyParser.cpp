@@ -147,7 +147,9 @@ void TKVCopyParser::ReadToken() {
   }
 }
 
-void TKVCopyParser::SkipBlanks(bool ACopy) {
+void TKVCopyParser::SkipBlanks(bool ACopy) { SkipBlanksInto(ACopy, nullptr); }
+
+void TKVCopyParser::SkipBlanksInto(bool ACopy, std::string* ACollect) {
   // What lies before the blanks is consumed: nothing before them needs to stay in the buffer.
   FTokenStart = FPos;
   for (;;) {
@@ -155,9 +157,24 @@ void TKVCopyParser::SkipBlanks(bool ACopy) {
     if (!Fill(i)) return;
     std::size_t j = i;
     while (j < FEnd && IsBlank(FBuffer[j])) ++j;
+    if (ACollect != nullptr) ACollect->append(FBuffer.data() + i, j - i);
     PassOver(i, j, ACopy);
     FPos = FTokenStart = j;
     if (j < FEnd) return;
+  }
+}
+
+bool TKVCopyParser::PassUntil(std::string_view AStops, bool ACopy, std::string* ACollect) {
+  FTokenStart = FPos;
+  for (;;) {
+    std::size_t i = FPos;
+    if (!Fill(i)) return false;
+    const char* data = FBuffer.data();
+    const std::size_t hit = static_cast<std::size_t>(FindStop(data + i, data + FEnd, AStops) - data);
+    if (ACollect != nullptr) ACollect->append(data + i, hit - i);
+    PassOver(i, hit, ACopy);
+    FPos = FTokenStart = hit;
+    if (hit < FEnd) return true;
   }
 }
 
@@ -208,47 +225,22 @@ void TKVCopyParser::AdvanceFromToken(std::size_t ACount, bool ACopy) {
 
 void TKVCopyParser::CopyTextUntil(std::string_view AStops) {
   FPos = FTokenStart;
-  for (;;) {
-    std::size_t i = FPos;
-    if (!Fill(i)) {
-      FToken = toEOF;
-      return;
-    }
-    const char* data = FBuffer.data();
-    const std::size_t hit = static_cast<std::size_t>(FindStop(data + i, data + FEnd, AStops) - data);
-    PassOver(i, hit, true);
-    FPos = FTokenStart = hit;
-    if (hit < FEnd) {
-      ReadToken();
-      return;
-    }
-  }
+  if (PassUntil(AStops, true, nullptr))
+    ReadToken();
+  else
+    FToken = toEOF;
 }
 
 std::string TKVCopyParser::ScanToQuote(char AQuote) {
   std::string text;
-  FTokenStart = FPos;
-  for (;;) {
-    std::size_t i = FPos;
-    if (!Fill(i)) {
-      FToken = toEOF;
-      return text;
-    }
-    const char* data = FBuffer.data();
-    const char quote[] = {AQuote, '\0'};
-    const std::size_t hit = static_cast<std::size_t>(FindStop(data + i, data + FEnd, std::string_view(quote, 1)) - data);
-    text.append(data + i, hit - i);
-    PassOver(i, hit, false);
-    FPos = FTokenStart = hit;
-    if (hit == FEnd) continue;
-    if (data[hit] == '\0') {
-      FToken = toEOF;
-    } else {
-      FToken = AQuote;
-      FPos = hit + 1;
-    }
+  const char quote[] = {AQuote, '\0'};
+  if (!PassUntil(std::string_view(quote, 1), false, &text) || FBuffer[FPos] == '\0') {
+    FToken = toEOF;
     return text;
   }
+  FToken = AQuote;
+  ++FPos;
+  return text;
 }
 
 std::string TKVCopyParser::CopySkipToToken(char AKind, bool ACopy) {
@@ -256,18 +248,7 @@ std::string TKVCopyParser::CopySkipToToken(char AKind, bool ACopy) {
   bool inDouble = false;
   bool inSingle = false;
   for (;;) {
-    // Blanks belong to the text passed over.
-    FTokenStart = FPos;
-    for (;;) {
-      std::size_t i = FPos;
-      if (!Fill(i)) break;
-      std::size_t j = i;
-      while (j < FEnd && IsBlank(FBuffer[j])) ++j;
-      text.append(FBuffer.data() + i, j - i);
-      PassOver(i, j, ACopy);
-      FPos = FTokenStart = j;
-      if (j < FEnd) break;
-    }
+    SkipBlanksInto(ACopy, &text);  // blanks belong to the text passed over
     ReadToken();
     if (ACopy) CopyTokenToOutput();
     if (FToken == toEOF) return text;
@@ -282,18 +263,7 @@ std::string TKVCopyParser::CopySkipToToken(char AKind, bool ACopy) {
 std::string TKVCopyParser::CopySkipToEOL(bool ACopy) {
   std::string text;
   FPos = FTokenStart;
-  for (;;) {
-    std::size_t i = FPos;
-    if (!Fill(i)) break;
-    const char* data = FBuffer.data();
-    const std::size_t hit = static_cast<std::size_t>(FindStop(data + i, data + FEnd, "\n\r") - data);
-    text.append(data + i, hit - i);
-    PassOver(i, hit, ACopy);
-    FPos = FTokenStart = hit;
-    if (hit == FEnd) continue;
-    if (data[hit] == '\r') FPos = FTokenStart = hit + 1;
-    break;
-  }
+  if (PassUntil("\n\r", ACopy, &text) && FBuffer[FPos] == '\r') FTokenStart = ++FPos;
   NextToken();
   return text;
 }
@@ -301,13 +271,7 @@ std::string TKVCopyParser::CopySkipToEOL(bool ACopy) {
 std::string TKVCopyParser::CopySkipToEOF(bool ACopy) {
   std::string text;
   FPos = FTokenStart;
-  for (;;) {
-    std::size_t i = FPos;
-    if (!Fill(i)) break;
-    text.append(FBuffer.data() + i, FEnd - i);
-    PassOver(i, FEnd, ACopy);
-    FPos = FTokenStart = FEnd;
-  }
+  PassUntil({}, ACopy, &text);
   FToken = toEOF;
   return text;
 }

@@ -96,6 +96,10 @@ class TKVCopyParser : public TObject {
   // Every tokenizer failure is EParserError with the one text "Parser error"; the reason is not reported.
   [[noreturn]] static void Error(std::string_view AMessage = {});
   [[noreturn]] static void ErrorStr(std::string_view AMessage);
+  template <class... A>
+  [[noreturn]] static void ErrorFmt(std::string_view AMessage, const A&...) {
+    Error(AMessage);
+  }
 
   // ---- what the tag reader builds on --------------------------------------------------------------------------
   // Up to ACount characters from the current token's start, without moving (fewer at the end of the input). The
@@ -122,6 +126,11 @@ class TKVCopyParser : public TObject {
   void ReadToken();
   // Writes the buffer bytes [AFrom, ATo), counting their line feeds.
   void PassOver(std::size_t AFrom, std::size_t ATo, bool ACopy);
+  // Passes over the bytes from the position up to the next byte in AStops or a NUL, across refills, writing them
+  // when ACopy and appending them to ACollect when given; the position stops at that byte (the current token is
+  // empty there). False at the end of the input.
+  bool PassUntil(std::string_view AStops, bool ACopy, std::string* ACollect);
+  void SkipBlanksInto(bool ACopy, std::string* ACollect);
 
   TStream& FInput;
   TStream* FOutput;

@@ -24,7 +24,7 @@ TEST(XmlDocumentTest, WritesTheDeclarationAndCompactElements) {
 }
 
 TEST(XmlDocumentTest, AnyTextReadsBackAsWrittenWithoutWhatXMLCannotCarry) {
-  const std::string hostile = std::string("a]]></title><x y=\"1\"/>&amp;\x01\x02\"'\r\n\tz\xff", 39);
+  const std::string hostile = "a]]></title><x y=\"1\"/>&amp;\x01\x02\"'\r\n\tz\xff";
   TXmlDocument document;
   TXmlNode& root = document.SetRoot("root");
   root.SetAttribute("a", hostile);
