@@ -64,7 +64,7 @@ TKVCopyParser::TKVCopyParser(TStream& AInput, TStream* AOutput, std::size_t ABuf
 
 TKVCopyParser::~TKVCopyParser() {
   try {
-    FInput.Seek(-static_cast<std::int64_t>(FRead - FTokenStart), soCurrent);
+    FInput.Seek(-static_cast<std::int64_t>(FEnd - FTokenStart), soCurrent);
   } catch (...) {
     // A stream that cannot seek back stays where it is; a destructor does not throw.
   }
@@ -77,34 +77,30 @@ void TKVCopyParser::Refill() {
   const std::size_t size = FBuffer.size();
   const std::size_t keep = FTokenStart;
   if (keep > 0) {
-    std::memmove(data, data + keep, FRead - keep);
-    FRead -= keep;
+    std::memmove(data, data + keep, FEnd - keep);
     FEnd -= keep;
     FPos -= keep;
     FTokenStart = 0;
     FOrigin += static_cast<std::int64_t>(keep);
   }
-  const std::size_t kept = FRead;
-  while (FRead < size && !FInputDone) {
-    const std::int64_t count = FInput.Read(data + FRead, static_cast<std::int64_t>(size - FRead));
+  const std::size_t kept = FEnd;
+  while (FEnd < size && !FInputDone) {
+    const std::int64_t count = FInput.Read(data + FEnd, static_cast<std::int64_t>(size - FEnd));
     if (count <= 0)
       FInputDone = true;
     else
-      FRead += static_cast<std::size_t>(count);
+      FEnd += static_cast<std::size_t>(count);
   }
-  FEnd = FRead;
   // What must stay fills the whole buffer: one token is longer than the buffer can hold.
-  if (FRead == kept && FRead == size) Error();
+  if (FEnd == kept && FEnd == size) Error();
 }
 
 bool TKVCopyParser::Fill(std::size_t& AIndex) {
   while (AIndex >= FEnd) {
-    if (FInputDone && FRead == FEnd) return false;
+    if (FInputDone) return false;
     const std::size_t shift = FTokenStart;
-    const std::size_t oldEnd = FEnd - shift;
     Refill();
     AIndex -= shift;
-    if (FEnd == oldEnd) return false;  // the input ended exactly where the data did
   }
   return true;
 }

@@ -135,8 +135,7 @@ class TKVCopyParser : public TObject {
   TStream& FInput;
   TStream* FOutput;
   std::vector<char> FBuffer;
-  std::size_t FRead = 0;       // input bytes held in the buffer
-  std::size_t FEnd = 0;        // end of the valid data
+  std::size_t FEnd = 0;        // input bytes held in the buffer
   bool FInputDone = false;     // the input has nothing more
   std::size_t FTokenStart = 0;
   std::size_t FPos = 0;        // just after the current token

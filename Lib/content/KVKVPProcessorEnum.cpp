@@ -211,11 +211,11 @@ void TKVKVPProcessor::ProcessEnumList(TKVTag& ATag, TStringStream* AOutput, TXml
   const bool delimited = SameText(request.Type, "Delim");
   const bool sorted = !request.SortBy.empty();
   std::vector<TEnumEntry> entries;
-  for (const TFileEntry& found_entry : found) {
-    if (!IsListable(found_entry, request.Target) || !StaysInside(Root(), request.Folder, found_entry.Name)) continue;
+  for (const TFileEntry& listed : found) {
+    if (!IsListable(listed, request.Target) || !StaysInside(Root(), request.Folder, listed.Name)) continue;
     TEnumEntry entry;
-    const TKVSearchRec rec = TKVSearchRec::FromEntry(found_entry);
-    if (found_entry.IsFolder)
+    const TKVSearchRec rec = TKVSearchRec::FromEntry(listed);
+    if (listed.IsFolder)
       entry.Dir = std::make_unique<TKVVarDir>(request.Text, rec, request.Folder, FContext);
     else
       entry.Doc = std::make_unique<TKVVarDoc>(request.Text, rec, request.Folder, FContext);
