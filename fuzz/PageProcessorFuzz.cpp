@@ -26,11 +26,21 @@ void Write(const std::string& AName, std::string_view AText) {
   std::ofstream(AName, std::ios::binary) << AText;
 }
 
-// The fixture folder, made once per process: documents, folders, fragments (one that includes itself), variables,
-// templates with a parent, configuration files.
-std::string MakeFixture() {
+// The fixture folder, made once per process and removed when it ends: documents, folders, fragments (one that
+// includes itself), variables, templates with a parent, configuration files.
+struct TFixture {
+  TFixture();
+  ~TFixture() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Root, ignored);
+  }
+  std::string Root;
+};
+
+TFixture::TFixture() {
   std::string pattern = (std::filesystem::temp_directory_path() / "kvpagefuzz-XXXXXX").string();
-  const std::string root = std::string(::mkdtemp(pattern.data())) + "/";
+  Root = std::string(::mkdtemp(pattern.data())) + "/";
+  const std::string& root = Root;
   Write(root + "docs/a.html", "<html><head><title>A</title></head><body>a {%Doc.Name%}</body></html>");
   Write(root + "docs/b.html", "<html><head><title>B &amp; b</title></head><body>b</body></html>");
   Write(root + "docs/c#.cfg", "[Enum]\nExclude=True\n");
@@ -44,13 +54,13 @@ std::string MakeFixture() {
   Write(root + "sub/#Tmplt.Default.html", "<body><img src=\"x.gif\"><a href=\"y\">{%Doc.Body%}</a></body>");
   Write(root + "sub/page#.var", "Name=Ann\n");
   Write(root + "sub/page.html", "<html><head><title>P</title></head><body>page</body></html>");
-  return root;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  static const std::string root = MakeFixture();
+  static const TFixture fixture;
+  const std::string& root = fixture.Root;
   if (Size == 0) return 0;
   const std::string_view input(reinterpret_cast<const char*>(Data) + 1, Size - 1);
   const std::size_t split = input.find('\n');
