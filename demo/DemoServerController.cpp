@@ -4,6 +4,7 @@
 #include <array>
 
 #include "Lib/server/KVGlobal.h"
+#include "demo/DemoContent.h"
 #include "demo/DemoMainForm.h"
 
 #include "platform/classes/Classes.h"
@@ -42,6 +43,7 @@ void RegisterDemoApplication() {
   RegisterClasses({&TDemoServerController::StaticClass(), &TDemoMainForm::StaticClass()});
   TKVServerControllerBase::SetServerControllerClass(&TDemoServerController::StaticClass());
   gMainFormClass = &TDemoMainForm::StaticClass();
+  InstallDemoContent();
 }
 
 }  // namespace korvella::demo
