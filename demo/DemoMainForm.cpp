@@ -1,9 +1,9 @@
 // The demonstration application's main form (see DemoMainForm.h).
 #include "demo/DemoMainForm.h"
 
+#include "Lib/core/KVStreams.h"
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVSessionCookies.h"
-#include "Lib/server/KVStreams.h"
 #include "platform/rtl/Escape.h"
 #include "platform/rtl/SysUtils.h"
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "Lib/server/KVGlobal.h"
+#include "Lib/core/KVGlobal.h"
 #include "demo/DemoMainForm.h"
 
 #include "platform/classes/Classes.h"

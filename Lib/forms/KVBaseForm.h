@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVVCLBaseContainer.h"
-#include "Lib/server/KVTypes.h"
 #include "platform/classes/Classes.h"
 #include "platform/rtl/StringList.h"
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "Lib/core/KVStreams.h"
 #include "Lib/forms/KVBaseComponent.h"
 #include "Lib/forms/KVBaseHTMLInterfaces.h"
 #include "Lib/forms/KVHTMLTag.h"
-#include "Lib/server/KVStreams.h"
 
 namespace korvella {
 

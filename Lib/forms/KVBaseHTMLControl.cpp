@@ -4,8 +4,7 @@
 #include <algorithm>
 
 #include "Lib/forms/KVBaseForm.h"
-#include "Lib/server/KVApplication.h"
-#include "Lib/server/KVGlobal.h"
+#include "Lib/forms/KVFormSession.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -41,9 +40,8 @@ IKVTabListContainer* TabListContainer(TComponent* AComponent) {
 }
 
 bool AnsweringCallBack() {
-  if (!GGetWebApplicationThreadVar) return false;
-  const TKVApplication* session = GGetWebApplicationThreadVar();
-  return session != nullptr && session->IsCallBack;
+  const IKVFormSession* session = FormSession(CurrentWebApplication());
+  return session != nullptr && session->AnsweringCallBack();
 }
 
 }  // namespace

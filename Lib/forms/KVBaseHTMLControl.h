@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVBaseControl.h"
 #include "Lib/forms/KVBaseHTMLComponent.h"
 #include "Lib/forms/KVBaseHTMLInterfaces.h"
 #include "Lib/forms/KVColor.h"
 #include "Lib/forms/KVFont.h"
-#include "Lib/server/KVTypes.h"
 
 namespace korvella {
 

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVMarkupLanguageTag.h"
-#include "Lib/server/KVTypes.h"
 #include "platform/classes/Classes.h"
 #include "platform/rtl/Object.h"
 

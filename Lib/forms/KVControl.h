@@ -15,10 +15,10 @@
 #include <memory>
 #include <string>
 
+#include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVBaseHTMLControl.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
 #include "Lib/forms/KVXMLTag.h"
-#include "Lib/server/KVTypes.h"
 
 namespace korvella {
 

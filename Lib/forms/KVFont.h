@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVColor.h"
 #include "Lib/forms/KVHTMLTag.h"
-#include "Lib/server/KVTypes.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/Sets.h"

@@ -8,9 +8,9 @@
 
 #include <string>
 
+#include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVBaseHTMLInterfaces.h"
 #include "Lib/forms/KVXMLTag.h"
-#include "Lib/server/KVTypes.h"
 #include "platform/controls/Controls.h"
 #include "platform/rtl/Object.h"
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Lib/core/KVStreams.h"
 #include "Lib/forms/KVColor.h"
-#include "Lib/server/KVStreams.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/StringList.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVBaseRenderContext.h"
 #include "Lib/forms/KVHTMLTag.h"
-#include "Lib/server/KVTypes.h"
 #include "platform/rtl/StringList.h"
 
 namespace korvella {

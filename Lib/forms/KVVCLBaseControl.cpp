@@ -3,9 +3,9 @@
 
 #include <utility>
 
+#include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVUtils.h"
 #include "Lib/forms/KVBaseInterfaces.h"
-#include "Lib/server/KVResourceStrings.h"
-#include "Lib/server/KVUtils.h"
 #include "platform/controls/Forms.h"
 
 namespace korvella {

@@ -10,17 +10,17 @@
 #include <mutex>
 #include <utility>
 
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVStreams.h"
+#include "Lib/core/KVSystem.h"
+#include "Lib/core/KVUtils.h"
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
 #include "Lib/server/KVBrowserDetection.h"
 #include "Lib/server/KVCallBack.h"
-#include "Lib/server/KVGlobal.h"
-#include "Lib/server/KVResourceStrings.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
-#include "Lib/server/KVStreams.h"
-#include "Lib/server/KVSystem.h"
-#include "Lib/server/KVUtils.h"
 #include "platform/rtl/Escape.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Streams.h"
@@ -257,6 +257,8 @@ void TKVApplication::Destroy() {
   FCallBackResponse.reset();
   DeleteUserCacheDir();
 }
+
+IKVFormSession* FormSession(TKVApplication* ASession) noexcept { return ASession; }
 
 TKVApplication::TKVApplication() = default;
 TKVApplication::~TKVApplication() = default;

@@ -21,11 +21,12 @@
 #include <string_view>
 #include <vector>
 
+#include "Lib/core/KVException.h"
+#include "Lib/core/KVTypes.h"
+#include "Lib/forms/KVFormSession.h"
 #include "Lib/forms/KVVCLComponent.h"
-#include "Lib/server/KVException.h"
 #include "Lib/server/KVFormListManager.h"
 #include "Lib/server/KVSessionList.h"
-#include "Lib/server/KVTypes.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Threads.h"
@@ -109,7 +110,7 @@ class TKVCallBacks : public TStringList {
   TKVApplication* FSession;
 };
 
-class TKVApplication : public TKVVCLComponent, public IKVDataModuleList {
+class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public IKVFormSession {
   KV_CLASS(TKVApplication, TKVVCLComponent)
  public:
   static constexpr std::string_view TerminatedText = "Application has terminated";
@@ -140,6 +141,11 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList {
   // ---- identity (fixed at creation) --------------------------------------------------------------------------
   const std::string& AppID() const noexcept { return FAppID; }
   TKVBrowserType BrowserType() const noexcept { return FBrowserType; }
+  // ---- IKVFormSession: what the forms layer asks of its session ------------------------------------------------
+  TComponent* SessionComponent() override { return this; }
+  bool AnsweringCallBack() const override { return IsCallBack; }
+  TKVBrowserType GetBrowserType() const override { return FBrowserType; }
+  std::string GetAppURLBase() const override { return AppURLBase; }
   const std::string& RemoteAddress() const noexcept { return FRemoteAddress; }
   const std::string& Referer() const noexcept { return FReferer; }
   const std::string& UserCacheDir() const noexcept { return FUserCacheDir; }
@@ -194,11 +200,11 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList {
   int GetActiveFormCount() const noexcept { return static_cast<int>(FActiveForms.size()); }
   // Pushes the form unless it is already on top; then, once the browser size is known (FormWidth × FormHeight is
   // not 1), an HTML 4.0 form takes the size.
-  void SetActiveForm(TKVBaseForm* AForm);
+  void SetActiveForm(TKVBaseForm* AForm) override;
   // Removes every occurrence of the form from the stack.
-  void RemoveForm(TKVBaseForm* AForm);
+  void RemoveForm(TKVBaseForm* AForm) override;
   // Queues the form to be freed after the current execution (once, however often it is released).
-  void ReleaseForm(TKVBaseForm* AForm);
+  void ReleaseForm(TKVBaseForm* AForm) override;
   int GetReleasedFormCount() const noexcept { return static_cast<int>(FReleasedForms.size()); }
   // Frees the queued forms, oldest first, and empties the queue.
   void FreeReleasedForms();
@@ -243,7 +249,7 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList {
   // AppFormURL when set; else AppURLBase followed by "/$" unless it holds "/$".
   std::string GetExecAction() const;
   // Where pages find the built-in scripts, images and styles.
-  std::string GetInternalURLBase() const;
+  std::string GetInternalURLBase() const override;
   // "http(s)://" + host + ":" + port (+ the script name in a web-server extension). The host is the request's host
   // name without any port it carried.
   static std::string FullApplicationURL(const TWebRequest& ARequest);

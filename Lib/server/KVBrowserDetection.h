@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "Lib/server/KVException.h"
-#include "Lib/server/KVTypes.h"
+#include "Lib/core/KVException.h"
+#include "Lib/core/KVTypes.h"
 
 namespace korvella {
 

@@ -7,16 +7,16 @@
 #include <system_error>
 #include <utility>
 
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVStrings.h"
+#include "Lib/core/KVUtils.h"
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVBrowserDetection.h"
-#include "Lib/server/KVGlobal.h"
-#include "Lib/server/KVResourceStrings.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "Lib/server/KVSessionCookies.h"
-#include "Lib/server/KVStrings.h"
-#include "Lib/server/KVUtils.h"
 #include "platform/rtl/Escape.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Streams.h"

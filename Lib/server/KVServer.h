@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "Lib/server/KVException.h"
+#include "Lib/core/KVException.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Threads.h"
 #include "platform/web/WebDispatch.h"

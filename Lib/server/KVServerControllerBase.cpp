@@ -10,12 +10,12 @@
 #include <cctype>
 #include <cmath>
 
-#include "Lib/server/KVException.h"
-#include "Lib/server/KVGlobal.h"
-#include "Lib/server/KVResourceStrings.h"
-#include "Lib/server/KVStreams.h"
-#include "Lib/server/KVSystem.h"
-#include "Lib/server/KVUtils.h"
+#include "Lib/core/KVException.h"
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVStreams.h"
+#include "Lib/core/KVSystem.h"
+#include "Lib/core/KVUtils.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Streams.h"
@@ -257,6 +257,8 @@ void TSessionTimeoutThread::Execute() {
 }
 
 // ---- TKVServerControllerBase: class methods ------------------------------------------------------------------------
+
+const IKVControllerSettings* ServerControllerSettings() noexcept { return gServerController; }
 
 void TKVServerControllerBase::SetServerControllerClass(TClass AClass) { gServerControllerClass = AClass; }
 

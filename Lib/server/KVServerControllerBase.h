@@ -31,11 +31,12 @@
 #include <string>
 #include <string_view>
 
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVStreams.h"
+#include "Lib/core/KVSystem.h"
+#include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVVCLComponent.h"
 #include "Lib/server/KVFileReference.h"
-#include "Lib/server/KVStreams.h"
-#include "Lib/server/KVSystem.h"
-#include "Lib/server/KVTypes.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
@@ -241,9 +242,14 @@ class TSessionTimeoutThread : public TThread {
 
 // ---- the controller ----------------------------------------------------------------------------------------------
 
-class TKVServerControllerBase : public TKVDataModule {
+class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettings {
   KV_CLASS(TKVServerControllerBase, TKVDataModule)
  public:
+  // ---- IKVControllerSettings: what the units below the server read -------------------------------------------
+  TKVRenderMode GetRenderMode() const override { return RenderMode; }
+  std::string GetCacheFolder() const override { return FCacheDir; }
+  bool GetUseInternalFiles() const override { return FUseInternalFiles; }
+
   static constexpr std::string_view DefaultAppName = "MyApplication";
   static constexpr std::string_view DefaultDescription = "Korvella Application";
   static constexpr std::string_view PortIniFile = "port.ini";

@@ -11,18 +11,18 @@
 #include <string>
 #include <string_view>
 
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVStreams.h"
+#include "Lib/core/KVUtils.h"
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVBrowserDetection.h"
 #include "Lib/server/KVCallBack.h"
-#include "Lib/server/KVGlobal.h"
-#include "Lib/server/KVResourceStrings.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "Lib/server/KVSessionCookies.h"
-#include "Lib/server/KVStreams.h"
-#include "Lib/server/KVUtils.h"
 #include "platform/rtl/Escape.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/web/ContentParser.h"

@@ -3,12 +3,12 @@
 
 #include <cstdint>
 
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVStrings.h"
+#include "Lib/core/KVUtils.h"
 #include "Lib/server/KVApplication.h"
-#include "Lib/server/KVGlobal.h"
-#include "Lib/server/KVResourceStrings.h"
 #include "Lib/server/KVServerControllerBase.h"
-#include "Lib/server/KVStrings.h"
-#include "Lib/server/KVUtils.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/web/WebRequest.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "Lib/server/KVException.h"
+#include "Lib/core/KVException.h"
 
 namespace korvella {
 

@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "Lib/core/KVException.h"
+#include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVUtils.h"
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVBaseHTMLForm.h"
-#include "Lib/server/KVException.h"
-#include "Lib/server/KVResourceStrings.h"
-#include "Lib/server/KVUtils.h"
 #include "platform/classes/FormReader.h"
 #include "platform/classes/FormWriter.h"
 #include "tests/forms/KVControlTestSupport.h"

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "Lib/server/KVResourceStrings.h"
-#include "Lib/server/KVUtils.h"
+#include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVUtils.h"
 #include "tests/forms/KVControlTestSupport.h"
 
 namespace korvella::test {

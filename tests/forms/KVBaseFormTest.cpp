@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Lib/core/KVGlobal.h"
 #include "Lib/server/KVApplication.h"
-#include "Lib/server/KVGlobal.h"
 #include "platform/classes/FormReader.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Resources.h"

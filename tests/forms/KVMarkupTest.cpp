@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Lib/server/KVStreams.h"
+#include "Lib/core/KVStreams.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "Lib/core/KVGlobal.h"
 #include "Lib/forms/KVBaseRenderContext.h"
 #include "Lib/server/KVApplication.h"
-#include "Lib/server/KVGlobal.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/forms/KVControlTestSupport.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "Lib/core/KVGlobal.h"
 #include "Lib/forms/KVBaseHTMLControl.h"
 #include "Lib/server/KVApplication.h"
-#include "Lib/server/KVGlobal.h"
 
 namespace korvella::test {
 namespace {

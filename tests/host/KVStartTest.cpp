@@ -5,8 +5,8 @@
 
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
-#include "Lib/server/KVGlobal.h"
-#include "Lib/server/KVResourceStrings.h"
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVResourceStrings.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "host/KVInit.h"

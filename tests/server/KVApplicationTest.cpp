@@ -8,11 +8,11 @@
 #include <set>
 #include <string>
 
+#include "Lib/core/KVStreams.h"
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVBrowserDetection.h"
 #include "Lib/server/KVCallBack.h"
 #include "Lib/server/KVServerControllerBase.h"
-#include "Lib/server/KVStreams.h"
 #include "Lib/server/KVUserSessionBase.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"

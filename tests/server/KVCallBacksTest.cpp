@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Lib/core/KVStreams.h"
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVCallBack.h"
-#include "Lib/server/KVStreams.h"
 #include "platform/controls/Controls.h"
 #include "tests/server/KVSessionTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "Lib/server/KVGlobal.h"
+#include "Lib/core/KVGlobal.h"
 #include "platform/rtl/Threads.h"
 
 namespace korvella {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "KVServerControllerTestSupport.h"
-#include "Lib/server/KVException.h"
-#include "Lib/server/KVResourceStrings.h"
+#include "Lib/core/KVException.h"
+#include "Lib/core/KVResourceStrings.h"
 #include "platform/classes/FormWriter.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/web/MemoryWeb.h"

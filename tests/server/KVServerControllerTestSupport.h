@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "Lib/server/KVGlobal.h"
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVSystem.h"
 #include "Lib/server/KVServerControllerBase.h"
-#include "Lib/server/KVSystem.h"
 #include "platform/classes/FormReader.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Resources.h"

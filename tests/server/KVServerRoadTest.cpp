@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVStreams.h"
+#include "Lib/core/KVUtils.h"
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
 #include "Lib/server/KVApplication.h"
-#include "Lib/server/KVGlobal.h"
-#include "Lib/server/KVResourceStrings.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "Lib/server/KVSessionCookies.h"
-#include "Lib/server/KVStreams.h"
-#include "Lib/server/KVUtils.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "Lib/core/KVGlobal.h"
 #include "Lib/forms/KVBaseForm.h"
-#include "Lib/server/KVGlobal.h"
 #include "Lib/server/KVServer.h"
 #include "platform/classes/Classes.h"
 #include "platform/rtl/DateUtils.h"

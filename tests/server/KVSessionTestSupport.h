@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "Lib/core/KVGlobal.h"
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
 #include "Lib/server/KVApplication.h"
-#include "Lib/server/KVGlobal.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/web/MemoryWeb.h"
 #include "tests/server/KVServerControllerTestSupport.h"

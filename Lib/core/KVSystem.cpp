@@ -1,6 +1,6 @@
 // Operating-system helpers of the runtime: paths, files, the log file, processes, thread names, version
 // information and small value helpers.
-#include "Lib/server/KVSystem.h"
+#include "Lib/core/KVSystem.h"
 
 #include <fcntl.h>
 #include <spawn.h>

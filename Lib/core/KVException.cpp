@@ -1,2 +1,2 @@
 // The framework's exception root lives entirely in its header; this file anchors the unit in the library.
-#include "Lib/server/KVException.h"
+#include "Lib/core/KVException.h"

@@ -1,10 +1,10 @@
 // The process-wide hooks and settings, and the registry of accepted form base classes.
-#include "Lib/server/KVGlobal.h"
+#include "Lib/core/KVGlobal.h"
 
 #include <algorithm>
 
-#include "Lib/server/KVException.h"
-#include "Lib/server/KVResourceStrings.h"
+#include "Lib/core/KVException.h"
+#include "Lib/core/KVResourceStrings.h"
 
 namespace korvella {
 

@@ -1,6 +1,6 @@
 // The system helpers: process paths, folder creation, the file routines and their messages, the locked log file
 // under two threads, process start without a command interpreter, and the small value helpers.
-#include "Lib/server/KVSystem.h"
+#include "Lib/core/KVSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/Resources.h"
 #include "platform/rtl/SysUtils.h"
-#include "tests/server/ScratchDir.h"
+#include "tests/core/ScratchDir.h"
 
 namespace korvella {
 namespace {

@@ -1,12 +1,12 @@
 // The server-type guard, the registry of accepted form base classes and the unit's shutdown.
-#include "Lib/server/KVGlobal.h"
+#include "Lib/core/KVGlobal.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "Lib/server/KVException.h"
+#include "Lib/core/KVException.h"
 
 namespace korvella {
 namespace {

@@ -1,5 +1,5 @@
 // The message table: exact texts of the messages the runtime shows or writes, and the catalogue's fill/clear.
-#include "Lib/server/KVResourceStrings.h"
+#include "Lib/core/KVResourceStrings.h"
 
 #include <gtest/gtest.h>
 
