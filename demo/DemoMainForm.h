@@ -11,8 +11,8 @@
 namespace korvella::demo {
 
 class TDemoMainForm : public TKVBaseForm, public IKVHTML40Form {
-  KV_CLASS(TDemoMainForm, TKVBaseForm)
  public:
+  KV_CLASS(TDemoMainForm, TKVBaseForm)
   // Counts the submit.
   void ExecuteForm() override;
   // Writes the page: the session id, the submit count, the reported window size and the form that posts back to the

@@ -269,7 +269,7 @@ void TKVStart::Start() {
   if (!GFormListManager) GFormListManager = std::make_unique<TKVFormListManager>(SessionDataModules);
   if (gServerControllerClass == nullptr) throw EKVException(std::string(kNoControllerClass));
   FImpl->Controller.reset(TComponent::CreateComponent(gServerControllerClass, nullptr));
-  FImpl->Server.reset(TComponent::Create<TKVServer>(nullptr));
+  FImpl->Server = TComponent::Create<TKVServer>();
   if (!GLogProcedure) {
     // The console is this host's log view: it shows the lines; byte counts have no place there.
     GLogProcedure = [impl = FImpl.get()](const std::string& AMsg, bool) {

@@ -23,8 +23,8 @@ inline constexpr int gcPixelsPerInch = 96;
 inline constexpr int gcPointsPerInch = 72;
 
 class TKVFont : public TPersistent {
-  KV_CLASS(TKVFont, TPersistent)
  public:
+  KV_CLASS(TKVFont, TPersistent)
   static constexpr int DefaultSize = 10;
 
   TKVFont() = default;
@@ -50,13 +50,13 @@ class TKVFont : public TPersistent {
   // Raised by the setters of Color, FontName, Size and Style.
   TNotifyEvent OnChange;
 
-  KV_PUBLISHED_TYPED(Color, "TKVColor", &TKVFont::GetColor, &TKVFont::SetColor, clNone)
-  KV_PUBLISHED_PROP(Enabled, &TKVFont::GetEnabled, &TKVFont::SetEnabled, true)
-  KV_PUBLISHED_PROP(FontName, &TKVFont::GetFontName, &TKVFont::SetFontName, "")
-  KV_PUBLISHED_PROP(FontFamily, &TKVFont::GetFontFamily, &TKVFont::SetFontFamily, "")
-  KV_PUBLISHED_PROP(FontVariant, &TKVFont::GetFontVariant, &TKVFont::SetFontVariant, "")
-  KV_PUBLISHED_PROP(Size, &TKVFont::GetSize, &TKVFont::SetSize, DefaultSize)
-  KV_PUBLISHED_PROP(Style, &TKVFont::GetStyle, &TKVFont::SetStyle, TFontStyles{})
+  KV_PUBLISHED_PROP(Color, GetColor, SetColor)
+  KV_PUBLISHED_PROP(Enabled, GetEnabled, SetEnabled)
+  KV_PUBLISHED_PROP(FontName, GetFontName, SetFontName)
+  KV_PUBLISHED_PROP(FontFamily, GetFontFamily, SetFontFamily)
+  KV_PUBLISHED_PROP(FontVariant, GetFontVariant, SetFontVariant)
+  KV_PUBLISHED_PROP(Size, GetSize, SetSize)
+  KV_PUBLISHED_PROP(Style, GetStyle, SetStyle)
   KV_PUBLISHED_VAR(OnChange)
 
   // Trunc(Size x 96 / 72).

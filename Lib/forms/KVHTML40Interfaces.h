@@ -10,6 +10,7 @@
 
 #include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVBaseHTMLInterfaces.h"
+#include "Lib/forms/KVVCLBaseControl.h"
 #include "Lib/forms/KVXMLTag.h"
 #include "platform/controls/Controls.h"
 #include "platform/rtl/Object.h"
@@ -37,7 +38,8 @@ class IKVHTML40Component : public virtual IKVBaseHTMLComponent {
   ~IKVHTML40Component() = default;
 };
 
-class IKVHTML40Control : public virtual IKVBaseHTMLControl {
+// The settings shared with containers (align, anchors, hints) come from IKVControlSettings (KVVCLBaseControl.h).
+class IKVHTML40Control : public virtual IKVBaseHTMLControl, public virtual IKVControlSettings {
  public:
   static constexpr TGUID IID = StringToGUID("{1352DD21-ECBF-4AEE-A43B-956BE743D26C}");
   virtual int get_HTMLLeft() = 0;
@@ -64,21 +66,14 @@ class IKVHTML40Control : public virtual IKVBaseHTMLControl {
   virtual void set_SupportsPartial(bool AValue) = 0;
   virtual TKVScriptEvents* get_ScriptEvents() const = 0;
   virtual void set_ScriptEvents(const TKVScriptEvents* AValue) = 0;
-  virtual TAnchors get_Anchors() const = 0;
-  virtual void set_Anchors(TAnchors AValue) = 0;
-  virtual TAlign get_Align() const = 0;
-  virtual void set_Align(TAlign AValue) = 0;
-  virtual bool get_ShowHint() const = 0;
-  virtual void set_ShowHint(bool AValue) = 0;
-  virtual bool get_ParentShowHint() const = 0;
-  virtual void set_ParentShowHint(bool AValue) = 0;
   virtual bool RequiresRefresh() = 0;
 
  protected:
   ~IKVHTML40Control() = default;
 };
 
-class IKVHTML40Container : public virtual IKVBaseContainer {
+// The hint and size operations come from IKVControlSettings (KVVCLBaseControl.h).
+class IKVHTML40Container : public virtual IKVBaseContainer, public virtual IKVControlSettings {
  public:
   static constexpr TGUID IID = StringToGUID("{54D229F9-0F29-47E4-B223-32A700C308C2}");
   // Makes AControl the control that has the focus when the page shows.
@@ -87,10 +82,6 @@ class IKVHTML40Container : public virtual IKVBaseContainer {
   virtual TKVContainerLayout* get_LayoutMgr() const = 0;
   virtual std::string GenerateControlPositions() = 0;
   virtual void RenderAsyncComponents(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext) = 0;
-  virtual bool get_ShowHint() const = 0;
-  virtual void set_ShowHint(bool AValue) = 0;
-  virtual int get_Width() const = 0;
-  virtual int get_Height() const = 0;
 
  protected:
   ~IKVHTML40Container() = default;

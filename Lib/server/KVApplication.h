@@ -66,8 +66,8 @@ using TKVCallBackProc = std::function<void(TStringList& AParams)>;
 // One named callback of a session: the handler and, when a control registered it, that control. A control's
 // callback runs only while the control is on the session's active form.
 class TKVCallback : public TObject {
-  KV_CLASS(TKVCallback, TObject)
  public:
+  KV_CLASS(TKVCallback, TObject)
   static TOwned<TKVCallback> Create(TKVApplication* ASession, TKVCallBackProc AHandler, const std::string& AName,
                                     TComponent* AControl = nullptr);
 
@@ -91,8 +91,8 @@ class TKVCallback : public TObject {
 // The named callbacks of a session, one line per name (names compared ignoring case), each with its TKVCallback
 // attached; the list owns them.
 class TKVCallBacks : public TStringList {
-  KV_CLASS(TKVCallBacks, TStringList)
  public:
+  KV_CLASS(TKVCallBacks, TStringList)
   explicit TKVCallBacks(TKVApplication* ASession);
 
   TKVApplication* Session() const noexcept { return FSession; }
@@ -111,8 +111,8 @@ class TKVCallBacks : public TStringList {
 };
 
 class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public IKVFormSession {
-  KV_CLASS(TKVApplication, TKVVCLComponent)
  public:
+  KV_CLASS(TKVApplication, TKVVCLComponent)
   static constexpr std::string_view TerminatedText = "Application has terminated";
   static constexpr std::string_view DefaultMessageTemplate = "KVShowMessage.html";
   static constexpr std::string_view UnknownContentType = "application/unknown";

@@ -141,8 +141,10 @@ struct TKVServerServices {
 TKVServerServices& KVServerServices();
 
 class TKVServer : public TCustomWebDispatcher {
-  KV_CLASS(TKVServer, TCustomWebDispatcher)
  public:
+  KV_CLASS(TKVServer, TCustomWebDispatcher)
+  // Making one publishes it in GKVServer.
+  KV_WITHOUT_PROTOTYPE
   // The script function written into the small script pages: it returns the topmost framework window.
   static constexpr std::string_view KVTop =
       "function KVTop(){ \r\n"

@@ -77,6 +77,7 @@ inline constexpr TAnchors AnchorAlign[] = {
 class TWinControl;
 
 class TControl : public TComponent {
+ public:
   KV_CLASS(TControl, TComponent)
   friend class TWinControl;
 
@@ -159,12 +160,11 @@ class TControl : public TComponent {
   void Loaded() override;
   void Destroy() override;
 
-  // Always written by the form-resource writer (no value counts as the default).
-  static constexpr int kAlwaysStored = std::numeric_limits<int>::min();
-  KV_PUBLISHED_PROP(Left, &TControl::Left, &TControl::SetLeft, kAlwaysStored)
-  KV_PUBLISHED_PROP(Top, &TControl::Top, &TControl::SetTop, kAlwaysStored)
-  KV_PUBLISHED_PROP(Width, &TControl::Width, &TControl::SetWidth, kAlwaysStored)
-  KV_PUBLISHED_PROP(Height, &TControl::Height, &TControl::SetHeight, kAlwaysStored)
+  // Always written by the form-resource writer, whatever their values.
+  KV_PUBLISHED_PROP(Left, Left, SetLeft, kvAlwaysStored)
+  KV_PUBLISHED_PROP(Top, Top, SetTop, kvAlwaysStored)
+  KV_PUBLISHED_PROP(Width, Width, SetWidth, kvAlwaysStored)
+  KV_PUBLISHED_PROP(Height, Height, SetHeight, kvAlwaysStored)
 
  protected:
   // Moves the control to the top (TopMost) or the bottom of its parent's z-order.
@@ -214,8 +214,8 @@ class TControl : public TComponent {
 };
 
 class TWinControl : public TControl {
-  KV_CLASS(TWinControl, TControl)
  public:
+  KV_CLASS(TWinControl, TControl)
   ~TWinControl() override;
 
   // ---- children, in z-order (0 is the bottom) ----------------------------------------------------------------------

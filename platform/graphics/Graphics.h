@@ -33,8 +33,8 @@ enum TPixelFormat { pf1bit, pf24bit };
 KV_DECLARE_EXCEPTION(EInvalidGraphic, Exception);
 
 class TBitmap : public TPersistent {
-  KV_CLASS(TBitmap, TPersistent)
  public:
+  KV_CLASS(TBitmap, TPersistent)
   TBitmap() = default;
 
   int Width() const { return FWidth; }

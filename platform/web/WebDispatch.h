@@ -43,8 +43,8 @@ using THTTPMethodEvent =
     std::function<void(TObject* Sender, TWebRequest& Request, TWebResponse& Response, bool& Handled)>;
 
 class TWebActionItem : public TObject {
-  KV_CLASS(TWebActionItem, TObject)
  public:
+  KV_CLASS(TWebActionItem, TObject)
   explicit TWebActionItem(TWebActionItems& Collection) : FCollection(Collection) {}
 
   std::string Name;
@@ -71,8 +71,8 @@ class TWebActionItem : public TObject {
 
 // The action items of a dispatcher, in dispatch order; owns them.
 class TWebActionItems : public TObject {
-  KV_CLASS(TWebActionItems, TObject)
  public:
+  KV_CLASS(TWebActionItems, TObject)
   TWebActionItem& Add();
   int Count() const { return static_cast<int>(FItems.size()); }
   // Raises EListError for an index out of range.
@@ -96,8 +96,8 @@ bool PathInfoMatches(std::string_view Pattern, std::string_view PathInfo);
 // A component, so that an owner can keep it: make it with TComponent::Create<...>(Owner). Derived dispatchers add
 // their action items and events in their own constructor or InitControl.
 class TCustomWebDispatcher : public TComponent {
-  KV_CLASS(TCustomWebDispatcher, TComponent)
  public:
+  KV_CLASS(TCustomWebDispatcher, TComponent)
 
   TWebActionItems& Actions() { return FActions; }
   const TWebActionItems& Actions() const { return FActions; }

@@ -37,8 +37,8 @@ enum TCookieSameSite { cssDefault, cssLax, cssStrict, cssNone };
 
 // One cookie to set. Defaults: HttpOnly and SameSite=Lax; Secure when added to the reply of a TLS request.
 class TCookie : public TObject {
-  KV_CLASS(TCookie, TObject)
  public:
+  KV_CLASS(TCookie, TObject)
   std::string Name;
   std::string Value;
   std::string Domain;
@@ -58,8 +58,8 @@ class TCookie : public TObject {
 
 // The cookies of one reply, in the order added; owns them.
 class TCookieCollection : public TObject {
-  KV_CLASS(TCookieCollection, TObject)
  public:
+  KV_CLASS(TCookieCollection, TObject)
   explicit TCookieCollection(TWebResponse* Response = nullptr) : FResponse(Response) {}
 
   // A new cookie at the end, with the defaults above.
@@ -77,8 +77,8 @@ class TCookieCollection : public TObject {
 };
 
 class TWebResponse : public TObject {
-  KV_CLASS(TWebResponse, TObject)
  public:
+  KV_CLASS(TWebResponse, TObject)
   ~TWebResponse() override;
 
   TWebRequest& HTTPRequest() const { return FHTTPRequest; }

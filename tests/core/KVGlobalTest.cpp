@@ -12,12 +12,15 @@ namespace korvella {
 namespace {
 
 class TFakeBaseForm : public TObject {
+ public:
   KV_CLASS(TFakeBaseForm, TObject)
 };
 class TFakeAppForm : public TFakeBaseForm {
+ public:
   KV_CLASS(TFakeAppForm, TFakeBaseForm)
 };
 class TFakeOtherForm : public TObject {
+ public:
   KV_CLASS(TFakeOtherForm, TObject)
 };
 

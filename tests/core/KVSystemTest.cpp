@@ -264,8 +264,8 @@ TEST(KVSystemResources, FindsTheModuleHoldingAName) {
 }
 
 class TPublishedBase : public TPersistent {
-  KV_CLASS(TPublishedBase, TPersistent)
  public:
+  KV_CLASS(TPublishedBase, TPersistent)
   int Zeta = 0;
   KV_PUBLISHED_VAR(Zeta)
   std::string alpha;
@@ -273,12 +273,12 @@ class TPublishedBase : public TPersistent {
 };
 
 class TPublishedDerived : public TPublishedBase {
-  KV_CLASS(TPublishedDerived, TPublishedBase)
  public:
+  KV_CLASS(TPublishedDerived, TPublishedBase)
   bool Beta = false;
   KV_PUBLISHED_VAR(Beta)
   std::string OtherZeta;
-  KV_PUBLISHED_PROP(Zeta, &kvSelf::OtherZeta, &kvSelf::OtherZeta)
+  KV_PUBLISHED_PROP(Zeta, OtherZeta, OtherZeta)
   void Click(TObject*) {}
   KV_PUBLISHED_METHOD(Click)
 };

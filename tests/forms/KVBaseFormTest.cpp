@@ -21,8 +21,8 @@ thread_local TKVApplication* tSession = nullptr;
 std::vector<std::string> gEvents;
 
 class TGreetingForm : public TKVBaseForm {
-  KV_CLASS(TGreetingForm, TKVBaseForm)
  public:
+  KV_CLASS(TGreetingForm, TKVBaseForm)
   void FormCreated(TObject*) {
     gEvents.push_back("created " + Name() + (ConnectionMode == cmSecure ? " secure" : " any"));
   }
@@ -31,12 +31,13 @@ class TGreetingForm : public TKVBaseForm {
 
 // A form of a class that is its own end class: it needs no resource.
 class TEndForm : public TKVBaseForm {
-  KV_CLASS(TEndForm, TKVBaseForm)
  public:
+  KV_CLASS(TEndForm, TKVBaseForm)
   TClass EndFormClassType() const override { return &StaticClass(); }
 };
 
 class TLostForm : public TKVBaseForm {
+ public:
   KV_CLASS(TLostForm, TKVBaseForm)
 };
 
@@ -168,12 +169,12 @@ TEST_F(KVBaseFormTest, TheFormsEventsFireAndAFailingOnDestroyDoesNotStopTheFree)
   EXPECT_EQ(gEvents, (std::vector<std::string>{"create", "render", "render"})) << "no OnCreate while designing";
 
   gEvents.clear();
-  TKVBaseForm* form = TComponent::Create<TEndForm>(nullptr);
+  auto form = TComponent::Create<TEndForm>();
   form->OnDestroy = [](TObject*) {
     gEvents.push_back("destroy");
     throw std::runtime_error("handler failed");
   };
-  Free(form);
+  form.reset();
   EXPECT_EQ(gEvents, std::vector<std::string>{"destroy"});
 }
 

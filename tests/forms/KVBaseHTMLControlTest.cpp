@@ -68,8 +68,8 @@ TEST(KVHTMLNameTest, NameWithTheContainersPrefixOrAfterTheOwnerFrameUpperCased) 
 
 // A control that takes no part in the tab order.
 class TNoTabControl : public TTestHTMLControl {
-  KV_CLASS(TNoTabControl, TTestHTMLControl)
  public:
+  KV_CLASS(TNoTabControl, TTestHTMLControl)
   bool get_HasTabOrder() const override { return false; }
 };
 
@@ -175,8 +175,8 @@ TEST_F(TabOrderTest, WithoutAListTheStoredOrderIsTheAnswer) {
 
 // A control that writes no tab index of its own.
 class TSilentTabControl : public TTestHTMLControl {
-  KV_CLASS(TSilentTabControl, TTestHTMLControl)
  public:
+  KV_CLASS(TSilentTabControl, TTestHTMLControl)
   bool get_ShouldRenderTabOrder() const override { return false; }
 };
 

@@ -22,7 +22,7 @@ class SessionScope {
       return;
     }
     if (AKind != skNoSession) {
-      FSession.reset(TComponent::Create<TKVApplication>(nullptr));
+      FSession = TComponent::Create<TKVApplication>();
       FSession->IsCallBack = AKind == skCallBack;
     }
     TKVApplication* session = FSession.get();

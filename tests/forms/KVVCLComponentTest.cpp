@@ -21,6 +21,7 @@ std::string Step(const char* AName, bool ADesigning) {
 }
 
 class TRecordingComponent : public TKVVCLComponent {
+ public:
   KV_CLASS(TRecordingComponent, TKVVCLComponent)
  protected:
   void InitControl() override {
@@ -35,8 +36,8 @@ class TRecordingComponent : public TKVVCLComponent {
 
 // A data module that only records what the platform's construction calls.
 class TRecordingModule : public TKVDataModule {
-  KV_CLASS(TRecordingModule, TKVDataModule)
  public:
+  KV_CLASS(TRecordingModule, TKVDataModule)
   void Loaded() override {
     inherited::Loaded();
     gSteps.push_back("Loaded");
@@ -60,6 +61,7 @@ class TRecordingModule : public TKVDataModule {
 // Places the hooks the way the server controller does: defaults right after the bare module exists (before its
 // resource is read), the design-dependent part after loading and before OnCreate.
 class TControllerLikeModule : public TRecordingModule {
+ public:
   KV_CLASS(TControllerLikeModule, TRecordingModule)
  protected:
   void CreateNew() override {

@@ -91,6 +91,7 @@ TDateTime GClockBaseUTC = 0;
 TDateTime LoadClock() { return GClockBase + GClockMinutes.load() / MinsPerDay; }
 
 class TLoadTestController : public TKVServerControllerBase {
+ public:
   KV_CLASS(TLoadTestController, TKVServerControllerBase)
  protected:
   std::chrono::milliseconds SessionTimeoutInterval() const override { return kSweepInterval; }
@@ -104,8 +105,8 @@ const TResourceBlob kBlobs[] = {{"TLoadTestController", kResource}};
 // The main form: no form resource; its page is one line of "name=value;" pairs telling whose session rendered it,
 // which browser started that session, the track id and the sequence number the last submit posted.
 class TLoadTestForm : public TKVBaseForm, public IKVHTML40Form {
-  KV_CLASS(TLoadTestForm, TKVBaseForm)
  public:
+  KV_CLASS(TLoadTestForm, TKVBaseForm)
   static inline std::atomic<int> Live{0};
 
   TLoadTestForm() { ++Live; }

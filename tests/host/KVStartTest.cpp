@@ -41,8 +41,8 @@ constexpr const char* kChrome =
 std::function<void(TKVServerControllerBase&)> GConfigure;
 
 class TStartTestController : public TKVServerControllerBase {
-  KV_CLASS(TStartTestController, TKVServerControllerBase)
  public:
+  KV_CLASS(TStartTestController, TKVServerControllerBase)
   void AfterConstruction() override {
     inherited::AfterConstruction();
     if (GConfigure) GConfigure(*this);
@@ -51,8 +51,8 @@ class TStartTestController : public TKVServerControllerBase {
 
 // A main form that needs no form resource and renders as an HTML 4.0 page.
 class TStartTestForm : public TKVBaseForm, public IKVHTML40Form {
-  KV_CLASS(TStartTestForm, TKVBaseForm)
  public:
+  KV_CLASS(TStartTestForm, TKVBaseForm)
   TClass EndFormClassType() const override { return &StaticClass(); }
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override {
     TKVBaseForm::SetBounds(ALeft, ATop, AWidth, AHeight);

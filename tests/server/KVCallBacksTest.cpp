@@ -100,8 +100,7 @@ TEST_F(CallBacksTest, AControlsCallbacksGoWithTheControl) {
 TEST_F(CallBacksTest, AControlsCallbackRunsOnlyWhileTheControlIsOnTheActiveForm) {
   auto* other = TComponent::Create<TPlainTestForm>(Session.get());
   auto* holder = TComponent::Create<TComponent>(Form);
-  auto* placed = TComponent::Create<TControl>(nullptr);  // owned by nothing, only placed on the form
-  TOwned<TControl> placedOwner(placed);
+  auto placed = TComponent::Create<TControl>();  // owned by nothing, only placed on the form
   placed->SetParent(Form);
   const struct {
     const char* Name;
@@ -110,7 +109,7 @@ TEST_F(CallBacksTest, AControlsCallbackRunsOnlyWhileTheControlIsOnTheActiveForm)
   } cases[] = {
       {"owned by the active form", TComponent::Create<TComponent>(Form), true},
       {"owned by a component of the active form", TComponent::Create<TComponent>(holder), true},
-      {"placed on the active form", placed, true},
+      {"placed on the active form", placed.get(), true},
       {"the active form itself", Form, true},
       {"on another form", TComponent::Create<TComponent>(other), false},
       {"on no form", TComponent::Create<TComponent>(Session.get()), false},

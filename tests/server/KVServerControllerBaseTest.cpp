@@ -24,8 +24,8 @@ constexpr const char* kLocked = " property is locked. Set in ServerController On
 
 // The controller of the form resource in tests/server/data.
 class TTestServerController : public TKVServerControllerBase {
-  KV_CLASS(TTestServerController, TKVServerControllerBase)
  public:
+  KV_CLASS(TTestServerController, TKVServerControllerBase)
   std::vector<std::string> Calls;
   void ServerControllerCreate(TObject* /*Sender*/) { Calls.push_back("create:" + Description); }
   void ServerControllerNewSession(TKVApplication* /*ASession*/, TKVBaseForm*& /*VMainForm*/) {
@@ -43,8 +43,8 @@ class TTestServerController : public TKVServerControllerBase {
 
 // Logs each step of the construction sequence with what the controller looks like at that moment.
 class TOrderController : public TKVServerControllerBase {
-  KV_CLASS(TOrderController, TKVServerControllerBase)
  public:
+  KV_CLASS(TOrderController, TKVServerControllerBase)
   std::vector<std::string> Steps;
   void Created(TObject* /*Sender*/) { Steps.push_back("OnCreate " + State()); }
   KV_PUBLISHED_METHOD(Created)
@@ -80,6 +80,7 @@ class TOrderController : public TKVServerControllerBase {
 
 // Sets values from an OnCreate handler bound by code.
 class TSetsInCreate : public TKVServerControllerBase {
+ public:
   KV_CLASS(TSetsInCreate, TKVServerControllerBase)
  protected:
   void InitControl() override {

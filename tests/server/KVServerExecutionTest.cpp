@@ -56,8 +56,8 @@ TFormScript gScript;
 // script it was given, or during a callback its own update element. The classes below take their names from their
 // form resources.
 class TScriptedForm : public TKVBaseForm, public IKVHTML40Form, public IKVAJAXNotificationForm {
-  KV_CLASS(TScriptedForm, TKVBaseForm)
  public:
+  KV_CLASS(TScriptedForm, TKVBaseForm)
   std::string InitProc;
 
   void ExecuteForm() override {
@@ -90,31 +90,30 @@ class TScriptedForm : public TKVBaseForm, public IKVHTML40Form, public IKVAJAXNo
 };
 
 class TExecForm : public TScriptedForm {
+ public:
   KV_CLASS(TExecForm, TScriptedForm)
 };
 
 class TOtherForm : public TScriptedForm {
+ public:
   KV_CLASS(TOtherForm, TScriptedForm)
 };
 
 // A form class without a form resource (nor has any of its ancestors one).
 class TNoResourceForm : public TKVBaseForm {
+ public:
   KV_CLASS(TNoResourceForm, TKVBaseForm)
 };
 
 // A page form that is also a container, so that it can answer the control-position script of a size report.
 class TContainerForm : public TScriptedForm, public IKVHTML40Container {
-  KV_CLASS(TContainerForm, TScriptedForm)
  public:
+  KV_CLASS(TContainerForm, TScriptedForm)
   std::string GenerateControlPositions() override { return "moveTo(" + std::to_string(Width()) + ");"; }
   void SetActiveControl(IKVHTML40Control*) override {}
   void set_LayoutMgr(TKVContainerLayout*) override {}
   TKVContainerLayout* get_LayoutMgr() const override { return nullptr; }
   void RenderAsyncComponents(TKVContainerContext*, TKVPageContext40*) override {}
-  bool get_ShowHint() const override { return false; }
-  void set_ShowHint(bool) override {}
-  int get_Width() const override { return Width(); }
-  int get_Height() const override { return Height(); }
   std::string ContainerName() override { return Name(); }
   std::string ContainerPrefix() override { return {}; }
   std::string ContainerClassname() override { return ClassName(); }
@@ -172,7 +171,7 @@ class ExecutionTest : public ControllerFixture {
     RegisterFormResource("TOtherForm", "object Other: TOtherForm\nend\n");
     RegisterFormResource("TContainerForm", "object Boxes: TContainerForm\nend\n");
     Controller = Make<TPlainController>();
-    Server.reset(TComponent::Create<TKVServer>(nullptr));
+    Server = TComponent::Create<TKVServer>();
     gScript = TFormScript{};
     gMainFormClass = &TExecForm::StaticClass();
   }

@@ -54,8 +54,8 @@ TFormProbe gProbe;
 
 // A form that records its executions and renders the text "page"; it needs no form resource.
 class TPlainForm : public TKVBaseForm {
-  KV_CLASS(TPlainForm, TKVBaseForm)
  public:
+  KV_CLASS(TPlainForm, TKVBaseForm)
   TClass EndFormClassType() const override { return ClassType(); }
   void ExecuteForm() override {
     gProbe.Trace->push_back("execute:" + Name());
@@ -73,8 +73,8 @@ class TPlainForm : public TKVBaseForm {
 
 // A start form that renders as an HTML 4.0 page (so the start answers with the size probe).
 class TProbeForm : public TPlainForm, public IKVHTML40Form {
-  KV_CLASS(TProbeForm, TPlainForm)
  public:
+  KV_CLASS(TProbeForm, TPlainForm)
   void SetBounds(int, int, int AWidth, int AHeight) override {
     gProbe.Trace->push_back("resize:" + std::to_string(AWidth) + "x" + std::to_string(AHeight));
     if (gProbe.ExecFailure) gProbe.ExecFailure();
@@ -104,10 +104,10 @@ class KVServerRoad : public ::testing::Test {
     Folder = std::filesystem::temp_directory_path() / ("kvserver-road-" + std::to_string(::getpid()));
     std::filesystem::create_directories(Folder / "content");
     std::filesystem::create_directories(Folder / "files");
-    Controller.reset(TDataModule::CreateNew<TKVServerControllerBase>(nullptr));
+    Controller = TDataModule::CreateNew<TKVServerControllerBase>(nullptr);
     Controller->SetContentPath((Folder / "content").string() + "/");
     Controller->SetFilesDir((Folder / "files").string() + "/");
-    Server.reset(TComponent::Create<TKVServer>(nullptr));
+    Server = TComponent::Create<TKVServer>();
     gProbe = TFormProbe{};
     gProbe.Trace = &Trace;
     gMainFormClass = &TProbeForm::StaticClass();

@@ -28,13 +28,14 @@ inline std::atomic<double> gSessionClock{46000.5};
 
 // A form that the session can only stack and own.
 class TPlainTestForm : public TKVBaseForm {
+ public:
   KV_CLASS(TPlainTestForm, TKVBaseForm)
 };
 
 // Shows messages: remembers what it was asked to show.
 class TTestMessageForm : public TKVBaseForm, public IKVMessageForm {
-  KV_CLASS(TTestMessageForm, TKVBaseForm)
  public:
+  KV_CLASS(TTestMessageForm, TKVBaseForm)
   std::string Message, Template;
   TKVShowMessageType Type = smAlert;
   void InitializeAndShow(const std::string& AMessage, const std::string& ATemplate, TKVShowMessageType AType) override {
@@ -46,8 +47,8 @@ class TTestMessageForm : public TKVBaseForm, public IKVMessageForm {
 
 // An HTML 4.0 page form that records the bounds and the script it is given.
 class TPageTestForm : public TKVBaseForm, public IKVHTML40Form {
-  KV_CLASS(TPageTestForm, TKVBaseForm)
  public:
+  KV_CLASS(TPageTestForm, TKVBaseForm)
   std::vector<std::string> Bounds;
   std::string InitProc;
   std::string NewWindowCode;

@@ -14,8 +14,8 @@ namespace {
 std::vector<std::string> gChain;
 
 class TChainBase : public TComponent {
-  KV_CLASS(TChainBase, TComponent)
  public:
+  KV_CLASS(TChainBase, TComponent)
   int Width = 0;
 
  protected:
@@ -35,8 +35,8 @@ class TChainBase : public TComponent {
 };
 
 class TChainDerived : public TChainBase {
-  KV_CLASS(TChainDerived, TChainBase)
  public:
+  KV_CLASS(TChainDerived, TChainBase)
   int Height = 0;
   void AfterConstruction() override {
     inherited::AfterConstruction();
@@ -57,11 +57,11 @@ class ComponentTest : public ::testing::Test {
 };
 
 TEST_F(ComponentTest, FactoryRunsInitChainInOrderAndOverrideSeesBaseDefaults) {
-  TChainDerived* c = TComponent::Create<TChainDerived>(nullptr);
+  auto c = TComponent::Create<TChainDerived>();
   EXPECT_EQ(c->Height, 50);
   EXPECT_EQ(gChain, (std::vector<std::string>{"Base.InitControl", "Derived.InitControl sees Width=100",
                                                "Base.InitDesignTime designing=0", "AfterConstruction"}));
-  Free(c);
+  c.reset();
 }
 
 TEST_F(ComponentTest, DesignFlagIsRecordedFromADesigningOwner) {
@@ -92,11 +92,11 @@ TEST_F(ComponentTest, FailedConstructionLeavesTheOwnerAndFreesTheInstance) {
 // ---- ownership ------------------------------------------------------------------------------------------------------
 
 TEST_F(ComponentTest, OwnerFreesOwnedComponentsLastFirstAfterDisposingItself) {
-  auto* owner = TComponent::Create<TChainBase>(nullptr);
+  auto owner = TComponent::Create<TChainBase>();
   owner->SetName("Owner");
-  for (const char* name : {"A", "B", "C"}) TComponent::Create<TChainBase>(owner)->SetName(name);
+  for (const char* name : {"A", "B", "C"}) TComponent::Create<TChainBase>(owner.get())->SetName(name);
   gChain.clear();
-  Free(owner);
+  owner.reset();
   EXPECT_EQ(gChain, (std::vector<std::string>{"Base.Dispose Owner", "Base.Dispose C", "Base.Dispose B",
                                                "Base.Dispose A"}));
 }
@@ -195,8 +195,8 @@ TEST_F(ComponentTest, DuplicateNamesAreRefusedIgnoringCaseButARenameOfTheSameNam
 // ---- notifications -------------------------------------------------------------------------------------------------
 
 class TWatcher : public TComponent {
-  KV_CLASS(TWatcher, TComponent)
  public:
+  KV_CLASS(TWatcher, TComponent)
   std::vector<std::pair<TComponent*, TOperation>> Seen;
   void Notification(TComponent* AComponent, TOperation Operation) override {
     Seen.emplace_back(AComponent, Operation);
@@ -228,18 +228,18 @@ TEST_F(ComponentTest, FreeNotificationClearsAReferenceToAComponentOfAnotherOwner
 
 TEST_F(ComponentTest, RemoveFreeNotificationStopsTheNotice) {
   TOwned<TWatcher> watcher(TComponent::Create<TWatcher>(nullptr));
-  auto* target = TComponent::Create<TComponent>(nullptr);
-  watcher->FreeNotification(target);
-  watcher->RemoveFreeNotification(target);
-  Free(target);
+  auto target = TComponent::Create<TComponent>();
+  watcher->FreeNotification(target.get());
+  watcher->RemoveFreeNotification(target.get());
+  target.reset();
   EXPECT_TRUE(watcher->Seen.empty());
 }
 
 TEST_F(ComponentTest, AWatcherFreedFirstIsNotToldLater) {
-  auto* watcher = TComponent::Create<TWatcher>(nullptr);
+  auto watcher = TComponent::Create<TWatcher>();
   TOwned<TComponent> target(TComponent::Create<TComponent>(nullptr));
   watcher->FreeNotification(target.get());
-  Free(watcher);
+  watcher.reset();
   target.reset();  // would touch the freed watcher if the link had survived
   SUCCEED();
 }
@@ -256,8 +256,8 @@ TEST_F(ComponentTest, DeleteWithoutFreeStillDetachesFromOwnerAndWatchers) {
 // ---- state ---------------------------------------------------------------------------------------------------------------
 
 class TStateProbe : public TComponent {
-  KV_CLASS(TStateProbe, TComponent)
  public:
+  KV_CLASS(TStateProbe, TComponent)
   TComponentState* Out = nullptr;
 
  protected:
@@ -270,11 +270,11 @@ class TStateProbe : public TComponent {
 TEST_F(ComponentTest, DestroyingIsSetOnTheComponentAndWhatItOwnsBeforeDispose) {
   TComponentState ownerState;
   TComponentState childState;
-  auto* owner = TComponent::Create<TStateProbe>(nullptr);
-  auto* child = TComponent::Create<TStateProbe>(owner);
+  auto owner = TComponent::Create<TStateProbe>();
+  auto* child = TComponent::Create<TStateProbe>(owner.get());
   owner->Out = &ownerState;
   child->Out = &childState;
-  Free(owner);
+  owner.reset();
   EXPECT_TRUE(ownerState.Contains(csDestroying));
   EXPECT_TRUE(childState.Contains(csDestroying));
 }
@@ -308,6 +308,7 @@ TEST_F(ComponentTest, ClassesAreFoundByNameIgnoringCaseOnlyWhileRegistered) {
 
 namespace other {
 class TChainBase : public TComponent {
+ public:
   KV_CLASS(TChainBase, TComponent)
 };
 }  // namespace other
@@ -349,6 +350,7 @@ TEST_F(ComponentTest, AWriterExcludesReadersOfOtherThreads) {
 // ---- data modules ---------------------------------------------------------------------------------------------------
 
 class TResourcelessModule : public TDataModule {
+ public:
   KV_CLASS(TResourcelessModule, TDataModule)
 };
 
@@ -366,9 +368,9 @@ class DataModuleTest : public ::testing::Test {
 };
 
 TEST_F(DataModuleTest, HooksSeeCreationAndDestruction) {
-  auto* module = TComponent::Create<TDataModule>(nullptr);
+  auto module = TComponent::Create<TDataModule>();
   module->OnDestroy = [this](TObject*) { Log.push_back("OnDestroy"); };
-  Free(module);
+  module.reset();
   EXPECT_EQ(Log, (std::vector<std::string>{"add TDataModule", "OnDestroy", "remove TDataModule"}));
 }
 
@@ -383,8 +385,8 @@ TEST_F(DataModuleTest, ADerivedModuleWithoutResourceIsRefusedAndLeavesTheHooksBa
 }
 
 TEST_F(DataModuleTest, CreateNewBuildsADerivedModuleWithoutItsResource) {
-  TResourcelessModule* module = TDataModule::CreateNew<TResourcelessModule>(nullptr);
-  Free(module);
+  auto module = TDataModule::CreateNew<TResourcelessModule>(nullptr);
+  module.reset();
   EXPECT_EQ(Log, (std::vector<std::string>{"add TResourcelessModule", "remove TResourcelessModule"}));
 }
 
@@ -396,9 +398,9 @@ TEST_F(DataModuleTest, AModuleBeingDesignedReadsNoResource) {
 }
 
 TEST_F(DataModuleTest, AnOnDestroyFailureDoesNotStopTheFree) {
-  auto* module = TComponent::Create<TDataModule>(nullptr);
+  auto module = TComponent::Create<TDataModule>();
   module->OnDestroy = [](TObject*) { throw Exception("late failure"); };
-  Free(module);
+  module.reset();
   EXPECT_EQ(Log.back(), "remove TDataModule");
 }
 

@@ -68,6 +68,8 @@ class FormResourceTest : public TRegisteredClasses {
   void SetUp() override {
     TRegisteredClasses::SetUp();
     gLoaded.clear();
+    // The writer's prototypes live for the process: made before counting, they are not the test's.
+    for (TClass c : TestClasses()) ClassPrototype(c);
     FLive = gLiveControls;
   }
   void TearDown() override {
@@ -160,8 +162,8 @@ TEST_F(FormResourceTest, LoadedRunsOnceForEveryComponentAfterReferencesAreFixedU
 }
 
 class TStateAtInit : public TComponent {
-  KV_CLASS(TStateAtInit, TComponent)
  public:
+  KV_CLASS(TStateAtInit, TComponent)
   static inline bool LoadingAtInit = false;
 
  protected:
@@ -515,8 +517,8 @@ namespace korvella::test {
 namespace {
 
 class TBaseModule : public TDataModule {
-  KV_CLASS(TBaseModule, TDataModule)
  public:
+  KV_CLASS(TBaseModule, TDataModule)
   TTestControl* Timer = nullptr;
   KV_PUBLISHED_FIELD(Timer)
   void ModuleCreate(TObject* /*Sender*/) { Created.push_back(Timer != nullptr ? Timer->Width : -1); }
@@ -525,10 +527,12 @@ class TBaseModule : public TDataModule {
 };
 
 class TDerivedModule : public TBaseModule {
+ public:
   KV_CLASS(TDerivedModule, TBaseModule)
 };
 
 class TBrokenModule : public TDataModule {
+ public:
   KV_CLASS(TBrokenModule, TDataModule)
 };
 

@@ -15,8 +15,8 @@ namespace {
 
 // Builds its components from its class's resource when constructed, as frames and data modules do.
 class TTestFrame : public TComponent {
-  KV_CLASS(TTestFrame, TComponent)
  public:
+  KV_CLASS(TTestFrame, TComponent)
   TTestControl* Title = nullptr;
   TTestControl* Body = nullptr;
   TTestControl* Extra = nullptr;

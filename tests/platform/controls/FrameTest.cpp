@@ -14,8 +14,8 @@ namespace korvella::test {
 namespace {
 
 class TTestFrame : public TFrame {
-  KV_CLASS(TTestFrame, TFrame)
  public:
+  KV_CLASS(TTestFrame, TFrame)
   TTestPanel* Region = nullptr;
   TTestBox* Corner = nullptr;
   KV_PUBLISHED_FIELD(Region)
@@ -24,11 +24,13 @@ class TTestFrame : public TFrame {
 
 // A frame class without any form resource.
 class TBareFrame : public TFrame {
+ public:
   KV_CLASS(TBareFrame, TFrame)
 };
 
 // A control whose size defaults to something other than 0.
 class TSizedBox : public TTestBox {
+ public:
   KV_CLASS(TSizedBox, TTestBox)
 
  protected:
