@@ -64,7 +64,7 @@ function(korvella_embed_resources)
     OUTPUT "${_prefix}.cpp"
     COMMAND "${CMAKE_COMMAND}" "-DMODULE=${ARG_MODULE}" "-DDIR=${_dir}" "-DLIST=${_list}"
             "-DOUTPUT=${_prefix}.cpp" "-DNAMES_FROM_PATH=${_names_from_path}" -P "${_generator}"
-    DEPENDS ${_files} "${_list}" "${_generator}"
+    DEPENDS ${_files} "${_list}" "${_generator}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/HexLiteral.cmake"
     COMMENT "Embedding resources of module ${ARG_MODULE}"
     VERBATIM)
   target_sources(${ARG_TARGET} PRIVATE "${_prefix}.cpp")

@@ -148,6 +148,8 @@ void TKVBaseHTMLControl::MakeHTMLTag(TKVHTMLTag* ATag, TKVRenderStream& AStream)
   FHTMLImplementation->MakeHTMLTag(ATag, AStream);
 }
 
+void TKVBaseHTMLControl::GetInputControlNames(TStrings* ANames) { ANames->Clear(); }
+
 void TKVBaseHTMLControl::RenderTabOrder(TKVHTMLTag* ATag) {
   ATag->AddStringParam(kTabIndexParam, IntToStr(get_RealTabOrder() + 1));
 }

@@ -116,6 +116,11 @@ class TKVBaseHTMLControl : public TKVBaseControl,
   void RenderTabOrder(TKVHTMLTag* ATag);
 
   // ---- input-control values -----------------------------------------------------------------------------------------
+  // A control that takes no posted value keeps these: nothing is taken, no field is posted, no name is the control's.
+  void SetValue(const std::string& /*AValue*/) override {}
+  void SetFileValue(TAbstractWebRequestFile* /*AFile*/) override {}
+  void GetInputControlNames(TStrings* ANames) override;
+  bool IsForThisControl(const std::string& /*AName*/) override { return false; }
   TKVControlEncode get_ControlEncode() const override { return FControlEncode; }
   void set_ControlEncode(TKVControlEncode AValue) override { FControlEncode = AValue; }
   bool get_Editable() const override { return FEditable; }

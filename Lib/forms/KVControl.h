@@ -7,9 +7,9 @@
 // Visible, bounds, UseFrame, SubmitOnAsyncEvent, style options, RenderSize); a setter that leaves the value as it
 // was leaves the flag alone. The form clears the flags of the whole tree before it processes a request.
 //
-// The client-script side (submit scripts, asynchronous events and their hooks) and the rendering side (position,
-// style, class, client object, hint, asynchronous element) are declared by the interfaces and implemented by
-// the classes that render; TKVCustomControl leaves them abstract.
+// The client-script side (script events and their hooks) and the rendering side (position, style, class, scripts,
+// asynchronous style) have do-nothing defaults here, so that a control overrides only what it renders: a control of
+// the library needs RenderHTML and, for asynchronous updates, RenderAsync.
 #pragma once
 
 #include <memory>
@@ -126,6 +126,18 @@ class TKVCustomControl : public TKVBaseHTMLControl,
   TKVSubmitProc getSubmitProc() override;
   // The parameter of the last Submit.
   std::string GetSubmitParam() const override { return FSubmitParam; }
+
+  // ---- rendering defaults: nothing is written ------------------------------------------------------------------------
+  int get_HTMLLeft() override { return Left(); }
+  int get_HTMLTop() override { return Top(); }
+  void HintEvents(TKVHTMLTag* /*ATag*/) override {}
+  void HookEvents(TKVPageContext40* /*APageContext*/, TKVScriptEvents* /*AEvents*/) override {}
+  std::string RenderCSSClass(TKVCompContext* /*AContext*/) override { return {}; }
+  std::string RenderStyle(TKVCompContext* /*AContext*/) override { return {}; }
+  void RenderScripts(TKVCompContext* /*AContext*/) override {}
+  void AddAsyncStyle(TKVXMLTag* /*ATag*/, const std::string& /*AStyle*/) override {}
+  TKVScriptEvents* get_ScriptEvents() const override { return nullptr; }
+  void set_ScriptEvents(const TKVScriptEvents* /*AValue*/) override {}
 
   // ---- focus, names, rendering defaults -----------------------------------------------------------------------------
   // Asks the container that holds the control to make it the active control. Raises Exception

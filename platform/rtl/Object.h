@@ -12,6 +12,8 @@
 // streaming layer.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -103,16 +105,30 @@ struct TPublisher {
     constexpr int last = SlotBelow<T, kSlotWindow>();
     if constexpr (last > 0) Walk<T, last>(Meta);
   }
-  // T's slot numbers in declaration order.
+  // How many slots T has below N.
   template <class T, int N = kSlotWindow>
-  static std::vector<int> Slots() {
+  static constexpr std::size_t CountBelow() {
     constexpr int previous = SlotBelow<T, N>();
-    if constexpr (previous == 0) {
-      return {};
-    } else {
-      std::vector<int> slots = Slots<T, previous>();
-      slots.push_back(previous);
-      return slots;
+    if constexpr (previous == 0)
+      return 0;
+    else
+      return 1 + CountBelow<T, previous>();
+  }
+  // T's slot numbers in declaration order, worked out at compile time.
+  template <class T>
+  static constexpr std::array<int, CountBelow<T>()> Slots() {
+    std::array<int, CountBelow<T>()> slots{};
+    FillBelow<T, kSlotWindow>(slots, slots.size());
+    return slots;
+  }
+
+ private:
+  template <class T, int N, std::size_t K>
+  static constexpr void FillBelow(std::array<int, K>& ASlots, std::size_t AEnd) {
+    constexpr int previous = SlotBelow<T, N>();
+    if constexpr (previous > 0) {
+      ASlots[AEnd - 1] = previous;
+      FillBelow<T, previous>(ASlots, AEnd - 1);
     }
   }
 };
@@ -134,7 +150,7 @@ TMetaClass MakeMetaClass(const char* Name) {
 
 // The slot numbers of T's own published members, in declaration order (the same in every translation unit).
 template <class T>
-std::vector<int> PublishedSlots() {
+constexpr auto PublishedSlots() {
   return detail::TPublisher::Slots<T>();
 }
 

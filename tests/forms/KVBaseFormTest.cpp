@@ -72,7 +72,7 @@ class KVBaseFormTest : public ::testing::Test {
 };
 
 TEST_F(KVBaseFormTest, AFormIsReadFromItsResourceBeforeOnCreateFires) {
-  TOwned<TComponent> owner(TComponent::Create<TComponent>(nullptr));
+  auto owner = TComponent::Create<TComponent>();
   TKVBaseForm* form = TKVBaseForm::CreateForm(&TGreetingForm::StaticClass(), owner.get());
   EXPECT_EQ(form->Name(), "Greeting");
   EXPECT_EQ(form->Owner(), owner.get());
@@ -80,7 +80,7 @@ TEST_F(KVBaseFormTest, AFormIsReadFromItsResourceBeforeOnCreateFires) {
 }
 
 TEST_F(KVBaseFormTest, AFormNeedsAResourceUnlessItsClassEndsTheChainOrItIsDesigned) {
-  TOwned<TComponent> designer(TComponent::Create<TComponent>(nullptr));
+  auto designer = TComponent::Create<TComponent>();
   designer->SetDesigning(true);
   const struct {
     const char* Name;
@@ -93,7 +93,7 @@ TEST_F(KVBaseFormTest, AFormNeedsAResourceUnlessItsClassEndsTheChainOrItIsDesign
       {"no resource, designed", &TLostForm::StaticClass(), true, nullptr},
   };
   for (const auto& c : cases) {
-    TOwned<TComponent> owner(TComponent::Create<TComponent>(nullptr));
+    auto owner = TComponent::Create<TComponent>();
     TComponent* parent = c.Designing ? designer.get() : owner.get();
     const int before = parent->ComponentCount();
     if (c.Error == nullptr) {
@@ -135,7 +135,7 @@ TEST_F(KVBaseFormTest, ShowHideAndReleaseWorkOnTheSessionsStack) {
 TEST_F(KVBaseFormTest, AFormKeepsItsSessionOnlyWhileTheSessionLives) {
   TOwned<TKVApplication> session = NewSession();
   TOwned<TKVApplication> another = NewSession();
-  TOwned<TEndForm> form(TComponent::Create<TEndForm>(nullptr));
+  auto form = TComponent::Create<TEndForm>();
   EXPECT_EQ(form->GetWebApplication(), nullptr) << "outside a request";
   tSession = session.get();
   form->Show();
@@ -148,14 +148,14 @@ TEST_F(KVBaseFormTest, AFormKeepsItsSessionOnlyWhileTheSessionLives) {
   EXPECT_EQ(form->GetWebApplication(), nullptr);
   form.reset();  // must not reach the freed session
 
-  TOwned<TComponent> designer(TComponent::Create<TComponent>(nullptr));
+  auto designer = TComponent::Create<TComponent>();
   designer->SetDesigning(true);
   tSession = another.get();
   EXPECT_EQ(TComponent::Create<TEndForm>(designer.get())->GetWebApplication(), nullptr) << "while designing";
 }
 
 TEST_F(KVBaseFormTest, TheFormsEventsFireAndAFailingOnDestroyDoesNotStopTheFree) {
-  TOwned<TComponent> designer(TComponent::Create<TComponent>(nullptr));
+  auto designer = TComponent::Create<TComponent>();
   designer->SetDesigning(true);
   for (TComponent* owner : {static_cast<TComponent*>(nullptr), designer.get()}) {
     TOwned<TEndForm> form(TComponent::Create<TEndForm>(owner));

@@ -135,24 +135,10 @@ class TTestRegion : public TTestContainer, public virtual IKVHTML40Component {
   void DoHTMLTag(TKVHTMLTag*) override {}
 };
 
-// The rendering and client-script operations that the control classes under test leave to their descendants.
-#define KV_TEST_RENDERING_STUBS                                                          \
-  int get_HTMLLeft() override { return Left(); }                                         \
-  int get_HTMLTop() override { return Top(); }                                           \
-  void HintEvents(TKVHTMLTag*) override {}                                               \
-  void HookEvents(TKVPageContext40*, TKVScriptEvents*) override {}                       \
-  std::string RenderCSSClass(TKVCompContext*) override { return {}; }                    \
-  std::string RenderStyle(TKVCompContext*) override { return {}; }                       \
-  void RenderScripts(TKVCompContext*) override {}                                        \
-  void AddAsyncStyle(TKVXMLTag*, const std::string&) override {}                         \
-  TKVScriptEvents* get_ScriptEvents() const override { return nullptr; }                 \
-  void set_ScriptEvents(const TKVScriptEvents*) override {}
-
 // An input and submit control (declares the interfaces through TKVControl).
 class TTestEdit : public TKVControl {
  public:
   KV_CLASS(TTestEdit, TKVControl)
-  KV_TEST_RENDERING_STUBS
   void MakeFocusable() { FFocusable = true; }
 };
 
@@ -160,11 +146,9 @@ class TTestEdit : public TKVControl {
 class TTestLabel : public TKVCustomControl {
  public:
   KV_CLASS(TTestLabel, TKVCustomControl)
-  KV_TEST_RENDERING_STUBS
-  void SetValue(const std::string&) override {}
 };
 
-// The HTML control base with the few operations it leaves abstract; declares no further interface.
+// The HTML control base, counting its invalidations; declares no further interface.
 class TTestHTMLControl : public TKVBaseHTMLControl {
  public:
   KV_CLASS(TTestHTMLControl, TKVBaseHTMLControl)
@@ -173,10 +157,6 @@ class TTestHTMLControl : public TKVBaseHTMLControl {
     inherited::Invalidate();
     ++Invalidations;
   }
-  void SetValue(const std::string&) override {}
-  void SetFileValue(TAbstractWebRequestFile*) override {}
-  void GetInputControlNames(TStrings*) override {}
-  bool IsForThisControl(const std::string&) override { return false; }
 };
 
 // Frees the components it holds, last first, at the end of the test.

@@ -213,7 +213,7 @@ class TFontHolder : public TComponent {
 TEST(KVFontTest, StreamsThroughFormResourcesWithColourIdentifiers) {
   InitializeKVColor();
   RegisterClass(&TFontHolder::StaticClass());
-  TOwned<TFontHolder> holder(TComponent::Create<TFontHolder>(nullptr));
+  auto holder = TComponent::Create<TFontHolder>();
   holder->SetName("Holder");
   holder->GetFont()->SetColor(clRed);
   holder->GetFont()->SetFontName("Arial");
@@ -224,7 +224,7 @@ TEST(KVFontTest, StreamsThroughFormResourcesWithColourIdentifiers) {
   EXPECT_NE(text.find("Font.Color = clWebRED"), std::string::npos) << text;
   EXPECT_EQ(text.find("FontFamily"), std::string::npos) << "defaults are left out: " << text;
 
-  TOwned<TFontHolder> copy(TComponent::Create<TFontHolder>(nullptr));
+  auto copy = TComponent::Create<TFontHolder>();
   ReadComponentFromText(text, copy.get());
   const TKVFont& font = *copy->GetFont();
   EXPECT_EQ(font.GetColor(), 255);

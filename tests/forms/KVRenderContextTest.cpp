@@ -32,7 +32,7 @@ TOwned<TKVApplication> BrowserSession(TKVBrowserType ABrowser = kChromeBrowser) 
 
 // A session with nothing but its application URL base.
 TOwned<TKVApplication> BareSession(const std::string& AAppURLBase) {
-  TOwned<TKVApplication> session(TComponent::Create<TKVApplication>(nullptr));
+  auto session = TComponent::Create<TKVApplication>();
   session->AppURLBase = AAppURLBase;
   return session;
 }

@@ -91,14 +91,14 @@ class KVVCLComponentTest : public ::testing::Test {
 
   // An owner whose children are created in the designing state.
   static TOwned<TComponent> MakeDesigner() {
-    TOwned<TComponent> designer(TComponent::Create<TComponent>(nullptr));
+    auto designer = TComponent::Create<TComponent>();
     designer->SetDesigning(true);
     return designer;
   }
 };
 
 TEST_F(KVVCLComponentTest, ComponentRunsInitControlThenInitDesignTime) {
-  TOwned<TRecordingComponent> atRunTime(TComponent::Create<TRecordingComponent>(nullptr));
+  auto atRunTime = TComponent::Create<TRecordingComponent>();
   EXPECT_EQ(gSteps, (std::vector<std::string>{"InitControl", "InitDesignTime"}));
   EXPECT_FALSE(atRunTime->GetDesignMode());
 
@@ -110,7 +110,7 @@ TEST_F(KVVCLComponentTest, ComponentRunsInitControlThenInitDesignTime) {
 }
 
 TEST_F(KVVCLComponentTest, DataModuleConstructionRunsNeitherHook) {
-  TOwned<TRecordingModule> atRunTime(TComponent::Create<TRecordingModule>(nullptr));
+  auto atRunTime = TComponent::Create<TRecordingModule>();
   EXPECT_EQ(gSteps, (std::vector<std::string>{"Loaded", "OnCreate"}));
   EXPECT_FALSE(atRunTime->GetDesignMode());
 
@@ -122,7 +122,7 @@ TEST_F(KVVCLComponentTest, DataModuleConstructionRunsNeitherHook) {
 }
 
 TEST_F(KVVCLComponentTest, DescendantPlacesTheHooksAroundItsResource) {
-  TOwned<TControllerLikeModule> module(TComponent::Create<TControllerLikeModule>(nullptr));
+  auto module = TComponent::Create<TControllerLikeModule>();
   EXPECT_EQ(gSteps, (std::vector<std::string>{"InitControl", "Loaded", "InitDesignTime", "OnCreate"}));
 }
 

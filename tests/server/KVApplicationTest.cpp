@@ -227,7 +227,7 @@ TEST_F(ApplicationTest, AReleasedFormIsQueuedOnceAndFreedLaterLeavingNoReference
 
 TEST_F(ApplicationTest, AFormOwnedElsewhereLeavesTheStackWhenItIsFreed) {
   auto session = Owned(NewSession());
-  TOwned<TPlainTestForm> foreign(TComponent::Create<TPlainTestForm>(nullptr));
+  auto foreign = TComponent::Create<TPlainTestForm>();
   session->SetActiveForm(foreign.get());
   session->ReleaseForm(foreign.get());
   foreign.reset();

@@ -146,7 +146,7 @@ TEST_F(CallBacksTest, ACallbackMayReplaceItselfOrFreeItsControlWhileItRuns) {
 }
 
 TEST_F(CallBacksTest, AControlThatOutlivesTheSessionLeavesNothingBehind) {
-  TOwned<TComponent> loose(TComponent::Create<TComponent>(nullptr));
+  auto loose = TComponent::Create<TComponent>();
   Session->RegisterCallBack("Loose.Go", [](TStringList&) {}, loose.get());
   Session.reset();
   // Freeing the control now must not reach the freed session.

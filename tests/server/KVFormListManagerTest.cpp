@@ -157,13 +157,13 @@ TEST_F(KVFormListManagerTest, FreeingTheManagerPutsThePlatformHooksBack) {
   GFormListManager = std::make_unique<TKVFormListManager>(ListOf);
   FakeSession served;
   tCurrentSession = AsSession(&served);
-  TOwned<TDataModule> first(TComponent::Create<TDataModule>(nullptr));
+  auto first = TComponent::Create<TDataModule>();
   EXPECT_TRUE(PlatformAdded.empty());
   EXPECT_TRUE(served.Holds(first.get()));
 
   FinalizeKVFormListManager();
   EXPECT_EQ(GFormListManager, nullptr);
-  TOwned<TDataModule> second(TComponent::Create<TDataModule>(nullptr));
+  auto second = TComponent::Create<TDataModule>();
   EXPECT_EQ(PlatformAdded, std::vector<TDataModule*>{second.get()});
   EXPECT_EQ(served.Modules, std::vector<TDataModule*>{first.get()});
   TDataModule* const secondModule = second.get();

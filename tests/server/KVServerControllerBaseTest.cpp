@@ -166,7 +166,7 @@ TEST_F(ControllerConfigTest, TheControllerOfTheDataFolderLoadsThroughTheFormRead
   const std::string text = ReadWholeFile(file.string());
   ASSERT_FALSE(text.empty()) << file;
   RegisterFormResource("TTestServerController", text);
-  TOwned<TTestServerController> c(TComponent::Create<TTestServerController>(nullptr));
+  auto c = TComponent::Create<TTestServerController>();
 
   EXPECT_EQ(c->Name(), "TestServerController");
   EXPECT_EQ(c->AppName(), "Korvella Test");

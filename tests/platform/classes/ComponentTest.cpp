@@ -65,7 +65,7 @@ TEST_F(ComponentTest, FactoryRunsInitChainInOrderAndOverrideSeesBaseDefaults) {
 }
 
 TEST_F(ComponentTest, DesignFlagIsRecordedFromADesigningOwner) {
-  TOwned<TComponent> owner(TComponent::Create<TComponent>(nullptr));
+  auto owner = TComponent::Create<TComponent>();
   owner->SetDesigning(true);
   auto* c = TComponent::Create<TChainDerived>(owner.get());
   EXPECT_TRUE(c->DesignFlag());
@@ -82,7 +82,7 @@ TEST_F(ComponentTest, CreateComponentByClassRunsTheSameChainAndRefusesNonCompone
 }
 
 TEST_F(ComponentTest, FailedConstructionLeavesTheOwnerAndFreesTheInstance) {
-  TOwned<TComponent> owner(TComponent::Create<TComponent>(nullptr));
+  auto owner = TComponent::Create<TComponent>();
   const int live = gLiveControls;
   EXPECT_THROW(TComponent::Create<TTestBroken>(owner.get()), EComponentError);
   EXPECT_EQ(owner->ComponentCount(), 0);
@@ -102,7 +102,7 @@ TEST_F(ComponentTest, OwnerFreesOwnedComponentsLastFirstAfterDisposingItself) {
 }
 
 TEST_F(ComponentTest, FreedComponentLeavesItsOwnerAndClearsThePublishedField) {
-  TOwned<TTestForm> form(TComponent::Create<TTestForm>(nullptr));
+  auto form = TComponent::Create<TTestForm>();
   auto* button = TComponent::Create<TTestControl>(form.get());
   button->SetName("OkButton");
   ASSERT_EQ(form->OkButton, button);
@@ -115,7 +115,7 @@ TEST_F(ComponentTest, FreedComponentLeavesItsOwnerAndClearsThePublishedField) {
 }
 
 TEST_F(ComponentTest, RenamingMovesThePublishedField) {
-  TOwned<TTestForm> form(TComponent::Create<TTestForm>(nullptr));
+  auto form = TComponent::Create<TTestForm>();
   auto* c = TComponent::Create<TTestControl>(form.get());
   c->SetName("OkButton");
   c->SetName("NameEdit");
@@ -124,7 +124,7 @@ TEST_F(ComponentTest, RenamingMovesThePublishedField) {
 }
 
 TEST_F(ComponentTest, AFieldOfAnotherClassRefusesTheName) {
-  TOwned<TTestForm> form(TComponent::Create<TTestForm>(nullptr));
+  auto form = TComponent::Create<TTestForm>();
   auto* label = TComponent::Create<TTestLabel>(form.get());
   EXPECT_THROW(label->SetName("OkButton"), EComponentError);
   EXPECT_EQ(label->Name(), "");
@@ -132,8 +132,8 @@ TEST_F(ComponentTest, AFieldOfAnotherClassRefusesTheName) {
 }
 
 TEST_F(ComponentTest, InsertAndRemoveMoveBetweenOwners) {
-  TOwned<TComponent> first(TComponent::Create<TComponent>(nullptr));
-  TOwned<TComponent> second(TComponent::Create<TComponent>(nullptr));
+  auto first = TComponent::Create<TComponent>();
+  auto second = TComponent::Create<TComponent>();
   auto* c = TComponent::Create<TComponent>(first.get());
   second->InsertComponent(c);
   EXPECT_EQ(c->Owner(), second.get());
@@ -145,7 +145,7 @@ TEST_F(ComponentTest, InsertAndRemoveMoveBetweenOwners) {
 }
 
 TEST_F(ComponentTest, ComponentsOutsideTheListRaiseListErrors) {
-  TOwned<TComponent> owner(TComponent::Create<TComponent>(nullptr));
+  auto owner = TComponent::Create<TComponent>();
   TComponent::Create<TComponent>(owner.get());
   EXPECT_NO_THROW(owner->Components(0));
   EXPECT_THROW(owner->Components(1), EListError);
@@ -163,7 +163,7 @@ TEST_F(ComponentTest, NamesMustBeIdentifiers) {
                          {"1abc", false},   {"a b", false}, {"a.b", false},  {"a-b", false},
                          {"é", false}};
   for (const TCase& c : cases) {
-    TOwned<TComponent> component(TComponent::Create<TComponent>(nullptr));
+    auto component = TComponent::Create<TComponent>();
     if (c.Valid) {
       EXPECT_NO_THROW(component->SetName(c.Name)) << c.Name;
     } else {
@@ -178,7 +178,7 @@ TEST_F(ComponentTest, NamesMustBeIdentifiers) {
 }
 
 TEST_F(ComponentTest, DuplicateNamesAreRefusedIgnoringCaseButARenameOfTheSameNameIsFine) {
-  TOwned<TComponent> owner(TComponent::Create<TComponent>(nullptr));
+  auto owner = TComponent::Create<TComponent>();
   auto* a = TComponent::Create<TComponent>(owner.get());
   a->SetName("Edit1");
   auto* b = TComponent::Create<TComponent>(owner.get());
@@ -205,7 +205,7 @@ class TWatcher : public TComponent {
 };
 
 TEST_F(ComponentTest, OwnerAndSiblingsAreToldOfInsertAndRemove) {
-  TOwned<TWatcher> owner(TComponent::Create<TWatcher>(nullptr));
+  auto owner = TComponent::Create<TWatcher>();
   auto* sibling = TComponent::Create<TWatcher>(owner.get());
   auto* c = TComponent::Create<TComponent>(owner.get());
   Free(c);
@@ -216,8 +216,8 @@ TEST_F(ComponentTest, OwnerAndSiblingsAreToldOfInsertAndRemove) {
 }
 
 TEST_F(ComponentTest, FreeNotificationClearsAReferenceToAComponentOfAnotherOwner) {
-  TOwned<TComponent> left(TComponent::Create<TComponent>(nullptr));
-  TOwned<TComponent> right(TComponent::Create<TComponent>(nullptr));
+  auto left = TComponent::Create<TComponent>();
+  auto right = TComponent::Create<TComponent>();
   auto* holder = TComponent::Create<TTestControl>(left.get());
   auto* target = TComponent::Create<TTestControl>(right.get());
   holder->Buddy = target;
@@ -227,7 +227,7 @@ TEST_F(ComponentTest, FreeNotificationClearsAReferenceToAComponentOfAnotherOwner
 }
 
 TEST_F(ComponentTest, RemoveFreeNotificationStopsTheNotice) {
-  TOwned<TWatcher> watcher(TComponent::Create<TWatcher>(nullptr));
+  auto watcher = TComponent::Create<TWatcher>();
   auto target = TComponent::Create<TComponent>();
   watcher->FreeNotification(target.get());
   watcher->RemoveFreeNotification(target.get());
@@ -237,7 +237,7 @@ TEST_F(ComponentTest, RemoveFreeNotificationStopsTheNotice) {
 
 TEST_F(ComponentTest, AWatcherFreedFirstIsNotToldLater) {
   auto watcher = TComponent::Create<TWatcher>();
-  TOwned<TComponent> target(TComponent::Create<TComponent>(nullptr));
+  auto target = TComponent::Create<TComponent>();
   watcher->FreeNotification(target.get());
   watcher.reset();
   target.reset();  // would touch the freed watcher if the link had survived
@@ -245,7 +245,7 @@ TEST_F(ComponentTest, AWatcherFreedFirstIsNotToldLater) {
 }
 
 TEST_F(ComponentTest, DeleteWithoutFreeStillDetachesFromOwnerAndWatchers) {
-  TOwned<TWatcher> owner(TComponent::Create<TWatcher>(nullptr));
+  auto owner = TComponent::Create<TWatcher>();
   std::unique_ptr<TComponent> plain(TComponent::Create<TComponent>(owner.get()));
   TComponent* raw = plain.get();
   plain.reset();
@@ -391,7 +391,7 @@ TEST_F(DataModuleTest, CreateNewBuildsADerivedModuleWithoutItsResource) {
 }
 
 TEST_F(DataModuleTest, AModuleBeingDesignedReadsNoResource) {
-  TOwned<TComponent> designer(TComponent::Create<TComponent>(nullptr));
+  auto designer = TComponent::Create<TComponent>();
   designer->SetDesigning(true);
   auto* module = TComponent::Create<TResourcelessModule>(designer.get());
   EXPECT_TRUE(module->ComponentState().Contains(csDesigning));

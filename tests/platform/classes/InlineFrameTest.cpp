@@ -161,7 +161,7 @@ TEST_F(InlineFrameTest, RefusedBlocksNameThePlaceAndLeaveNothingBehind) {
     }
     EXPECT_EQ(gLiveControls, FLive);
 
-    TOwned<TTestForm> form(TComponent::Create<TTestForm>(nullptr));
+    auto form = TComponent::Create<TTestForm>();
     EXPECT_THROW(ReadComponentFromText(c.Text, form.get()), EReadError);
     EXPECT_EQ(form->ComponentCount(), 0);
     EXPECT_EQ(gLiveControls, FLive);

@@ -73,7 +73,7 @@ class AlignCaseTest : public ::testing::TestWithParam<TAlignCase> {};
 
 TEST_P(AlignCaseTest, PlacesEveryChild) {
   const TAlignCase& c = GetParam();
-  TOwned<TWinControl> root(TComponent::Create<TWinControl>(nullptr));
+  auto root = TComponent::Create<TWinControl>();
   root->SetBounds(0, 0, 200, 100);
   // Set everything first and lay out once, so that the starting positions are the ones in the table.
   root->DisableAlign();
@@ -129,7 +129,7 @@ class AnchorCaseTest : public ::testing::TestWithParam<TAnchorCase> {};
 
 TEST_P(AnchorCaseTest, FollowsTheContainersResize) {
   const TAnchorCase& c = GetParam();
-  TOwned<TWinControl> root(TComponent::Create<TWinControl>(nullptr));
+  auto root = TComponent::Create<TWinControl>();
   root->SetBounds(0, 0, 200, 100);
   TControl* child = TComponent::Create<TControl>(root.get());
   child->SetParent(root.get());

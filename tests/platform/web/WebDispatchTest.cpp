@@ -69,7 +69,7 @@ class Dispatch : public testing::Test {
     return Response.Captured();
   }
 
-  TOwned<TCustomWebDispatcher> Owned{TComponent::Create<TCustomWebDispatcher>(nullptr)};
+  TOwned<TCustomWebDispatcher> Owned = TComponent::Create<TCustomWebDispatcher>();
   TCustomWebDispatcher& Dispatcher = *Owned;
   std::vector<std::string> Calls;
 };
@@ -263,7 +263,7 @@ TEST_F(Dispatch, AFailureAfterSendingLeavesTheSentReply) {
 // --- threads ------------------------------------------------------------------------------------------------------
 
 TEST(DispatchThreads, OneDispatcherServesManyThreadsAtOnce) {
-  TOwned<TCustomWebDispatcher> Owned{TComponent::Create<TCustomWebDispatcher>(nullptr)};
+  TOwned<TCustomWebDispatcher> Owned = TComponent::Create<TCustomWebDispatcher>();
   TCustomWebDispatcher& Dispatcher = *Owned;
   std::atomic<int> Before{0};
   Dispatcher.BeforeDispatch = [&Before](TObject*, TWebRequest&, TWebResponse&, bool&) { ++Before; };
