@@ -25,6 +25,7 @@
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVFormListManager.h"
 #include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVProtocol.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
@@ -43,7 +44,6 @@ namespace korvella {
 namespace {
 
 constexpr std::string_view kDefaultAddress = "127.0.0.1";
-constexpr std::string_view kCallbackKey = "callback";
 constexpr int kMinThreads = 4;
 // The main loop delivers the log this often. It does not wait on the log queue itself: that would wake it for
 // every reply's byte count, a thread switch per request under load.
@@ -152,9 +152,9 @@ std::string URLOf(std::string_view AScheme, const std::string& AAddress, std::ui
 // fields only.
 void MergeCallbackKey(TWebRequest& ARequest) {
   if (ARequest.MethodType() != mtPost) return;
-  const std::string callback = ARequest.QueryFields().Values(kCallbackKey);
-  if (callback.empty() || ARequest.ContentFields().IndexOfName(kCallbackKey) >= 0) return;
-  ARequest.ContentFields().Add(std::string(kCallbackKey) + "=" + callback);
+  const std::string callback = ARequest.QueryFields().Values(CallbackQueryKey);
+  if (callback.empty() || ARequest.ContentFields().IndexOfName(CallbackQueryKey) >= 0) return;
+  ARequest.ContentFields().Add(std::string(CallbackQueryKey) + "=" + callback);
 }
 
 int SwitchNumber(int AArgC, char** AArgV, int& AIndex, std::string_view AName, int AMin, int AMax) {

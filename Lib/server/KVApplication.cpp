@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVProtocol.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVStreams.h"
 #include "Lib/core/KVSystem.h"
@@ -44,7 +45,6 @@ constexpr const char* kUnsafeSessionID =
 constexpr const char* kNoRequest = "The session is not serving a request.";
 constexpr const char* kListIndexError = "List index out of bounds (%d)";
 constexpr std::string_view kUserCacheFolder = "user/";
-constexpr std::string_view kExecPath = "/$";
 constexpr std::string_view kSwitchCall = "call?KVAPP/";
 constexpr std::string_view kExceptionTemplate = "KVException.html";
 constexpr int kDefaultSessionTimeout = 10;  // minutes, the controller's default, used when there is none
@@ -196,7 +196,7 @@ void TKVApplication::InitApplication(TKVBrowserType ABrowserType, const std::str
   FCallBackResponse = std::make_unique<TKVCallBackResponse>(this);
   if (controller != nullptr && controller->AllowMultipleSessionsPerUser) {
     if (GAppType == atISAPI)
-      AppURLBase = KVStringReplace(AppURLBase, kExecPath, "/" + FAppID + std::string(kExecPath));
+      AppURLBase = KVStringReplace(AppURLBase, KVExecPath, "/" + FAppID + std::string(KVExecPath));
     else
       AppURLBase += "/" + FAppID;
   }
@@ -487,14 +487,14 @@ void TKVApplication::RequireResponse() const {
 
 std::string TKVApplication::GetExecAction() const {
   if (!AppFormURL.empty()) return AppFormURL;
-  return AppURLBase.find(kExecPath) == std::string::npos ? AppURLBase + std::string(kExecPath) : AppURLBase;
+  return AppURLBase.find(KVExecPath) == std::string::npos ? AppURLBase + std::string(KVExecPath) : AppURLBase;
 }
 
 std::string TKVApplication::GetInternalURLBase() const {
   TKVServerControllerBase* controller = Controller();
   if (GAppType == atISAPI && controller != nullptr && !controller->UseInternalFiles())
     return controller->InternalFilesURL();
-  return AppURLBase.find(kExecPath) == std::string::npos ? AppURLBase + std::string(kExecPath) : AppURLBase;
+  return AppURLBase.find(KVExecPath) == std::string::npos ? AppURLBase + std::string(KVExecPath) : AppURLBase;
 }
 
 std::string TKVApplication::FullApplicationURL(const TWebRequest& ARequest) {

@@ -12,6 +12,7 @@
 
 #include "Lib/core/KVException.h"
 #include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVProtocol.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVStreams.h"
 #include "Lib/core/KVSystem.h"
@@ -687,7 +688,7 @@ std::string TKVServerControllerBase::GetFilesURL() const {
         session != nullptr ? SessionText(KVServerControllerServices().SessionAppURLBase, session) : URLBase;
     url = IncludeURLPathDelimiter(base) + std::string(kFilesFolder);
   }
-  return KVStringReplace(url, "/$", "");
+  return KVStringReplace(url, KVExecPath, "");
 }
 
 std::string TKVServerControllerBase::GetFilesNCURL() const {

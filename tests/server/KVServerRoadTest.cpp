@@ -760,9 +760,10 @@ TEST_F(KVServerRoad, CompressionSkipsRepliesMarkedAsUncompressed) {
   Controller->Compression()->SetEnabled(true);
   Get("/$/ping");
   EXPECT_EQ(compressed, 1);
-  const TExchange start = Get("/$/");  // a start marks its reply "no-compression"
+  const TExchange start = Get("/$/");  // a start marks its reply to leave uncompressed
   EXPECT_EQ(compressed, 1);
-  EXPECT_EQ(start.Header("no-compression"), "");  // the marker is not sent
+  EXPECT_TRUE(start.Response->NoCompression);
+  EXPECT_EQ(start.Response->CustomHeaders.IndexOf("no-compression"), -1) << "no marker among the headers";
   Controller->Compression()->SetEnabled(false);
 }
 
