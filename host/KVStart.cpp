@@ -31,6 +31,7 @@
 #include "Lib/server/KVServerControllerBase.h"
 #include "Lib/core/KVStrings.h"
 #include "Lib/core/KVSystem.h"
+#include "Lib/core/KVUtils.h"
 #include "host/HttpListener.h"
 #include "platform/classes/Classes.h"
 #include "platform/rtl/FileSystem.h"
@@ -58,6 +59,7 @@ constexpr std::string_view kBadSwitch = "Unknown command-line switch \"%s\".";
 constexpr std::string_view kBadValue = "The switch %s needs a whole number from %d to %d.";
 constexpr std::string_view kMissingValue = "The switch %s needs a value.";
 constexpr std::string_view kLogFailure = "A log receiver failed: ";
+constexpr std::string_view kWarning = "Warning: ";
 
 // The session each connection thread serves while a request runs.
 thread_local TKVApplication* GThreadSession = nullptr;
@@ -186,6 +188,7 @@ struct TKVStart::TImpl {
   TKVStartOptions Options;
   std::mutex OutLock;
   std::optional<TKVUnits> Units;
+  bool OwnWarnings = false;
   TOwned<TComponent> Controller;
   TOwned<TKVServer> Server;
   std::unique_ptr<THttpListener> Plain;
@@ -266,6 +269,12 @@ void TKVStart::Start() {
   FixTimeZone();
   FImpl->Units.emplace();
   InstallHostHooks();
+  if (!GWarningProc) {
+    // Warnings (failures that teardown had to swallow, unhandled exceptions of the application) join the console
+    // log; they may come from any thread.
+    GWarningProc = [impl = FImpl.get()](const std::string& AMsg) { impl->Print(std::string(kWarning) + AMsg); };
+    FImpl->OwnWarnings = true;
+  }
   if (!GFormListManager) GFormListManager = std::make_unique<TKVFormListManager>(SessionDataModules);
   if (gServerControllerClass == nullptr) throw EKVException(std::string(kNoControllerClass));
   FImpl->Controller.reset(TComponent::CreateComponent(gServerControllerClass, nullptr));
@@ -316,6 +325,10 @@ void TKVStart::Stop() {
   impl.Secure.reset();
   impl.Plain.reset();
   impl.Units.reset();
+  if (impl.OwnWarnings) {
+    GWarningProc = nullptr;
+    impl.OwnWarnings = false;
+  }
 }
 
 std::uint16_t TKVStart::Port() const noexcept { return FImpl->Plain ? FImpl->Plain->Port() : 0; }

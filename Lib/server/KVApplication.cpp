@@ -237,18 +237,21 @@ void TKVApplication::Destroy() {
       Controller()->DoCloseSession(this);
     } catch (...) {
       // Application code must not stop a session from going.
+      ReportSwallowedFailure("OnCloseSession");
     }
   }
   if (FAnnounced && GSessions && GSessions->OnDestroy) {
     try {
       GSessions->OnDestroy(this);
     } catch (...) {
+      ReportSwallowedFailure("The session registry's OnDestroy");
     }
   }
   if (TComponent* data = std::exchange(FData, nullptr)) Free(data);
   try {
     inherited::Destroy();
   } catch (...) {
+    ReportSwallowedFailure("Freeing a session's forms");
   }
   FActiveForms.clear();
   FReleasedForms.clear();
@@ -427,20 +430,26 @@ void TKVApplication::ExecuteActiveForm(const TStrings& AParams) {
   const std::string marker = FAppID + IntToStr(TrackID);
   for (int at = params.IndexOf(marker); at >= 0; at = params.IndexOf(marker)) params.Delete(at);
   RedirectURL.clear();
-  try {
-    if (TKVBaseForm* form = GetActiveForm()) {
-      form->PostedValues().Assign(&params);
-      form->ExecuteForm();
-    }
-    FreeReleasedForms();
-  } catch (Exception& E) {
-    TKVServerControllerBase* controller = Controller();
-    bool handled = false;
-    const bool assigned = controller != nullptr && controller->DoException(this, E, handled);
-    if (!(assigned && handled))
-      ShowMessage(E.Message, controller != nullptr ? controller->ExceptionDisplayMode : smAlert,
-                  std::string(kExceptionTemplate));
-  }
+  // Whatever the application raises (its own exceptions or any other) goes to the controller's exception event;
+  // unless that handles it, the message is shown: the exception's own for a framework exception, else a general
+  // text, the detail going to the log.
+  CatchAsFrameworkException(
+      [&] {
+        if (TKVBaseForm* form = GetActiveForm()) {
+          form->PostedValues().Assign(&params);
+          form->ExecuteForm();
+        }
+        FreeReleasedForms();
+      },
+      [this](Exception& E) {
+        TKVServerControllerBase* controller = Controller();
+        bool handled = false;
+        const bool assigned = controller != nullptr && controller->DoException(this, E, handled);
+        if (assigned && handled) return;
+        ReportUnhandledException(E);
+        ShowMessage(E.Message, controller != nullptr ? controller->ExceptionDisplayMode : smAlert,
+                    std::string(kExceptionTemplate));
+      });
   const bool ownReply =
       FResponse != nullptr && (FResponse->ContentStream() != nullptr || !FResponse->Content.empty());
   if (ownReply || !RedirectURL.empty()) return;
@@ -922,11 +931,13 @@ void FreeSession(TKVApplication* ASession) noexcept {
     if (previous == ASession) previous = nullptr;  // never left pointing at the freed session
     SetCurrentSession(ASession);
   } catch (...) {
+    ReportSwallowedFailure("Making a freed session the thread's");
   }
   Free(ASession);
   try {
     SetCurrentSession(previous);
   } catch (...) {
+    ReportSwallowedFailure("Restoring the thread's session");
   }
 }
 

@@ -298,6 +298,7 @@ struct TSessionFreer {
     try {
       if (GGetWebApplicationThreadVar && GGetWebApplicationThreadVar() == ASession) SetCurrentSession(nullptr);
     } catch (...) {
+      ReportSwallowedFailure("Clearing the thread's session");
     }
     FreeSession(ASession);
   }
@@ -314,6 +315,7 @@ class TSessionRelease {
     try {
       SetCurrentSession(nullptr);
     } catch (...) {
+      ReportSwallowedFailure("Clearing the thread's session");
     }
     FLock.Unlock();
   }
@@ -472,6 +474,10 @@ TGo TRequestRoad::Route() {
   } catch (const EInvalidSession&) {
     MapInvalidSession();
   } catch (Exception& E) {
+    MapOtherException(E);
+  } catch (...) {
+    // Not the framework's: its text is no client's business.
+    EKVUnexpectedException E = EKVUnexpectedException::FromCurrent();
     MapOtherException(E);
   }
   return TGo::On;
@@ -923,7 +929,9 @@ void TRequestRoad::MapInvalidSession() {
 void TRequestRoad::MapOtherException(Exception& AException) {
   bool handled = false;
   const bool assigned = FController.DoException(FSession.Get(), AException, handled);
-  if (!(assigned && handled)) WriteServerError(FRequest, FResponse, AException);
+  if (assigned && handled) return;
+  ReportUnhandledException(AException);
+  WriteServerError(FRequest, FResponse, AException);
 }
 
 // The caching headers of every reply that went through the road.
@@ -981,6 +989,28 @@ bool TRequestRoad::CheckAuthentication(TKVApplication* ASession, bool ARemove) {
 
 }  // namespace
 
+// ---- application events outside the request road --------------------------------------------------------------------
+
+namespace {
+
+// Runs an event handler of the application around the road; whatever it raises goes to the controller's exception
+// event and, unless handled there, becomes the server-error reply. False when it raised.
+template <class F>
+bool RunApplicationEvent(TWebRequest& ARequest, TWebResponse& AResponse, F&& AEvent) {
+  bool ok = true;
+  CatchAsFrameworkException(AEvent, [&](Exception& E) {
+    ok = false;
+    bool handled = false;
+    const bool assigned = gServerController != nullptr && gServerController->DoException(nullptr, E, handled);
+    if (assigned && handled) return;
+    ReportUnhandledException(E);
+    WriteServerError(ARequest, AResponse, E);
+  });
+  return ok;
+}
+
+}  // namespace
+
 // ---- command words ------------------------------------------------------------------------------------------------
 
 TCmdCondition CommandOfWord(std::string_view AWord) {
@@ -1019,8 +1049,11 @@ void TKVServer::Destroy() {
 
 // There is no COM on this platform: ComInitialization initialises nothing for the request thread.
 void TKVServer::KVServerBeforeDispatch(TObject* Sender, TWebRequest& Request, TWebResponse& Response, bool& Handled) {
-  if (gServerController != nullptr && gServerController->OnBeforeDispatch)
-    gServerController->OnBeforeDispatch(Sender, Request, Response, Handled);
+  if (gServerController == nullptr || !gServerController->OnBeforeDispatch) return;
+  // A failing handler answers the request with the server-error reply (unless OnException took it).
+  if (!RunApplicationEvent(Request, Response,
+                           [&] { gServerController->OnBeforeDispatch(Sender, Request, Response, Handled); }))
+    Handled = true;
 }
 
 void TKVServer::KVServerDefaultAction(TObject* /*Sender*/, TWebRequest& Request, TWebResponse& Response,
@@ -1038,7 +1071,8 @@ void TKVServer::KVServerAfterDispatch(TObject* Sender, TWebRequest& Request, TWe
   if (controller != nullptr) {
     if (controller->Compression()->Enabled() && !Response.NoCompression)
       controller->Compress(Sender, Request, Response, Handled);
-    if (controller->OnAfterDispatch) controller->OnAfterDispatch(Sender, Request, Response, Handled);
+    if (controller->OnAfterDispatch)
+      RunApplicationEvent(Request, Response, [&] { controller->OnAfterDispatch(Sender, Request, Response, Handled); });
   }
   TStream* stream = Response.ContentStream();
   LogBytes(static_cast<int>(stream != nullptr ? stream->Size() : Response.ContentLength()));

@@ -229,6 +229,7 @@ void TCachePurgeThread::PurgeOnce() {
     TKVServerControllerBase::PurgeDirectory(root, false, FExpiryMinutes / kMinutesPerDay);
   } catch (...) {
     // A pass that fails is retried with the next one.
+    ReportSwallowedFailure("Cache purge");
   }
 }
 
@@ -253,6 +254,7 @@ void TSessionTimeoutThread::Execute() {
       sweep();
     } catch (...) {
       // The next sweep tries again; the thread lives as long as the controller.
+      ReportSwallowedFailure("Session time-out sweep");
     }
   }
 }
@@ -429,7 +431,8 @@ void TKVServerControllerBase::BeforeDestruction() {
   try {
     freeSessions();
   } catch (...) {
-    // Freeing must finish; the sessions' own destructors report nothing further.
+    // Freeing must finish.
+    ReportSwallowedFailure("Freeing the sessions");
   }
 }
 
@@ -480,6 +483,7 @@ void TKVServerControllerBase::DeleteCacheFolder() noexcept {
     RemoveDir(temp);
   } catch (...) {
     // A refused or failing deletion leaves the folder; destruction goes on.
+    ReportSwallowedFailure("Deleting the cache folder");
   }
 }
 

@@ -8,12 +8,15 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "Lib/core/KVException.h"
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVStreams.h"
+#include "Lib/core/KVUtils.h"
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
 #include "Lib/server/KVApplication.h"
@@ -389,6 +392,54 @@ TEST_F(ExecutionTest, AnExceptionOfTheExecutionGoesToOnExceptionOrIsShownOnThePa
     EXPECT_EQ(x.Body(), handle ? "page:Main" : "page:Mainwindow.alert(\"Disk \\\"full\\\"\");\r\n");
     EXPECT_EQ(Session(id)->TrackID, 2u) << "the request goes on and renders the page";
   }
+}
+
+// Exceptions that are not the framework's (a library's std::runtime_error, any object) reach OnException as a
+// framework exception; unhandled, the browser is shown a general message and the original text goes only to the log.
+TEST_F(ExecutionTest, AnyExceptionOfTheApplicationReachesOnExceptionAndTheClientSeesAGeneralMessage) {
+  const struct {
+    const char* Name;
+    void (*Raise)();
+    const char* Detail;
+  } raisers[] = {
+      {"std::runtime_error", [] { throw std::runtime_error("secret <internals>"); }, "secret <internals>"},
+      {"any object", [] { throw 42; }, "an exception that is no std::exception"},
+  };
+  std::vector<std::string> warnings;
+  GWarningProc = [&warnings](const std::string& AMsg) { warnings.push_back(AMsg); };
+  for (const auto& raiser : raisers) {
+    for (const bool handle : {true, false}) {
+      SCOPED_TRACE(testing::Message() << raiser.Name << (handle ? ", handled" : ", unhandled"));
+      warnings.clear();
+      const std::string id = StartedSession();
+      gScript.Execute = [&raiser](TScriptedForm&) { raiser.Raise(); };
+      std::string detail;
+      std::string message;
+      Controller->OnException = [&](TKVApplication*, Exception& E, bool& Handled) {
+        const auto* unexpected = dynamic_cast<EKVUnexpectedException*>(&E);
+        ASSERT_NE(unexpected, nullptr);
+        detail = unexpected->Detail();
+        message = E.Message;
+        EXPECT_TRUE(unexpected->Original());
+        Handled = handle;
+      };
+      const TExchange x = Submit(id);
+      EXPECT_EQ(detail, raiser.Detail);
+      EXPECT_EQ(message, RSUnexpectedError);
+      EXPECT_EQ(x.Status(), 200);
+      EXPECT_EQ(x.Body().find("secret"), std::string::npos) << x.Body();
+      if (handle) {
+        EXPECT_EQ(x.Body(), "page:Main");
+        EXPECT_TRUE(warnings.empty());
+      } else {
+        EXPECT_EQ(x.Body(), "page:Mainwindow.alert(\"" + RSUnexpectedError + "\");\r\n");
+        EXPECT_EQ(warnings, std::vector<std::string>{"Unhandled exception of the application: " +
+                                                     std::string(raiser.Detail)});
+      }
+      EXPECT_EQ(Session(id)->TrackID, 2u) << "the request goes on and renders the page";
+    }
+  }
+  GWarningProc = nullptr;
 }
 
 TEST_F(ExecutionTest, ReleasedFormsAreFreedAfterTheExecutionAndTheNewFormIsRendered) {

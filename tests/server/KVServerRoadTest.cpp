@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Lib/core/KVException.h"
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVStreams.h"
@@ -670,6 +671,38 @@ TEST_F(KVServerRoad, OnExceptionDecidesWhetherTheServerErrorReplyIsWritten) {
     EXPECT_EQ(seen, "Unrecognized Command: : FOO:");
     EXPECT_EQ(x.Status(), handle ? 200 : 500);
   }
+}
+
+// A render or a dispatch event that raises something that is not the framework's: OnException sees it, the browser
+// gets the general server-error page, never the exception's own text.
+TEST_F(KVServerRoad, AForeignExceptionReachesOnExceptionAndTheClientSeesAGeneralPage) {
+  const auto foreign = [] { throw std::runtime_error("secret <internals>"); };
+  enum TWhere { wRender, wBeforeDispatch, wAfterDispatch };
+  for (const TWhere where : {wRender, wBeforeDispatch, wAfterDispatch}) {
+    SCOPED_TRACE(static_cast<int>(where));
+    std::vector<std::string> seen;
+    Controller->OnException = [&](TKVApplication*, Exception& E, bool& Handled) {
+      const auto* unexpected = dynamic_cast<EKVUnexpectedException*>(&E);
+      seen.push_back(unexpected != nullptr ? unexpected->Detail() : E.Message);
+      Handled = false;
+    };
+    gProbe.RenderFailure = where == wRender ? std::function<void()>(foreign) : nullptr;
+    Controller->OnBeforeDispatch = [&](TObject*, TWebRequest&, TWebResponse&, bool&) {
+      if (where == wBeforeDispatch) foreign();
+    };
+    Controller->OnAfterDispatch = [&](TObject*, TWebRequest&, TWebResponse&, bool&) {
+      if (where == wAfterDispatch) foreign();
+    };
+    const std::string id = LiveSession()->AppID();
+    const TExchange x = Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=0&KV_FormName=Main");
+    EXPECT_EQ(seen, std::vector<std::string>{"secret <internals>"});
+    EXPECT_EQ(x.Status(), 500);
+    EXPECT_NE(x.Body().find(RSUnexpectedError), std::string::npos) << x.Body();
+    EXPECT_EQ(x.Body().find("secret"), std::string::npos) << x.Body();
+    ExpectNothingHeld();
+  }
+  Controller->OnBeforeDispatch = nullptr;
+  Controller->OnAfterDispatch = nullptr;
 }
 
 TEST_F(KVServerRoad, AStartWithoutAFormForTheDeviceShowsTheErrorPage) {
