@@ -14,8 +14,8 @@ namespace {
 KV_ENUM(TBenchAlign, baNone, baTop, baBottom, baLeft, baRight, baClient)
 
 class TBenchControl : public TComponent {
-  KV_CLASS(TBenchControl, TComponent)
  public:
+  KV_CLASS(TBenchControl, TComponent)
   const std::string& GetCaption() const { return FCaption; }
   void SetCaption(const std::string& Value) { FCaption = Value; }
   std::string Hint;
@@ -27,32 +27,33 @@ class TBenchControl : public TComponent {
   bool Visible = true;
   bool Enabled = true;
   TBenchAlign Align = baNone;
-  KV_PUBLISHED_PROP(Caption, &TBenchControl::GetCaption, &TBenchControl::SetCaption)
+  KV_PUBLISHED_PROP(Caption, GetCaption, SetCaption)
   KV_PUBLISHED_VAR(Hint)
-  KV_PUBLISHED_VAR(Left, 0)
-  KV_PUBLISHED_VAR(Top, 0)
-  KV_PUBLISHED_VAR(Width, 0)
-  KV_PUBLISHED_VAR(Height, 0)
-  KV_PUBLISHED_VAR(TabOrder, -1)
-  KV_PUBLISHED_VAR(Visible, true)
-  KV_PUBLISHED_VAR(Enabled, true)
-  KV_PUBLISHED_VAR(Align, baNone)
+  KV_PUBLISHED_VAR(Left)
+  KV_PUBLISHED_VAR(Top)
+  KV_PUBLISHED_VAR(Width)
+  KV_PUBLISHED_VAR(Height)
+  KV_PUBLISHED_VAR(TabOrder)
+  KV_PUBLISHED_VAR(Visible)
+  KV_PUBLISHED_VAR(Enabled)
+  KV_PUBLISHED_VAR(Align)
 
  private:
   std::string FCaption;
 };
 
 class TBenchForm : public TComponent {
+ public:
   KV_CLASS(TBenchForm, TComponent)
 };
 
 constexpr int kComponents = 200;
 
-TComponent* BuildInCode() {
-  auto* form = TComponent::Create<TBenchForm>(nullptr);
+TOwned<TBenchForm> BuildInCode() {
+  auto form = TComponent::Create<TBenchForm>();
   form->SetName("BenchForm");
   for (int i = 0; i < kComponents; ++i) {
-    auto* c = TComponent::Create<TBenchControl>(form);
+    auto* c = TComponent::Create<TBenchControl>(form.get());
     c->SetName("Control" + std::to_string(i));
     c->SetCaption("Caption of control " + std::to_string(i));
     c->Hint = "Hint " + std::to_string(i);
@@ -71,7 +72,7 @@ TComponent* BuildInCode() {
 const std::string& ResourceText() {
   static const std::string text = [] {
     RegisterClasses({&TBenchControl::StaticClass(), &TBenchForm::StaticClass()});
-    TOwned<TComponent> form(BuildInCode());
+    const TOwned<TBenchForm> form = BuildInCode();
     return WriteComponentToText(form.get());
   }();
   return text;
@@ -79,9 +80,8 @@ const std::string& ResourceText() {
 
 void BM_BuildInCode(benchmark::State& State) {
   for (auto _ : State) {
-    TComponent* form = BuildInCode();
-    benchmark::DoNotOptimize(form);
-    Free(form);
+    TOwned<TBenchForm> form = BuildInCode();
+    benchmark::DoNotOptimize(form.get());
   }
 }
 BENCHMARK(BM_BuildInCode);

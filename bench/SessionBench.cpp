@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Lib/core/KVTypes.h"
 #include "Lib/server/KVApplication.h"
-#include "Lib/server/KVTypes.h"
 
 namespace korvella {
 namespace {

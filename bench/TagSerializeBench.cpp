@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "Lib/core/KVStreams.h"
 #include "Lib/forms/KVHTMLTag.h"
-#include "Lib/server/KVStreams.h"
 
 namespace korvella {
 namespace {

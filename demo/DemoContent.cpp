@@ -5,10 +5,10 @@
 #include <string>
 
 #include "Lib/content/KVContentBase.h"
-#include "Lib/server/KVGlobal.h"
+#include "Lib/core/KVGlobal.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
-#include "Lib/server/KVUtils.h"
+#include "Lib/core/KVUtils.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"

@@ -7,6 +7,7 @@
 namespace korvella::demo {
 
 class TDemoServerController : public TKVServerControllerBase {
+ public:
   KV_CLASS(TDemoServerController, TKVServerControllerBase)
 };
 

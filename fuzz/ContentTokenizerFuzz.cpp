@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Lib/content/KVTagParser.h"
-#include "Lib/server/KVException.h"
+#include "Lib/core/KVException.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 

@@ -1,7 +1,7 @@
 // What application code of a stand-alone program includes to reach the session its thread is serving.
 #pragma once
 
-#include "Lib/server/KVGlobal.h"
+#include "Lib/core/KVGlobal.h"
 
 namespace korvella {
 

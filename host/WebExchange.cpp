@@ -33,8 +33,8 @@ TWebRequestInfo MakeRequestInfo(const TConnectionInfo& Connection, TBeastRequest
 }
 
 class THostWebRequest : public TWebRequest {
-  KV_CLASS(THostWebRequest, TWebRequest)
  public:
+  KV_CLASS(THostWebRequest, TWebRequest)
   explicit THostWebRequest(TWebRequestInfo Info) : TWebRequest(std::move(Info)) {}
 };
 
@@ -59,8 +59,8 @@ bool IsValidHeader(const THTTPHeader& Header) {
 
 // Collects what the handler sends; the Beast reply is filled only when the whole reply is valid.
 class THostWebResponse : public TWebResponse {
-  KV_CLASS(THostWebResponse, TWebResponse)
  public:
+  KV_CLASS(THostWebResponse, TWebResponse)
   THostWebResponse(TWebRequest& Request, TBeastResponse& Reply) : TWebResponse(Request), FReply(Reply) {}
 
   // The stream that the reply still has to read its body from, once the handler is done; null for none.

@@ -5,9 +5,9 @@
 
 #include "Lib/content/KVContentHTML.h"
 #include "Lib/content/KVContentRSS.h"
-#include "Lib/server/KVException.h"
-#include "Lib/server/KVGlobal.h"
-#include "Lib/server/KVResourceStrings.h"
+#include "Lib/core/KVException.h"
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVResourceStrings.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"

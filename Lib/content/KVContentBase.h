@@ -20,8 +20,8 @@ class TStringStream;
 class TWebRequest;
 
 class TKVContentBase : public TObject {
-  KV_CLASS(TKVContentBase, TObject)
  public:
+  KV_CLASS(TKVContentBase, TObject)
   // Registers the handler class (a descendant of TKVContentBase that can be made) for the extension, lower-cased,
   // with its leading dot. An extension already registered keeps its first handler.
   static void AddType(std::string_view AExt, TClass AHandlerClass);

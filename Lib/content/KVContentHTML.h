@@ -6,8 +6,8 @@
 namespace korvella {
 
 class TKVContentHTML : public TKVContentBase {
-  KV_CLASS(TKVContentHTML, TKVContentBase)
  public:
+  KV_CLASS(TKVContentHTML, TKVContentBase)
   TKVContentHTML() = default;
   // Null when the page does not exist.
   std::unique_ptr<TStringStream> Execute(TKVApplication* AApplication, TWebRequest& ARequest) override;

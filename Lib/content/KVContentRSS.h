@@ -6,8 +6,8 @@
 namespace korvella {
 
 class TKVContentRSS : public TKVContentBase {
-  KV_CLASS(TKVContentRSS, TKVContentBase)
  public:
+  KV_CLASS(TKVContentRSS, TKVContentBase)
   TKVContentRSS() = default;
   std::unique_ptr<TStringStream> Execute(TKVApplication* AApplication, TWebRequest& ARequest) override;
 };

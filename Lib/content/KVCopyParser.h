@@ -32,8 +32,8 @@ inline constexpr char toSymbol = 1;
 inline constexpr char toLineEnd = 5;
 
 class TKVCopyParser : public TObject {
-  KV_CLASS(TKVCopyParser, TObject)
  public:
+  KV_CLASS(TKVCopyParser, TObject)
   // Neither stream is owned; AOutput may be null (nothing is copied). Reads the first token, copying the blanks
   // before it.
   TKVCopyParser(TStream& AInput, TStream* AOutput, std::size_t ABufferSize = KVCopyParserBufferSize);

@@ -6,10 +6,10 @@
 
 #include "Lib/content/KVTagParser.h"
 #include "Lib/content/KVVarDoc.h"
-#include "Lib/server/KVException.h"
-#include "Lib/server/KVGlobal.h"
+#include "Lib/core/KVException.h"
+#include "Lib/core/KVGlobal.h"
 #include "Lib/server/KVServerControllerBase.h"
-#include "Lib/server/KVUtils.h"
+#include "Lib/core/KVUtils.h"
 #include "platform/rtl/Escape.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"

@@ -30,8 +30,8 @@ class TWebRequest;
 class TXmlNode;
 
 class TKVKVPProcessor : public TObject {
-  KV_CLASS(TKVKVPProcessor, TObject)
  public:
+  KV_CLASS(TKVKVPProcessor, TObject)
   // The paging of one enumeration of a page, kept for the page-number tags of the last pass.
   struct TEnumInfo {
     std::int64_t Count = 0;     // entries listed, all pages together

@@ -6,7 +6,7 @@
 #include "Lib/content/KVTagParser.h"
 #include "Lib/content/KVVarDoc.h"
 #include "Lib/server/KVApplication.h"
-#include "Lib/server/KVUtils.h"
+#include "Lib/core/KVUtils.h"
 #include "platform/rtl/Escape.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"

@@ -6,7 +6,7 @@
 
 #include "Lib/content/KVTagParser.h"
 #include "Lib/content/KVVar.h"
-#include "Lib/server/KVUtils.h"
+#include "Lib/core/KVUtils.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"

@@ -21,8 +21,8 @@ class TStream;
 class TStringStream;
 
 class TKVKVPTemplater : public TObject {
-  KV_CLASS(TKVKVPTemplater, TObject)
  public:
+  KV_CLASS(TKVKVPTemplater, TObject)
   // ARoot: the content folder; AFileName: the page (for a parent step, the child template).
   TKVKVPTemplater(std::string ARoot, std::string AFileName);
 
@@ -58,8 +58,8 @@ class TKVKVPTemplater : public TObject {
 
 // One parent step: FileName is the child template.
 class TKVKVPTemplaterTemplate : public TKVKVPTemplater {
-  KV_CLASS(TKVKVPTemplaterTemplate, TKVKVPTemplater)
  public:
+  KV_CLASS(TKVKVPTemplaterTemplate, TKVKVPTemplater)
   using TKVKVPTemplater::TKVKVPTemplater;
 
   // The parent template named by the child template's configuration, looked for in the folder above the child's

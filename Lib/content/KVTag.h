@@ -11,8 +11,8 @@
 namespace korvella {
 
 class TKVTag : public TObject {
-  KV_CLASS(TKVTag, TObject)
  public:
+  KV_CLASS(TKVTag, TObject)
   TKVTag() = default;
   TKVTag(std::string ATagType, std::string AName) : TagType(std::move(ATagType)), Name(std::move(AName)) {}
 

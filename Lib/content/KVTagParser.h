@@ -24,8 +24,8 @@ class TStream;
 class TStrings;
 
 class TKVTagParser : public TObject {
-  KV_CLASS(TKVTagParser, TObject)
  public:
+  KV_CLASS(TKVTagParser, TObject)
   static constexpr std::string_view ParsingError = "Parsing error";
 
   // Neither stream is owned; without an output nothing is copied.

@@ -3,8 +3,8 @@
 
 #include "Lib/content/KVTagParser.h"
 #include "Lib/server/KVApplication.h"
-#include "Lib/server/KVGlobal.h"
-#include "Lib/server/KVUtils.h"
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 

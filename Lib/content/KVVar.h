@@ -51,8 +51,8 @@ std::string KVReadContentFile(const std::string& AFileName);
 std::string KVContentURL(const std::string& ARoot, const std::string& APath, const std::string& AName);
 
 class TKVVar : public TObject {
-  KV_CLASS(TKVVar, TObject)
  public:
+  KV_CLASS(TKVVar, TObject)
   explicit TKVVar(std::string AText) : FText(std::move(AText)) {}
 
   // The item template with every tag answered by DoProcessTag (escaped blocks lose one "%" on each side).

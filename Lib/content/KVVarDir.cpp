@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "Lib/server/KVException.h"
-#include "Lib/server/KVUtils.h"
+#include "Lib/core/KVException.h"
+#include "Lib/core/KVUtils.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella {

@@ -10,8 +10,8 @@
 namespace korvella {
 
 class TKVVarDir : public TKVVar {
-  KV_CLASS(TKVVarDir, TKVVar)
  public:
+  KV_CLASS(TKVVarDir, TKVVar)
   static constexpr std::string_view ConfigFile = "#Dir.cfg";
   static constexpr std::string_view ConfigSection = "Dir";
 

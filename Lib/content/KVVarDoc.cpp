@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "Lib/server/KVException.h"
-#include "Lib/server/KVUtils.h"
+#include "Lib/core/KVException.h"
+#include "Lib/core/KVUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 

@@ -10,8 +10,8 @@
 namespace korvella {
 
 class TKVVarDoc : public TKVVar {
-  KV_CLASS(TKVVarDoc, TKVVar)
  public:
+  KV_CLASS(TKVVarDoc, TKVVar)
   // AText: the item template; ARec: the file's listing record; APath: the folder that holds it (ends with "/").
   TKVVarDoc(std::string AText, TKVSearchRec ARec, std::string APath, TKVContentContext AContext);
 

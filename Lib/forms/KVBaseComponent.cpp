@@ -35,6 +35,16 @@ void TKVBaseComponentImplementation::DoFreeNotification() {
     if (IKVFreeNotification* target = FreeNotificationInterface(notifier)) target->Freeing(FComponent);
 }
 
+// ---- TKVBaseComponentDelegation ---------------------------------------------------------------------------------
+
+void TKVBaseComponentDelegation::set_ExtraTagParams(const TStrings* AValue) {
+  TStringList* lines = ComponentImplementation()->ExtraTagParams();
+  if (AValue == nullptr)
+    lines->Clear();
+  else
+    lines->Assign(AValue);
+}
+
 // ---- TKVBaseComponent -------------------------------------------------------------------------------------------
 
 void TKVBaseComponent::InitControl() {
@@ -65,25 +75,9 @@ IKVBaseContainer* TKVBaseComponent::OwnerContainer() const {
   return nullptr;
 }
 
-TStrings* TKVBaseComponent::get_ExtraTagParams() const { return FImplementation->ExtraTagParams(); }
-
-void TKVBaseComponent::set_ExtraTagParams(const TStrings* AValue) {
-  TStringList* lines = FImplementation->ExtraTagParams();
-  if (AValue == nullptr)
-    lines->Clear();
-  else
-    lines->Assign(AValue);
-}
-
-bool TKVBaseComponent::SupportsSubmit() { return FImplementation->SupportsSubmit(); }
-bool TKVBaseComponent::SupportsInput() { return FImplementation->SupportsInput(); }
-
 TOwned<TKVMarkupLanguageTag> TKVBaseComponent::RenderMarkupLanguageTag(TKVCompContext* /*AContext*/) {
   return nullptr;
 }
-
-void TKVBaseComponent::AddFreeNotifier(TObject* AObject) { FImplementation->AddFreeNotifier(AObject); }
-void TKVBaseComponent::RemoveFreeNotifier(TObject* AObject) { FImplementation->RemoveFreeNotifier(AObject); }
 
 std::string TKVBaseComponent::get_ComponentName() const { return UpperCase(Name()); }
 

@@ -17,8 +17,8 @@ namespace korvella {
 
 // The delegate of components and controls.
 class TKVBaseComponentImplementation : public TObject {
-  KV_CLASS(TKVBaseComponentImplementation, TObject)
  public:
+  KV_CLASS(TKVBaseComponentImplementation, TObject)
   explicit TKVBaseComponentImplementation(TComponent* AComponent);
 
   TComponent* Component() const noexcept { return FComponent; }
@@ -44,25 +44,35 @@ class TKVBaseComponentImplementation : public TObject {
   std::vector<TObject*> FFreeNotifiers;
 };
 
-class TKVBaseComponent : public TComponent, public virtual IKVBaseComponent {
-  KV_CLASS(TKVBaseComponent, TComponent)
+// IKVBaseComponent's operations that the delegate keeps, once for components and controls: a class answers
+// ComponentImplementation() and inherits these.
+class TKVBaseComponentDelegation : public virtual IKVBaseComponent {
  public:
-  TComponent* InterfaceInstance() override { return this; }
-  TStrings* get_ExtraTagParams() const override;
-  // Copies the lines of AValue into the component's own list.
+  TComponent* InterfaceInstance() override { return ComponentImplementation()->Component(); }
+  TStrings* get_ExtraTagParams() const override { return ComponentImplementation()->ExtraTagParams(); }
+  // Copies the lines of AValue into the component's own list (nil clears it).
   void set_ExtraTagParams(const TStrings* AValue) override;
-  bool SupportsSubmit() override;
-  bool SupportsInput() override;
+  bool SupportsSubmit() override { return ComponentImplementation()->SupportsSubmit(); }
+  bool SupportsInput() override { return ComponentImplementation()->SupportsInput(); }
+  void AddFreeNotifier(TObject* AObject) override { ComponentImplementation()->AddFreeNotifier(AObject); }
+  void RemoveFreeNotifier(TObject* AObject) override { ComponentImplementation()->RemoveFreeNotifier(AObject); }
+
+ protected:
+  ~TKVBaseComponentDelegation() = default;
+  virtual TKVBaseComponentImplementation* ComponentImplementation() const = 0;
+};
+
+class TKVBaseComponent : public TComponent, public virtual TKVBaseComponentDelegation {
+ public:
+  KV_CLASS(TKVBaseComponent, TComponent)
   // Nothing here.
   TOwned<TKVMarkupLanguageTag> RenderMarkupLanguageTag(TKVCompContext* AContext) override;
-  void AddFreeNotifier(TObject* AObject) override;
-  void RemoveFreeNotifier(TObject* AObject) override;
   // The upper-cased Name.
   std::string get_ComponentName() const override;
   // False here.
   virtual bool RequiresRefresh();
 
-  KV_PUBLISHED_PROP(ExtraTagParams, &TKVBaseComponent::get_ExtraTagParams, nullptr)
+  KV_PUBLISHED_READONLY(ExtraTagParams, get_ExtraTagParams)
 
   TKVBaseComponentImplementation* Implementation() const noexcept { return FImplementation.get(); }
 
@@ -77,6 +87,7 @@ class TKVBaseComponent : public TComponent, public virtual IKVBaseComponent {
   void Dispose(bool Freeing) override;
   // The delegate this class works with; descendants make their own kind.
   virtual std::unique_ptr<TKVBaseComponentImplementation> InitializeImplementation();
+  TKVBaseComponentImplementation* ComponentImplementation() const override { return FImplementation.get(); }
 
  private:
   // The container the component belongs to: the owner, or the owner of the owner frame; null when neither is one.

@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "Lib/server/KVResourceStrings.h"
+#include "Lib/core/KVResourceStrings.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"

@@ -20,8 +20,8 @@ class TKVBaseControl;
 
 // Draws one control on the design surface.
 class TKVPaintHandler : public TObject {
-  KV_CLASS(TKVPaintHandler, TObject)
  public:
+  KV_CLASS(TKVPaintHandler, TObject)
   // The virtual constructor Create(control) through a class reference: a painter of AClass (a descendant of this
   // class) for AControl. Raises EInvalidCast when AClass is not a paint-handler class that can be made.
   static TOwned<TKVPaintHandler> NewPaintHandler(TClass AClass, TComponent* AControl);
@@ -52,8 +52,8 @@ void FinalizeKVBaseControl();
 
 // The base delegate of a control: the container it was last given as parent and its design-surface canvas.
 class TKVBaseControlImplementation : public TObject {
-  KV_CLASS(TKVBaseControlImplementation, TObject)
  public:
+  KV_CLASS(TKVBaseControlImplementation, TObject)
   explicit TKVBaseControlImplementation(TKVBaseControl* AControl) : FControl(AControl) {}
 
   TKVBaseControl* Control() const noexcept { return FControl; }
@@ -77,8 +77,8 @@ class TKVBaseControlImplementation : public TObject {
 };
 
 class TKVBaseControl : public TKVVCLBaseControl, public virtual IKVBaseControl {
-  KV_CLASS(TKVBaseControl, TKVVCLBaseControl)
  public:
+  KV_CLASS(TKVBaseControl, TKVVCLBaseControl)
   // A painter for AControl: of the class registered for AClassName; of GDefaultPaintHandler when the registry
   // lacks the name (null when that is not set either); null while nothing has been registered at all.
   static TOwned<TKVPaintHandler> CreatePaintHandler(std::string_view AClassName, TComponent* AControl);

@@ -1,8 +1,7 @@
 // The form base (see KVBaseForm.h): creation, the session's form stack, the form's events and the interface queries.
 #include "Lib/forms/KVBaseForm.h"
 
-#include "Lib/server/KVApplication.h"
-#include "Lib/server/KVGlobal.h"
+#include "Lib/forms/KVFormSession.h"
 #include "platform/classes/Classes.h"
 #include "platform/classes/FormReader.h"
 #include "platform/rtl/Exceptions.h"
@@ -35,25 +34,25 @@ TClass TKVBaseForm::EndFormClassType() const { return &StaticClass(); }
 
 TKVApplication* TKVBaseForm::GetWebApplication() {
   if (ComponentState().Contains(csDesigning)) return nullptr;
-  if (FWebApplication == nullptr && GGetWebApplicationThreadVar) {
-    FWebApplication = GGetWebApplicationThreadVar();
+  if (FWebApplication == nullptr) {
+    FWebApplication = CurrentWebApplication();
     // Kept only as long as the session lives: it tells the form when it goes.
-    if (FWebApplication != nullptr) FreeNotification(FWebApplication);
+    if (IKVFormSession* session = FormSession(FWebApplication)) FreeNotification(session->SessionComponent());
   }
   return FWebApplication;
 }
 
 void TKVBaseForm::Show() {
-  if (TKVApplication* session = GetWebApplication()) session->SetActiveForm(this);
+  if (IKVFormSession* session = FormSession(GetWebApplication())) session->SetActiveForm(this);
 }
 
 void TKVBaseForm::Hide() {
-  if (TKVApplication* session = GetWebApplication()) session->RemoveForm(this);
+  if (IKVFormSession* session = FormSession(GetWebApplication())) session->RemoveForm(this);
 }
 
 void TKVBaseForm::Release() {
   FReleased = true;
-  if (TKVApplication* session = GetWebApplication()) session->ReleaseForm(this);
+  if (IKVFormSession* session = FormSession(GetWebApplication())) session->ReleaseForm(this);
   Hide();
 }
 
@@ -66,6 +65,7 @@ void TKVBaseForm::DoDestroy() noexcept {
   try {
     OnDestroy(this);
   } catch (...) {
+    ReportSwallowedFailure("OnDestroy of form " + Name());
   }
 }
 
@@ -75,7 +75,9 @@ void TKVBaseForm::DoAfterRender() {
 
 void TKVBaseForm::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent != nullptr && AComponent == FWebApplication) FWebApplication = nullptr;
+  if (Operation == opRemove && AComponent != nullptr && FWebApplication != nullptr &&
+      AComponent == FormSession(FWebApplication)->SessionComponent())
+    FWebApplication = nullptr;
 }
 
 void TKVBaseForm::Destroy() {
@@ -85,7 +87,7 @@ void TKVBaseForm::Destroy() {
 
 void TKVBaseForm::Dispose(bool AFreeing) {
   // Only the session the form knows: a form freed while the thread serves another session is not on that one's stack.
-  if (FWebApplication != nullptr) FWebApplication->RemoveForm(this);
+  if (IKVFormSession* session = FormSession(FWebApplication)) session->RemoveForm(this);
   inherited::Dispose(AFreeing);
 }
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVVCLBaseContainer.h"
-#include "Lib/server/KVTypes.h"
 #include "platform/classes/Classes.h"
 #include "platform/rtl/StringList.h"
 
@@ -19,8 +19,8 @@ class TKVApplication;
 class TKVRenderStream;
 
 class TKVBaseForm : public TKVBaseContainer {
-  KV_CLASS(TKVBaseForm, TKVBaseContainer)
  public:
+  KV_CLASS(TKVBaseForm, TKVBaseContainer)
   // The canvas the form is drawn on in the designer, made on first use.
   TKVDesignCanvas* get_Canvas() override {
     if (!FDesignCanvas) FDesignCanvas = std::make_unique<TKVDesignCanvas>();
@@ -31,7 +31,7 @@ class TKVBaseForm : public TKVBaseContainer {
   TKVConnectionMode ConnectionMode = cmAny;
   // Handed to the browser check when the form becomes active (that check refuses no browser).
   TKVBrowsers SupportedBrowsers;
-  KV_PUBLISHED_VAR(ConnectionMode, cmAny)
+  KV_PUBLISHED_VAR(ConnectionMode)
   KV_PUBLISHED_VAR(SupportedBrowsers)
 
   // The form class that shows this form's messages in the same window; null when the class names none.

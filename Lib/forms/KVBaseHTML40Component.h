@@ -11,8 +11,8 @@
 namespace korvella {
 
 class TKVBaseHTML40Component : public TKVBaseHTMLComponent, public virtual IKVHTML40Component {
-  KV_CLASS(TKVBaseHTML40Component, TKVBaseHTMLComponent)
  public:
+  KV_CLASS(TKVBaseHTML40Component, TKVBaseHTMLComponent)
   bool get_DoRefreshControl() const override { return FDoRefreshControl; }
   void set_DoRefreshControl(bool AValue) override { FDoRefreshControl = AValue; }
 

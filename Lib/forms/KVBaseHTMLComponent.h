@@ -5,16 +5,16 @@
 #include <memory>
 #include <string>
 
+#include "Lib/core/KVStreams.h"
 #include "Lib/forms/KVBaseComponent.h"
 #include "Lib/forms/KVBaseHTMLInterfaces.h"
 #include "Lib/forms/KVHTMLTag.h"
-#include "Lib/server/KVStreams.h"
 
 namespace korvella {
 
 class TKVBaseHTMLComponentImplementation : public TKVBaseComponentImplementation {
-  KV_CLASS(TKVBaseHTMLComponentImplementation, TKVBaseComponentImplementation)
  public:
+  KV_CLASS(TKVBaseHTMLComponentImplementation, TKVBaseComponentImplementation)
   using TKVBaseComponentImplementation::TKVBaseComponentImplementation;
 
   const TKVOnHTMLTag& getOnHTMLTag() const noexcept { return FOnHTMLTag; }
@@ -30,32 +30,44 @@ class TKVBaseHTMLComponentImplementation : public TKVBaseComponentImplementation
   TKVOnHTMLTag FOnHTMLTag;
 };
 
-class TKVBaseHTMLComponent : public TKVBaseComponent, public virtual IKVBaseHTMLComponent {
-  KV_CLASS(TKVBaseHTMLComponent, TKVBaseComponent)
+// IKVBaseHTMLComponent's operations that the delegate keeps, once for HTML components and controls.
+class TKVBaseHTMLComponentDelegation : public virtual TKVBaseComponentDelegation,
+                                       public virtual IKVBaseHTMLComponent {
  public:
-  std::string get_HTMLName() const override;
-  TKVOnHTMLTag get_OnHTMLTag() const override;
-  void set_OnHTMLTag(const TKVOnHTMLTag& AValue) override;
+  std::string get_HTMLName() const override { return HTMLDelegate()->getHTMLName(); }
+  TKVOnHTMLTag get_OnHTMLTag() const override { return HTMLDelegate()->getOnHTMLTag(); }
+  void set_OnHTMLTag(const TKVOnHTMLTag& AValue) override { HTMLDelegate()->setOnHTMLTag(AValue); }
   bool NeedsFormTag() const override { return FNeedsFormTag; }
   // Nothing here.
   TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override;
-  // The HTML tag.
-  TOwned<TKVMarkupLanguageTag> RenderMarkupLanguageTag(TKVCompContext* AContext) override;
-  void MakeHTMLTag(TKVHTMLTag* ATag, TKVRenderStream& AStream) override;
+  // The delegate's: the extra tag parameters are added, then the tag is written.
+  void MakeHTMLTag(TKVHTMLTag* ATag, TKVRenderStream& AStream) override { HTMLDelegate()->MakeHTMLTag(ATag, AStream); }
+  // The same (through the class's MakeHTMLTag) into a new render stream; returns the text.
   std::string MakeHTMLTag(TKVHTMLTag* ATag) override;
-  void DoHTMLTag(TKVHTMLTag* ATag) override;
-
-  KV_PUBLISHED_PROP(OnHTMLTag, &TKVBaseHTMLComponent::get_OnHTMLTag, &TKVBaseHTMLComponent::set_OnHTMLTag)
-
-  TKVBaseHTMLComponentImplementation* HTMLImplementation() const noexcept {
-    return static_cast<TKVBaseHTMLComponentImplementation*>(Implementation());
-  }
+  void DoHTMLTag(TKVHTMLTag* ATag) override { HTMLDelegate()->DoHTMLTag(ATag); }
 
  protected:
-  std::unique_ptr<TKVBaseComponentImplementation> InitializeImplementation() override;
+  ~TKVBaseHTMLComponentDelegation() = default;
+  TKVBaseHTMLComponentImplementation* HTMLDelegate() const {
+    return static_cast<TKVBaseHTMLComponentImplementation*>(ComponentImplementation());
+  }
 
   // Set by descendants whose markup needs the page's FORM element.
   bool FNeedsFormTag = false;
+};
+
+class TKVBaseHTMLComponent : public TKVBaseComponent, public virtual TKVBaseHTMLComponentDelegation {
+ public:
+  KV_CLASS(TKVBaseHTMLComponent, TKVBaseComponent)
+  // The HTML tag.
+  TOwned<TKVMarkupLanguageTag> RenderMarkupLanguageTag(TKVCompContext* AContext) override;
+
+  KV_PUBLISHED_PROP(OnHTMLTag, get_OnHTMLTag, set_OnHTMLTag)
+
+  TKVBaseHTMLComponentImplementation* HTMLImplementation() const noexcept { return HTMLDelegate(); }
+
+ protected:
+  std::unique_ptr<TKVBaseComponentImplementation> InitializeImplementation() override;
 };
 
 }  // namespace korvella

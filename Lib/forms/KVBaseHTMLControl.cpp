@@ -4,8 +4,7 @@
 #include <algorithm>
 
 #include "Lib/forms/KVBaseForm.h"
-#include "Lib/server/KVApplication.h"
-#include "Lib/server/KVGlobal.h"
+#include "Lib/forms/KVFormSession.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -41,9 +40,8 @@ IKVTabListContainer* TabListContainer(TComponent* AComponent) {
 }
 
 bool AnsweringCallBack() {
-  if (!GGetWebApplicationThreadVar) return false;
-  const TKVApplication* session = GGetWebApplicationThreadVar();
-  return session != nullptr && session->IsCallBack;
+  const IKVFormSession* session = FormSession(CurrentWebApplication());
+  return session != nullptr && session->AnsweringCallBack();
 }
 
 }  // namespace
@@ -134,33 +132,14 @@ void TKVBaseHTMLControl::HookExtraTagParams() {
 
 // ---- TKVBaseHTMLControl: components and tags ----------------------------------------------------------------------
 
-TStrings* TKVBaseHTMLControl::get_ExtraTagParams() const { return FHTMLImplementation->ExtraTagParams(); }
-
 void TKVBaseHTMLControl::set_ExtraTagParams(const TStrings* AValue) {
-  TStringList* lines = FHTMLImplementation->ExtraTagParams();
-  if (AValue == nullptr)
-    lines->Clear();
-  else
-    lines->Assign(AValue);
+  TKVBaseHTMLComponentDelegation::set_ExtraTagParams(AValue);
   HookExtraTagParams();
 }
-
-bool TKVBaseHTMLControl::SupportsSubmit() { return FHTMLImplementation->SupportsSubmit(); }
-bool TKVBaseHTMLControl::SupportsInput() { return FHTMLImplementation->SupportsInput(); }
 
 TOwned<TKVMarkupLanguageTag> TKVBaseHTMLControl::RenderMarkupLanguageTag(TKVCompContext* AContext) {
   return RenderHTML(AContext);
 }
-
-TOwned<TKVHTMLTag> TKVBaseHTMLControl::RenderHTML(TKVCompContext* /*AContext*/) { return nullptr; }
-
-void TKVBaseHTMLControl::AddFreeNotifier(TObject* AObject) { FHTMLImplementation->AddFreeNotifier(AObject); }
-void TKVBaseHTMLControl::RemoveFreeNotifier(TObject* AObject) { FHTMLImplementation->RemoveFreeNotifier(AObject); }
-
-std::string TKVBaseHTMLControl::get_HTMLName() const { return FHTMLImplementation->getHTMLName(); }
-
-TKVOnHTMLTag TKVBaseHTMLControl::get_OnHTMLTag() const { return FHTMLImplementation->getOnHTMLTag(); }
-void TKVBaseHTMLControl::set_OnHTMLTag(const TKVOnHTMLTag& AValue) { FHTMLImplementation->setOnHTMLTag(AValue); }
 
 void TKVBaseHTMLControl::MakeHTMLTag(TKVHTMLTag* ATag, TKVRenderStream& AStream) {
   if (const IKVTabOrder* tabOrder = TabOrderInterface(this);
@@ -169,17 +148,11 @@ void TKVBaseHTMLControl::MakeHTMLTag(TKVHTMLTag* ATag, TKVRenderStream& AStream)
   FHTMLImplementation->MakeHTMLTag(ATag, AStream);
 }
 
-std::string TKVBaseHTMLControl::MakeHTMLTag(TKVHTMLTag* ATag) {
-  TKVRenderStream stream;
-  MakeHTMLTag(ATag, stream);
-  return stream.Extract();
-}
+void TKVBaseHTMLControl::GetInputControlNames(TStrings* ANames) { ANames->Clear(); }
 
 void TKVBaseHTMLControl::RenderTabOrder(TKVHTMLTag* ATag) {
   ATag->AddStringParam(kTabIndexParam, IntToStr(get_RealTabOrder() + 1));
 }
-
-void TKVBaseHTMLControl::DoHTMLTag(TKVHTMLTag* ATag) { FHTMLImplementation->DoHTMLTag(ATag); }
 
 // ---- TKVBaseHTMLControl: font, colour, visibility -----------------------------------------------------------------
 

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVBaseControl.h"
 #include "Lib/forms/KVBaseHTMLComponent.h"
 #include "Lib/forms/KVBaseHTMLInterfaces.h"
 #include "Lib/forms/KVColor.h"
 #include "Lib/forms/KVFont.h"
-#include "Lib/server/KVTypes.h"
 
 namespace korvella {
 
@@ -39,8 +39,8 @@ class IKVTabListContainer {
 
 // The HTML delegate of a control.
 class TKVBaseHTMLControlImplementation : public TKVBaseHTMLComponentImplementation {
-  KV_CLASS(TKVBaseHTMLControlImplementation, TKVBaseHTMLComponentImplementation)
  public:
+  KV_CLASS(TKVBaseHTMLControlImplementation, TKVBaseHTMLComponentImplementation)
   // The font's changes invalidate AControl.
   explicit TKVBaseHTMLControlImplementation(TKVBaseHTMLControl* AControl);
 
@@ -62,11 +62,12 @@ class TKVBaseHTMLControlImplementation : public TKVBaseHTMLComponentImplementati
 // Implements the value-side operations of IKVInputControl (Editable, NonEditableAsLabel, ControlEncode) without
 // declaring it: only input controls declare it (see KVBaseInterfaces.h).
 class TKVBaseHTMLControl : public TKVBaseControl,
+                           public virtual TKVBaseHTMLComponentDelegation,
                            public virtual IKVBaseHTMLControl,
                            public virtual IKVTabOrder,
                            private virtual IKVInputControl {
-  KV_CLASS(TKVBaseHTMLControl, TKVBaseControl)
  public:
+  KV_CLASS(TKVBaseHTMLControl, TKVBaseControl)
   // ---- text escaping --------------------------------------------------------------------------------------------
   // HTML text: '"' & ' < > become &quot; &amp; &#39; &lt; &gt;. With AConvertEOL a line feed becomes "<br>" and a
   // carriage return is dropped (both are kept without it). With AConvertSpaces a blank becomes "&nbsp;", or
@@ -78,30 +79,17 @@ class TKVBaseHTMLControl : public TKVBaseControl,
   // the literal stands in.
   static std::string TextToJSStringLiteral(std::string_view AText);
 
-  // ---- IKVBaseComponent, IKVBaseHTMLComponent ---------------------------------------------------------------------
-  TComponent* InterfaceInstance() override { return this; }
-  TStrings* get_ExtraTagParams() const override;
-  // Copies the lines of AValue.
+  // ---- IKVBaseComponent, IKVBaseHTMLComponent (the rest comes from the delegation) ------------------------------
+  // Copies the lines of AValue; at run time their changes invalidate the control again.
   void set_ExtraTagParams(const TStrings* AValue) override;
-  bool SupportsSubmit() override;
-  bool SupportsInput() override;
+  // RenderHTML.
   TOwned<TKVMarkupLanguageTag> RenderMarkupLanguageTag(TKVCompContext* AContext) override;
-  void AddFreeNotifier(TObject* AObject) override;
-  void RemoveFreeNotifier(TObject* AObject) override;
   // The HTML name.
   std::string get_ComponentName() const override { return get_HTMLName(); }
-  std::string get_HTMLName() const override;
-  TKVOnHTMLTag get_OnHTMLTag() const override;
-  void set_OnHTMLTag(const TKVOnHTMLTag& AValue) override;
-  bool NeedsFormTag() const override { return FNeedsFormTag; }
-  // Nothing here.
-  TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override;
   // Writes the tab index first (when the control declares IKVTabOrder, has a tab order and renders it), then the
   // extra tag parameters, then ATag into AStream.
   void MakeHTMLTag(TKVHTMLTag* ATag, TKVRenderStream& AStream) override;
-  std::string MakeHTMLTag(TKVHTMLTag* ATag) override;
-  // Raises OnHTMLTag with the control as sender.
-  void DoHTMLTag(TKVHTMLTag* ATag) override;
+  using TKVBaseHTMLComponentDelegation::MakeHTMLTag;
 
   // ---- IKVBaseHTMLControl -----------------------------------------------------------------------------------------
   // Copies AValue into the control's font.
@@ -128,6 +116,11 @@ class TKVBaseHTMLControl : public TKVBaseControl,
   void RenderTabOrder(TKVHTMLTag* ATag);
 
   // ---- input-control values -----------------------------------------------------------------------------------------
+  // A control that takes no posted value keeps these: nothing is taken, no field is posted, no name is the control's.
+  void SetValue(const std::string& /*AValue*/) override {}
+  void SetFileValue(TAbstractWebRequestFile* /*AFile*/) override {}
+  void GetInputControlNames(TStrings* ANames) override;
+  bool IsForThisControl(const std::string& /*AName*/) override { return false; }
   TKVControlEncode get_ControlEncode() const override { return FControlEncode; }
   void set_ControlEncode(TKVControlEncode AValue) override { FControlEncode = AValue; }
   bool get_Editable() const override { return FEditable; }
@@ -157,8 +150,8 @@ class TKVBaseHTMLControl : public TKVBaseControl,
   // call into it.
   void Destroy() override;
 
-  KV_PUBLISHED_PROP(ExtraTagParams, &TKVBaseHTMLControl::get_ExtraTagParams, nullptr)
-  KV_PUBLISHED_PROP(OnHTMLTag, &TKVBaseHTMLControl::get_OnHTMLTag, &TKVBaseHTMLControl::set_OnHTMLTag)
+  KV_PUBLISHED_READONLY(ExtraTagParams, get_ExtraTagParams)
+  KV_PUBLISHED_PROP(OnHTMLTag, get_OnHTMLTag, set_OnHTMLTag)
 
  protected:
   // The HTML delegate first, then the base; AutoSize, Editable, NonEditableAsLabel and ShowHint on, ControlEncode
@@ -168,9 +161,7 @@ class TKVBaseHTMLControl : public TKVBaseControl,
   virtual std::unique_ptr<TKVBaseHTMLControlImplementation> InitializeImplementation();
   // Frees the HTML delegate.
   void ReleaseImplementation() noexcept { FHTMLImplementation.reset(); }
-
-  // Set by the input and button controls, whose markup needs the page's FORM element.
-  bool FNeedsFormTag = false;
+  TKVBaseComponentImplementation* ComponentImplementation() const override { return FHTMLImplementation.get(); }
 
  private:
   // The tab list the control belongs to: its owner frame's, else its owner form's; null when neither keeps one.

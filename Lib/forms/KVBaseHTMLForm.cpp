@@ -5,7 +5,7 @@ namespace korvella {
 
 namespace {
 // The colour a form without a background colour is drawn in.
-constexpr TKVColor kNoBGColorWebColor = clWhite;
+constexpr TKVColor kNoBGColorWebColor = fromTColor(clWhite);
 }  // namespace
 
 void TKVBaseHTMLForm::InitControl() {

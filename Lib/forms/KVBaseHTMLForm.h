@@ -8,8 +8,8 @@
 namespace korvella {
 
 class TKVBaseHTMLForm : public TKVBaseForm {
-  KV_CLASS(TKVBaseHTMLForm, TKVBaseForm)
  public:
+  KV_CLASS(TKVBaseHTMLForm, TKVBaseForm)
   TKVColor BGColor() const noexcept { return FBGColor; }
   // Stores the colour; the form's WebColor becomes the colour, or white for clNone; invalidates.
   void SetBGColor(TKVColor AValue);
@@ -20,10 +20,10 @@ class TKVBaseHTMLForm : public TKVBaseForm {
   TKVColor VLinkColor() const noexcept { return FVLinkColor; }
   void SetVLinkColor(TKVColor AValue) noexcept { FVLinkColor = AValue; }
 
-  KV_PUBLISHED_TYPED(BGColor, "TKVColor", &TKVBaseHTMLForm::BGColor, &TKVBaseHTMLForm::SetBGColor, clNone)
-  KV_PUBLISHED_TYPED(LinkColor, "TKVColor", &TKVBaseHTMLForm::LinkColor, &TKVBaseHTMLForm::SetLinkColor, clNone)
-  KV_PUBLISHED_TYPED(TextColor, "TKVColor", &TKVBaseHTMLForm::TextColor, &TKVBaseHTMLForm::SetTextColor, clNone)
-  KV_PUBLISHED_TYPED(VLinkColor, "TKVColor", &TKVBaseHTMLForm::VLinkColor, &TKVBaseHTMLForm::SetVLinkColor, clNone)
+  KV_PUBLISHED_PROP(BGColor, BGColor, SetBGColor)
+  KV_PUBLISHED_PROP(LinkColor, LinkColor, SetLinkColor)
+  KV_PUBLISHED_PROP(TextColor, TextColor, SetTextColor)
+  KV_PUBLISHED_PROP(VLinkColor, VLinkColor, SetVLinkColor)
 
  protected:
   // Every colour clNone, through SetBGColor so that the form is white.

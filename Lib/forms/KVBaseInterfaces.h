@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVMarkupLanguageTag.h"
-#include "Lib/server/KVTypes.h"
 #include "platform/classes/Classes.h"
 #include "platform/rtl/StringList.h"
 

@@ -20,8 +20,8 @@ constexpr char kPathSeparator = '.';
 
 // Hears, through the platform's free notification, that a watched component is being freed.
 class TKVRenderWatch : public TComponent {
-  KV_CLASS(TKVRenderWatch, TComponent)
  public:
+  KV_CLASS(TKVRenderWatch, TComponent)
   std::function<void(TComponent*)> OnFreed;
 
   void Notification(TComponent* AComponent, TOperation Operation) override {
@@ -187,9 +187,9 @@ void TKVContainerContext::RemoveComponent(TKVBaseComponentContext* AContext) {
 void TKVContainerContext::Watch(TComponent* AComponent) {
   if (Contains(FWatched, AComponent)) return;
   if (FWatch == nullptr) {
-    auto* watch = TComponent::Create<TKVRenderWatch>(nullptr);
-    FWatch.reset(watch);
+    auto watch = TComponent::Create<TKVRenderWatch>();
     watch->OnFreed = [this](TComponent* AFreed) { ComponentFreed(AFreed); };
+    FWatch = std::move(watch);
   }
   FWatch->FreeNotification(AComponent);
   FWatched.push_back(AComponent);

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVMarkupLanguageTag.h"
-#include "Lib/server/KVTypes.h"
 #include "platform/classes/Classes.h"
 #include "platform/rtl/Object.h"
 
@@ -31,8 +31,8 @@ class TKVContainerLayout;
 
 // What belongs to the whole page, for one rendering.
 class TKVBasePageContext : public TObject {
-  KV_CLASS(TKVBasePageContext, TObject)
  public:
+  KV_CLASS(TKVBasePageContext, TObject)
   explicit TKVBasePageContext(TKVApplication* ASession) noexcept : FWebApplication(ASession) {}
 
   // The session the page is rendered for; nil when there is none.
@@ -50,8 +50,8 @@ class TKVBasePageContext : public TObject {
 
 // One component's part of a rendering: its tag and the contexts it renders in.
 class TKVBaseComponentContext : public TObject {
-  KV_CLASS(TKVBaseComponentContext, TObject)
  public:
+  KV_CLASS(TKVBaseComponentContext, TObject)
   // The session is the container context's (nil without a container context).
   TKVBaseComponentContext(TComponent* AComponent, TKVBasePageContext* APageContext,
                           TKVContainerContext* AContainerContext);
@@ -89,8 +89,8 @@ class TKVBaseComponentContext : public TObject {
 
 // The components of one container for one rendering, by upper-case name.
 class TKVContainerContext : public TObject {
-  KV_CLASS(TKVContainerContext, TObject)
  public:
+  KV_CLASS(TKVContainerContext, TObject)
   TKVContainerContext(TKVApplication* ASession, bool ACacheControls);
   // Frees the component contexts registered here.
   ~TKVContainerContext() override;

@@ -24,7 +24,7 @@ constexpr TKVColor Rgb(std::uint32_t ARgb) {
 // The platform's identifiers in its order: the named colours, then the system colours, clNone and clDefault
 // alphabetically.
 constexpr TKVColorEntry kPlatformColors[] = {
-    {"clBlack", clBlack},
+    {"clBlack", fromTColor(clBlack)},
     {"clMaroon", clMaroon},
     {"clGreen", clGreen},
     {"clOlive", clOlive},
@@ -39,7 +39,7 @@ constexpr TKVColorEntry kPlatformColors[] = {
     {"clBlue", clBlue},
     {"clFuchsia", clFuchsia},
     {"clAqua", clAqua},
-    {"clWhite", clWhite},
+    {"clWhite", fromTColor(clWhite)},
     {"clMoneyGreen", clMoneyGreen},
     {"clSkyBlue", clSkyBlue},
     {"clCream", clCream},
@@ -299,7 +299,7 @@ void GetColorValues(const TGetStrProc& AProc) {
 TKVColor ColorToRGB(TKVColor AColor) {
   if (AColor >= 0) return AColor;
   const unsigned index = static_cast<unsigned>(AColor) & 0xFF;
-  return index < std::size(kSystemScheme) ? kSystemScheme[index] : clBlack;
+  return index < std::size(kSystemScheme) ? kSystemScheme[index] : fromTColor(clBlack);
 }
 
 bool KVColorToIdent(TKVColor AColor, std::string& AIdent) {
@@ -317,13 +317,13 @@ void GetKVColorValues(const TGetStrProc& AProc) {
 std::string KVColorToString(TKVColor AColor) {
   std::string ident;
   if (KVColorToIdent(AColor, ident)) return ident;
-  return kHexPrefix + IntToHex(AColor, kIdentHexDigits);
+  return kHexPrefix + IntToHex(static_cast<std::int32_t>(AColor), kIdentHexDigits);
 }
 
 TKVColor StringToKVColor(std::string_view AText) {
   TKVColor color = clNone;
   if (IdentToKVColor(AText, color)) return color;
-  return StrToInt(AText);
+  return static_cast<TKVColor>(StrToInt(AText));
 }
 
 std::string ColorToRGBString(TKVColor AColor) {

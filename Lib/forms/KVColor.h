@@ -14,40 +14,45 @@
 #include <string>
 #include <string_view>
 
+#include "platform/classes/TypInfo.h"
 #include "platform/graphics/Graphics.h"
 
 namespace korvella {
 
 // 0x00BBGGRR for a plain colour; values with the high bit set are system colours (0xFF0000nn, nn = the index of
-// the system colour).
-using TKVColor = TColor;
+// the system colour). A type of its own (compared and computed with as a number, made from one explicitly), so that
+// published colour properties are stored by their identifiers without further declaration.
+enum TKVColor : std::int32_t {};
+KV_INTEGER_TYPE(TKVColor)
 
-inline constexpr TKVColor clNone = 0x1FFFFFFF;        // no colour: writers leave the colour out
-inline constexpr TKVColor clDefault = 0x20000000;
-inline constexpr TKVColor clWebTransparent = -1;      // written as "transparent"
+inline constexpr TKVColor clNone{0x1FFFFFFF};        // no colour: writers leave the colour out
+inline constexpr TKVColor clDefault{0x20000000};
+inline constexpr TKVColor clWebTransparent{-1};      // written as "transparent"
 
-// ---- the platform's named colours (clBlack and clWhite come with Graphics.h) -----------------------------------
-inline constexpr TKVColor clMaroon = 0x000080;
-inline constexpr TKVColor clGreen = 0x008000;
-inline constexpr TKVColor clOlive = 0x008080;
-inline constexpr TKVColor clNavy = 0x800000;
-inline constexpr TKVColor clPurple = 0x800080;
-inline constexpr TKVColor clTeal = 0x808000;
-inline constexpr TKVColor clGray = 0x808080;
-inline constexpr TKVColor clSilver = 0xC0C0C0;
-inline constexpr TKVColor clRed = 0x0000FF;
-inline constexpr TKVColor clLime = 0x00FF00;
-inline constexpr TKVColor clYellow = 0x00FFFF;
-inline constexpr TKVColor clBlue = 0xFF0000;
-inline constexpr TKVColor clFuchsia = 0xFF00FF;
-inline constexpr TKVColor clAqua = 0xFFFF00;
-inline constexpr TKVColor clMoneyGreen = 0xC0DCC0;
-inline constexpr TKVColor clSkyBlue = 0xF0CAA6;
-inline constexpr TKVColor clCream = 0xF0FBFF;
-inline constexpr TKVColor clMedGray = 0xA4A0A0;
+// ---- the platform's named colours (clBlack and clWhite come with Graphics.h, as TColor) ------------------------
+inline constexpr TKVColor clMaroon{0x000080};
+inline constexpr TKVColor clGreen{0x008000};
+inline constexpr TKVColor clOlive{0x008080};
+inline constexpr TKVColor clNavy{0x800000};
+inline constexpr TKVColor clPurple{0x800080};
+inline constexpr TKVColor clTeal{0x808000};
+inline constexpr TKVColor clGray{0x808080};
+inline constexpr TKVColor clSilver{0xC0C0C0};
+inline constexpr TKVColor clRed{0x0000FF};
+inline constexpr TKVColor clLime{0x00FF00};
+inline constexpr TKVColor clYellow{0x00FFFF};
+inline constexpr TKVColor clBlue{0xFF0000};
+inline constexpr TKVColor clFuchsia{0xFF00FF};
+inline constexpr TKVColor clAqua{0xFFFF00};
+inline constexpr TKVColor clMoneyGreen{0xC0DCC0};
+inline constexpr TKVColor clSkyBlue{0xF0CAA6};
+inline constexpr TKVColor clCream{0xF0FBFF};
+inline constexpr TKVColor clMedGray{0xA4A0A0};
 
 // ---- the platform's system colours ------------------------------------------------------------------------------
-inline constexpr TKVColor SystemColor(int AIndex) { return static_cast<TKVColor>(0xFF000000u | unsigned(AIndex)); }
+inline constexpr TKVColor SystemColor(int AIndex) {
+  return static_cast<TKVColor>(static_cast<std::int32_t>(0xFF000000u | unsigned(AIndex)));
+}
 inline constexpr TKVColor clScrollBar = SystemColor(0);
 inline constexpr TKVColor clBackground = SystemColor(1);
 inline constexpr TKVColor clActiveCaption = SystemColor(2);
@@ -116,8 +121,8 @@ std::string KVColorToString(TKVColor AColor);
 TKVColor StringToKVColor(std::string_view AText);
 
 // The two representations are the same.
-constexpr TColor toTColor(TKVColor AColor) { return AColor; }
-constexpr TKVColor fromTColor(TColor AColor) { return AColor; }
+constexpr TColor toTColor(TKVColor AColor) { return static_cast<TColor>(AColor); }
+constexpr TKVColor fromTColor(TColor AColor) { return static_cast<TKVColor>(AColor); }
 
 // "transparent" for clWebTransparent, "" for clNone, otherwise "#RRGGBB" (upper-case) of the resolved colour.
 std::string ColorToRGBString(TKVColor AColor);

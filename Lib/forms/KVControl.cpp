@@ -1,7 +1,7 @@
 // The control-library base: settings, the refresh flag, the submit parameter and posted values.
 #include "Lib/forms/KVControl.h"
 
-#include "Lib/server/KVResourceStrings.h"
+#include "Lib/core/KVResourceStrings.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 

@@ -7,18 +7,18 @@
 // Visible, bounds, UseFrame, SubmitOnAsyncEvent, style options, RenderSize); a setter that leaves the value as it
 // was leaves the flag alone. The form clears the flags of the whole tree before it processes a request.
 //
-// The client-script side (submit scripts, asynchronous events and their hooks) and the rendering side (position,
-// style, class, client object, hint, asynchronous element) are declared by the interfaces and implemented by
-// the classes that render; TKVCustomControl leaves them abstract.
+// The client-script side (script events and their hooks) and the rendering side (position, style, class, scripts,
+// asynchronous style) have do-nothing defaults here, so that a control overrides only what it renders: a control of
+// the library needs RenderHTML and, for asynchronous updates, RenderAsync.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVBaseHTMLControl.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
 #include "Lib/forms/KVXMLTag.h"
-#include "Lib/server/KVTypes.h"
 
 namespace korvella {
 
@@ -26,8 +26,8 @@ class TKVCustomControl;
 
 // The HTML delegate of a control of the control library.
 class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
-  KV_CLASS(TKVHTMLControlImplementation, TKVBaseHTMLControlImplementation)
  public:
+  KV_CLASS(TKVHTMLControlImplementation, TKVBaseHTMLControlImplementation)
   explicit TKVHTMLControlImplementation(TKVBaseHTMLControl* AControl);
 
   TKVStyleRenderOptions* StyleRenderOptions() const noexcept { return FStyleRenderOptions.get(); }
@@ -56,8 +56,8 @@ class TKVCustomControl : public TKVBaseHTMLControl,
                          public virtual IKVHTML40Component,
                          private virtual IKVInputControl40,
                          private virtual IKVSubmitControl {
-  KV_CLASS(TKVCustomControl, TKVBaseHTMLControl)
  public:
+  KV_CLASS(TKVCustomControl, TKVBaseHTMLControl)
   // ---- settings -----------------------------------------------------------------------------------------------------
   // A question the browser asks before it submits for the control.
   std::string Confirmation;
@@ -109,14 +109,6 @@ class TKVCustomControl : public TKVBaseHTMLControl,
   void set_WebCursor(TKVCursor AValue) override;
   bool get_SupportsPartial() const override;
   void set_SupportsPartial(bool AValue) override;
-  TAnchors get_Anchors() const override { return TKVVCLBaseControl::get_Anchors(); }
-  void set_Anchors(TAnchors AValue) override { TKVVCLBaseControl::set_Anchors(AValue); }
-  TAlign get_Align() const override { return TKVVCLBaseControl::get_Align(); }
-  void set_Align(TAlign AValue) override { TKVVCLBaseControl::set_Align(AValue); }
-  bool get_ShowHint() const override { return TKVVCLBaseControl::get_ShowHint(); }
-  void set_ShowHint(bool AValue) override { TKVVCLBaseControl::set_ShowHint(AValue); }
-  bool get_ParentShowHint() const override { return TKVVCLBaseControl::get_ParentShowHint(); }
-  void set_ParentShowHint(bool AValue) override { TKVVCLBaseControl::set_ParentShowHint(AValue); }
 
   // ---- input and submit operations ----------------------------------------------------------------------------------
   // Whether the control's changed content goes with asynchronous requests (set through Invalidate on a change).
@@ -135,6 +127,18 @@ class TKVCustomControl : public TKVBaseHTMLControl,
   // The parameter of the last Submit.
   std::string GetSubmitParam() const override { return FSubmitParam; }
 
+  // ---- rendering defaults: nothing is written ------------------------------------------------------------------------
+  int get_HTMLLeft() override { return Left(); }
+  int get_HTMLTop() override { return Top(); }
+  void HintEvents(TKVHTMLTag* /*ATag*/) override {}
+  void HookEvents(TKVPageContext40* /*APageContext*/, TKVScriptEvents* /*AEvents*/) override {}
+  std::string RenderCSSClass(TKVCompContext* /*AContext*/) override { return {}; }
+  std::string RenderStyle(TKVCompContext* /*AContext*/) override { return {}; }
+  void RenderScripts(TKVCompContext* /*AContext*/) override {}
+  void AddAsyncStyle(TKVXMLTag* /*ATag*/, const std::string& /*AStyle*/) override {}
+  TKVScriptEvents* get_ScriptEvents() const override { return nullptr; }
+  void set_ScriptEvents(const TKVScriptEvents* /*AValue*/) override {}
+
   // ---- focus, names, rendering defaults -----------------------------------------------------------------------------
   // Asks the container that holds the control to make it the active control. Raises Exception
   // RSCannotReceiveFocus for a control that cannot take the focus, or when no container takes the request.
@@ -151,19 +155,18 @@ class TKVCustomControl : public TKVBaseHTMLControl,
     return static_cast<TKVHTMLControlImplementation*>(HTMLImplementation());
   }
 
-  KV_PUBLISHED_PROP(Align, &TKVCustomControl::get_Align, &TKVCustomControl::set_Align, alNone)
-  KV_PUBLISHED_PROP(Anchors, &TKVCustomControl::get_Anchors, &TKVCustomControl::set_Anchors, AnchorAlign[alNone])
-  KV_PUBLISHED_PROP(Css, &TKVCustomControl::get_Css, &TKVCustomControl::set_Css, "")
-  KV_PUBLISHED_PROP(SkinId, &TKVCustomControl::get_SkinId, &TKVCustomControl::set_SkinId, "")
-  KV_PUBLISHED_PROP(Cursor, &TKVCustomControl::get_WebCursor, &TKVCustomControl::set_WebCursor, crAuto)
-  KV_PUBLISHED_VAR(KV50Hint, false)
-  KV_PUBLISHED_PROP(ParentShowHint, &TKVCustomControl::get_ParentShowHint, &TKVCustomControl::set_ParentShowHint,
-                    false)
-  KV_PUBLISHED_PROP(ShowHint, &TKVCustomControl::get_ShowHint, &TKVCustomControl::set_ShowHint, true)
-  KV_PUBLISHED_VAR(StatusText, "")
-  KV_PUBLISHED_PROP(ZIndex, &TKVCustomControl::get_ZIndex, &TKVCustomControl::set_ZIndex, 0)
-  KV_PUBLISHED_PROP(RenderSize, &TKVCustomControl::get_RenderSize, &TKVCustomControl::set_RenderSize, true)
-  KV_PUBLISHED_PROP(StyleRenderOptions, &TKVCustomControl::get_StyleRenderOptions, nullptr)
+  KV_PUBLISHED_PROP(Align, get_Align, set_Align)
+  KV_PUBLISHED_PROP(Anchors, get_Anchors, set_Anchors)
+  KV_PUBLISHED_PROP(Css, get_Css, set_Css)
+  KV_PUBLISHED_PROP(SkinId, get_SkinId, set_SkinId)
+  KV_PUBLISHED_PROP(Cursor, get_WebCursor, set_WebCursor)
+  KV_PUBLISHED_VAR(KV50Hint)
+  KV_PUBLISHED_PROP(ParentShowHint, get_ParentShowHint, set_ParentShowHint)
+  KV_PUBLISHED_PROP(ShowHint, get_ShowHint, set_ShowHint)
+  KV_PUBLISHED_VAR(StatusText)
+  KV_PUBLISHED_PROP(ZIndex, get_ZIndex, set_ZIndex)
+  KV_PUBLISHED_PROP(RenderSize, get_RenderSize, set_RenderSize)
+  KV_PUBLISHED_READONLY(StyleRenderOptions, get_StyleRenderOptions)
 
  protected:
   // ControlEncode ceNone, 24 by 24 pixels, visible, DoSubmitValidation on, SubmitOnAsyncEvent as SupportsInput.
@@ -188,8 +191,8 @@ class TKVControl : public TKVCustomControl,
                    public virtual IKVInputControl,
                    public virtual IKVInputControl40,
                    public virtual IKVSubmitControl {
-  KV_CLASS(TKVControl, TKVCustomControl)
  public:
+  KV_CLASS(TKVControl, TKVCustomControl)
   // Tells the parent first when it asks for update notification; then invalidates. Input controls override it to
   // store the value.
   void SetValue(const std::string& AValue) override;

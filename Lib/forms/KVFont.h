@@ -6,25 +6,24 @@
 #include <string>
 #include <string_view>
 
+#include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVColor.h"
 #include "Lib/forms/KVHTMLTag.h"
-#include "Lib/server/KVTypes.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/Sets.h"
 
 namespace korvella {
 
-// The platform's font styles.
-KV_ENUM(TFontStyle, fsBold, fsItalic, fsUnderline, fsStrikeOut)
-using TFontStyles = TSet<TFontStyle, 8>;
+// The names of the platform's font styles (TFontStyle, platform/graphics), for form resources.
+KV_ENUM_INFO(TFontStyle, fsBold, fsItalic, fsUnderline, fsStrikeOut)
 
 inline constexpr int gcPixelsPerInch = 96;
 inline constexpr int gcPointsPerInch = 72;
 
 class TKVFont : public TPersistent {
-  KV_CLASS(TKVFont, TPersistent)
  public:
+  KV_CLASS(TKVFont, TPersistent)
   static constexpr int DefaultSize = 10;
 
   TKVFont() = default;
@@ -50,13 +49,13 @@ class TKVFont : public TPersistent {
   // Raised by the setters of Color, FontName, Size and Style.
   TNotifyEvent OnChange;
 
-  KV_PUBLISHED_TYPED(Color, "TKVColor", &TKVFont::GetColor, &TKVFont::SetColor, clNone)
-  KV_PUBLISHED_PROP(Enabled, &TKVFont::GetEnabled, &TKVFont::SetEnabled, true)
-  KV_PUBLISHED_PROP(FontName, &TKVFont::GetFontName, &TKVFont::SetFontName, "")
-  KV_PUBLISHED_PROP(FontFamily, &TKVFont::GetFontFamily, &TKVFont::SetFontFamily, "")
-  KV_PUBLISHED_PROP(FontVariant, &TKVFont::GetFontVariant, &TKVFont::SetFontVariant, "")
-  KV_PUBLISHED_PROP(Size, &TKVFont::GetSize, &TKVFont::SetSize, DefaultSize)
-  KV_PUBLISHED_PROP(Style, &TKVFont::GetStyle, &TKVFont::SetStyle, TFontStyles{})
+  KV_PUBLISHED_PROP(Color, GetColor, SetColor)
+  KV_PUBLISHED_PROP(Enabled, GetEnabled, SetEnabled)
+  KV_PUBLISHED_PROP(FontName, GetFontName, SetFontName)
+  KV_PUBLISHED_PROP(FontFamily, GetFontFamily, SetFontFamily)
+  KV_PUBLISHED_PROP(FontVariant, GetFontVariant, SetFontVariant)
+  KV_PUBLISHED_PROP(Size, GetSize, SetSize)
+  KV_PUBLISHED_PROP(Style, GetStyle, SetStyle)
   KV_PUBLISHED_VAR(OnChange)
 
   // Trunc(Size x 96 / 72).
@@ -71,7 +70,8 @@ class TKVFont : public TPersistent {
   TOwned<TKVHTMLTag> FontToStringTag32(std::string_view AText) const;
 
  protected:
-  // To another TKVFont through its setters (so its OnChange fires); other destinations go to TPersistent.
+  // To another TKVFont through its setters (so its OnChange fires); to a platform font its colour, name, size and
+  // style; other destinations go to TPersistent.
   void AssignTo(TPersistent* Dest) const override;
 
  private:

@@ -1,7 +1,7 @@
 // Accessors of the HTML 4.0 interfaces, and the walks that set the active control and the refresh flags.
 #include "Lib/forms/KVHTML40Interfaces.h"
 
-#include "Lib/server/KVResourceStrings.h"
+#include "Lib/core/KVResourceStrings.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/Exceptions.h"
 

@@ -8,9 +8,10 @@
 
 #include <string>
 
+#include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVBaseHTMLInterfaces.h"
+#include "Lib/forms/KVVCLBaseControl.h"
 #include "Lib/forms/KVXMLTag.h"
-#include "Lib/server/KVTypes.h"
 #include "platform/controls/Controls.h"
 #include "platform/rtl/Object.h"
 
@@ -37,7 +38,8 @@ class IKVHTML40Component : public virtual IKVBaseHTMLComponent {
   ~IKVHTML40Component() = default;
 };
 
-class IKVHTML40Control : public virtual IKVBaseHTMLControl {
+// The settings shared with containers (align, anchors, hints) come from IKVControlSettings (KVVCLBaseControl.h).
+class IKVHTML40Control : public virtual IKVBaseHTMLControl, public virtual IKVControlSettings {
  public:
   static constexpr TGUID IID = StringToGUID("{1352DD21-ECBF-4AEE-A43B-956BE743D26C}");
   virtual int get_HTMLLeft() = 0;
@@ -64,21 +66,14 @@ class IKVHTML40Control : public virtual IKVBaseHTMLControl {
   virtual void set_SupportsPartial(bool AValue) = 0;
   virtual TKVScriptEvents* get_ScriptEvents() const = 0;
   virtual void set_ScriptEvents(const TKVScriptEvents* AValue) = 0;
-  virtual TAnchors get_Anchors() const = 0;
-  virtual void set_Anchors(TAnchors AValue) = 0;
-  virtual TAlign get_Align() const = 0;
-  virtual void set_Align(TAlign AValue) = 0;
-  virtual bool get_ShowHint() const = 0;
-  virtual void set_ShowHint(bool AValue) = 0;
-  virtual bool get_ParentShowHint() const = 0;
-  virtual void set_ParentShowHint(bool AValue) = 0;
   virtual bool RequiresRefresh() = 0;
 
  protected:
   ~IKVHTML40Control() = default;
 };
 
-class IKVHTML40Container : public virtual IKVBaseContainer {
+// The hint and size operations come from IKVControlSettings (KVVCLBaseControl.h).
+class IKVHTML40Container : public virtual IKVBaseContainer, public virtual IKVControlSettings {
  public:
   static constexpr TGUID IID = StringToGUID("{54D229F9-0F29-47E4-B223-32A700C308C2}");
   // Makes AControl the control that has the focus when the page shows.
@@ -87,25 +82,21 @@ class IKVHTML40Container : public virtual IKVBaseContainer {
   virtual TKVContainerLayout* get_LayoutMgr() const = 0;
   virtual std::string GenerateControlPositions() = 0;
   virtual void RenderAsyncComponents(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext) = 0;
-  virtual bool get_ShowHint() const = 0;
-  virtual void set_ShowHint(bool AValue) = 0;
-  virtual int get_Width() const = 0;
-  virtual int get_Height() const = 0;
 
  protected:
   ~IKVHTML40Container() = default;
 };
 
-// A page form as the session uses it: the form's bounds follow the browser window, and script reaches the page's
-// start-up code and its new-window code. (The forms layer adds the container side when it declares this.)
-class IKVHTML40Form {
+// A page form: a container whose bounds follow the browser window, whose start-up code takes script, and whose page
+// context collects the rest of the page's script (such as the code that opens new windows).
+class IKVHTML40Form : public virtual IKVHTML40Container {
  public:
   static constexpr TGUID IID = StringToGUID("{4B079370-D1B7-4D13-9501-AD0D1572BF4D}");
   virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) = 0;
   // Appends script to the code the page runs when it has loaded (the text as given, no separator).
   virtual void AddToInitProc(const std::string& AScript) = 0;
-  // Appends script to the page's code that opens new windows (kept by the form's page context).
-  virtual void AddToInitProcNewWindowCode(const std::string& AScript) = 0;
+  // The page context of the form's page; the form keeps it.
+  virtual TKVPageContext40* get_PageContext() = 0;
 
  protected:
   ~IKVHTML40Form() = default;

@@ -12,8 +12,8 @@ class TKVHTMLTag;
 
 // The contents of an HTML tag, with typed results.
 class TKVHTMLTagCollection : public TKVMarkupLanguageTagCollection {
-  KV_CLASS(TKVHTMLTagCollection, TKVMarkupLanguageTagCollection)
  public:
+  KV_CLASS(TKVHTMLTagCollection, TKVMarkupLanguageTagCollection)
   TKVHTMLTag* AddTag(std::string_view AName, bool ALink = false);
   TKVHTMLTag* AddTagAsObject(TKVHTMLTag* ATag, bool ALink = false);
   template <class T>
@@ -23,8 +23,8 @@ class TKVHTMLTagCollection : public TKVMarkupLanguageTagCollection {
 };
 
 class TKVHTMLTag : public TKVMarkupLanguageTag {
-  KV_CLASS(TKVHTMLTag, TKVMarkupLanguageTag)
  public:
+  KV_CLASS(TKVHTMLTag, TKVMarkupLanguageTag)
   TKVHTMLTag() = default;
 
   // Closed with cbTrue, unless SetTag makes it a void or nameless element.

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Lib/core/KVStreams.h"
 #include "Lib/forms/KVColor.h"
-#include "Lib/server/KVStreams.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/StringList.h"
@@ -34,8 +34,8 @@ KV_ENUM(TKVCloseTag, cbAuto, cbFalse, cbTrue, cbSimpleClose)
 
 // Base of every node.
 class TKVMarkupLanguageElement : public TPersistent {
-  KV_CLASS(TKVMarkupLanguageElement, TPersistent)
  public:
+  KV_CLASS(TKVMarkupLanguageElement, TPersistent)
   // The virtual constructor Create(parent) through a class reference: an element of AClass (a descendant of this
   // class) with AParent as its parent link. EInvalidCast when AClass is no element class that can be made.
   static TOwned<TKVMarkupLanguageElement> NewElement(TClass AClass, TKVMarkupLanguageElement* AParent);
@@ -90,8 +90,8 @@ class TKVMarkupLanguageElement : public TPersistent {
 // The attribute list of a tag: one line per attribute in insertion order, either "name=value" or a bare word
 // (such as "DISABLED") written unchanged. Every line added has the part up to its first "=" lower-cased.
 class TKVTagParamsStringList : public TStringList {
-  KV_CLASS(TKVTagParamsStringList, TStringList)
  public:
+  KV_CLASS(TKVTagParamsStringList, TStringList)
   int AddObject(const std::string& S, TObject* AObject) override;
 
   // The value of the attribute AName (lower-cased), "" when absent.
@@ -105,8 +105,8 @@ class TKVTagParamsStringList : public TStringList {
 // A named element with attributes and contents. The name is always lower-case and may be empty (a nameless tag
 // writes only its contents).
 class TKVMarkupLanguageTag : public TKVMarkupLanguageElement {
-  KV_CLASS(TKVMarkupLanguageTag, TKVMarkupLanguageElement)
  public:
+  KV_CLASS(TKVMarkupLanguageTag, TKVMarkupLanguageElement)
   // Only factories use this constructor directly; Create / NewTag / NewElement return ready tags.
   TKVMarkupLanguageTag() = default;
 
@@ -201,8 +201,8 @@ class TKVMarkupLanguageTag : public TKVMarkupLanguageElement {
 
 // One text string, written unchanged.
 class TKVTextElement : public TKVMarkupLanguageElement {
-  KV_CLASS(TKVTextElement, TKVMarkupLanguageElement)
  public:
+  KV_CLASS(TKVTextElement, TKVMarkupLanguageElement)
   TKVTextElement() = default;
   static TOwned<TKVTextElement> Create(std::string_view AText, TKVMarkupLanguageElement* AParent = nullptr);
 
@@ -219,8 +219,8 @@ class TKVTextElement : public TKVMarkupLanguageElement {
 
 // An owned render-stream buffer, written unchanged.
 class TKVBinaryElement : public TKVMarkupLanguageElement {
-  KV_CLASS(TKVBinaryElement, TKVMarkupLanguageElement)
  public:
+  KV_CLASS(TKVBinaryElement, TKVMarkupLanguageElement)
   TKVBinaryElement();
   ~TKVBinaryElement() override;
   static TOwned<TKVBinaryElement> Create(TKVMarkupLanguageElement* AParent = nullptr);
@@ -241,8 +241,8 @@ class TKVBinaryElement : public TKVMarkupLanguageElement {
 // The ordered contents of a tag: any mix of tags, text and binary elements, owned by the collection. Children
 // that AddTag makes are of the tag class (the owner's own class).
 class TKVMarkupLanguageTagCollection : public TObject {
-  KV_CLASS(TKVMarkupLanguageTagCollection, TObject)
  public:
+  KV_CLASS(TKVMarkupLanguageTagCollection, TObject)
   using const_iterator = std::vector<TKVMarkupLanguageElement*>::const_iterator;
 
   TKVMarkupLanguageTagCollection() = default;

@@ -2,11 +2,10 @@
 // validations and styles, and writing the script texts the browser runtime expects.
 #include "Lib/forms/KVRenderContext.h"
 
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVSystem.h"
 #include "Lib/forms/KVBaseHTMLControl.h"
-#include "Lib/server/KVApplication.h"
-#include "Lib/server/KVGlobal.h"
-#include "Lib/server/KVServerControllerBase.h"
-#include "Lib/server/KVSystem.h"
+#include "Lib/forms/KVFormSession.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella {
@@ -80,11 +79,13 @@ void AddOnce(TStringList& AList, const std::string& AName) {
 
 // Whether the URLs of built-in files carry the version: when the runtime serves them itself.
 bool VersionedBuiltInFiles() {
-  return GAppType == atStandAlone || (gServerController != nullptr && gServerController->UseInternalFiles());
+  const IKVControllerSettings* controller = ServerControllerSettings();
+  return GAppType == atStandAlone || (controller != nullptr && controller->GetUseInternalFiles());
 }
 
-TKVBrowser BrowserOf(const TKVApplication* ASession) {
-  return ASession != nullptr ? ASession->BrowserType().Browser : brUnknown;
+TKVBrowser BrowserOf(TKVApplication* ASession) {
+  const IKVFormSession* session = FormSession(ASession);
+  return session != nullptr ? session->GetBrowserType().Browser : brUnknown;
 }
 
 template <class F>
@@ -143,13 +144,13 @@ void TKVPageContext40::AddPreScriptFile(const std::string& AName) { AddOnce(FPre
 void TKVPageContext40::AddLinkFile(const std::string& AName) { AddOnce(FLinkFiles, AName); }
 
 std::string TKVPageContext40::ScriptFile(const std::string& AName) const {
-  const TKVApplication* session = WebApplication();
+  const IKVFormSession* session = FormSession(WebApplication());
   std::string url;
   if (StartsStr(kBuiltInScriptFolder, AName)) {
     url = (session != nullptr ? session->GetInternalURLBase() : std::string()) + AName;
     if (VersionedBuiltInFiles()) url += kVersionSeparator + KVRuntimeVersion;
   } else {
-    url = (session != nullptr ? session->AppURLBase : std::string()) + AName;
+    url = (session != nullptr ? session->GetAppURLBase() : std::string()) + AName;
   }
   return kScriptFileOpen + url + kScriptFileClose;
 }

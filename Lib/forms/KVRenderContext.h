@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVBaseRenderContext.h"
 #include "Lib/forms/KVHTMLTag.h"
-#include "Lib/server/KVTypes.h"
 #include "platform/rtl/StringList.h"
 
 namespace korvella {
@@ -22,8 +22,8 @@ class TKVProgressIndicator;
 
 // The part of an HTML page context that every HTML page has.
 class TKVBaseHTMLPageContext : public TKVBasePageContext {
-  KV_CLASS(TKVBaseHTMLPageContext, TKVBasePageContext)
  public:
+  KV_CLASS(TKVBaseHTMLPageContext, TKVBasePageContext)
   // The browser kind is the session's (brUnknown without a session).
   explicit TKVBaseHTMLPageContext(TKVApplication* ASession);
 
@@ -56,8 +56,8 @@ class TKVBaseHTMLPageContext : public TKVBasePageContext {
 
 // The page context of every HTML 4.0 page.
 class TKVPageContext40 : public TKVBaseHTMLPageContext {
-  KV_CLASS(TKVPageContext40, TKVBaseHTMLPageContext)
  public:
+  KV_CLASS(TKVPageContext40, TKVBaseHTMLPageContext)
   explicit TKVPageContext40(TKVApplication* ASession);
 
   // The progress indicator of the page (set by page generation; not owned) and whether the page's size follows the
@@ -158,8 +158,8 @@ class TKVPageContext40 : public TKVBaseHTMLPageContext {
 
 // The context of every rendered component.
 class TKVCompContext : public TKVBaseComponentContext {
-  KV_CLASS(TKVCompContext, TKVBaseComponentContext)
  public:
+  KV_CLASS(TKVCompContext, TKVBaseComponentContext)
   // The browser kind is the session's (brUnknown without a session).
   TKVCompContext(TComponent* AComponent, TKVBasePageContext* APageContext, TKVContainerContext* AContainerContext);
 

@@ -5,10 +5,10 @@
 #include <mutex>
 #include <vector>
 
+#include "Lib/core/KVException.h"
+#include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVUtils.h"
 #include "Lib/forms/KVBaseForm.h"
-#include "Lib/server/KVException.h"
-#include "Lib/server/KVResourceStrings.h"
-#include "Lib/server/KVUtils.h"
 #include "platform/rtl/FlagGuard.h"
 
 namespace korvella {

@@ -14,11 +14,11 @@
 
 namespace korvella {
 
-class TKVBaseContainer : public TScrollingWinControl,
+class TKVBaseContainer : public TKVControlSettings<TScrollingWinControl>,
                          public virtual IKVInvisibleControlRenderer,
                          public virtual IKVAlignContainer {
-  KV_CLASS(TKVBaseContainer, TScrollingWinControl)
  public:
+  KV_CLASS(TKVBaseContainer, TScrollingWinControl)
   // ---- state --------------------------------------------------------------------------------------------------------
   bool GetDesignMode() const noexcept { return ComponentState().Contains(csDesigning); }
   bool GetLoading() const noexcept { return ComponentState().Contains(csLoading); }
@@ -53,31 +53,12 @@ class TKVBaseContainer : public TScrollingWinControl,
   virtual void ParentChanging(TWinControl* /*AOldParent*/, TWinControl* /*ANewParent*/) {}
   virtual void AfterParentChanging(TWinControl* /*AOldParent*/, TWinControl* /*ANewParent*/) {}
   // The platform's Color.
-  virtual TKVColor get_WebColor() const { return Color(); }
-  virtual void set_WebColor(TKVColor AValue) { SetColor(AValue); }
+  virtual TKVColor get_WebColor() const { return fromTColor(Color()); }
+  virtual void set_WebColor(TKVColor AValue) { SetColor(toTColor(AValue)); }
   // A container has no tab order of its own here: -1, and setting it does nothing.
-  virtual int getTabOrder() const { return -1; }
-  virtual void setTabOrder(int /*AValue*/) {}
+  int getTabOrder() const override { return -1; }
+  void setTabOrder(int /*AValue*/) override {}
   virtual TKVDesignCanvas* get_Canvas() = 0;
-  virtual bool get_Visible() const { return Visible(); }
-  virtual void set_Visible(bool AValue) { SetVisible(AValue); }
-
-  int get_TabOrder() const { return getTabOrder(); }
-  void set_TabOrder(int AValue) { setTabOrder(AValue); }
-  bool get_ShowHint() const { return ShowHint(); }
-  void set_ShowHint(bool AValue) { SetShowHint(AValue); }
-  bool get_ParentShowHint() const { return ParentShowHint(); }
-  void set_ParentShowHint(bool AValue) { SetParentShowHint(AValue); }
-  TAlign get_Align() const { return Align(); }
-  void set_Align(TAlign AValue) { SetAlign(AValue); }
-  TAnchors get_Anchors() const { return Anchors(); }
-  void set_Anchors(TAnchors AValue) { SetAnchors(AValue); }
-  int get_Width() const { return Width(); }
-  int get_Height() const { return Height(); }
-  void set_Width(int AValue) { SetWidth(AValue); }
-  void set_Height(int AValue) { SetHeight(AValue); }
-  void set_Left(int AValue) { SetLeft(AValue); }
-  void set_Top(int AValue) { SetTop(AValue); }
 
   // ---- design surface -----------------------------------------------------------------------------------------------
   // The designer's paint request for the device ADC: Paint on the container's canvas, locked and bound to ADC for

@@ -3,9 +3,9 @@
 
 #include <utility>
 
+#include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVUtils.h"
 #include "Lib/forms/KVBaseInterfaces.h"
-#include "Lib/server/KVResourceStrings.h"
-#include "Lib/server/KVUtils.h"
 #include "platform/controls/Forms.h"
 
 namespace korvella {
@@ -29,6 +29,11 @@ void TKVVCLBaseControl::SetParent(TWinControl* AParent) {
 void TKVVCLBaseControl::RequestAlign() {
   if (DesignMode()) return inherited::RequestAlign();
   if (auto* container = dynamic_cast<IKVAlignContainer*>(Parent())) container->ForceAlign();
+}
+
+void TKVVCLBaseControl::SetAutoSize(bool AValue) {
+  inherited::SetAutoSize(AValue);
+  if (AValue) AdjustSize();
 }
 
 void TKVVCLBaseControl::ColorChanged() { Invalidate(); }

@@ -25,8 +25,8 @@ struct TKVDesignStroke {
 // runs (Handle) and keeps what was drawn, in order. Lock, TryLock and Unlock make it usable with the standard
 // lock guards; the lock is re-entrant.
 class TKVDesignCanvas : public TObject {
-  KV_CLASS(TKVDesignCanvas, TObject)
  public:
+  KV_CLASS(TKVDesignCanvas, TObject)
   // The designer's paint device; null while the canvas is not bound to one.
   void* Handle = nullptr;
   TColor PenColor = clBlack;
@@ -73,9 +73,58 @@ class IKVAlignContainer {
   ~IKVAlignContainer() = default;
 };
 
-class TKVVCLBaseControl : public TControl {
-  KV_CLASS(TKVVCLBaseControl, TControl)
+// The get_/set_ spellings of a platform control's settings through which the capability interfaces (controls,
+// containers) reach them.
+class IKVControlSettings {
  public:
+  virtual TAlign get_Align() const = 0;
+  virtual void set_Align(TAlign AValue) = 0;
+  virtual TAnchors get_Anchors() const = 0;
+  virtual void set_Anchors(TAnchors AValue) = 0;
+  virtual bool get_ShowHint() const = 0;
+  virtual void set_ShowHint(bool AValue) = 0;
+  virtual bool get_ParentShowHint() const = 0;
+  virtual void set_ParentShowHint(bool AValue) = 0;
+  virtual int get_Width() const = 0;
+  virtual int get_Height() const = 0;
+
+ protected:
+  ~IKVControlSettings() = default;
+};
+
+// The settings of the platform control Base under their get_/set_ spellings, once for the control and the container
+// bases (and for every capability interface that asks for them), and the framework's visibility and tab order:
+// get_Visible/set_Visible (the platform's Visible here) and get_TabOrder/set_TabOrder (through the class's
+// getTabOrder/setTabOrder).
+template <class Base>
+class TKVControlSettings : public Base, public virtual IKVControlSettings {
+ public:
+  TAlign get_Align() const final { return this->Align(); }
+  void set_Align(TAlign AValue) final { this->SetAlign(AValue); }
+  TAnchors get_Anchors() const final { return this->Anchors(); }
+  void set_Anchors(TAnchors AValue) final { this->SetAnchors(AValue); }
+  bool get_ShowHint() const final { return this->ShowHint(); }
+  void set_ShowHint(bool AValue) final { this->SetShowHint(AValue); }
+  bool get_ParentShowHint() const final { return this->ParentShowHint(); }
+  void set_ParentShowHint(bool AValue) final { this->SetParentShowHint(AValue); }
+  int get_Width() const final { return this->Width(); }
+  int get_Height() const final { return this->Height(); }
+  void set_Width(int AValue) { this->SetWidth(AValue); }
+  void set_Height(int AValue) { this->SetHeight(AValue); }
+  void set_Left(int AValue) { this->SetLeft(AValue); }
+  void set_Top(int AValue) { this->SetTop(AValue); }
+
+  virtual bool get_Visible() const { return this->Visible(); }
+  virtual void set_Visible(bool AValue) { this->SetVisible(AValue); }
+  virtual int getTabOrder() const = 0;
+  virtual void setTabOrder(int AValue) = 0;
+  int get_TabOrder() const { return getTabOrder(); }
+  void set_TabOrder(int AValue) { setTabOrder(AValue); }
+};
+
+class TKVVCLBaseControl : public TKVControlSettings<TControl> {
+ public:
+  KV_CLASS(TKVVCLBaseControl, TControl)
   // Whether the control was being designed when it was created.
   bool DesignMode() const noexcept { return DesignFlag(); }
   bool GetAutoSize() const noexcept { return AutoSize(); }
@@ -86,11 +135,11 @@ class TKVVCLBaseControl : public TControl {
   void SetParent(TWinControl* AParent) override;
   // While designing the platform aligns; at run time the parent container aligns its whole tree.
   void RequestAlign() override;
+  // The platform's AutoSize, stored; switched on, the control takes the size that fits its content at once.
+  void SetAutoSize(bool AValue) override;
 
   // Invalidates here.
   virtual void ColorChanged();
-  virtual int getTabOrder() const = 0;
-  virtual void setTabOrder(int AValue) = 0;
   virtual void TextChangedNotification() = 0;
   virtual std::string getText() const { return Text(); }
   // Paints through Paint.
@@ -101,8 +150,6 @@ class TKVVCLBaseControl : public TControl {
   virtual void ParentChanging(TWinControl* AOldParent, TWinControl* ANewParent);
   virtual void AfterParentChanging(TWinControl* AOldParent, TWinControl* ANewParent);
   virtual void SetText(const std::string& AValue) { TControl::SetText(AValue); }
-  virtual bool get_Visible() const { return Visible(); }
-  virtual void set_Visible(bool AValue) { SetVisible(AValue); }
 
   // The designer's paint request for the device ADC: while designing, paints on the control's canvas bound to
   // ADC, with the canvas locked; the canvas is unbound and unlocked again also when painting fails.
@@ -110,23 +157,10 @@ class TKVVCLBaseControl : public TControl {
   // Text on the canvas gets no background.
   void SetTransparent();
 
-  bool get_ShowHint() const { return ShowHint(); }
-  void set_ShowHint(bool AValue) { SetShowHint(AValue); }
-  bool get_ParentShowHint() const { return ParentShowHint(); }
-  void set_ParentShowHint(bool AValue) { SetParentShowHint(AValue); }
-  TAlign get_Align() const { return Align(); }
-  void set_Align(TAlign AValue) { SetAlign(AValue); }
-  TAnchors get_Anchors() const { return Anchors(); }
-  void set_Anchors(TAnchors AValue) { SetAnchors(AValue); }
-  int get_Width() const { return Width(); }
-  int get_Height() const { return Height(); }
-  int get_TabOrder() const { return getTabOrder(); }
-  void set_TabOrder(int AValue) { setTabOrder(AValue); }
-
   TNotifyEvent OnClick;
   bool HasOnClick() const { return static_cast<bool>(OnClick); }
 
-  KV_PUBLISHED_PROP(Visible, &TKVVCLBaseControl::get_Visible, &TKVVCLBaseControl::set_Visible, true)
+  KV_PUBLISHED_PROP(Visible, get_Visible, set_Visible)
 
  protected:
   void CMColorChanged() override { ColorChanged(); }

@@ -11,8 +11,8 @@
 namespace korvella {
 
 class TKVVCLComponent : public TComponent {
-  KV_CLASS(TKVVCLComponent, TComponent)
  public:
+  KV_CLASS(TKVVCLComponent, TComponent)
   // True while the component is being designed.
   bool GetDesignMode() const noexcept { return ComponentState().Contains(csDesigning); }
 
@@ -22,8 +22,8 @@ class TKVVCLComponent : public TComponent {
 };
 
 class TKVDataModule : public TDataModule {
-  KV_CLASS(TKVDataModule, TDataModule)
  public:
+  KV_CLASS(TKVDataModule, TDataModule)
   // True while the data module is being designed.
   bool GetDesignMode() const noexcept { return ComponentState().Contains(csDesigning); }
 

@@ -1,7 +1,7 @@
 // XML reply elements: the CDATA section of "innerhtml".
 #include "Lib/forms/KVXMLTag.h"
 
-#include "Lib/server/KVStreams.h"
+#include "Lib/core/KVStreams.h"
 #include "platform/rtl/Escape.h"
 
 namespace korvella {

@@ -9,8 +9,8 @@
 namespace korvella {
 
 class TKVXMLTag : public TKVMarkupLanguageTag {
-  KV_CLASS(TKVXMLTag, TKVMarkupLanguageTag)
  public:
+  KV_CLASS(TKVXMLTag, TKVMarkupLanguageTag)
   TKVXMLTag() = default;
 
   // Closed with cbTrue; the CDATA flag is set for "innerhtml".

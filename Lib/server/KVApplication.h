@@ -21,11 +21,12 @@
 #include <string_view>
 #include <vector>
 
+#include "Lib/core/KVException.h"
+#include "Lib/core/KVTypes.h"
+#include "Lib/forms/KVFormSession.h"
 #include "Lib/forms/KVVCLComponent.h"
-#include "Lib/server/KVException.h"
 #include "Lib/server/KVFormListManager.h"
 #include "Lib/server/KVSessionList.h"
-#include "Lib/server/KVTypes.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Threads.h"
@@ -65,8 +66,8 @@ using TKVCallBackProc = std::function<void(TStringList& AParams)>;
 // One named callback of a session: the handler and, when a control registered it, that control. A control's
 // callback runs only while the control is on the session's active form.
 class TKVCallback : public TObject {
-  KV_CLASS(TKVCallback, TObject)
  public:
+  KV_CLASS(TKVCallback, TObject)
   static TOwned<TKVCallback> Create(TKVApplication* ASession, TKVCallBackProc AHandler, const std::string& AName,
                                     TComponent* AControl = nullptr);
 
@@ -90,8 +91,8 @@ class TKVCallback : public TObject {
 // The named callbacks of a session, one line per name (names compared ignoring case), each with its TKVCallback
 // attached; the list owns them.
 class TKVCallBacks : public TStringList {
-  KV_CLASS(TKVCallBacks, TStringList)
  public:
+  KV_CLASS(TKVCallBacks, TStringList)
   explicit TKVCallBacks(TKVApplication* ASession);
 
   TKVApplication* Session() const noexcept { return FSession; }
@@ -109,9 +110,9 @@ class TKVCallBacks : public TStringList {
   TKVApplication* FSession;
 };
 
-class TKVApplication : public TKVVCLComponent, public IKVDataModuleList {
-  KV_CLASS(TKVApplication, TKVVCLComponent)
+class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public IKVFormSession {
  public:
+  KV_CLASS(TKVApplication, TKVVCLComponent)
   static constexpr std::string_view TerminatedText = "Application has terminated";
   static constexpr std::string_view DefaultMessageTemplate = "KVShowMessage.html";
   static constexpr std::string_view UnknownContentType = "application/unknown";
@@ -140,6 +141,11 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList {
   // ---- identity (fixed at creation) --------------------------------------------------------------------------
   const std::string& AppID() const noexcept { return FAppID; }
   TKVBrowserType BrowserType() const noexcept { return FBrowserType; }
+  // ---- IKVFormSession: what the forms layer asks of its session ------------------------------------------------
+  TComponent* SessionComponent() override { return this; }
+  bool AnsweringCallBack() const override { return IsCallBack; }
+  TKVBrowserType GetBrowserType() const override { return FBrowserType; }
+  std::string GetAppURLBase() const override { return AppURLBase; }
   const std::string& RemoteAddress() const noexcept { return FRemoteAddress; }
   const std::string& Referer() const noexcept { return FReferer; }
   const std::string& UserCacheDir() const noexcept { return FUserCacheDir; }
@@ -194,11 +200,11 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList {
   int GetActiveFormCount() const noexcept { return static_cast<int>(FActiveForms.size()); }
   // Pushes the form unless it is already on top; then, once the browser size is known (FormWidth × FormHeight is
   // not 1), an HTML 4.0 form takes the size.
-  void SetActiveForm(TKVBaseForm* AForm);
+  void SetActiveForm(TKVBaseForm* AForm) override;
   // Removes every occurrence of the form from the stack.
-  void RemoveForm(TKVBaseForm* AForm);
+  void RemoveForm(TKVBaseForm* AForm) override;
   // Queues the form to be freed after the current execution (once, however often it is released).
-  void ReleaseForm(TKVBaseForm* AForm);
+  void ReleaseForm(TKVBaseForm* AForm) override;
   int GetReleasedFormCount() const noexcept { return static_cast<int>(FReleasedForms.size()); }
   // Frees the queued forms, oldest first, and empties the queue.
   void FreeReleasedForms();
@@ -243,7 +249,7 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList {
   // AppFormURL when set; else AppURLBase followed by "/$" unless it holds "/$".
   std::string GetExecAction() const;
   // Where pages find the built-in scripts, images and styles.
-  std::string GetInternalURLBase() const;
+  std::string GetInternalURLBase() const override;
   // "http(s)://" + host + ":" + port (+ the script name in a web-server extension). The host is the request's host
   // name without any port it carried.
   static std::string FullApplicationURL(const TWebRequest& ARequest);

@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "Lib/server/KVResourceStrings.h"
+#include "Lib/core/KVResourceStrings.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella {

@@ -4,9 +4,9 @@
 #include <array>
 #include <utility>
 
-#include "Lib/server/KVGlobal.h"
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVStrings.h"
 #include "Lib/server/KVServerControllerBase.h"
-#include "Lib/server/KVStrings.h"
 #include "platform/rtl/Escape.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "Lib/core/KVStreams.h"
 #include "Lib/forms/KVXMLTag.h"
 #include "Lib/server/KVApplication.h"
-#include "Lib/server/KVStreams.h"
 
 namespace korvella {
 

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "Lib/server/KVGlobal.h"
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVUtils.h"
 #include "Lib/server/KVServerControllerBase.h"
-#include "Lib/server/KVUtils.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/SysUtils.h"
 

@@ -12,8 +12,8 @@
 namespace korvella {
 
 class TKVFileReference : public TPersistent {
-  KV_CLASS(TKVFileReference, TPersistent)
  public:
+  KV_CLASS(TKVFileReference, TPersistent)
   TKVFileReference() = default;
   // Both stored as given.
   TKVFileReference(std::string AFilename, std::string AURL);
@@ -31,8 +31,8 @@ class TKVFileReference : public TPersistent {
   // A non-empty URL clears Filename; the URL is stored trimmed.
   void SetURL(const std::string& Value);
 
-  KV_PUBLISHED_PROP(Filename, &TKVFileReference::Filename, &TKVFileReference::SetFilename)
-  KV_PUBLISHED_PROP(URL, &TKVFileReference::URL, &TKVFileReference::SetURL)
+  KV_PUBLISHED_PROP(Filename, Filename, SetFilename)
+  KV_PUBLISHED_PROP(URL, URL, SetURL)
 
   // The URL path of the file relative to the content folder or, when it is not there, the files folder; URL when
   // there is no file name. A name that would lead out of the folder it is taken relative to gives "".

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "Lib/server/KVGlobal.h"
+#include "Lib/core/KVGlobal.h"
 #include "platform/rtl/Threads.h"
 
 namespace korvella {

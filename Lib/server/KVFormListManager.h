@@ -31,8 +31,8 @@ using TKVSessionDataModules = std::function<IKVDataModuleList*(TKVApplication* A
 // found through GGetWebApplicationThreadVar; create the manager after the hosting program installed that getter
 // or before any data module is made on a request thread.
 class TKVFormListManager : public TObject {
-  KV_CLASS(TKVFormListManager, TObject)
  public:
+  KV_CLASS(TKVFormListManager, TObject)
   // Saves the platform's current hooks and installs this manager's in their place.
   explicit TKVFormListManager(TKVSessionDataModules ASessionDataModules = {});
   // Puts the saved hooks back.

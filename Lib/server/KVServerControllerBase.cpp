@@ -10,12 +10,13 @@
 #include <cctype>
 #include <cmath>
 
-#include "Lib/server/KVException.h"
-#include "Lib/server/KVGlobal.h"
-#include "Lib/server/KVResourceStrings.h"
-#include "Lib/server/KVStreams.h"
-#include "Lib/server/KVSystem.h"
-#include "Lib/server/KVUtils.h"
+#include "Lib/core/KVException.h"
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVProtocol.h"
+#include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVStreams.h"
+#include "Lib/core/KVSystem.h"
+#include "Lib/core/KVUtils.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Streams.h"
@@ -228,6 +229,7 @@ void TCachePurgeThread::PurgeOnce() {
     TKVServerControllerBase::PurgeDirectory(root, false, FExpiryMinutes / kMinutesPerDay);
   } catch (...) {
     // A pass that fails is retried with the next one.
+    ReportSwallowedFailure("Cache purge");
   }
 }
 
@@ -252,11 +254,14 @@ void TSessionTimeoutThread::Execute() {
       sweep();
     } catch (...) {
       // The next sweep tries again; the thread lives as long as the controller.
+      ReportSwallowedFailure("Session time-out sweep");
     }
   }
 }
 
 // ---- TKVServerControllerBase: class methods ------------------------------------------------------------------------
+
+const IKVControllerSettings* ServerControllerSettings() noexcept { return gServerController; }
 
 void TKVServerControllerBase::SetServerControllerClass(TClass AClass) { gServerControllerClass = AClass; }
 
@@ -426,7 +431,8 @@ void TKVServerControllerBase::BeforeDestruction() {
   try {
     freeSessions();
   } catch (...) {
-    // Freeing must finish; the sessions' own destructors report nothing further.
+    // Freeing must finish.
+    ReportSwallowedFailure("Freeing the sessions");
   }
 }
 
@@ -477,6 +483,7 @@ void TKVServerControllerBase::DeleteCacheFolder() noexcept {
     RemoveDir(temp);
   } catch (...) {
     // A refused or failing deletion leaves the folder; destruction goes on.
+    ReportSwallowedFailure("Deleting the cache folder");
   }
 }
 
@@ -685,7 +692,7 @@ std::string TKVServerControllerBase::GetFilesURL() const {
         session != nullptr ? SessionText(KVServerControllerServices().SessionAppURLBase, session) : URLBase;
     url = IncludeURLPathDelimiter(base) + std::string(kFilesFolder);
   }
-  return KVStringReplace(url, "/$", "");
+  return KVStringReplace(url, KVExecPath, "");
 }
 
 std::string TKVServerControllerBase::GetFilesNCURL() const {

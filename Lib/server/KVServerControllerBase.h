@@ -2,7 +2,7 @@
 // lays out in its form resource), its setting objects, its events, the folders and URLs it derives, and the two
 // background threads it owns (cache purge and session time-out).
 //
-// Construction (TComponent::Create<TMyController>(nullptr), or CreateComponent(gServerControllerClass, nullptr)):
+// Construction (TComponent::Create<TMyController>(), or CreateComponent(gServerControllerClass, nullptr)):
 //   1. ContentPath gets its default.
 //   2. CreateNew: InitControl (publishes the instance in gServerController and gSC, sets the defaults), then the
 //      default cache folder is computed.
@@ -31,11 +31,12 @@
 #include <string>
 #include <string_view>
 
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVStreams.h"
+#include "Lib/core/KVSystem.h"
+#include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVVCLComponent.h"
 #include "Lib/server/KVFileReference.h"
-#include "Lib/server/KVStreams.h"
-#include "Lib/server/KVSystem.h"
-#include "Lib/server/KVTypes.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
@@ -123,8 +124,8 @@ TKVServerControllerServices& KVServerControllerServices();
 // only) or else from the environment variable KORVELLA_CERT_PASSWORD. A value a form resource still carries is
 // ignored, and the writer never writes one.
 class TKVSSLOptions : public TPersistent {
-  KV_CLASS(TKVSSLOptions, TPersistent)
  public:
+  KV_CLASS(TKVSSLOptions, TPersistent)
   static constexpr const char* PasswordVariable = "KORVELLA_CERT_PASSWORD";
   static constexpr const char* PasswordFileVariable = "KORVELLA_CERT_PASSWORD_FILE";
 
@@ -140,11 +141,10 @@ class TKVSSLOptions : public TPersistent {
   std::string StreamedCertificatePassword() const { return {}; }
   void SetStreamedCertificatePassword(const std::string& /*Value*/) {}
 
-  KV_PUBLISHED_PROP(CertificatePassword, &TKVSSLOptions::StreamedCertificatePassword,
-                    &TKVSSLOptions::SetStreamedCertificatePassword)
-  KV_PUBLISHED_VAR(NonSSLRequest, nsAccept)
-  KV_PUBLISHED_VAR(Port, 0)
-  KV_PUBLISHED_VAR(SSLVersion, sslv3)
+  KV_PUBLISHED_PROP(CertificatePassword, StreamedCertificatePassword, SetStreamedCertificatePassword)
+  KV_PUBLISHED_VAR(NonSSLRequest)
+  KV_PUBLISHED_VAR(Port)
+  KV_PUBLISHED_VAR(SSLVersion)
 
   // Copies every setting of another TKVSSLOptions; other sources go to TPersistent.
   void Assign(const TPersistent* Source) override;
@@ -152,8 +152,8 @@ class TKVSSLOptions : public TPersistent {
 
 // Reply compression settings; owns the compressor while enabled at run time.
 class TKVCompression : public TPersistent {
-  KV_CLASS(TKVCompression, TPersistent)
  public:
+  KV_CLASS(TKVCompression, TPersistent)
   static constexpr TKVCompressionLevel MinLevel = 1;
   static constexpr TKVCompressionLevel MaxLevel = 9;
   static constexpr TKVCompressionLevel DefaultLevel = 6;
@@ -173,8 +173,8 @@ class TKVCompression : public TPersistent {
   // The compressor while enabled at run time, else null.
   IKVCompressor* Compressor() const noexcept { return FCompressor.get(); }
 
-  KV_PUBLISHED_PROP(Enabled, &TKVCompression::Enabled, &TKVCompression::SetEnabled, false)
-  KV_PUBLISHED_PROP(Level, &TKVCompression::Level, &TKVCompression::SetLevel, DefaultLevel)
+  KV_PUBLISHED_PROP(Enabled, Enabled, SetEnabled)
+  KV_PUBLISHED_PROP(Level, Level, SetLevel)
 
   // Copies Enabled (through its setter) and Level from another TKVCompression; other sources go to TPersistent.
   void Assign(const TPersistent* Source) override;
@@ -241,15 +241,30 @@ class TSessionTimeoutThread : public TThread {
 
 // ---- the controller ----------------------------------------------------------------------------------------------
 
-class TKVServerControllerBase : public TKVDataModule {
-  KV_CLASS(TKVServerControllerBase, TKVDataModule)
+class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettings {
  public:
+  KV_CLASS(TKVServerControllerBase, TKVDataModule)
+  // Making one publishes it in gServerController and makes folders: the writer writes all its settings.
+  KV_WITHOUT_PROTOTYPE
+  // ---- IKVControllerSettings: what the units below the server read -------------------------------------------
+  TKVRenderMode GetRenderMode() const override { return RenderMode; }
+  std::string GetCacheFolder() const override { return FCacheDir; }
+  bool GetUseInternalFiles() const override { return FUseInternalFiles; }
+
   static constexpr std::string_view DefaultAppName = "MyApplication";
   static constexpr std::string_view DefaultDescription = "Korvella Application";
   static constexpr std::string_view PortIniFile = "port.ini";
 
   TKVServerControllerBase() = default;
   ~TKVServerControllerBase() override;
+
+  // The non-virtual constructor: a controller of class T (this class unless named) without owner, made as the
+  // hosting program makes one. What it leaves out elsewhere (COM initialisation, the thread token for
+  // impersonation) does not exist on this platform.
+  template <class T = TKVServerControllerBase>
+  static TOwned<T> Create(bool /*AInternal*/) {
+    return TComponent::Create<T>();
+  }
 
   // Stores the application's controller class in gServerControllerClass.
   static void SetServerControllerClass(TClass AClass);
@@ -341,26 +356,26 @@ class TKVServerControllerBase : public TKVDataModule {
 
   // In the order the form resource stores them.
   KV_PUBLISHED_VAR(AuthBeforeNewSession)
-  KV_PUBLISHED_PROP(AppName, &kvSelf::AppName, &kvSelf::SetAppName)
+  KV_PUBLISHED_PROP(AppName, AppName, SetAppName)
   KV_PUBLISHED_VAR(BoundIP)
-  KV_PUBLISHED_TYPED(CacheDir, "TKVDirectoryName", &kvSelf::CacheDir, &kvSelf::SetCacheDir)
+  KV_PUBLISHED_TYPED(CacheDir, "TKVDirectoryName", CacheDir, SetCacheDir)
   KV_PUBLISHED_VAR(CharSet)
-  KV_PUBLISHED_PROP(CacheExpiry, &kvSelf::CacheExpiry, &kvSelf::SetCacheExpiry)
+  KV_PUBLISHED_PROP(CacheExpiry, CacheExpiry, SetCacheExpiry)
   KV_PUBLISHED_VAR(ComInitialization)
-  KV_PUBLISHED_PROP(Compression, &kvSelf::FCompression, nullptr)
+  KV_PUBLISHED_READONLY(Compression, FCompression)
   KV_PUBLISHED_VAR(Description)
   KV_PUBLISHED_VAR(DebugHTML)
   KV_PUBLISHED_VAR(DisplayName)
   KV_PUBLISHED_VAR(Log)
   KV_PUBLISHED_VAR(EnableImageToolbar)
   KV_PUBLISHED_VAR(ExceptionDisplayMode)
-  KV_PUBLISHED_TYPED(FilesDir, "TKVDirectoryName", &kvSelf::FilesDir, &kvSelf::SetFilesDir)
+  KV_PUBLISHED_TYPED(FilesDir, "TKVDirectoryName", FilesDir, SetFilesDir)
   KV_PUBLISHED_VAR(HistoryEnabled)
-  KV_PUBLISHED_TYPED(InternalFilesDir, "TKVDirectoryName", &kvSelf::InternalFilesDir, &kvSelf::SetInternalFilesDir)
-  KV_PUBLISHED_PROP(InternalFilesURL, &kvSelf::InternalFilesURL, &kvSelf::SetInternalFilesURL)
+  KV_PUBLISHED_TYPED(InternalFilesDir, "TKVDirectoryName", InternalFilesDir, SetInternalFilesDir)
+  KV_PUBLISHED_PROP(InternalFilesURL, InternalFilesURL, SetInternalFilesURL)
   KV_PUBLISHED_VAR(JavascriptDebug)
-  KV_PUBLISHED_PROP(HTMLHeaders, &kvSelf::FHTMLHeaders, nullptr)
-  KV_PUBLISHED_PROP(ContentFiles, &kvSelf::FContentFiles, nullptr)
+  KV_PUBLISHED_READONLY(HTMLHeaders, FHTMLHeaders)
+  KV_PUBLISHED_READONLY(ContentFiles, FContentFiles)
   KV_PUBLISHED_VAR(MasterTemplate)
   KV_PUBLISHED_VAR(PageTransitions)
   KV_PUBLISHED_VAR(Port)
@@ -368,15 +383,15 @@ class TKVServerControllerBase : public TKVDataModule {
   KV_PUBLISHED_VAR(ServerResizeTimeout)
   KV_PUBLISHED_VAR(Auther)
   KV_PUBLISHED_VAR(ShowLoadingAnimation)
-  KV_PUBLISHED_PROP(SessionTimeout, &kvSelf::SessionTimeout, &kvSelf::SetSessionTimeout)
-  KV_PUBLISHED_PROP(StyleSheet, &kvSelf::FStyleSheet, nullptr)
-  KV_PUBLISHED_PROP(SSLOptions, &kvSelf::FSSLOptions, nullptr)
-  KV_PUBLISHED_PROP(TemplateDir, &kvSelf::TemplateDir, &kvSelf::SetTemplateDir)
-  KV_PUBLISHED_PROP(Theme, &kvSelf::Theme, &kvSelf::SetTheme)
+  KV_PUBLISHED_PROP(SessionTimeout, SessionTimeout, SetSessionTimeout)
+  KV_PUBLISHED_READONLY(StyleSheet, FStyleSheet)
+  KV_PUBLISHED_READONLY(SSLOptions, FSSLOptions)
+  KV_PUBLISHED_PROP(TemplateDir, TemplateDir, SetTemplateDir)
+  KV_PUBLISHED_PROP(Theme, Theme, SetTheme)
   KV_PUBLISHED_VAR(URLBase)
-  KV_PUBLISHED_PROP(UseInternalFiles, &kvSelf::UseInternalFiles, &kvSelf::SetUseInternalFiles, true)
-  KV_PUBLISHED_PROP(Version, &kvSelf::Version, &kvSelf::SetVersion)
-  KV_PUBLISHED_VAR(AllowMultipleSessionsPerUser, false)
+  KV_PUBLISHED_PROP(UseInternalFiles, UseInternalFiles, SetUseInternalFiles)
+  KV_PUBLISHED_PROP(Version, Version, SetVersion)
+  KV_PUBLISHED_VAR(AllowMultipleSessionsPerUser)
   KV_PUBLISHED_VAR(UnhandledRequest)
   KV_PUBLISHED_VAR(TimeoutResponse)
   KV_PUBLISHED_VAR(OnAfterDispatch)

@@ -3,12 +3,13 @@
 
 #include <cstdint>
 
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVProtocol.h"
+#include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVStrings.h"
+#include "Lib/core/KVUtils.h"
 #include "Lib/server/KVApplication.h"
-#include "Lib/server/KVGlobal.h"
-#include "Lib/server/KVResourceStrings.h"
 #include "Lib/server/KVServerControllerBase.h"
-#include "Lib/server/KVStrings.h"
-#include "Lib/server/KVUtils.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/web/WebRequest.h"
@@ -18,7 +19,6 @@ namespace korvella {
 
 namespace {
 
-constexpr std::string_view kExecPath = "/$";
 // The expired cookie's date: 1000 days back, 2 days forward again.
 constexpr int kExpiredDaysBack = 1000;
 constexpr int kExpiredDaysForward = 2;
@@ -57,7 +57,7 @@ std::string SessionCookieName() {
 
 std::string SessionCookiePath(const TKVApplication& ASession) {
   if (!AllowMultipleSessions()) return "/";
-  return KVStringReplace(ASession.AppURLBase, kExecPath, "") + "/";
+  return KVStringReplace(ASession.AppURLBase, KVExecPath, "") + "/";
 }
 
 void SetAppCookies(const TKVApplication& ASession, TWebResponse& AResponse) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Lib/server/KVException.h"
+#include "Lib/core/KVException.h"
 
 namespace korvella {
 

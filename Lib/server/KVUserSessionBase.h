@@ -7,6 +7,7 @@
 namespace korvella {
 
 class TKVUserSessionBase : public TDataModule {
+ public:
   KV_CLASS(TKVUserSessionBase, TDataModule)
  protected:
   // Raises OnDestroy; whatever the handler raises is dropped, so that freeing the session always finishes.

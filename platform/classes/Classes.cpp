@@ -3,6 +3,7 @@
 #include "platform/classes/Classes.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -165,6 +166,7 @@ void TComponent::ConstructInstance(TComponent* Instance, TComponent* AOwner, TCo
     try {
       Instance->Destroy();
     } catch (...) {
+      ReportSwallowedFailure("Tearing down a half-built " + Instance->ClassName());
     }
     delete Instance;
     throw;
@@ -185,6 +187,47 @@ void TComponent::Construct() {
   InitControl();
   FDesignFlag = FComponentState.Contains(csDesigning);
   InitDesignTime();
+}
+
+TComponent* TComponent::MakePrototype(TClass AClass) {
+  if (AClass == nullptr || AClass->Factory == nullptr || !AClass->InheritsFrom(&TComponent::StaticClass()))
+    return nullptr;
+  auto* instance = static_cast<TComponent*>(AClass->Factory());
+  instance->FPrototype = true;
+  ConstructInstance(instance, nullptr, {});
+  return instance;
+}
+
+namespace {
+
+// The prototypes, kept for the whole process: they are read until the last writer has run, which may be during
+// the static teardown, and freeing them then could reach class descriptors already gone.
+struct TPrototypes {
+  std::recursive_mutex Lock;
+  std::map<TClass, const TObject*> Made;
+};
+TPrototypes& Prototypes() {
+  static TPrototypes& prototypes = *new TPrototypes;
+  return prototypes;
+}
+
+}  // namespace
+
+const TObject* ClassPrototype(TClass AClass) {
+  if (AClass == nullptr || AClass->Factory == nullptr || AClass->WithoutPrototype) return nullptr;
+  TPrototypes& prototypes = Prototypes();
+  std::lock_guard lock(prototypes.Lock);
+  const auto found = prototypes.Made.find(AClass);
+  if (found != prototypes.Made.end()) return found->second;
+  const TObject* prototype = nullptr;
+  try {
+    prototype = AClass->InheritsFrom(&TComponent::StaticClass()) ? TComponent::MakePrototype(AClass)
+                                                                  : TOwned<TObject>(AClass->Factory()).release();
+  } catch (...) {
+    // A class that cannot be made on its own has no defaults: the writer writes all its properties.
+  }
+  prototypes.Made.emplace(AClass, prototype);
+  return prototype;
 }
 
 TComponent::~TComponent() {
@@ -410,13 +453,15 @@ std::function<void(TDataModule*)> AddDataModule;
 std::function<void(TDataModule*)> RemoveDataModule;
 
 void TDataModule::CreateNew() {
+  if (IsPrototype()) return;
   if (AddDataModule) AddDataModule(this);
   FAnnounced = true;
 }
 
 void TDataModule::Construct() {
   CreateNew();
-  if (FWithoutResource || ClassType() == &TDataModule::StaticClass() || ComponentState().Contains(csDesigning))
+  if (FWithoutResource || IsPrototype() || ClassType() == &TDataModule::StaticClass() ||
+      ComponentState().Contains(csDesigning))
     return;
   TNameSpaceWriteLock lock;
   if (!InitInheritedComponent(this, &TDataModule::StaticClass()))
@@ -449,6 +494,7 @@ void TDataModule::DoDestroy() {
   try {
     OnDestroy(this);
   } catch (...) {
+    ReportSwallowedFailure("OnDestroy of " + ClassName());
   }
 }
 

@@ -3,16 +3,15 @@
 //
 // Usage:
 //   class TMyTimer : public TComponent {
-//     KV_CLASS(TMyTimer, TComponent)
 //    public:
-//     int Interval = 0;
-//     KV_PUBLISHED_VAR(Interval, 1000)      // see TypInfo.h for the publishing macros
+//     KV_CLASS(TMyTimer, TComponent)
+//     int Interval = 1000;                  // the default: the writer leaves out 1000
+//     KV_PUBLISHED_VAR(Interval)            // see TypInfo.h for the publishing macros
 //    protected:
-//     void InitControl() override { inherited::InitControl(); Interval = 1000; }   // defaults go here
 //     void Dispose(bool Freeing) override { ...; inherited::Dispose(Freeing); }   // runs first when freed
 //   };
-//   TMyTimer* t = TComponent::Create<TMyTimer>(Owner);   // the only way to make a component
-//   Free(t);                                             // or let Owner free it
+//   TMyTimer* t = TComponent::Create<TMyTimer>(Owner);   // owned: Owner frees it (or Free(t) earlier)
+//   TOwned<TMyTimer> u = TComponent::Create<TMyTimer>(); // no owner: the handle frees it
 //   RegisterClasses({&TMyTimer::StaticClass()});         // from the library's init function, so that form
 //                                                        // resources can name the class
 //
@@ -60,8 +59,8 @@ enum TOperation { opInsert, opRemove };
 class TFormReader;
 
 class TComponent : public TPersistent {
-  KV_CLASS(TComponent, TPersistent)
  public:
+  KV_CLASS(TComponent, TPersistent)
   // Lets the property system tell component references from nested objects.
   static constexpr bool kvIsComponent = true;
 
@@ -69,6 +68,7 @@ class TComponent : public TPersistent {
   ~TComponent() override;
 
   // ---- construction ------------------------------------------------------------------------------------------
+  // A component owned by AOwner, which frees it (unless it is freed earlier).
   template <class T>
   static T* Create(TComponent* AOwner) {
     static_assert(std::is_base_of_v<TComponent, T>, "Create makes components");
@@ -76,6 +76,15 @@ class TComponent : public TPersistent {
     T* instance = new T();
     ConstructInstance(instance, AOwner, {});
     return instance;
+  }
+  // A component without owner: the handle frees it.
+  template <class T>
+  static TOwned<T> Create() {
+    return TOwned<T>(Create<T>(static_cast<TComponent*>(nullptr)));
+  }
+  template <class T>
+  static TOwned<T> Create(std::nullptr_t) {
+    return Create<T>();
   }
   // Creates an instance of a component class known only by its descriptor. Raises EComponentError when AClass
   // is not a component class that can be instantiated. Initial is included in the state before Construct
@@ -135,7 +144,12 @@ class TComponent : public TPersistent {
 
   std::int32_t DesignInfo = 0;  // low 16 bits Left, high 16 bits Top
   int Tag = 0;
-  KV_PUBLISHED_VAR(Tag, 0)
+  KV_PUBLISHED_VAR(Tag)
+
+  // True for a class's prototype (see ClassPrototype): an instance that only lends its values as defaults.
+  bool IsPrototype() const noexcept { return FPrototype; }
+  // Makes the prototype of a component class (ClassPrototype calls it).
+  static TComponent* MakePrototype(TClass AClass);
 
   void BeforeDestruction() override;
   void Destroy() override;
@@ -173,6 +187,7 @@ class TComponent : public TPersistent {
   TComponentState FComponentState;
   bool FDesignFlag = false;
   bool FDestroyed = false;
+  bool FPrototype = false;
 };
 
 // True for a valid component name: a letter or "_", then letters, digits and "_".
@@ -224,8 +239,8 @@ extern std::function<void(TDataModule*)> AddDataModule;
 extern std::function<void(TDataModule*)> RemoveDataModule;
 
 class TDataModule : public TComponent {
-  KV_CLASS(TDataModule, TComponent)
  public:
+  KV_CLASS(TDataModule, TComponent)
   // A data module built without reading any form resource (the platform's CreateNew); OnCreate still fires.
   template <class T>
   static T* CreateNew(TComponent* AOwner) {
@@ -236,11 +251,16 @@ class TDataModule : public TComponent {
     ConstructInstance(instance, AOwner, {});
     return instance;
   }
+  // Without owner: the handle frees it.
+  template <class T>
+  static TOwned<T> CreateNew(std::nullptr_t) {
+    return TOwned<T>(CreateNew<T>(static_cast<TComponent*>(nullptr)));
+  }
 
   bool OldCreateOrder = false;
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
-  KV_PUBLISHED_VAR(OldCreateOrder, false)
+  KV_PUBLISHED_VAR(OldCreateOrder)
   KV_PUBLISHED_VAR(OnCreate)
   KV_PUBLISHED_VAR(OnDestroy)
 
@@ -256,11 +276,12 @@ class TDataModule : public TComponent {
   void DefineProperties(TFiler& Filer) override;
 
  protected:
-  // CreateNew, then (unless designing, made by CreateNew<T> or of class TDataModule itself) the form resources of every class from
+  // CreateNew, then (unless designing, a prototype, made by CreateNew<T> or of class TDataModule itself) the form
+  // resources of every class from
   // below TDataModule down to this one, under the name-space write lock; with OldCreateOrder, DoCreate.
   // Raises EResNotFound "Resource %s not found" when a derived class has no resource.
   void Construct() override;
-  // The bare module: announces it through AddDataModule.
+  // The bare module: announces it through AddDataModule (a prototype is not announced).
   virtual void CreateNew();
   // Fire OnCreate / OnDestroy. An exception of OnDestroy is swallowed: freeing must finish.
   virtual void DoCreate();

@@ -47,6 +47,7 @@ class TUpdateScope {
     try {
       FTarget.EndUpdate();
     } catch (...) {
+      ReportSwallowedFailure("Ending an update while reading a form resource");
     }
   }
   TUpdateScope(const TUpdateScope&) = delete;
@@ -87,6 +88,16 @@ class TDefinedPropertyReader : public TFiler {
 std::vector<std::string>& ResourceModules() {
   static std::vector<std::string> modules;
   return modules;
+}
+
+// Form texts bound to classes (RegisterFormResource), looked up before the modules.
+struct TBoundFormText {
+  TClass Class;
+  std::string_view Text;
+};
+std::vector<TBoundFormText>& BoundFormTexts() {
+  static std::vector<TBoundFormText> texts;
+  return texts;
 }
 
 TClass RegisteredClass(const std::string& Name, int Line, int Column) {
@@ -576,8 +587,19 @@ void RemoveFormResourceModule(std::string_view Module) {
   modules.erase(std::remove(modules.begin(), modules.end(), Module), modules.end());
 }
 
+void RegisterFormResource(TClass AClass, std::string_view AText) {
+  if (AClass == nullptr) return;
+  TNameSpaceWriteLock lock;
+  auto& texts = BoundFormTexts();
+  texts.erase(std::remove_if(texts.begin(), texts.end(), [AClass](const TBoundFormText& t) { return t.Class == AClass; }),
+              texts.end());
+  if (!AText.empty()) texts.push_back({AClass, AText});
+}
+
 std::optional<std::string_view> FindFormResource(std::string_view ClassName) {
   TNameSpaceReadLock lock;
+  for (const TBoundFormText& bound : BoundFormTexts())
+    if (SameName(bound.Class->Name, ClassName)) return bound.Text;
   for (const std::string& module : ResourceModules())
     if (const TResourceBlob* blob = FindResource(module, ClassName)) return blob->Data;
   return std::nullopt;

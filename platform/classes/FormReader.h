@@ -42,10 +42,22 @@ TComponent* ReadComponentResFile(const std::string& FileName, TComponent* Instan
 // distant first, as one read: Loaded runs once at the end). False when no class on the way has a resource.
 bool InitInheritedComponent(TComponent* Instance, TClass RootAncestor);
 
-// Form resources are looked up by class name (ignoring case) in the embedded-resource modules added here, in
-// the order they were added.
+// Form resources are looked up by class name (ignoring case): first among the texts bound to classes, then in the
+// embedded-resource modules added here, in the order they were added.
 void AddFormResourceModule(std::string_view Module);
 void RemoveFormResourceModule(std::string_view Module);
 std::optional<std::string_view> FindFormResource(std::string_view ClassName);
+
+// Binds AText, the form file of AClass, to the class (replacing an earlier binding; empty text removes it). The text
+// must live as long as the program, as embedded form files do (cmake/EmbedForms.cmake).
+void RegisterFormResource(TClass AClass, std::string_view AText);
+
+// One line per form class of an application: registers T so that form files can name it and binds T's form file to
+// it, from the application's init function: RegisterFormClass<TMainForm>(formfiles::MainForm).
+template <class T>
+void RegisterFormClass(std::string_view AFormText) {
+  RegisterFormResource(&T::StaticClass(), AFormText);
+  RegisterClass(&T::StaticClass());
+}
 
 }  // namespace korvella

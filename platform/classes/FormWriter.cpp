@@ -55,14 +55,16 @@ class TWriter {
     object.Kind = Component->ComponentState().Contains(csInline) ? okInline : okObject;
     object.Name = Component->Name();
     object.ClassName = Component->ClassName();
-    Properties(Component, "", object.Props);
+    Properties(Component, ClassPrototype(Component->ClassType()), "", object.Props);
     Component->GetChildren([&](TComponent* child) { object.Children.push_back(Object(child)); }, FRoot);
     return object;
   }
 
  private:
-  void Properties(TObject* Instance, const std::string& Prefix, std::vector<TFormProperty>& Out) {
-    for (const TPropInfo* info : Instance->ClassType()->AllProps) Property(Instance, *info, Prefix, Out);
+  // Prototype: the instance whose values Instance's are compared with (see ClassPrototype); null writes them all.
+  void Properties(TObject* Instance, const TObject* Prototype, const std::string& Prefix,
+                  std::vector<TFormProperty>& Out) {
+    for (const TPropInfo* info : Instance->ClassType()->AllProps) Property(Instance, Prototype, *info, Prefix, Out);
     if (auto* persistent = dynamic_cast<TPersistent*>(Instance)) {
       TDefinedPropertyWriter filer(Prefix, Out);
       persistent->DefineProperties(filer);
@@ -76,11 +78,20 @@ class TWriter {
     Out.push_back(std::move(prop));
   }
 
-  void Property(TObject* Instance, const TPropInfo& Info, const std::string& Prefix, std::vector<TFormProperty>& Out) {
+  // The object a nested property holds on the prototype, when it is of the same class; else the class's own prototype.
+  static const TObject* NestedPrototype(const TObject* Prototype, const TPropInfo& Info, const TObject* Nested) {
+    const TObject* candidate = Prototype != nullptr ? Info.GetObj(Prototype) : nullptr;
+    if (candidate != nullptr && candidate->ClassType() == Nested->ClassType()) return candidate;
+    return ClassPrototype(Nested->ClassType());
+  }
+
+  void Property(TObject* Instance, const TObject* Prototype, const TPropInfo& Info, const std::string& Prefix,
+                std::vector<TFormProperty>& Out) {
     const std::string path = Prefix + std::string(Info.Name);
     switch (Info.Kind) {
       case pkPersistent:
-        if (TObject* nested = Info.GetObj(Instance)) Properties(nested, path + ".", Out);
+        if (TObject* nested = Info.GetObj(Instance))
+          Properties(nested, NestedPrototype(Prototype, Info, nested), path + ".", Out);
         return;
       case pkStrings:
         return Strings(static_cast<TStrings*>(Info.GetObj(Instance)), path, Out);
@@ -93,7 +104,7 @@ class TWriter {
       default:
         break;
     }
-    if (!Info.Writable || Info.IsDefault(Instance)) return;
+    if (!Info.Writable || Info.IsDefault(Instance, Prototype)) return;
     Add(Out, path, Simple(Instance, Info));
   }
 
@@ -156,7 +167,8 @@ class TWriter {
     items.Type = vaCollection;
     for (int i = 0; i < Collection->Count(); ++i) {
       TFormItem item;
-      Properties(Collection->Items(i), "", item.Props);
+      TCollectionItem* source = Collection->Items(i);
+      Properties(source, ClassPrototype(source->ClassType()), "", item.Props);
       items.Items.push_back(std::move(item));
     }
     Add(Out, Path, std::move(items));

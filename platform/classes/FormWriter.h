@@ -1,5 +1,6 @@
 // Writing components as form resources: the text form format with only the properties that differ from their
-// declared defaults, so that reading the text gives the same components.
+// defaults (their values on the class's prototype, see ClassPrototype), so that reading the text gives the same
+// components.
 #pragma once
 
 #include <string>

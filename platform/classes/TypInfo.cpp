@@ -74,19 +74,8 @@ std::string_view TypeNameOf(TPropKind Kind) noexcept {
 }
 }  // namespace detail
 
-bool TPropInfo::IsDefault(const TObject* Instance) const {
+bool TPropInfo::IsDefault(const TObject* Instance, const TObject* Prototype) const {
   switch (Kind) {
-    case pkInteger:
-    case pkBoolean:
-    case pkEnumeration:
-    case pkSet:
-      return GetOrd(Instance) == OrdDefault;
-    case pkFloat:
-    case pkDateTime:
-      return GetFloat(Instance) == FloatDefault;
-    case pkString:
-    case pkBinary:
-      return GetStr(Instance) == StrDefault;
     case pkEvent:
       return !GetMethod(Instance).Assigned;
     case pkComponent:
@@ -94,8 +83,24 @@ bool TPropInfo::IsDefault(const TObject* Instance) const {
     case pkStrings:
     case pkCollection:
       return GetObj(Instance) == nullptr;
+    default:
+      break;
   }
-  return true;
+  if (AlwaysStored || Prototype == nullptr) return false;
+  switch (Kind) {
+    case pkFloat:
+    case pkDateTime:
+      return GetFloat(Instance) == GetFloat(Prototype);
+    case pkString:
+    case pkBinary:
+      return GetStr(Instance) == GetStr(Prototype);
+    default:
+      return GetOrd(Instance) == GetOrd(Prototype);
+  }
+}
+
+bool TPropInfo::IsDefault(const TObject* Instance) const {
+  return IsDefault(Instance, ClassPrototype(Instance->ClassType()));
 }
 
 const TPropInfo* FindPropInfo(TClass Class, std::string_view Name) noexcept {

@@ -1,41 +1,48 @@
 // Published members: property, method and field descriptors, the one-line publishing macros, enumeration name
 // tables, the parsed value of a form resource, and TFiler for data streamed beside the published properties.
 //
-// Usage (one line per published member, inside the class body after KV_CLASS):
+// Usage (one line per published member, inside the class body after KV_CLASS; members are named without their class):
 //
 //   KV_ENUM(TKVCursor, crAuto, crCrossHair, crDefault)          // at namespace scope: the enum and its names
 //
 //   class TKVButton : public TKVControl {
-//     KV_CLASS(TKVButton, TKVControl)
 //    public:
+//     KV_CLASS(TKVButton, TKVControl)
 //     const std::string& GetCaption() const { return FCaption; }
 //     void SetCaption(const std::string& Value);
+//     TKVCursor Cursor = crAuto;
 //     TNotifyEvent OnClick;
-//     KV_PUBLISHED_PROP(Caption, &TKVButton::GetCaption, &TKVButton::SetCaption)   // default: empty
-//     KV_PUBLISHED_PROP(Cursor, &TKVButton::FCursor, &TKVButton::FCursor, crAuto)   // a field both ways
-//     KV_PUBLISHED_VAR(OnClick)                                                       // member of the same name
+//     KV_PUBLISHED_PROP(Caption, GetCaption, SetCaption)   // a getter and a setter
+//     KV_PUBLISHED_VAR(Cursor)                              // a data member of the same name
+//     KV_PUBLISHED_VAR(OnClick)
 //    private:
-//     std::string FCaption;
-//     TKVCursor FCursor = crAuto;
+//     std::string FCaption = "OK";
 //   };
 //
 //   class TMainForm : public TKVAppForm {
-//     KV_CLASS(TMainForm, TKVAppForm)
 //    public:
+//     KV_CLASS(TMainForm, TKVAppForm)
 //     TKVButton* HelloButton = nullptr;
 //     KV_PUBLISHED_FIELD(HelloButton)             // set to the owned component of that name
 //     void HelloButtonClick(TObject* Sender);
 //     KV_PUBLISHED_METHOD(HelloButtonClick)       // "OnClick = HelloButtonClick" binds to it
 //   };
 //
-// The kind of a property follows from its C++ type: bool, integers, KV_ENUM enumerations, TSet of them,
-// std::string, float/double (KV_PUBLISHED_DATETIME for TDateTime), std::vector<std::uint8_t> (binary data),
-// std::function (events), and pointers (or std::unique_ptr) to objects: a TComponent descendant is a reference
-// to another component, TStrings a string list, TCollection a collection, any other TPersistent a nested object
-// whose own properties are streamed. Nested objects, string lists and collections need no setter (pass
-// nullptr); the reader fills them in place. The optional last argument is the default: the writer leaves out a
-// property whose value equals it, so it must match what the class's InitControl (or constructor) sets.
-// Pointee classes of pointer properties and fields must be complete where the macro is used.
+// The kind of a property follows from its C++ type: bool, integers, KV_ENUM enumerations, TSet of them, integer
+// types of their own (KV_INTEGER_TYPE, such as colours), std::string, float/double (KV_PUBLISHED_DATETIME for
+// TDateTime), std::vector<std::uint8_t> (binary data), std::function (events), and pointers (or std::unique_ptr) to
+// objects: a TComponent descendant is a reference to another component, TStrings a string list, TCollection a
+// collection, any other TPersistent a nested object whose own properties are streamed. Nested objects, string
+// lists and collections have no setter (KV_PUBLISHED_READONLY); the reader fills them in place.
+//
+// Defaults have one source, the code that initialises the object: a property's default is its value on the
+// class's prototype, an instance made as the framework makes every instance (member initialisers, then the init
+// chain) and kept for the process. The writer leaves out what equals the prototype's value. A macro takes no
+// default; its only option is kvAlwaysStored (written whatever the value).
+//
+// The macros check that they stand in the class whose KV_CLASS line they follow; a nested class publishes its own
+// members with its own KV_CLASS. Pointee classes of pointer properties and fields must be complete where the macro
+// is used.
 #pragma once
 
 #include <concepts>
@@ -91,6 +98,12 @@ TEnumInfo MakeEnumInfo(std::string_view TypeName, std::string_view CommaList);
     static const ::korvella::TEnumInfo info = ::korvella::MakeEnumInfo(#Type, #__VA_ARGS__);     \
     return info;                                                                                  \
   }
+
+// Declares an enumeration that stands for a number of its own kind (a colour), at namespace scope: published
+// properties of the type are integers of that type name, so that the identifier conversions registered for the name
+// (RegisterIntegerConsts) apply: enum TKVColor : std::int32_t {}; KV_INTEGER_TYPE(TKVColor)
+#define KV_INTEGER_TYPE(Type)                                                                     \
+  [[maybe_unused]] inline constexpr std::string_view KvIntegerTypeName(Type*) { return #Type; }
 
 // Declares a plain enumeration with its name table, at namespace scope: KV_ENUM(TKVCursor, crAuto, crText).
 #define KV_ENUM(Type, ...)  \
@@ -205,9 +218,7 @@ struct TPropInfo {
   bool Writable = false;
   std::int64_t MinValue = 0;                        // pkInteger: the range of the C++ type
   std::int64_t MaxValue = 0;
-  std::int64_t OrdDefault = 0;                      // pkInteger, pkBoolean, pkEnumeration, pkSet (bits)
-  double FloatDefault = 0;                          // pkFloat, pkDateTime
-  std::string StrDefault;                           // pkString, pkBinary
+  bool AlwaysStored = false;                        // written whatever its value (kvAlwaysStored)
 
   std::int64_t (*GetOrd)(const TObject*) = nullptr;
   void (*SetOrd)(TObject*, std::int64_t) = nullptr;
@@ -220,9 +231,22 @@ struct TPropInfo {
   TMethodRef (*GetMethod)(const TObject*) = nullptr;
   void (*SetMethod)(TObject*, const TMethodRef&) = nullptr;
 
-  // True when the property of Instance holds its default (the writer leaves such properties out).
+  // True when the property of Instance holds the value it has on Prototype, an instance of the same class made
+  // the default way (the writer leaves such properties out). Without a prototype only unassigned events and
+  // absent objects count as default.
+  bool IsDefault(const TObject* Instance, const TObject* Prototype) const;
+  // The same against the prototype of Instance's class.
   bool IsDefault(const TObject* Instance) const;
 };
+
+// How the writer treats a property: by its value against the prototype's, or always.
+enum TPropStorage { kvStoredByValue, kvAlwaysStored };
+
+// The prototype of a class: an instance made as the framework makes every instance of it (components through the
+// component factory without an owner, without reading any form resource; other classes with their default
+// constructor), kept for the process and only ever read. Null for classes without a factory and for classes marked
+// KV_WITHOUT_PROTOTYPE. Made on first use, safe from any thread.
+const TObject* ClassPrototype(TClass AClass);
 
 // Look-ups along the class chain, names compared ignoring case; nullptr when absent.
 const TPropInfo* FindPropInfo(TClass Class, std::string_view Name) noexcept;
@@ -246,6 +270,11 @@ namespace detail {
 template <class T>
 concept HasEnumInfo = std::is_enum_v<T> && requires(T* p) {
   { KvEnumInfo(p) } -> std::same_as<const TEnumInfo&>;
+};
+
+template <class T>
+concept IsIntegerType = std::is_enum_v<T> && requires(T* p) {
+  { KvIntegerTypeName(p) } -> std::convertible_to<std::string_view>;
 };
 
 template <class T>
@@ -303,20 +332,22 @@ struct TMemberTraits<void (C::*)(A)> {
 template <class C, class A>
 struct TMemberTraits<void (C::*)(A) noexcept> : TMemberTraits<void (C::*)(A)> {};
 
-template <auto G>
+// The member is reached through the publishing class Self, so that members Self inherits (from a mixin or an
+// interface) work as well as its own.
+template <class Self, auto G>
 decltype(auto) ReadMember(const TObject* Instance) {
   using Tr = TMemberTraits<decltype(G)>;
-  const auto* self = static_cast<const typename Tr::Class*>(Instance);
+  const auto* self = static_cast<const Self*>(Instance);
   if constexpr (Tr::IsData)
     return (self->*G);
   else
     return (self->*G)();
 }
 
-template <auto S, class V>
+template <class Self, auto S, class V>
 void WriteMember(TObject* Instance, V&& Value) {
   using Tr = TMemberTraits<decltype(S)>;
-  auto* self = static_cast<typename Tr::Class*>(Instance);
+  auto* self = static_cast<Self*>(Instance);
   if constexpr (Tr::IsData)
     self->*S = std::forward<V>(Value);
   else
@@ -349,6 +380,8 @@ constexpr TPropKind KindOf() {
   using P = typename Pointee<V>::Type;
   if constexpr (std::is_same_v<V, bool>)
     return pkBoolean;
+  else if constexpr (IsIntegerType<V>)
+    return pkInteger;
   else if constexpr (std::is_enum_v<V>)
     return pkEnumeration;
   else if constexpr (IsTSet<V>::value)
@@ -392,11 +425,6 @@ V FromOrd(std::int64_t Value) {
     return static_cast<V>(Value);
 }
 
-template <class V, class D>
-V DefaultOf(const D& Default) {
-  return V(Default);
-}
-
 struct TPropOptions {
   bool DateTime = false;
   std::string_view TypeName;
@@ -404,8 +432,8 @@ struct TPropOptions {
 
 std::string_view TypeNameOf(TPropKind Kind) noexcept;
 
-template <auto G, auto S>
-TPropInfo MakePropInfo(std::string_view Name, TPropOptions Options) {
+template <class Self, auto G, auto S>
+TPropInfo MakePropInfo(std::string_view Name, TPropOptions Options, TPropStorage Storage = kvStoredByValue) {
   using V = typename TMemberTraits<decltype(G)>::Value;
   constexpr bool writable = !std::is_same_v<decltype(S), std::nullptr_t>;
   constexpr TPropKind kind = KindOf<V>();
@@ -414,6 +442,7 @@ TPropInfo MakePropInfo(std::string_view Name, TPropOptions Options) {
   info.Kind = Options.DateTime ? pkDateTime : kind;
   info.TypeName = Options.TypeName.empty() ? TypeNameOf(info.Kind) : Options.TypeName;
   info.Writable = writable;
+  info.AlwaysStored = Storage == kvAlwaysStored;
   if constexpr (kind == pkBoolean || kind == pkEnumeration || kind == pkSet || kind == pkInteger) {
     if constexpr (kind == pkEnumeration) {
       static_assert(HasEnumInfo<V>, "declare the enumeration with KV_ENUM or KV_ENUM_INFO");
@@ -426,32 +455,35 @@ TPropInfo MakePropInfo(std::string_view Name, TPropOptions Options) {
       info.EnumInfo = &KvEnumInfo(static_cast<E*>(nullptr));
     }
     if constexpr (kind == pkInteger) {
-      info.MinValue = static_cast<std::int64_t>(std::numeric_limits<V>::min());
-      if constexpr (std::is_unsigned_v<V> && sizeof(V) >= sizeof(std::int64_t))
+      using N = typename std::conditional_t<std::is_enum_v<V>, std::underlying_type<V>, std::type_identity<V>>::type;
+      if constexpr (IsIntegerType<V>)
+        if (Options.TypeName.empty()) info.TypeName = KvIntegerTypeName(static_cast<V*>(nullptr));
+      info.MinValue = static_cast<std::int64_t>(std::numeric_limits<N>::min());
+      if constexpr (std::is_unsigned_v<N> && sizeof(N) >= sizeof(std::int64_t))
         info.MaxValue = std::numeric_limits<std::int64_t>::max();
       else
-        info.MaxValue = static_cast<std::int64_t>(std::numeric_limits<V>::max());
+        info.MaxValue = static_cast<std::int64_t>(std::numeric_limits<N>::max());
     }
-    info.GetOrd = [](const TObject* o) -> std::int64_t { return ToOrd<V>(ReadMember<G>(o)); };
-    if constexpr (writable) info.SetOrd = [](TObject* o, std::int64_t v) { WriteMember<S>(o, FromOrd<V>(v)); };
+    info.GetOrd = [](const TObject* o) -> std::int64_t { return ToOrd<V>(ReadMember<Self, G>(o)); };
+    if constexpr (writable) info.SetOrd = [](TObject* o, std::int64_t v) { WriteMember<Self, S>(o, FromOrd<V>(v)); };
   } else if constexpr (kind == pkFloat) {
-    info.GetFloat = [](const TObject* o) -> double { return static_cast<double>(ReadMember<G>(o)); };
-    if constexpr (writable) info.SetFloat = [](TObject* o, double v) { WriteMember<S>(o, static_cast<V>(v)); };
+    info.GetFloat = [](const TObject* o) -> double { return static_cast<double>(ReadMember<Self, G>(o)); };
+    if constexpr (writable) info.SetFloat = [](TObject* o, double v) { WriteMember<Self, S>(o, static_cast<V>(v)); };
   } else if constexpr (kind == pkString) {
-    info.GetStr = [](const TObject* o) -> std::string { return ReadMember<G>(o); };
-    if constexpr (writable) info.SetStr = [](TObject* o, std::string v) { WriteMember<S>(o, std::move(v)); };
+    info.GetStr = [](const TObject* o) -> std::string { return ReadMember<Self, G>(o); };
+    if constexpr (writable) info.SetStr = [](TObject* o, std::string v) { WriteMember<Self, S>(o, std::move(v)); };
   } else if constexpr (kind == pkBinary) {
     info.GetStr = [](const TObject* o) -> std::string {
-      const auto& bytes = ReadMember<G>(o);
+      const auto& bytes = ReadMember<Self, G>(o);
       return std::string(bytes.begin(), bytes.end());
     };
     if constexpr (writable)
-      info.SetStr = [](TObject* o, std::string v) { WriteMember<S>(o, V(v.begin(), v.end())); };
+      info.SetStr = [](TObject* o, std::string v) { WriteMember<Self, S>(o, V(v.begin(), v.end())); };
   } else if constexpr (kind == pkEvent) {
     using Sig = typename IsFunction<V>::Signature;
     info.EventSignature = &typeid(Sig);
     info.GetMethod = [](const TObject* o) -> TMethodRef {
-      const V& handler = ReadMember<G>(o);
+      const V& handler = ReadMember<Self, G>(o);
       if (const auto* bound = handler.template target<TBoundMethod<Sig>>())
         return TMethodRef{bound->Data, bound->Method, true};
       return TMethodRef{nullptr, nullptr, static_cast<bool>(handler)};
@@ -459,33 +491,17 @@ TPropInfo MakePropInfo(std::string_view Name, TPropOptions Options) {
     if constexpr (writable)
       info.SetMethod = [](TObject* o, const TMethodRef& m) {
         if (m.Method == nullptr)
-          WriteMember<S>(o, V());
+          WriteMember<Self, S>(o, V());
         else
-          WriteMember<S>(o, V(TBoundMethod<Sig>{m.Data, m.Method}));
+          WriteMember<Self, S>(o, V(TBoundMethod<Sig>{m.Data, m.Method}));
       };
   } else {
     using P = typename Pointee<V>::Type;
     info.ObjectClassOf = [] { return &P::StaticClass(); };
-    info.GetObj = [](const TObject* o) -> TObject* { return AsObject(ReadMember<G>(o)); };
+    info.GetObj = [](const TObject* o) -> TObject* { return AsObject(ReadMember<Self, G>(o)); };
     if constexpr (writable && std::is_pointer_v<V>)
-      info.SetObj = [](TObject* o, TObject* v) { WriteMember<S>(o, static_cast<P*>(v)); };
+      info.SetObj = [](TObject* o, TObject* v) { WriteMember<Self, S>(o, static_cast<P*>(v)); };
   }
-  return info;
-}
-
-template <auto G, auto S>
-TPropInfo MakePropInfo(std::string_view Name, TPropOptions Options, const auto& Default) {
-  using V = typename TMemberTraits<decltype(G)>::Value;
-  TPropInfo info = MakePropInfo<G, S>(Name, Options);
-  const V value = DefaultOf<V>(Default);
-  if constexpr (std::is_integral_v<V> || std::is_enum_v<V> || IsTSet<V>::value)
-    info.OrdDefault = ToOrd<V>(value);
-  else if constexpr (std::is_floating_point_v<V>)
-    info.FloatDefault = static_cast<double>(value);
-  else if constexpr (std::is_same_v<V, std::string>)
-    info.StrDefault = value;
-  else if constexpr (IsBinary<V>)
-    info.StrDefault.assign(value.begin(), value.end());
   return info;
 }
 
@@ -507,7 +523,7 @@ TMethodInfo MakeMethodInfo(std::string_view Name) {
                      reinterpret_cast<void (*)()>(&Thunk::template Invoke<M>)};
 }
 
-template <auto F>
+template <class Self, auto F>
 TFieldInfo MakeFieldInfo(std::string_view Name) {
   using Tr = TMemberTraits<decltype(F)>;
   using P = typename Pointee<typename Tr::Value>::Type;
@@ -515,58 +531,71 @@ TFieldInfo MakeFieldInfo(std::string_view Name) {
   TFieldInfo info;
   info.Name = Name;
   info.FieldClassOf = [] { return &P::StaticClass(); };
-  info.Get = [](const TObject* o) -> TObject* { return static_cast<const typename Tr::Class*>(o)->*F; };
-  info.Set = [](TObject* o, TObject* v) { static_cast<typename Tr::Class*>(o)->*F = static_cast<P*>(v); };
+  info.Get = [](const TObject* o) -> TObject* { return static_cast<const Self*>(o)->*F; };
+  info.Set = [](TObject* o, TObject* v) { static_cast<Self*>(o)->*F = static_cast<P*>(v); };
   return info;
 }
 
 }  // namespace detail
 
-// ---- publishing macros (one line each, inside the class body) --------------------------------------------------
+// ---- publishing macros (one line each, inside the class body, below KV_CLASS) ----------------------------------
 
-#define KV_PUBLISH_SLOT_ static void kvPublish(::korvella::detail::TSlot<__COUNTER__>, ::korvella::TMetaClass& Meta)
+#define KV_CAT_IMPL_(A, B) A##B
+#define KV_CAT_(A, B) KV_CAT_IMPL_(A, B)
 
-// A property read through Getter and written through Setter (member functions or data members; Setter may be
-// nullptr for nested objects, string lists and collections). Optional last argument: the default.
-#define KV_PUBLISHED_PROP(Name, Getter, Setter, ...)                                                  \
-  KV_PUBLISH_SLOT_ {                                                                                  \
-    static const ::korvella::TPropInfo info = ::korvella::detail::MakePropInfo<Getter, Setter>(       \
-        #Name, ::korvella::detail::TPropOptions{} __VA_OPT__(, ) __VA_ARGS__);                        \
-    Meta.Props.push_back(&info);                                                                      \
+// The slot of one published member: numbered by its line's distance from KV_CLASS (two on one line do not compile),
+// with a check, run once the class is complete, that the class is the one KV_CLASS declared (a class without its
+// own KV_CLASS line, such as a nested class, would otherwise publish into nothing).
+#define KV_PUBLISH_SLOT_                                                                                        \
+  static_assert(__LINE__ > kvFirstLine && __LINE__ - kvFirstLine < ::korvella::detail::kSlotWindow,              \
+                "published members stand below their class's KV_CLASS line, within 512 lines of it");            \
+  void KV_CAT_(kvCheckClass, __LINE__)() {                                                                      \
+    static_assert(std::is_same_v<kvSelf, std::remove_cv_t<std::remove_pointer_t<decltype(this)>>>,             \
+                  "a class that publishes members needs its own KV_CLASS line");                              \
+  }                                                                                                             \
+  static ::korvella::detail::TSlot<__LINE__ - kvFirstLine> kvSlotAt(::korvella::detail::TRank<__LINE__ - kvFirstLine>); \
+  static void kvPublish(::korvella::detail::TSlot<__LINE__ - kvFirstLine>, ::korvella::TMetaClass& Meta)
+
+#define KV_PUBLISH_PROP_(Name, Getter, Setter, Options, ...)                                                   \
+  KV_PUBLISH_SLOT_ {                                                                                            \
+    static const ::korvella::TPropInfo info = ::korvella::detail::MakePropInfo<kvSelf, Getter, Setter>(        \
+        #Name, Options __VA_OPT__(, ) __VA_ARGS__);                                                             \
+    Meta.Props.push_back(&info);                                                                                \
   }
+
+// A property read through Getter and written through Setter: member functions or data members of the class (or of
+// its bases), named without the class. The only option is kvAlwaysStored.
+#define KV_PUBLISHED_PROP(Name, Getter, Setter, ...) \
+  KV_PUBLISH_PROP_(Name, &kvSelf::Getter, &kvSelf::Setter, ::korvella::detail::TPropOptions{} __VA_OPT__(, ) __VA_ARGS__)
+
+// A nested object, string list or collection read through Getter and filled in place by the reader.
+#define KV_PUBLISHED_READONLY(Name, Getter) \
+  KV_PUBLISH_PROP_(Name, &kvSelf::Getter, nullptr, ::korvella::detail::TPropOptions{})
 
 // A property that is a public data member of the same name (events, simple settings).
-#define KV_PUBLISHED_VAR(Name, ...) KV_PUBLISHED_PROP(Name, &kvSelf::Name, &kvSelf::Name __VA_OPT__(, ) __VA_ARGS__)
+#define KV_PUBLISHED_VAR(Name, ...) KV_PUBLISHED_PROP(Name, Name, Name __VA_OPT__(, ) __VA_ARGS__)
 
 // A TDateTime (double) property, streamed as a date-time.
-#define KV_PUBLISHED_DATETIME(Name, Getter, Setter, ...)                                              \
-  KV_PUBLISH_SLOT_ {                                                                                  \
-    static const ::korvella::TPropInfo info = ::korvella::detail::MakePropInfo<Getter, Setter>(       \
-        #Name, ::korvella::detail::TPropOptions{true, "TDateTime"} __VA_OPT__(, ) __VA_ARGS__);       \
-    Meta.Props.push_back(&info);                                                                      \
-  }
+#define KV_PUBLISHED_DATETIME(Name, Getter, Setter) \
+  KV_PUBLISH_PROP_(Name, &kvSelf::Getter, &kvSelf::Setter, (::korvella::detail::TPropOptions{true, "TDateTime"}))
 
-// A property whose type has its own name for identifier conversions (RegisterIntegerConsts), such as a colour
-// type that is an alias of int: KV_PUBLISHED_TYPED(Color, "TKVColor", &T::GetColor, &T::SetColor, clNone).
-#define KV_PUBLISHED_TYPED(Name, TypeName, Getter, Setter, ...)                                       \
-  KV_PUBLISH_SLOT_ {                                                                                  \
-    static const ::korvella::TPropInfo info = ::korvella::detail::MakePropInfo<Getter, Setter>(       \
-        #Name, ::korvella::detail::TPropOptions{false, TypeName} __VA_OPT__(, ) __VA_ARGS__);         \
-    Meta.Props.push_back(&info);                                                                      \
-  }
+// A property whose type is an alias with a name of its own for the designer (a folder name):
+// KV_PUBLISHED_TYPED(CacheDir, "TKVDirectoryName", CacheDir, SetCacheDir).
+#define KV_PUBLISHED_TYPED(Name, TypeName, Getter, Setter) \
+  KV_PUBLISH_PROP_(Name, &kvSelf::Getter, &kvSelf::Setter, (::korvella::detail::TPropOptions{false, TypeName}))
 
 // A component pointer member set by name when the form resource is read (and cleared when it goes).
-#define KV_PUBLISHED_FIELD(Name)                                                                      \
-  KV_PUBLISH_SLOT_ {                                                                                  \
-    static const ::korvella::TFieldInfo info = ::korvella::detail::MakeFieldInfo<&kvSelf::Name>(#Name); \
-    Meta.Fields.push_back(&info);                                                                     \
+#define KV_PUBLISHED_FIELD(Name)                                                                                 \
+  KV_PUBLISH_SLOT_ {                                                                                            \
+    static const ::korvella::TFieldInfo info = ::korvella::detail::MakeFieldInfo<kvSelf, &kvSelf::Name>(#Name); \
+    Meta.Fields.push_back(&info);                                                                               \
   }
 
 // A handler that events in the form resource can name.
-#define KV_PUBLISHED_METHOD(Name)                                                                     \
-  KV_PUBLISH_SLOT_ {                                                                                  \
-    static const ::korvella::TMethodInfo info = ::korvella::detail::MakeMethodInfo<&kvSelf::Name>(#Name); \
-    Meta.Methods.push_back(&info);                                                                    \
+#define KV_PUBLISHED_METHOD(Name)                                                                                \
+  KV_PUBLISH_SLOT_ {                                                                                            \
+    static const ::korvella::TMethodInfo info = ::korvella::detail::MakeMethodInfo<&kvSelf::Name>(#Name);      \
+    Meta.Methods.push_back(&info);                                                                              \
   }
 
 }  // namespace korvella

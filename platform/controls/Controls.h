@@ -77,6 +77,7 @@ inline constexpr TAnchors AnchorAlign[] = {
 class TWinControl;
 
 class TControl : public TComponent {
+ public:
   KV_CLASS(TControl, TComponent)
   friend class TWinControl;
 
@@ -143,6 +144,11 @@ class TControl : public TComponent {
   void SetColor(TColor Value);
   bool AutoSize() const noexcept { return FAutoSize; }
   virtual void SetAutoSize(bool Value) { FAutoSize = Value; }
+  // The size that fits the control's content: true, with NewWidth and NewHeight set, when the control has one;
+  // false here (a control without content of its own keeps its size).
+  virtual bool CanAutoSize(int& /*NewWidth*/, int& /*NewHeight*/) { return false; }
+  // Gives the control the size CanAutoSize answers, when it answers one.
+  void AdjustSize();
 
   // ---- z-order ------------------------------------------------------------------------------------------------------
   void BringToFront() { SetZOrder(true); }
@@ -159,12 +165,11 @@ class TControl : public TComponent {
   void Loaded() override;
   void Destroy() override;
 
-  // Always written by the form-resource writer (no value counts as the default).
-  static constexpr int kAlwaysStored = std::numeric_limits<int>::min();
-  KV_PUBLISHED_PROP(Left, &TControl::Left, &TControl::SetLeft, kAlwaysStored)
-  KV_PUBLISHED_PROP(Top, &TControl::Top, &TControl::SetTop, kAlwaysStored)
-  KV_PUBLISHED_PROP(Width, &TControl::Width, &TControl::SetWidth, kAlwaysStored)
-  KV_PUBLISHED_PROP(Height, &TControl::Height, &TControl::SetHeight, kAlwaysStored)
+  // Always written by the form-resource writer, whatever their values.
+  KV_PUBLISHED_PROP(Left, Left, SetLeft, kvAlwaysStored)
+  KV_PUBLISHED_PROP(Top, Top, SetTop, kvAlwaysStored)
+  KV_PUBLISHED_PROP(Width, Width, SetWidth, kvAlwaysStored)
+  KV_PUBLISHED_PROP(Height, Height, SetHeight, kvAlwaysStored)
 
  protected:
   // Moves the control to the top (TopMost) or the bottom of its parent's z-order.
@@ -214,8 +219,8 @@ class TControl : public TComponent {
 };
 
 class TWinControl : public TControl {
-  KV_CLASS(TWinControl, TControl)
  public:
+  KV_CLASS(TWinControl, TControl)
   ~TWinControl() override;
 
   // ---- children, in z-order (0 is the bottom) ----------------------------------------------------------------------

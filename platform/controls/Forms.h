@@ -18,19 +18,19 @@
 namespace korvella {
 
 class TControlScrollBar : public TPersistent {
-  KV_CLASS(TControlScrollBar, TPersistent)
  public:
+  KV_CLASS(TControlScrollBar, TPersistent)
   int Position = 0;
   bool Visible = true;
-  KV_PUBLISHED_VAR(Position, 0)
-  KV_PUBLISHED_VAR(Visible, true)
+  KV_PUBLISHED_VAR(Position)
+  KV_PUBLISHED_VAR(Visible)
 
   void Assign(const TPersistent* Source) override;
 };
 
 class TScrollingWinControl : public TWinControl {
-  KV_CLASS(TScrollingWinControl, TWinControl)
  public:
+  KV_CLASS(TScrollingWinControl, TWinControl)
   TControlScrollBar* HorzScrollBar() const noexcept { return FHorzScrollBar.get(); }
   TControlScrollBar* VertScrollBar() const noexcept { return FVertScrollBar.get(); }
   bool AutoScroll = true;
@@ -41,21 +41,21 @@ class TScrollingWinControl : public TWinControl {
 };
 
 class TFrame : public TScrollingWinControl {
-  KV_CLASS(TFrame, TScrollingWinControl)
  public:
+  KV_CLASS(TFrame, TScrollingWinControl)
   // The frame's place in its parent's keyboard order, kept for the designer's form resources.
   int TabOrder = -1;
 
-  KV_PUBLISHED_PROP(Align, &TFrame::Align, &TFrame::SetAlign, alNone)
-  KV_PUBLISHED_PROP(Anchors, &TFrame::Anchors, &TFrame::SetAnchors, AnchorAlign[alNone])
-  KV_PUBLISHED_VAR(AutoScroll, true)
-  KV_PUBLISHED_PROP(Enabled, &TFrame::Enabled, &TFrame::SetEnabled, true)
-  KV_PUBLISHED_PROP(HorzScrollBar, &TFrame::HorzScrollBar, nullptr)
-  KV_PUBLISHED_PROP(ParentShowHint, &TFrame::ParentShowHint, &TFrame::SetParentShowHint, true)
-  KV_PUBLISHED_PROP(ShowHint, &TFrame::ShowHint, &TFrame::SetShowHint, false)
-  KV_PUBLISHED_VAR(TabOrder, -1)
-  KV_PUBLISHED_PROP(VertScrollBar, &TFrame::VertScrollBar, nullptr)
-  KV_PUBLISHED_PROP(Visible, &TFrame::Visible, &TFrame::SetVisible, true)
+  KV_PUBLISHED_PROP(Align, Align, SetAlign)
+  KV_PUBLISHED_PROP(Anchors, Anchors, SetAnchors)
+  KV_PUBLISHED_VAR(AutoScroll)
+  KV_PUBLISHED_PROP(Enabled, Enabled, SetEnabled)
+  KV_PUBLISHED_READONLY(HorzScrollBar, HorzScrollBar)
+  KV_PUBLISHED_PROP(ParentShowHint, ParentShowHint, SetParentShowHint)
+  KV_PUBLISHED_PROP(ShowHint, ShowHint, SetShowHint)
+  KV_PUBLISHED_VAR(TabOrder)
+  KV_PUBLISHED_READONLY(VertScrollBar, VertScrollBar)
+  KV_PUBLISHED_PROP(Visible, Visible, SetVisible)
   KV_PUBLISHED_VAR(OnResize)
 
   // The controls Root owns and, for the frame itself as root, its components without a parent.

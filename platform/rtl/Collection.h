@@ -11,8 +11,8 @@ namespace korvella {
 class TCollection;
 
 class TCollectionItem : public TPersistent {
-  KV_CLASS(TCollectionItem, TPersistent)
  public:
+  KV_CLASS(TCollectionItem, TPersistent)
   ~TCollectionItem() override;
 
   TCollection* Collection() const noexcept { return FCollection; }
@@ -39,8 +39,8 @@ class TCollectionItem : public TPersistent {
 };
 
 class TCollection : public TPersistent {
-  KV_CLASS(TCollection, TPersistent)
  public:
+  KV_CLASS(TCollection, TPersistent)
   TCollection() = default;
   // ItemClass must be TCollectionItem or a descendant with a factory.
   explicit TCollection(TClass ItemClass, TPersistent* Owner = nullptr);

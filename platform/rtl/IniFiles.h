@@ -16,8 +16,8 @@
 namespace korvella {
 
 class TCustomIniFile : public TObject {
-  KV_CLASS(TCustomIniFile, TObject)
  public:
+  KV_CLASS(TCustomIniFile, TObject)
   const std::string& FileName() const { return FFileName; }
 
   virtual std::string ReadString(std::string_view Section, std::string_view Ident,
@@ -61,8 +61,8 @@ class TCustomIniFile : public TObject {
 // a value enclosed in a matching pair of double or single quotes loses them. The first of duplicate keys wins;
 // a repeated section header continues the earlier section.
 class TMemIniFile : public TCustomIniFile {
-  KV_CLASS(TMemIniFile, TCustomIniFile)
  public:
+  KV_CLASS(TMemIniFile, TCustomIniFile)
   explicit TMemIniFile(const std::string& AFileName);
   ~TMemIniFile() override;
 
@@ -99,8 +99,8 @@ class TMemIniFile : public TCustomIniFile {
 // Reads the file on every call and writes every change to it at once; UpdateFile has nothing left to do.
 // A failed write raises EIniFileException "Unable to write to <file name>".
 class TIniFile : public TCustomIniFile {
-  KV_CLASS(TIniFile, TCustomIniFile)
  public:
+  KV_CLASS(TIniFile, TCustomIniFile)
   explicit TIniFile(const std::string& AFileName) : TCustomIniFile(AFileName) {}
 
   std::string ReadString(std::string_view Section, std::string_view Ident,

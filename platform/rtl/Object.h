@@ -6,11 +6,14 @@
 //   - destruction: `Free` runs the virtual `BeforeDestruction` and `Destroy` while the object is still whole,
 //     and only then deletes it. C++ destructors release plain members and call nothing virtual.
 //
-// Every class declares its descriptor with one line, `KV_CLASS(TMyThing, TBase)`. The descriptor carries the
-// published properties, methods and fields that platform/classes/TypInfo.h declares with one line each; this
-// header knows them only as opaque records so that the run-time layer does not depend on the streaming layer.
+// Every class declares its descriptor with one line in a public section, `KV_CLASS(TMyThing, TBase)`. The
+// descriptor carries the published properties, methods and fields that platform/classes/TypInfo.h declares with one
+// line each; this header knows them only as opaque records so that the run-time layer does not depend on the
+// streaming layer.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +35,8 @@ struct TMetaClass {
   const TMetaClass* Parent = nullptr;
   // Creates an instance with its default constructor; null for abstract classes. Runs no init chain.
   TObject* (*Factory)() = nullptr;
+  // No prototype is made of the class (KV_WITHOUT_PROTOTYPE): its construction reaches beyond the object.
+  bool WithoutPrototype = false;
   // Published members declared by this class itself, in declaration order.
   std::vector<const TPropInfo*> Props;
   std::vector<const TMethodInfo*> Methods;
@@ -66,33 +71,88 @@ constexpr TObject* (*FactoryFor())() {
     return &DefaultFactory<T>;
 }
 
-// Published members are numbered with __COUNTER__ inside their class body; TPublisher walks the numbers from
-// the class's first slot and stops at the first gap. A nested class that itself uses KV_CLASS or a publishing
-// macro must therefore not sit between two published members of its enclosing class.
+// Published members are numbered by the distance of their line from the line of their class's KV_CLASS. A line
+// number is the same in every translation unit that includes the class, so every unit sees one and the same class
+// (numbers taken from a counter would differ from unit to unit). Each class numbers its own members, so a nested
+// class may publish members between those of its enclosing class.
+inline constexpr int kSlotWindow = 512;
 template <int N>
-struct TSlot {};
+struct TSlot {
+  static constexpr int value = N;
+};
+// A rank converts to every lower rank, to the nearest one best: asking a class for the slot at rank N finds its
+// highest slot not above N (slot 0, declared by KV_CLASS, when there is none).
+template <int N>
+struct TRank : TRank<N - 1> {};
+template <>
+struct TRank<0> {};
 
 struct TPublisher {
+  // T's highest slot below N; 0 when there is none.
   template <class T, int N>
+  static constexpr int SlotBelow() {
+    return decltype(T::kvSlotAt(TRank<N - 1>{}))::value;
+  }
+  // Publishes T's slots up to N (a slot of T), lowest first: in declaration order.
+  template <class T, int N>
+  static void Walk(TMetaClass& Meta) {
+    constexpr int previous = SlotBelow<T, N>();
+    if constexpr (previous > 0) Walk<T, previous>(Meta);
+    T::kvPublish(TSlot<N>{}, Meta);
+  }
+  template <class T>
   static void Run(TMetaClass& Meta) {
-    if constexpr (requires { T::kvPublish(TSlot<N>{}, Meta); }) {
-      T::kvPublish(TSlot<N>{}, Meta);
-      Run<T, N + 1>(Meta);
+    constexpr int last = SlotBelow<T, kSlotWindow>();
+    if constexpr (last > 0) Walk<T, last>(Meta);
+  }
+  // How many slots T has below N.
+  template <class T, int N = kSlotWindow>
+  static constexpr std::size_t CountBelow() {
+    constexpr int previous = SlotBelow<T, N>();
+    if constexpr (previous == 0)
+      return 0;
+    else
+      return 1 + CountBelow<T, previous>();
+  }
+  // T's slot numbers in declaration order, worked out at compile time.
+  template <class T>
+  static constexpr std::array<int, CountBelow<T>()> Slots() {
+    std::array<int, CountBelow<T>()> slots{};
+    FillBelow<T, kSlotWindow>(slots, slots.size());
+    return slots;
+  }
+
+ private:
+  template <class T, int N, std::size_t K>
+  static constexpr void FillBelow(std::array<int, K>& ASlots, std::size_t AEnd) {
+    constexpr int previous = SlotBelow<T, N>();
+    if constexpr (previous > 0) {
+      ASlots[AEnd - 1] = previous;
+      FillBelow<T, previous>(ASlots, AEnd - 1);
     }
   }
 };
 
-template <class Self, class Base, int FirstSlot>
+template <class Self, class Base>
 TMetaClass MakeMetaClass(const char* Name) {
+  static_assert(requires { Self::StaticClass(); }, "KV_CLASS belongs in a public section of its class");
+  static_assert(std::is_base_of_v<Base, Self>, "KV_CLASS names the class and its base");
   TMetaClass meta;
   meta.Name = Name;
   meta.Parent = &Base::StaticClass();
   meta.Factory = FactoryFor<Self>();
-  TPublisher::Run<Self, FirstSlot>(meta);
+  meta.WithoutPrototype = requires { Self::kvWithoutPrototype; };
+  TPublisher::Run<Self>(meta);
   meta.InheritPublished();
   return meta;
 }
 }  // namespace detail
+
+// The slot numbers of T's own published members, in declaration order (the same in every translation unit).
+template <class T>
+constexpr auto PublishedSlots() {
+  return detail::TPublisher::Slots<T>();
+}
 
 class TObject {
  public:
@@ -135,27 +195,28 @@ struct TFreeDeleter {
 template <class T>
 using TOwned = std::unique_ptr<T, TFreeDeleter>;
 
-// Declares the class descriptor inside a class body: KV_CLASS(TMyThing, TObject).
-// `inherited` names the base, as handlers written against the platform expect.
+// Declares the class descriptor inside a class body, in a public section: KV_CLASS(TMyThing, TObject). It leaves
+// the access as it found it. `inherited` names the base, as handlers written against the platform expect.
 #define KV_CLASS(Self, Base)                                                                      \
- public:                                                                                          \
   using inherited = Base;                                                                         \
   using kvSelf = Self;                                                                            \
-  static constexpr int kvFirstSlot() { return __COUNTER__ + 1; }                                  \
+  static constexpr int kvFirstLine = __LINE__;                                                    \
+  static ::korvella::detail::TSlot<0> kvSlotAt(::korvella::detail::TRank<0>);                     \
   friend struct ::korvella::detail::TPublisher;                                                   \
   static const ::korvella::TMetaClass& StaticClass() {                                            \
-    static const ::korvella::TMetaClass meta =                                                    \
-        ::korvella::detail::MakeMetaClass<Self, Base, Self::kvFirstSlot()>(#Self);                \
+    static const ::korvella::TMetaClass meta = ::korvella::detail::MakeMetaClass<Self, Base>(#Self); \
     return meta;                                                                                  \
   }                                                                                               \
-  ::korvella::TClass ClassType() const override { return &StaticClass(); }                       \
-                                                                                                  \
- private:
+  ::korvella::TClass ClassType() const override { return &StaticClass(); }
+
+// Marks a class whose construction reaches beyond the object (it publishes itself in a global, starts threads):
+// no prototype instance is made of it, so the form-resource writer writes all its published properties.
+#define KV_WITHOUT_PROTOTYPE static constexpr bool kvWithoutPrototype = true;
 
 // An object that can copy itself from another of a compatible class.
 class TPersistent : public TObject {
-  KV_CLASS(TPersistent, TObject)
  public:
+  KV_CLASS(TPersistent, TObject)
   // Copies Source into this object; classes that know Source's class override it, and the fallback asks
   // Source to AssignTo this object. Raises EConvertError "Cannot assign a X to a Y." when neither knows.
   virtual void Assign(const TPersistent* Source);

@@ -28,8 +28,8 @@ inline constexpr unsigned fmShareDenyNone = 0x0040;
 inline constexpr unsigned fmCreate = 0xFF00;
 
 class TStream : public TObject {
-  KV_CLASS(TStream, TObject)
  public:
+  KV_CLASS(TStream, TObject)
   // Reads up to Count bytes at the position; returns how many were read (0 at the end).
   virtual std::int64_t Read(void* Buffer, std::int64_t Count) = 0;
   // Writes up to Count bytes at the position; returns how many were written.
@@ -61,8 +61,8 @@ class TStream : public TObject {
 
 // A stream over one block of memory. Descendants decide where the memory comes from (SetPointer).
 class TCustomMemoryStream : public TStream {
-  KV_CLASS(TCustomMemoryStream, TStream)
  public:
+  KV_CLASS(TCustomMemoryStream, TStream)
   std::int64_t Read(void* Buffer, std::int64_t Count) override;
   std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
   std::int64_t GetSize() override { return FSize; }
@@ -89,8 +89,8 @@ class TCustomMemoryStream : public TStream {
 // A memory stream that owns its memory and grows as it is written; writing past the end extends it (a gap left
 // by seeking beyond the end reads as zero bytes, and so do the bytes SetSize adds).
 class TMemoryStream : public TCustomMemoryStream {
-  KV_CLASS(TMemoryStream, TCustomMemoryStream)
  public:
+  KV_CLASS(TMemoryStream, TCustomMemoryStream)
   TMemoryStream() = default;
 
   std::int64_t Write(const void* Buffer, std::int64_t Count) override;
@@ -119,8 +119,8 @@ class TMemoryStream : public TCustomMemoryStream {
 
 // A memory stream whose contents are text.
 class TStringStream : public TMemoryStream {
-  KV_CLASS(TStringStream, TMemoryStream)
  public:
+  KV_CLASS(TStringStream, TMemoryStream)
   TStringStream() = default;
   // The stream holds a copy of AString, positioned at its start.
   explicit TStringStream(std::string_view AString);
@@ -133,8 +133,8 @@ class TStringStream : public TMemoryStream {
 
 // A stream over an open file descriptor that it does not own.
 class THandleStream : public TStream {
-  KV_CLASS(THandleStream, TStream)
  public:
+  KV_CLASS(THandleStream, TStream)
   explicit THandleStream(int AHandle) : FHandle(AHandle) {}
 
   std::int64_t Read(void* Buffer, std::int64_t Count) override;
@@ -153,8 +153,8 @@ class THandleStream : public TStream {
 // Opening fails with EFOpenError "Cannot open file \"name\". <reason>", creating with EFCreateError
 // "Cannot create file \"name\". <reason>".
 class TFileStream : public THandleStream {
-  KV_CLASS(TFileStream, THandleStream)
  public:
+  KV_CLASS(TFileStream, THandleStream)
   TFileStream(const std::string& AFileName, unsigned Mode);
   ~TFileStream() override;
 

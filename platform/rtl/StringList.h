@@ -18,8 +18,8 @@ namespace korvella {
 class TStream;
 
 class TStrings : public TPersistent {
-  KV_CLASS(TStrings, TPersistent)
  public:
+  KV_CLASS(TStrings, TPersistent)
   // Forward iteration over the strings, so that `for (const std::string& S : List)` works.
   class const_iterator {
    public:
@@ -166,8 +166,8 @@ enum TDuplicates { dupIgnore, dupAccept, dupError };
 using TStringListSortCompare = std::function<int(TStringList* List, int Index1, int Index2)>;
 
 class TStringList : public TStrings {
-  KV_CLASS(TStringList, TStrings)
  public:
+  KV_CLASS(TStringList, TStrings)
   TStringList() = default;
   explicit TStringList(bool AOwnsObjects) : OwnsObjects(AOwnsObjects) {}
   // Frees the attached objects when OwnsObjects; fires no events.

@@ -17,8 +17,8 @@ class TWebRequest;
 
 // One uploaded file of a request.
 class TAbstractWebRequestFile : public TObject {
-  KV_CLASS(TAbstractWebRequestFile, TObject)
  public:
+  KV_CLASS(TAbstractWebRequestFile, TObject)
   virtual std::string GetFieldName() const = 0;
   virtual std::string GetFileName() const = 0;
   virtual std::string GetContentType() const = 0;
@@ -34,8 +34,8 @@ class TAbstractWebRequestFile : public TObject {
 
 // The uploaded files of a request, in the order they were sent.
 class TAbstractWebRequestFiles : public TObject {
-  KV_CLASS(TAbstractWebRequestFiles, TObject)
  public:
+  KV_CLASS(TAbstractWebRequestFiles, TObject)
   virtual int GetCount() const = 0;
   // 0 <= Index < GetCount(); the list keeps ownership.
   virtual TAbstractWebRequestFile* GetItem(int Index) const = 0;
@@ -48,8 +48,8 @@ class TAbstractWebRequestFiles : public TObject {
 //   static bool CanParse(const TWebRequest& Request);
 // and a constructor taking the request, and is offered to requests with RegisterContentParser<T>().
 class TAbstractContentParser : public TObject {
-  KV_CLASS(TAbstractContentParser, TObject)
  public:
+  KV_CLASS(TAbstractContentParser, TObject)
   explicit TAbstractContentParser(TWebRequest& Request) : FWebRequest(Request) {}
 
   virtual TStrings& GetContentFields() = 0;
@@ -65,8 +65,8 @@ class TAbstractContentParser : public TObject {
 // content type) is decoded like a query string, including the bytes still to be read through ReadClient; any
 // other body yields no fields. It never yields files.
 class TContentParser : public TAbstractContentParser {
-  KV_CLASS(TContentParser, TAbstractContentParser)
  public:
+  KV_CLASS(TContentParser, TAbstractContentParser)
   explicit TContentParser(TWebRequest& Request);
   ~TContentParser() override;
 

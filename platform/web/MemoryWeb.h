@@ -15,8 +15,8 @@ namespace korvella {
 // A request built from its parts. UnreadContent stands for body bytes that have not arrived yet: ReadClient
 // delivers them after Info.Content (as a host that streams bodies would).
 class TMemoryWebRequest : public TWebRequest {
-  KV_CLASS(TMemoryWebRequest, TWebRequest)
  public:
+  KV_CLASS(TMemoryWebRequest, TWebRequest)
   explicit TMemoryWebRequest(TWebRequestInfo Info, std::string UnreadContent = "");
   // The common case: method, target ("/path?query"), headers and body.
   TMemoryWebRequest(std::string Method, std::string Target, THTTPHeaders Headers = {}, std::string Content = "");
@@ -47,8 +47,8 @@ struct TCapturedResponse {
 
 // A response that keeps what it sends.
 class TMemoryWebResponse : public TWebResponse {
-  KV_CLASS(TMemoryWebResponse, TWebResponse)
  public:
+  KV_CLASS(TMemoryWebResponse, TWebResponse)
   explicit TMemoryWebResponse(TWebRequest& Request) : TWebResponse(Request) {}
 
   // What was sent; empty (StatusCode 0) until SendResponse ran.

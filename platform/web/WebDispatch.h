@@ -13,7 +13,8 @@
 //      true; what it leaves there changes nothing.
 //   5. A request nobody handled is answered 404 "Not Found" (a short page), unless its reply was sent.
 // An exception escaping any of these (an event, an action, a refused header) is answered 500 "Internal Server
-// Error" with the exception's text escaped into a short page; what the reply held before is dropped (body,
+// Error" with the text of a framework exception escaped into a short page ("Unknown error" for any other
+// exception, whose text is not shown); what the reply held before is dropped (body,
 // stream, custom headers, cookies). A reply already sent is left as it is. AfterDispatch does not run after such
 // a failure.
 //
@@ -43,8 +44,8 @@ using THTTPMethodEvent =
     std::function<void(TObject* Sender, TWebRequest& Request, TWebResponse& Response, bool& Handled)>;
 
 class TWebActionItem : public TObject {
-  KV_CLASS(TWebActionItem, TObject)
  public:
+  KV_CLASS(TWebActionItem, TObject)
   explicit TWebActionItem(TWebActionItems& Collection) : FCollection(Collection) {}
 
   std::string Name;
@@ -71,8 +72,8 @@ class TWebActionItem : public TObject {
 
 // The action items of a dispatcher, in dispatch order; owns them.
 class TWebActionItems : public TObject {
-  KV_CLASS(TWebActionItems, TObject)
  public:
+  KV_CLASS(TWebActionItems, TObject)
   TWebActionItem& Add();
   int Count() const { return static_cast<int>(FItems.size()); }
   // Raises EListError for an index out of range.
@@ -96,8 +97,8 @@ bool PathInfoMatches(std::string_view Pattern, std::string_view PathInfo);
 // A component, so that an owner can keep it: make it with TComponent::Create<...>(Owner). Derived dispatchers add
 // their action items and events in their own constructor or InitControl.
 class TCustomWebDispatcher : public TComponent {
-  KV_CLASS(TCustomWebDispatcher, TComponent)
  public:
+  KV_CLASS(TCustomWebDispatcher, TComponent)
 
   TWebActionItems& Actions() { return FActions; }
   const TWebActionItems& Actions() const { return FActions; }

@@ -62,8 +62,8 @@ struct TWebRequestInfo {
 };
 
 class TWebRequest : public TObject {
-  KV_CLASS(TWebRequest, TObject)
  public:
+  KV_CLASS(TWebRequest, TObject)
   ~TWebRequest() override;
 
   const std::string& Method() const { return FInfo.Method; }

@@ -11,7 +11,7 @@
 
 #include "Lib/content/KVCopyParser.h"
 #include "Lib/content/KVTagParser.h"
-#include "Lib/server/KVException.h"
+#include "Lib/core/KVException.h"
 #include "platform/rtl/Streams.h"
 
 namespace korvella {

@@ -18,8 +18,8 @@ namespace {
 
 // An object that records the components it is told about, in a shared log.
 class TNotifiedObject : public TObject, public IKVFreeNotification {
-  KV_CLASS(TNotifiedObject, TObject)
  public:
+  KV_CLASS(TNotifiedObject, TObject)
   TNotifiedObject(std::string AName, std::vector<std::string>* ALog) : FName(std::move(AName)), FLog(ALog) {}
   std::function<void()> OnFreeing;
   void Freeing(TComponent* AComponent) override {

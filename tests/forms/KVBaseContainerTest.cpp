@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "Lib/core/KVException.h"
+#include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVUtils.h"
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVBaseHTMLForm.h"
-#include "Lib/server/KVException.h"
-#include "Lib/server/KVResourceStrings.h"
-#include "Lib/server/KVUtils.h"
 #include "platform/classes/FormReader.h"
 #include "platform/classes/FormWriter.h"
 #include "tests/forms/KVControlTestSupport.h"
@@ -35,8 +35,8 @@ std::string NameOf(const TComponent* AComponent) { return AComponent == nullptr 
 
 // The container base with the canvas it leaves abstract; it records what the base tells it.
 class TProbeContainer : public TKVBaseContainer {
-  KV_CLASS(TProbeContainer, TKVBaseContainer)
  public:
+  KV_CLASS(TProbeContainer, TKVBaseContainer)
   int Invalidations = 0;
   int Resizings = 0;
   std::vector<std::string> Loads;
@@ -81,8 +81,8 @@ class TProbeContainer : public TKVBaseContainer {
 
 // A container that keeps a component list, as forms and regions do.
 class TListingContainer : public TProbeContainer, public virtual IKVBaseContainer {
-  KV_CLASS(TListingContainer, TProbeContainer)
  public:
+  KV_CLASS(TListingContainer, TProbeContainer)
   std::vector<TComponent*> Listed;
 
   std::string ContainerName() override { return Name(); }
@@ -110,8 +110,8 @@ class TListingContainer : public TProbeContainer, public virtual IKVBaseContaine
 
 // A nested container that is also a framework component (a region), without a list of its own.
 class TComponentContainer : public TProbeContainer, public virtual IKVBaseComponent {
-  KV_CLASS(TComponentContainer, TProbeContainer)
  public:
+  KV_CLASS(TComponentContainer, TProbeContainer)
   TComponent* InterfaceInstance() override { return this; }
   TStrings* get_ExtraTagParams() const override { return nullptr; }
   void set_ExtraTagParams(const TStrings*) override {}
@@ -125,8 +125,8 @@ class TComponentContainer : public TProbeContainer, public virtual IKVBaseCompon
 
 // A region that keeps its own visibility beside the platform's.
 class TOwnVisibilityContainer : public TProbeContainer {
-  KV_CLASS(TOwnVisibilityContainer, TProbeContainer)
  public:
+  KV_CLASS(TOwnVisibilityContainer, TProbeContainer)
   bool OwnVisible = true;
   bool get_Visible() const override { return OwnVisible; }
   void set_Visible(bool AValue) override {
@@ -137,16 +137,16 @@ class TOwnVisibilityContainer : public TProbeContainer {
 
 // A frame that records the left-button presses its window receives.
 class TRecordingFrame : public TFrame {
-  KV_CLASS(TRecordingFrame, TFrame)
  public:
+  KV_CLASS(TRecordingFrame, TFrame)
   std::vector<TWMMouse> Received;
   void WMLButtonDown(const TWMMouse& AMessage) override { Received.push_back(AMessage); }
 };
 
 // An HTML form that counts its invalidations.
 class TProbeHTMLForm : public TKVBaseHTMLForm {
-  KV_CLASS(TProbeHTMLForm, TKVBaseHTMLForm)
  public:
+  KV_CLASS(TProbeHTMLForm, TKVBaseHTMLForm)
   int Invalidations = 0;
   void Invalidate() override {
     ++Invalidations;
@@ -668,8 +668,10 @@ TEST(KVBaseHTMLFormTest, TheBackgroundColourIsTheFormColourOrWhiteWithoutOne) {
     TKVColor BGColor;
     TKVColor WebColor;
   };
-  const TStep steps[] = {{clRed, clRed}, {clNone, clWhite}, {clNone, clWhite}, {clBlack, clBlack},
-                         {clWhite, clWhite}, {clBtnFace, clBtnFace}};
+  const TKVColor white = fromTColor(clWhite);
+  const TKVColor black = fromTColor(clBlack);
+  const TStep steps[] = {{clRed, clRed},     {clNone, white}, {clNone, white}, {black, black},
+                         {white, white},     {clBtnFace, clBtnFace}};
   TOwned<TProbeHTMLForm> form(MakeForm<TProbeHTMLForm>(nullptr, "Form1"));
   for (const TStep& step : steps) {
     const int before = form->Invalidations;

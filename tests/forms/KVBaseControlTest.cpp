@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "Lib/server/KVResourceStrings.h"
-#include "Lib/server/KVUtils.h"
+#include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVUtils.h"
 #include "tests/forms/KVControlTestSupport.h"
 
 namespace korvella::test {
@@ -21,8 +21,8 @@ namespace {
 std::vector<std::string> gPainted;
 
 class TPainterA : public TKVPaintHandler {
-  KV_CLASS(TPainterA, TKVPaintHandler)
  public:
+  KV_CLASS(TPainterA, TKVPaintHandler)
   void Paint() override {
     TKVDesignCanvas* canvas = GetControlCanvas();
     gPainted.push_back("A:" + Control()->Name() + (canvas->Handle != nullptr ? ":bound" : ""));
@@ -30,13 +30,13 @@ class TPainterA : public TKVPaintHandler {
   }
 };
 class TPainterB : public TKVPaintHandler {
-  KV_CLASS(TPainterB, TKVPaintHandler)
  public:
+  KV_CLASS(TPainterB, TKVPaintHandler)
   void Paint() override { gPainted.push_back("B:" + Control()->Name()); }
 };
 class TFailingPainter : public TKVPaintHandler {
-  KV_CLASS(TFailingPainter, TKVPaintHandler)
  public:
+  KV_CLASS(TFailingPainter, TKVPaintHandler)
   void Paint() override {
     GetControlCanvas()->Polyline({{2, 2}});
     throw std::runtime_error("painter failed");
@@ -323,8 +323,8 @@ TEST(KVBaseControlParentTest, WhileDesigningANonFrameworkParentOnlyWarns) {
 
 // A container that counts the alignment requests of its controls.
 class TAligningContainer : public TWinControl, public IKVAlignContainer {
-  KV_CLASS(TAligningContainer, TWinControl)
  public:
+  KV_CLASS(TAligningContainer, TWinControl)
   int Forced = 0;
   void ForceAlign() override { ++Forced; }
 };

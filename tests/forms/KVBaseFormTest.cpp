@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Lib/core/KVGlobal.h"
 #include "Lib/server/KVApplication.h"
-#include "Lib/server/KVGlobal.h"
 #include "platform/classes/FormReader.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Resources.h"
@@ -21,8 +21,8 @@ thread_local TKVApplication* tSession = nullptr;
 std::vector<std::string> gEvents;
 
 class TGreetingForm : public TKVBaseForm {
-  KV_CLASS(TGreetingForm, TKVBaseForm)
  public:
+  KV_CLASS(TGreetingForm, TKVBaseForm)
   void FormCreated(TObject*) {
     gEvents.push_back("created " + Name() + (ConnectionMode == cmSecure ? " secure" : " any"));
   }
@@ -31,12 +31,13 @@ class TGreetingForm : public TKVBaseForm {
 
 // A form of a class that is its own end class: it needs no resource.
 class TEndForm : public TKVBaseForm {
-  KV_CLASS(TEndForm, TKVBaseForm)
  public:
+  KV_CLASS(TEndForm, TKVBaseForm)
   TClass EndFormClassType() const override { return &StaticClass(); }
 };
 
 class TLostForm : public TKVBaseForm {
+ public:
   KV_CLASS(TLostForm, TKVBaseForm)
 };
 
@@ -71,7 +72,7 @@ class KVBaseFormTest : public ::testing::Test {
 };
 
 TEST_F(KVBaseFormTest, AFormIsReadFromItsResourceBeforeOnCreateFires) {
-  TOwned<TComponent> owner(TComponent::Create<TComponent>(nullptr));
+  auto owner = TComponent::Create<TComponent>();
   TKVBaseForm* form = TKVBaseForm::CreateForm(&TGreetingForm::StaticClass(), owner.get());
   EXPECT_EQ(form->Name(), "Greeting");
   EXPECT_EQ(form->Owner(), owner.get());
@@ -79,7 +80,7 @@ TEST_F(KVBaseFormTest, AFormIsReadFromItsResourceBeforeOnCreateFires) {
 }
 
 TEST_F(KVBaseFormTest, AFormNeedsAResourceUnlessItsClassEndsTheChainOrItIsDesigned) {
-  TOwned<TComponent> designer(TComponent::Create<TComponent>(nullptr));
+  auto designer = TComponent::Create<TComponent>();
   designer->SetDesigning(true);
   const struct {
     const char* Name;
@@ -92,7 +93,7 @@ TEST_F(KVBaseFormTest, AFormNeedsAResourceUnlessItsClassEndsTheChainOrItIsDesign
       {"no resource, designed", &TLostForm::StaticClass(), true, nullptr},
   };
   for (const auto& c : cases) {
-    TOwned<TComponent> owner(TComponent::Create<TComponent>(nullptr));
+    auto owner = TComponent::Create<TComponent>();
     TComponent* parent = c.Designing ? designer.get() : owner.get();
     const int before = parent->ComponentCount();
     if (c.Error == nullptr) {
@@ -134,7 +135,7 @@ TEST_F(KVBaseFormTest, ShowHideAndReleaseWorkOnTheSessionsStack) {
 TEST_F(KVBaseFormTest, AFormKeepsItsSessionOnlyWhileTheSessionLives) {
   TOwned<TKVApplication> session = NewSession();
   TOwned<TKVApplication> another = NewSession();
-  TOwned<TEndForm> form(TComponent::Create<TEndForm>(nullptr));
+  auto form = TComponent::Create<TEndForm>();
   EXPECT_EQ(form->GetWebApplication(), nullptr) << "outside a request";
   tSession = session.get();
   form->Show();
@@ -147,14 +148,14 @@ TEST_F(KVBaseFormTest, AFormKeepsItsSessionOnlyWhileTheSessionLives) {
   EXPECT_EQ(form->GetWebApplication(), nullptr);
   form.reset();  // must not reach the freed session
 
-  TOwned<TComponent> designer(TComponent::Create<TComponent>(nullptr));
+  auto designer = TComponent::Create<TComponent>();
   designer->SetDesigning(true);
   tSession = another.get();
   EXPECT_EQ(TComponent::Create<TEndForm>(designer.get())->GetWebApplication(), nullptr) << "while designing";
 }
 
 TEST_F(KVBaseFormTest, TheFormsEventsFireAndAFailingOnDestroyDoesNotStopTheFree) {
-  TOwned<TComponent> designer(TComponent::Create<TComponent>(nullptr));
+  auto designer = TComponent::Create<TComponent>();
   designer->SetDesigning(true);
   for (TComponent* owner : {static_cast<TComponent*>(nullptr), designer.get()}) {
     TOwned<TEndForm> form(TComponent::Create<TEndForm>(owner));
@@ -168,12 +169,12 @@ TEST_F(KVBaseFormTest, TheFormsEventsFireAndAFailingOnDestroyDoesNotStopTheFree)
   EXPECT_EQ(gEvents, (std::vector<std::string>{"create", "render", "render"})) << "no OnCreate while designing";
 
   gEvents.clear();
-  TKVBaseForm* form = TComponent::Create<TEndForm>(nullptr);
+  auto form = TComponent::Create<TEndForm>();
   form->OnDestroy = [](TObject*) {
     gEvents.push_back("destroy");
     throw std::runtime_error("handler failed");
   };
-  Free(form);
+  form.reset();
   EXPECT_EQ(gEvents, std::vector<std::string>{"destroy"});
 }
 

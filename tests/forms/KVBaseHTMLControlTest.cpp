@@ -68,8 +68,8 @@ TEST(KVHTMLNameTest, NameWithTheContainersPrefixOrAfterTheOwnerFrameUpperCased) 
 
 // A control that takes no part in the tab order.
 class TNoTabControl : public TTestHTMLControl {
-  KV_CLASS(TNoTabControl, TTestHTMLControl)
  public:
+  KV_CLASS(TNoTabControl, TTestHTMLControl)
   bool get_HasTabOrder() const override { return false; }
 };
 
@@ -175,8 +175,8 @@ TEST_F(TabOrderTest, WithoutAListTheStoredOrderIsTheAnswer) {
 
 // A control that writes no tab index of its own.
 class TSilentTabControl : public TTestHTMLControl {
-  KV_CLASS(TSilentTabControl, TTestHTMLControl)
  public:
+  KV_CLASS(TSilentTabControl, TTestHTMLControl)
   bool get_ShouldRenderTabOrder() const override { return false; }
 };
 
@@ -271,6 +271,33 @@ TEST(KVBaseHTMLControlTest, StartsEditableWithoutFormEncodingOrTabOrder) {
   EXPECT_TRUE(control->ShowHint());
   EXPECT_FALSE(control->NeedsFormTag());
   EXPECT_EQ(control->HTMLImplementation()->TabOrder, -1);
+}
+
+// A control whose content asks for a size of its own (as a label's caption does).
+class TFittingControl : public TTestHTMLControl {
+ public:
+  KV_CLASS(TFittingControl, TTestHTMLControl)
+  int FitWidth = 0;
+  bool CanAutoSize(int& NewWidth, int& NewHeight) override {
+    if (FitWidth == 0) return false;
+    NewWidth = FitWidth;
+    NewHeight = 17;
+    return true;
+  }
+};
+
+TEST(KVBaseHTMLControlTest, SwitchingAutoSizeOnFitsTheControlAtOnce) {
+  TFreeList keep;
+  auto* control = keep.Keep(Make<TFittingControl>(nullptr, "Label1"));
+  control->SetBounds(4, 5, 100, 40);
+  control->SetAutoSize(false);
+  control->FitWidth = 61;
+  EXPECT_EQ(control->BoundsRect(), Bounds(4, 5, 100, 40)) << "switched off, the size stays";
+  control->SetAutoSize(true);
+  EXPECT_EQ(control->BoundsRect(), Bounds(4, 5, 61, 17));
+  control->FitWidth = 0;
+  control->SetAutoSize(true);
+  EXPECT_EQ(control->BoundsRect(), Bounds(4, 5, 61, 17)) << "nothing to fit: unchanged";
 }
 
 }  // namespace

@@ -68,8 +68,9 @@ TEST(KVColorTableTest, EveryIdentifierLeadsBackToItsColour) {
   }
 }
 
+// Colours in tables are plain numbers; the calls make colours of them.
 struct TToIdentCase {
-  TKVColor Color;
+  std::int32_t Color;
   bool Known;
   const char* Ident;
 };
@@ -85,7 +86,7 @@ TEST(KVColorIdentTest, TableComesBeforeThePlatformNames) {
   for (const TToIdentCase& c : cases) {
     SCOPED_TRACE(c.Ident);
     std::string ident;
-    EXPECT_EQ(KVColorToIdent(c.Color, ident), c.Known);
+    EXPECT_EQ(KVColorToIdent(TKVColor{c.Color}, ident), c.Known);
     if (c.Known) {
       EXPECT_EQ(ident, c.Ident);
     }
@@ -95,7 +96,7 @@ TEST(KVColorIdentTest, TableComesBeforeThePlatformNames) {
 struct TFromIdentCase {
   const char* Ident;
   bool Known;
-  TKVColor Color;
+  std::int32_t Color;
 };
 
 TEST(KVColorIdentTest, IdentifiersCompareWithoutCase) {
@@ -106,7 +107,7 @@ TEST(KVColorIdentTest, IdentifiersCompareWithoutCase) {
   };
   for (const TFromIdentCase& c : cases) {
     SCOPED_TRACE(c.Ident);
-    TKVColor color = 42;
+    TKVColor color{42};
     EXPECT_EQ(IdentToKVColor(c.Ident, color), c.Known);
     EXPECT_EQ(color, c.Known ? c.Color : 42);
   }
@@ -118,25 +119,25 @@ TEST(KVColorIdentTest, PlatformListNamesItsSystemColours) {
   for (const char* name : {"clBlack", "clWhite", "clBtnFace", "clWindowText", "clNone", "clDefault"}) {
     SCOPED_TRACE(name);
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end());
-    TKVColor color = 0;
+    TKVColor color{0};
     EXPECT_TRUE(IdentToColor(name, color));
   }
   EXPECT_EQ(names.front(), "clBlack");
 }
 
 struct TTextCase {
-  TKVColor Color;
+  std::int32_t Color;
   const char* Text;
 };
 
 TEST(KVColorTextTest, ColorToStringPrefersIdentifiers) {
   const std::vector<TTextCase> cases = {
       {0x123456, "$00123456"},   {0x00FF0000, "clWebBLUE"}, {-1, "clWebTransparent"},
-      {clBtnFace, "clBtnFace"},  {0x7F000000, "$7F000000"}, {static_cast<TKVColor>(0xFF0000FF), "$FF0000FF"},
+      {clBtnFace, "clBtnFace"},  {0x7F000000, "$7F000000"}, {static_cast<std::int32_t>(0xFF0000FF), "$FF0000FF"},
   };
   for (const TTextCase& c : cases) {
     SCOPED_TRACE(c.Text);
-    EXPECT_EQ(KVColorToString(c.Color), c.Text);
+    EXPECT_EQ(KVColorToString(TKVColor{c.Color}), c.Text);
     EXPECT_EQ(StringToKVColor(c.Text), c.Color) << "the text reads back";
   }
 }
@@ -167,20 +168,20 @@ TEST(KVColorTextTest, RGBStringsInRedGreenBlueOrder) {
       {clWindow, "#FFFFFF"},
       {clHighlight, "#3399FF"},
       {clInfoBk, "#FFFFE1"},
-      {static_cast<TKVColor>(0xFF0000FF), "#000000"},
+      {static_cast<std::int32_t>(0xFF0000FF), "#000000"},
   };
   for (const TTextCase& c : cases) {
     SCOPED_TRACE(c.Text);
-    EXPECT_EQ(ColorToRGBString(c.Color), c.Text);
+    EXPECT_EQ(ColorToRGBString(TKVColor{c.Color}), c.Text);
   }
   EXPECT_EQ(ColorToRGB(clBtnFace), 0xF0F0F0);
-  EXPECT_EQ(ColorToRGB(0x123456), 0x123456);
-  EXPECT_EQ(toTColor(fromTColor(clBtnFace)), clBtnFace);
+  EXPECT_EQ(ColorToRGB(TKVColor{0x123456}), 0x123456);
+  EXPECT_EQ(fromTColor(toTColor(clBtnFace)), clBtnFace);
 }
 
 TEST(KVColorTextTest, HTMLColorIsAnUnquotedAttribute) {
-  EXPECT_EQ(HTMLColor(255, "bgcolor"), " bgcolor=#FF0000");
-  EXPECT_EQ(HTMLColor(-1, "BGColor"), " BGColor=transparent");
+  EXPECT_EQ(HTMLColor(clRed, "bgcolor"), " bgcolor=#FF0000");
+  EXPECT_EQ(HTMLColor(clWebTransparent, "BGColor"), " BGColor=transparent");
   EXPECT_EQ(HTMLColor(clNone, "bgcolor"), "");
 }
 

@@ -169,8 +169,8 @@ TEST(KVCustomControlTest, OwnsTheOneFieldNamedExactlyByItsHTMLName) {
 
 // A parent told of every value posted to a control inside it; it notes whether the control was marked already.
 class TNotifiedParent : public TTestContainer, public IKVUpdateNotified {
-  KV_CLASS(TNotifiedParent, TTestContainer)
  public:
+  KV_CLASS(TNotifiedParent, TTestContainer)
   std::vector<std::string> Updates;
   void NotifyUpdate(TComponent* AControl, const std::string& AValue) override {
     const bool marked = HTML40ComponentInterface(AControl)->get_DoRefreshControl();

@@ -17,12 +17,12 @@ namespace korvella::test {
 // A container as forms and regions behave towards their components: it lists each once, registers itself as a
 // free notifier of framework components and unregisters on removal; it keeps a tab list and records what it is
 // asked. TabOwnerForm / TabOwnerFrame / RealTabOrders are set by the tests.
-class TTestContainer : public TWinControl,
+class TTestContainer : public TKVControlSettings<TWinControl>,
                        public virtual IKVHTML40Container,
                        public virtual IKVTabListContainer,
                        public virtual IKVFreeNotification {
-  KV_CLASS(TTestContainer, TWinControl)
  public:
+  KV_CLASS(TTestContainer, TWinControl)
   std::string Prefix;
   std::vector<TComponent*> Listed;
   std::vector<TComponent*> Tabs;
@@ -71,10 +71,8 @@ class TTestContainer : public TWinControl,
   TKVContainerLayout* get_LayoutMgr() const override { return nullptr; }
   std::string GenerateControlPositions() override { return {}; }
   void RenderAsyncComponents(TKVContainerContext*, TKVPageContext40*) override {}
-  bool get_ShowHint() const override { return ShowHint(); }
-  void set_ShowHint(bool AValue) override { SetShowHint(AValue); }
-  int get_Width() const override { return Width(); }
-  int get_Height() const override { return Height(); }
+  int getTabOrder() const override { return -1; }
+  void setTabOrder(int) override {}
 
   // ---- IKVTabListContainer ----
   std::vector<TComponent*>& TabList() override { return Tabs; }
@@ -107,8 +105,8 @@ class TTestContainer : public TWinControl,
 
 // A container that is also an asynchronous component with a refresh flag (a region).
 class TTestRegion : public TTestContainer, public virtual IKVHTML40Component {
-  KV_CLASS(TTestRegion, TTestContainer)
  public:
+  KV_CLASS(TTestRegion, TTestContainer)
   TComponent* InterfaceInstance() override { return this; }
   bool get_DoRefreshControl() const override { return RefreshFlag; }
   void set_DoRefreshControl(bool AValue) override { RefreshFlag = AValue; }
@@ -137,48 +135,28 @@ class TTestRegion : public TTestContainer, public virtual IKVHTML40Component {
   void DoHTMLTag(TKVHTMLTag*) override {}
 };
 
-// The rendering and client-script operations that the control classes under test leave to their descendants.
-#define KV_TEST_RENDERING_STUBS                                                          \
-  int get_HTMLLeft() override { return Left(); }                                         \
-  int get_HTMLTop() override { return Top(); }                                           \
-  void HintEvents(TKVHTMLTag*) override {}                                               \
-  void HookEvents(TKVPageContext40*, TKVScriptEvents*) override {}                       \
-  std::string RenderCSSClass(TKVCompContext*) override { return {}; }                    \
-  std::string RenderStyle(TKVCompContext*) override { return {}; }                       \
-  void RenderScripts(TKVCompContext*) override {}                                        \
-  void AddAsyncStyle(TKVXMLTag*, const std::string&) override {}                         \
-  TKVScriptEvents* get_ScriptEvents() const override { return nullptr; }                 \
-  void set_ScriptEvents(const TKVScriptEvents*) override {}
-
 // An input and submit control (declares the interfaces through TKVControl).
 class TTestEdit : public TKVControl {
-  KV_CLASS(TTestEdit, TKVControl)
  public:
-  KV_TEST_RENDERING_STUBS
+  KV_CLASS(TTestEdit, TKVControl)
   void MakeFocusable() { FFocusable = true; }
 };
 
 // A control of the library that declares neither input nor submit.
 class TTestLabel : public TKVCustomControl {
-  KV_CLASS(TTestLabel, TKVCustomControl)
  public:
-  KV_TEST_RENDERING_STUBS
-  void SetValue(const std::string&) override {}
+  KV_CLASS(TTestLabel, TKVCustomControl)
 };
 
-// The HTML control base with the few operations it leaves abstract; declares no further interface.
+// The HTML control base, counting its invalidations; declares no further interface.
 class TTestHTMLControl : public TKVBaseHTMLControl {
-  KV_CLASS(TTestHTMLControl, TKVBaseHTMLControl)
  public:
+  KV_CLASS(TTestHTMLControl, TKVBaseHTMLControl)
   int Invalidations = 0;
   void Invalidate() override {
     inherited::Invalidate();
     ++Invalidations;
   }
-  void SetValue(const std::string&) override {}
-  void SetFileValue(TAbstractWebRequestFile*) override {}
-  void GetInputControlNames(TStrings*) override {}
-  bool IsForThisControl(const std::string&) override { return false; }
 };
 
 // Frees the components it holds, last first, at the end of the test.

@@ -63,7 +63,7 @@ struct TStyleCase {
 constexpr std::nullopt_t NoCompare = std::nullopt;
 
 TEST(KVFontTest, StyleTextPerBrowser) {
-  const TFontSpec arialBoldRed = Font(255, "Arial", 12, {fsBold});
+  const TFontSpec arialBoldRed = Font(clRed, "Arial", 12, {fsBold});
   const TFontSpec decorated{clWindowText, true, "Arial", "sans-serif", "small-caps", 10,
                             {fsItalic, fsUnderline, fsStrikeOut}};
   const std::vector<TStyleCase> cases = {
@@ -74,7 +74,7 @@ TEST(KVFontTest, StyleTextPerBrowser) {
       {"bold red Arial, Gecko", arialBoldRed, brGecko, NoCompare,
        "font-style:normal;font-weight:bold;font-size:16px;font-family:Arial;text-decoration: none;color:#FF0000;"},
       {"bold red Arial against plain red Arial, Gecko", arialBoldRed, brGecko,
-       Font(255, "Arial", 12, {}),
+       Font(clRed, "Arial", 12, {}),
        "font-style:normal;font-weight:bold;text-decoration: none;"},
       {"bold red Arial, IE", arialBoldRed, brIE, NoCompare,
        "font-family:Arial;font-weight:bold;font-style:normal;text-decoration: none;font-size:16px; color:#FF0000;"},
@@ -85,11 +85,11 @@ TEST(KVFontTest, StyleTextPerBrowser) {
        "font-style:italic;font-weight:normal;font-size:13px;font-family:Arial;"
        "text-decoration: underline line-through;font-family:sans-serif;font-variant:small-caps;"},
       {"IE against a font matching name (any case), size and style: only the colour", arialBoldRed, brIE,
-       Font(0, "ARIAL", 12, {fsBold}), "color:#FF0000;"},
+       Font(TKVColor{0}, "ARIAL", 12, {fsBold}), "color:#FF0000;"},
       {"IE against an identical font: nothing", arialBoldRed, brIE,
-       Font(255, "Arial", 12, {fsBold}), ""},
+       Font(clRed, "Arial", 12, {fsBold}), ""},
       {"IE against another size: the whole block", arialBoldRed, brIE,
-       Font(255, "Arial", 10, {fsBold}),
+       Font(clRed, "Arial", 10, {fsBold}),
        "font-family:Arial;font-weight:bold;font-style:normal;text-decoration: none;font-size:16px; "},
       {"Gecko against another size and name: size and family, families and variant always", decorated, brGecko,
        TFontSpec{clWindowText, true, "Verdana", "", "", 12, {fsItalic, fsUnderline, fsStrikeOut}},
@@ -100,7 +100,7 @@ TEST(KVFontTest, StyleTextPerBrowser) {
        Font(clBtnFace, "", 10, {}), "color:transparent;"},
       {"system colour resolved", Font(clBtnFace, "", 10, {}), brChrome,
        Font(clNone, "", 10, {}), "color:#F0F0F0;"},
-      {"disabled", TFontSpec{255, false, "Arial", "serif", "", 12, {fsBold}}, brIE, NoCompare, ""},
+      {"disabled", TFontSpec{clRed, false, "Arial", "serif", "", 12, {fsBold}}, brIE, NoCompare, ""},
   };
   for (const TStyleCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -118,7 +118,7 @@ struct TTagCase {
 TEST(KVFontTest, FontTagWrapsTheTextInStyleMarkup) {
   const std::vector<TTagCase> cases = {
       {"default", TFontSpec(), "<font style=\"font-size:13px;\">text</font>"},
-      {"face, colour and every style", Font(255, "Arial", 12, {fsBold, fsItalic, fsUnderline, fsStrikeOut}),
+      {"face, colour and every style", Font(clRed, "Arial", 12, {fsBold, fsItalic, fsUnderline, fsStrikeOut}),
        "<font  face=\"Arial\"  color=\"#FF0000\" style=\"font-size:16px;\"><B><I><U><STRIKE>text</STRIKE></U></I></B>"
        "</font>"},
       {"window text writes no colour", Font(clWindowText, "", 8, {fsItalic}),
@@ -130,15 +130,15 @@ TEST(KVFontTest, FontTagWrapsTheTextInStyleMarkup) {
     ASSERT_NE(tag, nullptr);
     EXPECT_EQ(tag->Render(), c.Expected);
   }
-  EXPECT_EQ((TFontSpec{255, false, "Arial", "", "", 12, {}}).Make()->FontToStringTag("text"), nullptr);
+  EXPECT_EQ((TFontSpec{clRed, false, "Arial", "", "", 12, {}}).Make()->FontToStringTag("text"), nullptr);
 }
 
 TEST(KVFontTest, OlderFontTagNestsStyleTags) {
   const std::vector<TTagCase> cases = {
       {"10 points without colour: the text alone", TFontSpec(), "x"},
-      {"disabled: the text alone", TFontSpec{255, false, "", "", "", 24, {fsBold}}, "x"},
+      {"disabled: the text alone", TFontSpec{clRed, false, "", "", "", 24, {fsBold}}, "x"},
       {"24 points bold", Font(clNone, "", 24, {fsBold}), "<font size=\"7\">\r\n  <b>x</b></font>"},
-      {"colour at 10 points", Font(255, "", 10, {}), "<font color=\"#FF0000\">x</font>"},
+      {"colour at 10 points", Font(clRed, "", 10, {}), "<font color=\"#FF0000\">x</font>"},
       {"window text still counts as a colour here", Font(clWindowText, "", 10, {}),
        "<font color=\"#000000\">x</font>"},
       {"every style without a FONT element", Font(clNone, "", 10, {fsStrikeOut, fsItalic, fsBold, fsUnderline}),
@@ -167,7 +167,7 @@ TEST(KVFontTest, SettersOfColourNameSizeAndStyleNotify) {
   font.SetFontFamily("serif");
   font.SetFontVariant("small-caps");
   EXPECT_TRUE(senders.empty());
-  font.SetColor(255);
+  font.SetColor(clRed);
   font.SetFontName("Arial");
   font.SetSize(12);
   font.SetStyle({fsBold});
@@ -175,7 +175,7 @@ TEST(KVFontTest, SettersOfColourNameSizeAndStyleNotify) {
 }
 
 TEST(KVFontTest, AssignCopiesEverythingThroughTheSetters) {
-  const TKVFont source(255, false, "Arial", "serif", "small-caps", 14, {fsItalic});
+  const TKVFont source(clRed, false, "Arial", "serif", "small-caps", 14, {fsItalic});
   TKVFont dest;
   int changes = 0;
   dest.OnChange = [&](TObject*) { ++changes; };
@@ -193,12 +193,26 @@ TEST(KVFontTest, AssignCopiesEverythingThroughTheSetters) {
   EXPECT_THROW(other.Assign(&source), EConvertError);
 }
 
+TEST(KVFontTest, AssignToAPlatformFontCopiesColourNameSizeAndStyle) {
+  const TKVFont source(clRed, false, "Arial", "serif", "small-caps", 14, {fsItalic, fsUnderline});
+  TFont font;
+  font.Assign(&source);
+  EXPECT_EQ(font.Color, 0x0000FF);
+  EXPECT_EQ(font.Name, "Arial");
+  EXPECT_EQ(font.Size, 14);
+  EXPECT_TRUE(font.Style == (TFontStyles{fsItalic, fsUnderline}));
+  TFont copy;
+  copy.Assign(&font);
+  EXPECT_EQ(copy.Name, "Arial");
+  EXPECT_EQ(copy.Size, 14);
+}
+
 // A component that carries a font, as controls do.
 class TFontHolder : public TComponent {
-  KV_CLASS(TFontHolder, TComponent)
  public:
+  KV_CLASS(TFontHolder, TComponent)
   TKVFont* GetFont() const { return FFont.get(); }
-  KV_PUBLISHED_PROP(Font, &TFontHolder::GetFont, nullptr)
+  KV_PUBLISHED_READONLY(Font, GetFont)
 
  protected:
   void InitControl() override {
@@ -213,9 +227,9 @@ class TFontHolder : public TComponent {
 TEST(KVFontTest, StreamsThroughFormResourcesWithColourIdentifiers) {
   InitializeKVColor();
   RegisterClass(&TFontHolder::StaticClass());
-  TOwned<TFontHolder> holder(TComponent::Create<TFontHolder>(nullptr));
+  auto holder = TComponent::Create<TFontHolder>();
   holder->SetName("Holder");
-  holder->GetFont()->SetColor(255);
+  holder->GetFont()->SetColor(clRed);
   holder->GetFont()->SetFontName("Arial");
   holder->GetFont()->SetSize(12);
   holder->GetFont()->SetStyle({fsBold, fsUnderline});
@@ -224,7 +238,7 @@ TEST(KVFontTest, StreamsThroughFormResourcesWithColourIdentifiers) {
   EXPECT_NE(text.find("Font.Color = clWebRED"), std::string::npos) << text;
   EXPECT_EQ(text.find("FontFamily"), std::string::npos) << "defaults are left out: " << text;
 
-  TOwned<TFontHolder> copy(TComponent::Create<TFontHolder>(nullptr));
+  auto copy = TComponent::Create<TFontHolder>();
   ReadComponentFromText(text, copy.get());
   const TKVFont& font = *copy->GetFont();
   EXPECT_EQ(font.GetColor(), 255);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Lib/server/KVResourceStrings.h"
+#include "Lib/core/KVResourceStrings.h"
 #include "tests/forms/KVControlTestSupport.h"
 
 namespace korvella::test {

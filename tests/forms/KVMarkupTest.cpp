@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Lib/server/KVStreams.h"
+#include "Lib/core/KVStreams.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
 
@@ -23,8 +23,8 @@ namespace {
 int gFreedTags = 0;
 
 class TCountedTag : public TKVHTMLTag {
-  KV_CLASS(TCountedTag, TKVHTMLTag)
  public:
+  KV_CLASS(TCountedTag, TKVHTMLTag)
   ~TCountedTag() override { ++gFreedTags; }
 };
 
@@ -34,8 +34,8 @@ TOwned<TKVMarkupLanguageTag> Counted(std::string_view AName) {
 
 // A tag whose writing fails, as a stream or a nested renderer would.
 class TFailingTag : public TKVHTMLTag {
-  KV_CLASS(TFailingTag, TKVHTMLTag)
  public:
+  KV_CLASS(TFailingTag, TKVHTMLTag)
   void RenderElement(TKVRenderStream&, int) override { throw EStreamError("disk full"); }
 };
 
@@ -165,7 +165,7 @@ const std::vector<TGoldenCase>& HTMLGoldenCases() {
          auto p = Html("p");
          p->AddBoolParam("Checked", false);
          p->AddIntegerParam("TabIndex", -5);
-         p->AddColor("BGColor", 0x00FFF8F0);
+         p->AddColor("BGColor", TKVColor{0x00FFF8F0});
          p->AddColor("Color", clNone);
          p->AddColor("border", clWebTransparent);
          return p;

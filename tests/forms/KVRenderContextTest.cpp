@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "Lib/core/KVGlobal.h"
 #include "Lib/forms/KVBaseRenderContext.h"
 #include "Lib/server/KVApplication.h"
-#include "Lib/server/KVGlobal.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/forms/KVControlTestSupport.h"
@@ -32,7 +32,7 @@ TOwned<TKVApplication> BrowserSession(TKVBrowserType ABrowser = kChromeBrowser) 
 
 // A session with nothing but its application URL base.
 TOwned<TKVApplication> BareSession(const std::string& AAppURLBase) {
-  TOwned<TKVApplication> session(TComponent::Create<TKVApplication>(nullptr));
+  auto session = TComponent::Create<TKVApplication>();
   session->AppURLBase = AAppURLBase;
   return session;
 }
@@ -473,8 +473,8 @@ TEST(KVCompContextTest, AppendContextIgnoresOtherKindsOfContext) {
 
 // A tag that counts how many of its kind were freed.
 class TCountedTag : public TKVHTMLTag {
-  KV_CLASS(TCountedTag, TKVHTMLTag)
  public:
+  KV_CLASS(TCountedTag, TKVHTMLTag)
   static inline int Freed = 0;
   ~TCountedTag() override { ++Freed; }
   static TOwned<TCountedTag> Create(std::string_view AName) { return MakeTag<TCountedTag>(AName, nullptr); }
@@ -547,28 +547,31 @@ TEST(KVCompContextTest, AnXMLTagIsNoHTMLTag) {
 
 // Stands for the application form class, which the container context recognises by name in the class ancestry.
 class TKVAppForm : public TComponent {
+ public:
   KV_CLASS(TKVAppForm, TComponent)
 };
 class TMainTestForm : public TKVAppForm {
+ public:
   KV_CLASS(TMainTestForm, TKVAppForm)
 };
 // An ordinary named owner.
 class TOtherForm : public TComponent {
+ public:
   KV_CLASS(TOtherForm, TComponent)
 };
 
 // A region that keeps the container context of its own rendering.
 class TContextRegion : public TTestRegion {
-  KV_CLASS(TContextRegion, TTestRegion)
  public:
+  KV_CLASS(TContextRegion, TTestRegion)
   TKVContainerContext* Inner = nullptr;
   TKVContainerContext* get_ContainerContext() override { return Inner; }
 };
 
 // A component context that counts how many were freed.
 class TCountedContext : public TKVCompContext {
-  KV_CLASS(TCountedContext, TKVCompContext)
  public:
+  KV_CLASS(TCountedContext, TKVCompContext)
   TCountedContext(TComponent* AComponent, TKVContainerContext* AContainer, int* AFreed)
       : TKVCompContext(AComponent, nullptr, AContainer), FFreed(AFreed) {}
   ~TCountedContext() override { ++*FFreed; }

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "Lib/core/KVGlobal.h"
 #include "Lib/forms/KVBaseHTMLControl.h"
 #include "Lib/server/KVApplication.h"
-#include "Lib/server/KVGlobal.h"
 
 namespace korvella::test {
 namespace {
@@ -22,7 +22,7 @@ class SessionScope {
       return;
     }
     if (AKind != skNoSession) {
-      FSession.reset(TComponent::Create<TKVApplication>(nullptr));
+      FSession = TComponent::Create<TKVApplication>();
       FSession->IsCallBack = AKind == skCallBack;
     }
     TKVApplication* session = FSession.get();

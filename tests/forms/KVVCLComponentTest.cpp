@@ -21,6 +21,7 @@ std::string Step(const char* AName, bool ADesigning) {
 }
 
 class TRecordingComponent : public TKVVCLComponent {
+ public:
   KV_CLASS(TRecordingComponent, TKVVCLComponent)
  protected:
   void InitControl() override {
@@ -35,8 +36,8 @@ class TRecordingComponent : public TKVVCLComponent {
 
 // A data module that only records what the platform's construction calls.
 class TRecordingModule : public TKVDataModule {
-  KV_CLASS(TRecordingModule, TKVDataModule)
  public:
+  KV_CLASS(TRecordingModule, TKVDataModule)
   void Loaded() override {
     inherited::Loaded();
     gSteps.push_back("Loaded");
@@ -60,6 +61,7 @@ class TRecordingModule : public TKVDataModule {
 // Places the hooks the way the server controller does: defaults right after the bare module exists (before its
 // resource is read), the design-dependent part after loading and before OnCreate.
 class TControllerLikeModule : public TRecordingModule {
+ public:
   KV_CLASS(TControllerLikeModule, TRecordingModule)
  protected:
   void CreateNew() override {
@@ -89,14 +91,14 @@ class KVVCLComponentTest : public ::testing::Test {
 
   // An owner whose children are created in the designing state.
   static TOwned<TComponent> MakeDesigner() {
-    TOwned<TComponent> designer(TComponent::Create<TComponent>(nullptr));
+    auto designer = TComponent::Create<TComponent>();
     designer->SetDesigning(true);
     return designer;
   }
 };
 
 TEST_F(KVVCLComponentTest, ComponentRunsInitControlThenInitDesignTime) {
-  TOwned<TRecordingComponent> atRunTime(TComponent::Create<TRecordingComponent>(nullptr));
+  auto atRunTime = TComponent::Create<TRecordingComponent>();
   EXPECT_EQ(gSteps, (std::vector<std::string>{"InitControl", "InitDesignTime"}));
   EXPECT_FALSE(atRunTime->GetDesignMode());
 
@@ -108,7 +110,7 @@ TEST_F(KVVCLComponentTest, ComponentRunsInitControlThenInitDesignTime) {
 }
 
 TEST_F(KVVCLComponentTest, DataModuleConstructionRunsNeitherHook) {
-  TOwned<TRecordingModule> atRunTime(TComponent::Create<TRecordingModule>(nullptr));
+  auto atRunTime = TComponent::Create<TRecordingModule>();
   EXPECT_EQ(gSteps, (std::vector<std::string>{"Loaded", "OnCreate"}));
   EXPECT_FALSE(atRunTime->GetDesignMode());
 
@@ -120,7 +122,7 @@ TEST_F(KVVCLComponentTest, DataModuleConstructionRunsNeitherHook) {
 }
 
 TEST_F(KVVCLComponentTest, DescendantPlacesTheHooksAroundItsResource) {
-  TOwned<TControllerLikeModule> module(TComponent::Create<TControllerLikeModule>(nullptr));
+  auto module = TComponent::Create<TControllerLikeModule>();
   EXPECT_EQ(gSteps, (std::vector<std::string>{"InitControl", "Loaded", "InitDesignTime", "OnCreate"}));
 }
 

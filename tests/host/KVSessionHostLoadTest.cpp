@@ -7,13 +7,13 @@
 #include "TestClient.h"
 
 #include "Lib/forms/KVBaseForm.h"
-#include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/forms/KVWholePageForm.h"
 #include "Lib/server/KVApplication.h"
-#include "Lib/server/KVGlobal.h"
-#include "Lib/server/KVResourceStrings.h"
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVResourceStrings.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "Lib/server/KVSessionCookies.h"
-#include "Lib/server/KVStreams.h"
+#include "Lib/core/KVStreams.h"
 #include "host/KVInit.h"
 #include "host/KVStart.h"
 #include "platform/classes/FormReader.h"
@@ -91,6 +91,7 @@ TDateTime GClockBaseUTC = 0;
 TDateTime LoadClock() { return GClockBase + GClockMinutes.load() / MinsPerDay; }
 
 class TLoadTestController : public TKVServerControllerBase {
+ public:
   KV_CLASS(TLoadTestController, TKVServerControllerBase)
  protected:
   std::chrono::milliseconds SessionTimeoutInterval() const override { return kSweepInterval; }
@@ -103,20 +104,15 @@ const TResourceBlob kBlobs[] = {{"TLoadTestController", kResource}};
 
 // The main form: no form resource; its page is one line of "name=value;" pairs telling whose session rendered it,
 // which browser started that session, the track id and the sequence number the last submit posted.
-class TLoadTestForm : public TKVBaseForm, public IKVHTML40Form {
-  KV_CLASS(TLoadTestForm, TKVBaseForm)
+class TLoadTestForm : public TKVWholePageForm<TKVBaseForm> {
  public:
+  KV_CLASS(TLoadTestForm, TKVBaseForm)
   static inline std::atomic<int> Live{0};
 
   TLoadTestForm() { ++Live; }
   ~TLoadTestForm() override { --Live; }
 
   TClass EndFormClassType() const override { return &StaticClass(); }
-  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override {
-    TKVBaseForm::SetBounds(ALeft, ATop, AWidth, AHeight);
-  }
-  void AddToInitProc(const std::string&) override {}
-  void AddToInitProcNewWindowCode(const std::string&) override {}
 
   void ExecuteForm() override {
     FSequence = PostedValues().Values("seq");

@@ -4,9 +4,9 @@
 #include "TestClient.h"
 
 #include "Lib/forms/KVBaseForm.h"
-#include "Lib/forms/KVHTML40Interfaces.h"
-#include "Lib/server/KVGlobal.h"
-#include "Lib/server/KVResourceStrings.h"
+#include "Lib/forms/KVWholePageForm.h"
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVResourceStrings.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "host/KVInit.h"
@@ -41,8 +41,8 @@ constexpr const char* kChrome =
 std::function<void(TKVServerControllerBase&)> GConfigure;
 
 class TStartTestController : public TKVServerControllerBase {
-  KV_CLASS(TStartTestController, TKVServerControllerBase)
  public:
+  KV_CLASS(TStartTestController, TKVServerControllerBase)
   void AfterConstruction() override {
     inherited::AfterConstruction();
     if (GConfigure) GConfigure(*this);
@@ -50,15 +50,10 @@ class TStartTestController : public TKVServerControllerBase {
 };
 
 // A main form that needs no form resource and renders as an HTML 4.0 page.
-class TStartTestForm : public TKVBaseForm, public IKVHTML40Form {
-  KV_CLASS(TStartTestForm, TKVBaseForm)
+class TStartTestForm : public TKVWholePageForm<TKVBaseForm> {
  public:
+  KV_CLASS(TStartTestForm, TKVBaseForm)
   TClass EndFormClassType() const override { return &StaticClass(); }
-  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override {
-    TKVBaseForm::SetBounds(ALeft, ATop, AWidth, AHeight);
-  }
-  void AddToInitProc(const std::string&) override {}
-  void AddToInitProcNewWindowCode(const std::string&) override {}
 };
 
 constexpr std::string_view kResource =

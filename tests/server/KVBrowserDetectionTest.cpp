@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "Lib/core/KVResourceStrings.h"
 #include "Lib/server/KVBrowserDetection.h"
-#include "Lib/server/KVResourceStrings.h"
 
 namespace korvella {
 namespace {

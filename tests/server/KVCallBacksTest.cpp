@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Lib/core/KVStreams.h"
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVCallBack.h"
-#include "Lib/server/KVStreams.h"
 #include "platform/controls/Controls.h"
 #include "tests/server/KVSessionTestSupport.h"
 
@@ -100,8 +100,7 @@ TEST_F(CallBacksTest, AControlsCallbacksGoWithTheControl) {
 TEST_F(CallBacksTest, AControlsCallbackRunsOnlyWhileTheControlIsOnTheActiveForm) {
   auto* other = TComponent::Create<TPlainTestForm>(Session.get());
   auto* holder = TComponent::Create<TComponent>(Form);
-  auto* placed = TComponent::Create<TControl>(nullptr);  // owned by nothing, only placed on the form
-  TOwned<TControl> placedOwner(placed);
+  auto placed = TComponent::Create<TControl>();  // owned by nothing, only placed on the form
   placed->SetParent(Form);
   const struct {
     const char* Name;
@@ -110,7 +109,7 @@ TEST_F(CallBacksTest, AControlsCallbackRunsOnlyWhileTheControlIsOnTheActiveForm)
   } cases[] = {
       {"owned by the active form", TComponent::Create<TComponent>(Form), true},
       {"owned by a component of the active form", TComponent::Create<TComponent>(holder), true},
-      {"placed on the active form", placed, true},
+      {"placed on the active form", placed.get(), true},
       {"the active form itself", Form, true},
       {"on another form", TComponent::Create<TComponent>(other), false},
       {"on no form", TComponent::Create<TComponent>(Session.get()), false},
@@ -147,7 +146,7 @@ TEST_F(CallBacksTest, ACallbackMayReplaceItselfOrFreeItsControlWhileItRuns) {
 }
 
 TEST_F(CallBacksTest, AControlThatOutlivesTheSessionLeavesNothingBehind) {
-  TOwned<TComponent> loose(TComponent::Create<TComponent>(nullptr));
+  auto loose = TComponent::Create<TComponent>();
   Session->RegisterCallBack("Loose.Go", [](TStringList&) {}, loose.get());
   Session.reset();
   // Freeing the control now must not reach the freed session.

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "Lib/server/KVGlobal.h"
+#include "Lib/core/KVGlobal.h"
 #include "platform/rtl/Threads.h"
 
 namespace korvella {
@@ -77,10 +77,10 @@ TEST_F(KVFormListManagerTest, DataModuleOfARequestThreadJoinsAndLeavesThatThread
   FakeSession other;
   RunOnWorker([&] {
     tCurrentSession = AsSession(&served);
-    TDataModule* module = TComponent::Create<TDataModule>(nullptr);
-    EXPECT_TRUE(served.Holds(module));
+    auto module = TComponent::Create<TDataModule>();
+    EXPECT_TRUE(served.Holds(module.get()));
     EXPECT_TRUE(other.Modules.empty());
-    Free(module);
+    module.reset();
     EXPECT_TRUE(served.Modules.empty());
   });
   EXPECT_TRUE(PlatformAdded.empty());
@@ -108,8 +108,8 @@ TEST_F(KVFormListManagerTest, DataModuleMadeWithoutASessionReachesNoSession) {
       FakeSession workerSession;
       RunOnWorker([&] {
         if (!c.GetterInstalled || !c.ConverterGiven) tCurrentSession = AsSession(&workerSession);
-        TDataModule* module = TComponent::Create<TDataModule>(nullptr);
-        Free(module);
+        auto module = TComponent::Create<TDataModule>();
+        module.reset();
       });
       EXPECT_TRUE(workerSession.Modules.empty());
     }
@@ -124,12 +124,12 @@ TEST_F(KVFormListManagerTest, DesignedDataModuleReachesThePlatformsOwnHooks) {
   FakeSession served;
   RunOnWorker([&] {
     tCurrentSession = AsSession(&served);
-    TComponent* designer = TComponent::Create<TComponent>(nullptr);
+    auto designer = TComponent::Create<TComponent>();
     designer->SetDesigning(true);
-    TDataModule* module = TComponent::Create<TDataModule>(designer);
+    TDataModule* module = TComponent::Create<TDataModule>(designer.get());
     EXPECT_EQ(PlatformAdded, std::vector<TDataModule*>{module});
     EXPECT_TRUE(served.Modules.empty());
-    Free(designer);
+    designer.reset();
     EXPECT_EQ(PlatformRemoved, std::vector<TDataModule*>{module});
   });
   EXPECT_TRUE(served.Modules.empty());
@@ -141,7 +141,7 @@ TEST_F(KVFormListManagerTest, RemovalOnTheMainThreadLeavesSessionsUnchanged) {
   TDataModule* module = nullptr;
   RunOnWorker([&] {
     tCurrentSession = AsSession(&served);
-    module = TComponent::Create<TDataModule>(nullptr);
+    module = TComponent::Create<TDataModule>().release();  // freed below, on the main thread
   });
   ASSERT_TRUE(served.Holds(module));
 
@@ -157,13 +157,13 @@ TEST_F(KVFormListManagerTest, FreeingTheManagerPutsThePlatformHooksBack) {
   GFormListManager = std::make_unique<TKVFormListManager>(ListOf);
   FakeSession served;
   tCurrentSession = AsSession(&served);
-  TOwned<TDataModule> first(TComponent::Create<TDataModule>(nullptr));
+  auto first = TComponent::Create<TDataModule>();
   EXPECT_TRUE(PlatformAdded.empty());
   EXPECT_TRUE(served.Holds(first.get()));
 
   FinalizeKVFormListManager();
   EXPECT_EQ(GFormListManager, nullptr);
-  TOwned<TDataModule> second(TComponent::Create<TDataModule>(nullptr));
+  auto second = TComponent::Create<TDataModule>();
   EXPECT_EQ(PlatformAdded, std::vector<TDataModule*>{second.get()});
   EXPECT_EQ(served.Modules, std::vector<TDataModule*>{first.get()});
   TDataModule* const secondModule = second.get();

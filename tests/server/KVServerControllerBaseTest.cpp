@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "KVServerControllerTestSupport.h"
-#include "Lib/server/KVException.h"
-#include "Lib/server/KVResourceStrings.h"
+#include "Lib/core/KVException.h"
+#include "Lib/core/KVResourceStrings.h"
 #include "platform/classes/FormWriter.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/web/MemoryWeb.h"
@@ -24,8 +24,8 @@ constexpr const char* kLocked = " property is locked. Set in ServerController On
 
 // The controller of the form resource in tests/server/data.
 class TTestServerController : public TKVServerControllerBase {
-  KV_CLASS(TTestServerController, TKVServerControllerBase)
  public:
+  KV_CLASS(TTestServerController, TKVServerControllerBase)
   std::vector<std::string> Calls;
   void ServerControllerCreate(TObject* /*Sender*/) { Calls.push_back("create:" + Description); }
   void ServerControllerNewSession(TKVApplication* /*ASession*/, TKVBaseForm*& /*VMainForm*/) {
@@ -43,8 +43,8 @@ class TTestServerController : public TKVServerControllerBase {
 
 // Logs each step of the construction sequence with what the controller looks like at that moment.
 class TOrderController : public TKVServerControllerBase {
-  KV_CLASS(TOrderController, TKVServerControllerBase)
  public:
+  KV_CLASS(TOrderController, TKVServerControllerBase)
   std::vector<std::string> Steps;
   void Created(TObject* /*Sender*/) { Steps.push_back("OnCreate " + State()); }
   KV_PUBLISHED_METHOD(Created)
@@ -80,6 +80,7 @@ class TOrderController : public TKVServerControllerBase {
 
 // Sets values from an OnCreate handler bound by code.
 class TSetsInCreate : public TKVServerControllerBase {
+ public:
   KV_CLASS(TSetsInCreate, TKVServerControllerBase)
  protected:
   void InitControl() override {
@@ -160,12 +161,24 @@ TEST_F(ControllerConfigTest, ANewControllerHasTheDocumentedDefaults) {
   EXPECT_EQ(msec, 0);
 }
 
+TEST_F(ControllerConfigTest, TheNonVirtualConstructorMakesAnUnownedControllerFromItsFormResource) {
+  RegisterFormResource("TTestServerController",
+                       "object TestServerController: TTestServerController\n  AppName = 'Internal'\nend\n");
+  {
+    TOwned<TTestServerController> c = TKVServerControllerBase::Create<TTestServerController>(true);
+    EXPECT_EQ(c->Owner(), nullptr);
+    EXPECT_EQ(c->AppName(), "Internal");
+    EXPECT_EQ(gServerController, c.get());
+  }
+  EXPECT_EQ(gServerController, nullptr);
+}
+
 TEST_F(ControllerConfigTest, TheControllerOfTheDataFolderLoadsThroughTheFormReader) {
   const auto file = std::filesystem::path(__FILE__).parent_path() / "data" / "TestServerController.dfm";
   const std::string text = ReadWholeFile(file.string());
   ASSERT_FALSE(text.empty()) << file;
   RegisterFormResource("TTestServerController", text);
-  TOwned<TTestServerController> c(TComponent::Create<TTestServerController>(nullptr));
+  auto c = TComponent::Create<TTestServerController>();
 
   EXPECT_EQ(c->Name(), "TestServerController");
   EXPECT_EQ(c->AppName(), "Korvella Test");

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "KVServerControllerTestSupport.h"
-#include "Lib/server/KVResourceStrings.h"
-#include "Lib/server/KVStreams.h"
+#include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVStreams.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "Lib/server/KVGlobal.h"
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVSystem.h"
 #include "Lib/server/KVServerControllerBase.h"
-#include "Lib/server/KVSystem.h"
 #include "platform/classes/FormReader.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Resources.h"
@@ -119,7 +119,7 @@ class ControllerFixture : public ::testing::Test {
   template <class T>
   TOwned<T> Make(const std::string& ALines = {}) {
     RegisterFormResource(T::StaticClass().Name, ControllerResource(T::StaticClass().Name, ALines));
-    return TOwned<T>(TComponent::Create<T>(nullptr));
+    return TComponent::Create<T>();
   }
 
   // Installs a session getter answering ASession (which may be null).
@@ -143,6 +143,7 @@ class ControllerFixture : public ::testing::Test {
 
 // The plainest controller: no handlers, no overrides.
 class TPlainController : public TKVServerControllerBase {
+ public:
   KV_CLASS(TPlainController, TKVServerControllerBase)
 };
 

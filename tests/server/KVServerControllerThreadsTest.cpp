@@ -32,6 +32,7 @@ bool Eventually(F ACondition) {
 
 // A controller whose threads run their passes every few milliseconds.
 class TQuickController : public TKVServerControllerBase {
+ public:
   KV_CLASS(TQuickController, TKVServerControllerBase)
  protected:
   std::chrono::milliseconds SessionTimeoutInterval() const override { return std::chrono::milliseconds(2); }

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "Lib/core/KVGlobal.h"
 #include "Lib/forms/KVBaseForm.h"
-#include "Lib/server/KVGlobal.h"
 #include "Lib/server/KVServer.h"
 #include "platform/classes/Classes.h"
 #include "platform/rtl/DateUtils.h"
@@ -204,9 +204,11 @@ int GPageFormsMade = 0;
 int GOthersMade = 0;
 
 class TPageTestBaseForm : public TKVBaseForm {
+ public:
   KV_CLASS(TPageTestBaseForm, TKVBaseForm)
 };
 class TMAINPAGE : public TPageTestBaseForm {
+ public:
   KV_CLASS(TMAINPAGE, TPageTestBaseForm)
  protected:
   void InitControl() override {
@@ -215,6 +217,7 @@ class TMAINPAGE : public TPageTestBaseForm {
   }
 };
 class TNOTAFORM : public TComponent {
+ public:
   KV_CLASS(TNOTAFORM, TComponent)
  protected:
   void InitControl() override {

@@ -41,6 +41,7 @@ constexpr double kClockStepMinutes = 0.05;
 constexpr int kIdleWaitLimitMs = 20000;
 
 class TFastSweepController : public TKVServerControllerBase {
+ public:
   KV_CLASS(TFastSweepController, TKVServerControllerBase)
  protected:
   std::chrono::milliseconds SessionTimeoutInterval() const override { return std::chrono::milliseconds(1); }

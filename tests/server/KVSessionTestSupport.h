@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "Lib/core/KVGlobal.h"
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/forms/KVWholePageForm.h"
 #include "Lib/server/KVApplication.h"
-#include "Lib/server/KVGlobal.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/web/MemoryWeb.h"
 #include "tests/server/KVServerControllerTestSupport.h"
@@ -28,13 +29,14 @@ inline std::atomic<double> gSessionClock{46000.5};
 
 // A form that the session can only stack and own.
 class TPlainTestForm : public TKVBaseForm {
+ public:
   KV_CLASS(TPlainTestForm, TKVBaseForm)
 };
 
 // Shows messages: remembers what it was asked to show.
 class TTestMessageForm : public TKVBaseForm, public IKVMessageForm {
-  KV_CLASS(TTestMessageForm, TKVBaseForm)
  public:
+  KV_CLASS(TTestMessageForm, TKVBaseForm)
   std::string Message, Template;
   TKVShowMessageType Type = smAlert;
   void InitializeAndShow(const std::string& AMessage, const std::string& ATemplate, TKVShowMessageType AType) override {
@@ -45,18 +47,18 @@ class TTestMessageForm : public TKVBaseForm, public IKVMessageForm {
 };
 
 // An HTML 4.0 page form that records the bounds and the script it is given.
-class TPageTestForm : public TKVBaseForm, public IKVHTML40Form {
-  KV_CLASS(TPageTestForm, TKVBaseForm)
+class TPageTestForm : public TKVWholePageForm<TKVBaseForm> {
  public:
+  KV_CLASS(TPageTestForm, TKVBaseForm)
   std::vector<std::string> Bounds;
   std::string InitProc;
-  std::string NewWindowCode;
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override {
     Bounds.push_back(std::to_string(ALeft) + "," + std::to_string(ATop) + "," + std::to_string(AWidth) + "," +
                      std::to_string(AHeight));
   }
   void AddToInitProc(const std::string& AScript) override { InitProc += AScript; }
-  void AddToInitProcNewWindowCode(const std::string& AScript) override { NewWindowCode += AScript; }
+  // What reached the page context's start-up code (new-window code, in these tests).
+  std::string NewWindowCode() { return get_PageContext()->GetInitProc(); }
   TClass MessageForm() const override { return &TTestMessageForm::StaticClass(); }
 };
 

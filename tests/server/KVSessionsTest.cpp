@@ -285,6 +285,7 @@ TEST_F(SessionsTest, ClearFreesEverySessionAndWaitsForOneInUse) {
 // ---- the controller's side ----------------------------------------------------------------------------------------
 
 class TQuickSweepController : public TKVServerControllerBase {
+ public:
   KV_CLASS(TQuickSweepController, TKVServerControllerBase)
  protected:
   std::chrono::milliseconds SessionTimeoutInterval() const override { return std::chrono::milliseconds(5); }

@@ -18,14 +18,14 @@ int gSessionsDeleted = 0;
 int gChildrenDeleted = 0;
 
 class TTestUserSession : public TKVUserSessionBase {
-  KV_CLASS(TTestUserSession, TKVUserSessionBase)
  public:
+  KV_CLASS(TTestUserSession, TKVUserSessionBase)
   ~TTestUserSession() override { ++gSessionsDeleted; }
 };
 
 class TCountedChild : public TComponent {
-  KV_CLASS(TCountedChild, TComponent)
  public:
+  KV_CLASS(TCountedChild, TComponent)
   ~TCountedChild() override { ++gChildrenDeleted; }
 };
 
@@ -58,7 +58,8 @@ TEST_F(KVUserSessionBaseTest, OnDestroyFailureNeverStopsTheFree) {
       gSessionsDeleted = 0;
       gChildrenDeleted = 0;
       int calls = 0;
-      auto* session = TComponent::Create<TTestUserSession>(nullptr);
+      // Freed by Free below: the handler compares the sender with it while it goes.
+      TTestUserSession* session = TComponent::Create<TTestUserSession>().release();
       TComponent::Create<TCountedChild>(session);
       session->OldCreateOrder = oldCreateOrder;
       session->OnDestroy = [&](TObject* Sender) {

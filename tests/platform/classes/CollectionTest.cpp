@@ -8,8 +8,8 @@ namespace korvella::test {
 namespace {
 
 class TCaptionItem : public TTestItem {
-  KV_CLASS(TCaptionItem, TTestItem)
  public:
+  KV_CLASS(TCaptionItem, TTestItem)
   void SetCaption(const std::string& Value) {
     Caption = Value;
     Changed(false);
@@ -26,8 +26,8 @@ class TCaptionItem : public TTestItem {
 
 // Records every Update call: the item's caption, or "*" for all items.
 class TRecordingCollection : public TCollection {
-  KV_CLASS(TRecordingCollection, TCollection)
  public:
+  KV_CLASS(TRecordingCollection, TCollection)
   TRecordingCollection() : TCollection(&TCaptionItem::StaticClass()) {}
   std::vector<std::string> Updates;
 

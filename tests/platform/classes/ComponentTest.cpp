@@ -14,8 +14,8 @@ namespace {
 std::vector<std::string> gChain;
 
 class TChainBase : public TComponent {
-  KV_CLASS(TChainBase, TComponent)
  public:
+  KV_CLASS(TChainBase, TComponent)
   int Width = 0;
 
  protected:
@@ -35,8 +35,8 @@ class TChainBase : public TComponent {
 };
 
 class TChainDerived : public TChainBase {
-  KV_CLASS(TChainDerived, TChainBase)
  public:
+  KV_CLASS(TChainDerived, TChainBase)
   int Height = 0;
   void AfterConstruction() override {
     inherited::AfterConstruction();
@@ -57,15 +57,15 @@ class ComponentTest : public ::testing::Test {
 };
 
 TEST_F(ComponentTest, FactoryRunsInitChainInOrderAndOverrideSeesBaseDefaults) {
-  TChainDerived* c = TComponent::Create<TChainDerived>(nullptr);
+  auto c = TComponent::Create<TChainDerived>();
   EXPECT_EQ(c->Height, 50);
   EXPECT_EQ(gChain, (std::vector<std::string>{"Base.InitControl", "Derived.InitControl sees Width=100",
                                                "Base.InitDesignTime designing=0", "AfterConstruction"}));
-  Free(c);
+  c.reset();
 }
 
 TEST_F(ComponentTest, DesignFlagIsRecordedFromADesigningOwner) {
-  TOwned<TComponent> owner(TComponent::Create<TComponent>(nullptr));
+  auto owner = TComponent::Create<TComponent>();
   owner->SetDesigning(true);
   auto* c = TComponent::Create<TChainDerived>(owner.get());
   EXPECT_TRUE(c->DesignFlag());
@@ -82,7 +82,7 @@ TEST_F(ComponentTest, CreateComponentByClassRunsTheSameChainAndRefusesNonCompone
 }
 
 TEST_F(ComponentTest, FailedConstructionLeavesTheOwnerAndFreesTheInstance) {
-  TOwned<TComponent> owner(TComponent::Create<TComponent>(nullptr));
+  auto owner = TComponent::Create<TComponent>();
   const int live = gLiveControls;
   EXPECT_THROW(TComponent::Create<TTestBroken>(owner.get()), EComponentError);
   EXPECT_EQ(owner->ComponentCount(), 0);
@@ -92,17 +92,17 @@ TEST_F(ComponentTest, FailedConstructionLeavesTheOwnerAndFreesTheInstance) {
 // ---- ownership ------------------------------------------------------------------------------------------------------
 
 TEST_F(ComponentTest, OwnerFreesOwnedComponentsLastFirstAfterDisposingItself) {
-  auto* owner = TComponent::Create<TChainBase>(nullptr);
+  auto owner = TComponent::Create<TChainBase>();
   owner->SetName("Owner");
-  for (const char* name : {"A", "B", "C"}) TComponent::Create<TChainBase>(owner)->SetName(name);
+  for (const char* name : {"A", "B", "C"}) TComponent::Create<TChainBase>(owner.get())->SetName(name);
   gChain.clear();
-  Free(owner);
+  owner.reset();
   EXPECT_EQ(gChain, (std::vector<std::string>{"Base.Dispose Owner", "Base.Dispose C", "Base.Dispose B",
                                                "Base.Dispose A"}));
 }
 
 TEST_F(ComponentTest, FreedComponentLeavesItsOwnerAndClearsThePublishedField) {
-  TOwned<TTestForm> form(TComponent::Create<TTestForm>(nullptr));
+  auto form = TComponent::Create<TTestForm>();
   auto* button = TComponent::Create<TTestControl>(form.get());
   button->SetName("OkButton");
   ASSERT_EQ(form->OkButton, button);
@@ -115,7 +115,7 @@ TEST_F(ComponentTest, FreedComponentLeavesItsOwnerAndClearsThePublishedField) {
 }
 
 TEST_F(ComponentTest, RenamingMovesThePublishedField) {
-  TOwned<TTestForm> form(TComponent::Create<TTestForm>(nullptr));
+  auto form = TComponent::Create<TTestForm>();
   auto* c = TComponent::Create<TTestControl>(form.get());
   c->SetName("OkButton");
   c->SetName("NameEdit");
@@ -124,7 +124,7 @@ TEST_F(ComponentTest, RenamingMovesThePublishedField) {
 }
 
 TEST_F(ComponentTest, AFieldOfAnotherClassRefusesTheName) {
-  TOwned<TTestForm> form(TComponent::Create<TTestForm>(nullptr));
+  auto form = TComponent::Create<TTestForm>();
   auto* label = TComponent::Create<TTestLabel>(form.get());
   EXPECT_THROW(label->SetName("OkButton"), EComponentError);
   EXPECT_EQ(label->Name(), "");
@@ -132,8 +132,8 @@ TEST_F(ComponentTest, AFieldOfAnotherClassRefusesTheName) {
 }
 
 TEST_F(ComponentTest, InsertAndRemoveMoveBetweenOwners) {
-  TOwned<TComponent> first(TComponent::Create<TComponent>(nullptr));
-  TOwned<TComponent> second(TComponent::Create<TComponent>(nullptr));
+  auto first = TComponent::Create<TComponent>();
+  auto second = TComponent::Create<TComponent>();
   auto* c = TComponent::Create<TComponent>(first.get());
   second->InsertComponent(c);
   EXPECT_EQ(c->Owner(), second.get());
@@ -145,7 +145,7 @@ TEST_F(ComponentTest, InsertAndRemoveMoveBetweenOwners) {
 }
 
 TEST_F(ComponentTest, ComponentsOutsideTheListRaiseListErrors) {
-  TOwned<TComponent> owner(TComponent::Create<TComponent>(nullptr));
+  auto owner = TComponent::Create<TComponent>();
   TComponent::Create<TComponent>(owner.get());
   EXPECT_NO_THROW(owner->Components(0));
   EXPECT_THROW(owner->Components(1), EListError);
@@ -163,7 +163,7 @@ TEST_F(ComponentTest, NamesMustBeIdentifiers) {
                          {"1abc", false},   {"a b", false}, {"a.b", false},  {"a-b", false},
                          {"é", false}};
   for (const TCase& c : cases) {
-    TOwned<TComponent> component(TComponent::Create<TComponent>(nullptr));
+    auto component = TComponent::Create<TComponent>();
     if (c.Valid) {
       EXPECT_NO_THROW(component->SetName(c.Name)) << c.Name;
     } else {
@@ -178,7 +178,7 @@ TEST_F(ComponentTest, NamesMustBeIdentifiers) {
 }
 
 TEST_F(ComponentTest, DuplicateNamesAreRefusedIgnoringCaseButARenameOfTheSameNameIsFine) {
-  TOwned<TComponent> owner(TComponent::Create<TComponent>(nullptr));
+  auto owner = TComponent::Create<TComponent>();
   auto* a = TComponent::Create<TComponent>(owner.get());
   a->SetName("Edit1");
   auto* b = TComponent::Create<TComponent>(owner.get());
@@ -195,8 +195,8 @@ TEST_F(ComponentTest, DuplicateNamesAreRefusedIgnoringCaseButARenameOfTheSameNam
 // ---- notifications -------------------------------------------------------------------------------------------------
 
 class TWatcher : public TComponent {
-  KV_CLASS(TWatcher, TComponent)
  public:
+  KV_CLASS(TWatcher, TComponent)
   std::vector<std::pair<TComponent*, TOperation>> Seen;
   void Notification(TComponent* AComponent, TOperation Operation) override {
     Seen.emplace_back(AComponent, Operation);
@@ -205,7 +205,7 @@ class TWatcher : public TComponent {
 };
 
 TEST_F(ComponentTest, OwnerAndSiblingsAreToldOfInsertAndRemove) {
-  TOwned<TWatcher> owner(TComponent::Create<TWatcher>(nullptr));
+  auto owner = TComponent::Create<TWatcher>();
   auto* sibling = TComponent::Create<TWatcher>(owner.get());
   auto* c = TComponent::Create<TComponent>(owner.get());
   Free(c);
@@ -216,8 +216,8 @@ TEST_F(ComponentTest, OwnerAndSiblingsAreToldOfInsertAndRemove) {
 }
 
 TEST_F(ComponentTest, FreeNotificationClearsAReferenceToAComponentOfAnotherOwner) {
-  TOwned<TComponent> left(TComponent::Create<TComponent>(nullptr));
-  TOwned<TComponent> right(TComponent::Create<TComponent>(nullptr));
+  auto left = TComponent::Create<TComponent>();
+  auto right = TComponent::Create<TComponent>();
   auto* holder = TComponent::Create<TTestControl>(left.get());
   auto* target = TComponent::Create<TTestControl>(right.get());
   holder->Buddy = target;
@@ -227,25 +227,25 @@ TEST_F(ComponentTest, FreeNotificationClearsAReferenceToAComponentOfAnotherOwner
 }
 
 TEST_F(ComponentTest, RemoveFreeNotificationStopsTheNotice) {
-  TOwned<TWatcher> watcher(TComponent::Create<TWatcher>(nullptr));
-  auto* target = TComponent::Create<TComponent>(nullptr);
-  watcher->FreeNotification(target);
-  watcher->RemoveFreeNotification(target);
-  Free(target);
+  auto watcher = TComponent::Create<TWatcher>();
+  auto target = TComponent::Create<TComponent>();
+  watcher->FreeNotification(target.get());
+  watcher->RemoveFreeNotification(target.get());
+  target.reset();
   EXPECT_TRUE(watcher->Seen.empty());
 }
 
 TEST_F(ComponentTest, AWatcherFreedFirstIsNotToldLater) {
-  auto* watcher = TComponent::Create<TWatcher>(nullptr);
-  TOwned<TComponent> target(TComponent::Create<TComponent>(nullptr));
+  auto watcher = TComponent::Create<TWatcher>();
+  auto target = TComponent::Create<TComponent>();
   watcher->FreeNotification(target.get());
-  Free(watcher);
+  watcher.reset();
   target.reset();  // would touch the freed watcher if the link had survived
   SUCCEED();
 }
 
 TEST_F(ComponentTest, DeleteWithoutFreeStillDetachesFromOwnerAndWatchers) {
-  TOwned<TWatcher> owner(TComponent::Create<TWatcher>(nullptr));
+  auto owner = TComponent::Create<TWatcher>();
   std::unique_ptr<TComponent> plain(TComponent::Create<TComponent>(owner.get()));
   TComponent* raw = plain.get();
   plain.reset();
@@ -256,8 +256,8 @@ TEST_F(ComponentTest, DeleteWithoutFreeStillDetachesFromOwnerAndWatchers) {
 // ---- state ---------------------------------------------------------------------------------------------------------------
 
 class TStateProbe : public TComponent {
-  KV_CLASS(TStateProbe, TComponent)
  public:
+  KV_CLASS(TStateProbe, TComponent)
   TComponentState* Out = nullptr;
 
  protected:
@@ -270,11 +270,11 @@ class TStateProbe : public TComponent {
 TEST_F(ComponentTest, DestroyingIsSetOnTheComponentAndWhatItOwnsBeforeDispose) {
   TComponentState ownerState;
   TComponentState childState;
-  auto* owner = TComponent::Create<TStateProbe>(nullptr);
-  auto* child = TComponent::Create<TStateProbe>(owner);
+  auto owner = TComponent::Create<TStateProbe>();
+  auto* child = TComponent::Create<TStateProbe>(owner.get());
   owner->Out = &ownerState;
   child->Out = &childState;
-  Free(owner);
+  owner.reset();
   EXPECT_TRUE(ownerState.Contains(csDestroying));
   EXPECT_TRUE(childState.Contains(csDestroying));
 }
@@ -308,6 +308,7 @@ TEST_F(ComponentTest, ClassesAreFoundByNameIgnoringCaseOnlyWhileRegistered) {
 
 namespace other {
 class TChainBase : public TComponent {
+ public:
   KV_CLASS(TChainBase, TComponent)
 };
 }  // namespace other
@@ -349,6 +350,7 @@ TEST_F(ComponentTest, AWriterExcludesReadersOfOtherThreads) {
 // ---- data modules ---------------------------------------------------------------------------------------------------
 
 class TResourcelessModule : public TDataModule {
+ public:
   KV_CLASS(TResourcelessModule, TDataModule)
 };
 
@@ -366,9 +368,9 @@ class DataModuleTest : public ::testing::Test {
 };
 
 TEST_F(DataModuleTest, HooksSeeCreationAndDestruction) {
-  auto* module = TComponent::Create<TDataModule>(nullptr);
+  auto module = TComponent::Create<TDataModule>();
   module->OnDestroy = [this](TObject*) { Log.push_back("OnDestroy"); };
-  Free(module);
+  module.reset();
   EXPECT_EQ(Log, (std::vector<std::string>{"add TDataModule", "OnDestroy", "remove TDataModule"}));
 }
 
@@ -383,23 +385,47 @@ TEST_F(DataModuleTest, ADerivedModuleWithoutResourceIsRefusedAndLeavesTheHooksBa
 }
 
 TEST_F(DataModuleTest, CreateNewBuildsADerivedModuleWithoutItsResource) {
-  TResourcelessModule* module = TDataModule::CreateNew<TResourcelessModule>(nullptr);
-  Free(module);
+  auto module = TDataModule::CreateNew<TResourcelessModule>(nullptr);
+  module.reset();
   EXPECT_EQ(Log, (std::vector<std::string>{"add TResourcelessModule", "remove TResourcelessModule"}));
 }
 
 TEST_F(DataModuleTest, AModuleBeingDesignedReadsNoResource) {
-  TOwned<TComponent> designer(TComponent::Create<TComponent>(nullptr));
+  auto designer = TComponent::Create<TComponent>();
   designer->SetDesigning(true);
   auto* module = TComponent::Create<TResourcelessModule>(designer.get());
   EXPECT_TRUE(module->ComponentState().Contains(csDesigning));
 }
 
-TEST_F(DataModuleTest, AnOnDestroyFailureDoesNotStopTheFree) {
-  auto* module = TComponent::Create<TDataModule>(nullptr);
+std::vector<std::string> gSwallowed;
+void RecordSwallowed(const std::string& AText) { gSwallowed.push_back(AText); }
+
+// A component whose teardown fails at every step it can.
+class TFailingTeardown : public TComponent {
+ public:
+  KV_CLASS(TFailingTeardown, TComponent)
+  void BeforeDestruction() override {
+    inherited::BeforeDestruction();
+    throw std::runtime_error("before");
+  }
+
+ protected:
+  void Dispose(bool) override { throw Exception("dispose"); }
+};
+
+TEST_F(DataModuleTest, AnOnDestroyFailureDoesNotStopTheFreeAndIsReported) {
+  gSwallowed.clear();
+  SetSwallowedFailureProc(&RecordSwallowed);
+  auto module = TComponent::Create<TDataModule>();
   module->OnDestroy = [](TObject*) { throw Exception("late failure"); };
-  Free(module);
+  module.reset();
   EXPECT_EQ(Log.back(), "remove TDataModule");
+  auto failing = TComponent::Create<TFailingTeardown>();
+  failing.reset();
+  SetSwallowedFailureProc(nullptr);
+  EXPECT_EQ(gSwallowed, (std::vector<std::string>{"OnDestroy of TDataModule: Exception: late failure",
+                                                  "Freeing TFailingTeardown (BeforeDestruction): before",
+                                                  "Freeing TFailingTeardown (Destroy): Exception: dispose"}));
 }
 
 }  // namespace

@@ -68,6 +68,8 @@ class FormResourceTest : public TRegisteredClasses {
   void SetUp() override {
     TRegisteredClasses::SetUp();
     gLoaded.clear();
+    // The writer's prototypes live for the process: made before counting, they are not the test's.
+    for (TClass c : TestClasses()) ClassPrototype(c);
     FLive = gLiveControls;
   }
   void TearDown() override {
@@ -160,8 +162,8 @@ TEST_F(FormResourceTest, LoadedRunsOnceForEveryComponentAfterReferencesAreFixedU
 }
 
 class TStateAtInit : public TComponent {
-  KV_CLASS(TStateAtInit, TComponent)
  public:
+  KV_CLASS(TStateAtInit, TComponent)
   static inline bool LoadingAtInit = false;
 
  protected:
@@ -278,7 +280,7 @@ TEST_F(FormResourceTest, WriterReproducesTheResourceAndReadingItBackGivesTheSame
 }
 
 TEST_F(FormResourceTest, DefaultsAndHandlersSetInCodeAreLeftOut) {
-  TOwned<TTestForm> form(TComponent::Create<TTestForm>(nullptr));
+  auto form = TComponent::Create<TTestForm>();
   form->SetName("F");
   auto* c = TComponent::Create<TTestControl>(form.get());
   c->SetName("X");
@@ -454,7 +456,7 @@ TEST_F(FormResourceTest, RefusedResourcesNameThePlaceAndLeaveNothingBehind) {
     EXPECT_EQ(gLiveControls, FLive);
 
     // Into an existing root: what the read created is gone and the root is out of the loading state.
-    TOwned<TTestForm> form(TComponent::Create<TTestForm>(nullptr));
+    auto form = TComponent::Create<TTestForm>();
     EXPECT_ANY_THROW(ReadComponentFromText(c.Text, form.get()));
     EXPECT_EQ(form->ComponentCount(), 0);
     EXPECT_FALSE(form->ComponentState().Contains(csLoading));
@@ -515,8 +517,8 @@ namespace korvella::test {
 namespace {
 
 class TBaseModule : public TDataModule {
-  KV_CLASS(TBaseModule, TDataModule)
  public:
+  KV_CLASS(TBaseModule, TDataModule)
   TTestControl* Timer = nullptr;
   KV_PUBLISHED_FIELD(Timer)
   void ModuleCreate(TObject* /*Sender*/) { Created.push_back(Timer != nullptr ? Timer->Width : -1); }
@@ -525,10 +527,12 @@ class TBaseModule : public TDataModule {
 };
 
 class TDerivedModule : public TBaseModule {
+ public:
   KV_CLASS(TDerivedModule, TBaseModule)
 };
 
 class TBrokenModule : public TDataModule {
+ public:
   KV_CLASS(TBrokenModule, TDataModule)
 };
 
@@ -587,8 +591,30 @@ TEST_F(ClassResourceTest, ResourcesAreFoundByClassNameIgnoringCase) {
   EXPECT_FALSE(FindFormResource("TNothing").has_value());
 }
 
+TEST_F(ClassResourceTest, AFormFileBoundToItsClassComesFirstUntilTheBindingIsWithdrawn) {
+  static constexpr std::string_view kBound =
+      "inherited DerivedModule: TDerivedModule\n"
+      "  inherited Timer: TTestControl\n"
+      "    Width = 30\n"
+      "  end\n"
+      "end\n";
+  RegisterFormClass<TDerivedModule>(kBound);  // one line: the class is registered and its file bound to it
+  EXPECT_EQ(GetClass("TDerivedModule"), &TDerivedModule::StaticClass());
+  EXPECT_EQ(FindFormResource("tderivedmodule"), kBound);
+  {
+    TOwned<TDerivedModule> module = TComponent::Create<TDerivedModule>();
+    EXPECT_EQ(module->Timer->Width, 30);
+    EXPECT_EQ(module->FindComponent("Extra"), nullptr) << "the module's own resource was not read";
+  }
+  RegisterFormResource(&TDerivedModule::StaticClass(), {});
+  EXPECT_NE(FindFormResource("TDerivedModule"), kBound);
+  TOwned<TDerivedModule> module = TComponent::Create<TDerivedModule>();
+  EXPECT_EQ(module->Timer->Width, 20);
+  UnRegisterClass(&TDerivedModule::StaticClass());
+}
+
 TEST_F(ClassResourceTest, ADataModuleReadsTheResourcesOfItsClassChainThenFiresOnCreate) {
-  TOwned<TDerivedModule> module(TComponent::Create<TDerivedModule>(nullptr));
+  auto module = TComponent::Create<TDerivedModule>();
   EXPECT_EQ(module->Name(), "DerivedModule");
   ASSERT_NE(module->Timer, nullptr);
   EXPECT_EQ(module->Timer->Width, 20);
@@ -612,7 +638,7 @@ TEST_F(ClassResourceTest, ABrokenResourceFailsTheConstructionAndLeavesNothing) {
 }
 
 TEST_F(ClassResourceTest, ReadingAgainIsRefusedForComponentsThatExistAndNothingBelowTheAncestorAnswersFalse) {
-  TOwned<TDerivedModule> module(TComponent::Create<TDerivedModule>(nullptr));
+  auto module = TComponent::Create<TDerivedModule>();
   EXPECT_FALSE(InitInheritedComponent(module.get(), &TDerivedModule::StaticClass()));
   EXPECT_THROW(InitInheritedComponent(module.get(), &TDataModule::StaticClass()), EReadError);
   EXPECT_EQ(module->ComponentCount(), 2);

@@ -15,8 +15,8 @@ namespace {
 
 // Builds its components from its class's resource when constructed, as frames and data modules do.
 class TTestFrame : public TComponent {
-  KV_CLASS(TTestFrame, TComponent)
  public:
+  KV_CLASS(TTestFrame, TComponent)
   TTestControl* Title = nullptr;
   TTestControl* Body = nullptr;
   TTestControl* Extra = nullptr;
@@ -161,7 +161,7 @@ TEST_F(InlineFrameTest, RefusedBlocksNameThePlaceAndLeaveNothingBehind) {
     }
     EXPECT_EQ(gLiveControls, FLive);
 
-    TOwned<TTestForm> form(TComponent::Create<TTestForm>(nullptr));
+    auto form = TComponent::Create<TTestForm>();
     EXPECT_THROW(ReadComponentFromText(c.Text, form.get()), EReadError);
     EXPECT_EQ(form->ComponentCount(), 0);
     EXPECT_EQ(gLiveControls, FLive);

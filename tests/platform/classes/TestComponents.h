@@ -25,28 +25,28 @@ inline int gLiveControls = 0;
 inline std::vector<std::string> gLoaded;
 
 class TTestFont : public TPersistent {
-  KV_CLASS(TTestFont, TPersistent)
  public:
+  KV_CLASS(TTestFont, TPersistent)
   int Size = 8;
   std::string Name = "Arial";
   TTestStyles Style;
-  KV_PUBLISHED_VAR(Size, 8)
-  KV_PUBLISHED_VAR(Name, "Arial")
-  KV_PUBLISHED_VAR(Style, TTestStyles{})
+  KV_PUBLISHED_VAR(Size)
+  KV_PUBLISHED_VAR(Name)
+  KV_PUBLISHED_VAR(Style)
 };
 
 class TTestItem : public TCollectionItem {
-  KV_CLASS(TTestItem, TCollectionItem)
  public:
+  KV_CLASS(TTestItem, TCollectionItem)
   std::string Caption;
   int Width = 0;
   KV_PUBLISHED_VAR(Caption)
-  KV_PUBLISHED_VAR(Width, 0)
+  KV_PUBLISHED_VAR(Width)
 };
 
 class TTestControl : public TComponent {
-  KV_CLASS(TTestControl, TComponent)
  public:
+  KV_CLASS(TTestControl, TComponent)
   TTestControl() { ++gLiveControls; }
   ~TTestControl() override { --gLiveControls; }
 
@@ -66,17 +66,17 @@ class TTestControl : public TComponent {
   TNotifyEvent OnClick;
   std::function<void(TObject* Sender, int& Value)> OnChange;
 
-  KV_PUBLISHED_PROP(Caption, &TTestControl::GetCaption, &TTestControl::SetCaption)
-  KV_PUBLISHED_VAR(Width, 0)
-  KV_PUBLISHED_VAR(Visible, true)
-  KV_PUBLISHED_VAR(Align, taNone)
-  KV_PUBLISHED_VAR(Ratio, 0.0)
-  KV_PUBLISHED_DATETIME(Stamp, &TTestControl::Stamp, &TTestControl::Stamp, 0.0)
-  KV_PUBLISHED_PROP(Font, &TTestControl::GetFont, nullptr)
+  KV_PUBLISHED_PROP(Caption, GetCaption, SetCaption)
+  KV_PUBLISHED_VAR(Width)
+  KV_PUBLISHED_VAR(Visible)
+  KV_PUBLISHED_VAR(Align)
+  KV_PUBLISHED_VAR(Ratio)
+  KV_PUBLISHED_DATETIME(Stamp, Stamp, Stamp)
+  KV_PUBLISHED_READONLY(Font, GetFont)
   KV_PUBLISHED_VAR(Buddy)
   KV_PUBLISHED_VAR(Data)
-  KV_PUBLISHED_PROP(Lines, &TTestControl::Lines, nullptr)
-  KV_PUBLISHED_PROP(Items, &TTestControl::Items, nullptr)
+  KV_PUBLISHED_READONLY(Lines, Lines)
+  KV_PUBLISHED_READONLY(Items, Items)
   KV_PUBLISHED_VAR(OnClick)
   KV_PUBLISHED_VAR(OnChange)
 
@@ -98,11 +98,13 @@ class TTestControl : public TComponent {
 };
 
 class TTestLabel : public TComponent {
+ public:
   KV_CLASS(TTestLabel, TComponent)
 };
 
 // A control that refuses to be built, for the clean-up of a failed read.
 class TTestBroken : public TTestControl {
+ public:
   KV_CLASS(TTestBroken, TTestControl)
  protected:
   void InitControl() override {
@@ -112,8 +114,8 @@ class TTestBroken : public TTestControl {
 };
 
 class TTestForm : public TComponent {
-  KV_CLASS(TTestForm, TComponent)
  public:
+  KV_CLASS(TTestForm, TComponent)
   TTestControl* OkButton = nullptr;
   TTestControl* NameEdit = nullptr;
   KV_PUBLISHED_FIELD(OkButton)

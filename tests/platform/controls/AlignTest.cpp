@@ -73,7 +73,7 @@ class AlignCaseTest : public ::testing::TestWithParam<TAlignCase> {};
 
 TEST_P(AlignCaseTest, PlacesEveryChild) {
   const TAlignCase& c = GetParam();
-  TOwned<TWinControl> root(TComponent::Create<TWinControl>(nullptr));
+  auto root = TComponent::Create<TWinControl>();
   root->SetBounds(0, 0, 200, 100);
   // Set everything first and lay out once, so that the starting positions are the ones in the table.
   root->DisableAlign();
@@ -129,7 +129,7 @@ class AnchorCaseTest : public ::testing::TestWithParam<TAnchorCase> {};
 
 TEST_P(AnchorCaseTest, FollowsTheContainersResize) {
   const TAnchorCase& c = GetParam();
-  TOwned<TWinControl> root(TComponent::Create<TWinControl>(nullptr));
+  auto root = TComponent::Create<TWinControl>();
   root->SetBounds(0, 0, 200, 100);
   TControl* child = TComponent::Create<TControl>(root.get());
   child->SetParent(root.get());
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AnchorCaseTest, ::testing::ValuesIn(kAnchorCases
 class LayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Root.reset(TComponent::Create<TWinControl>(nullptr));
+    Root = TComponent::Create<TWinControl>();
     Root->SetBounds(0, 0, 200, 100);
   }
   TControl* AddChild(TRect Bounds, TAlign Align = alNone, TAnchors Anchors = AnchorAlign[alNone]) {
@@ -258,11 +258,10 @@ TEST_F(LayoutTest, NestedContainersLayOutTheirOwnChildrenWhenTheyAreResized) {
 }
 
 TEST_F(LayoutTest, DisabledAlignmentWaitsForTheLastEnable) {
-  auto* root = TComponent::Create<TTestPanel>(nullptr);
-  TOwned<TTestPanel> owner(root);
+  auto root = TComponent::Create<TTestPanel>();
   root->SetBounds(0, 0, 200, 100);
-  auto* child = TComponent::Create<TControl>(root);
-  child->SetParent(root);
+  auto* child = TComponent::Create<TControl>(root.get());
+  child->SetParent(root.get());
   child->SetBounds(0, 30, 10, 10);
 
   root->DisableAlign();

@@ -14,7 +14,7 @@ class ControlTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gControlChanges.clear();
-    Form.reset(TComponent::Create<TTestPanel>(nullptr));
+    Form = TComponent::Create<TTestPanel>();
     Form->SetBounds(0, 0, 200, 100);
   }
   template <class T = TTestBox>
@@ -127,16 +127,16 @@ TEST_F(ControlTreeTest, AFreedChildLeavesItsParent) {
 // can be freed afterwards (the sanitizer build shows that nothing still points at the container).
 TEST_F(ControlTreeTest, AFreedParentLetsChildrenOwnedElsewhereGo) {
   TTestBox* stranger = Add("Stranger", nullptr);
-  auto* panel = TComponent::Create<TTestPanel>(nullptr);
+  auto panel = TComponent::Create<TTestPanel>();
   panel->SetName("Panel");
-  TTestBox* owned = TComponent::Create<TTestBox>(panel);
+  TTestBox* owned = TComponent::Create<TTestBox>(panel.get());
   owned->SetName("Owned");
-  owned->SetParent(panel);
-  stranger->SetParent(panel);
+  owned->SetParent(panel.get());
+  stranger->SetParent(panel.get());
   panel->SetParent(Form.get());
   gControlChanges.clear();
 
-  Free(panel);
+  panel.reset();
   EXPECT_EQ(stranger->Parent(), nullptr);
   EXPECT_EQ(Form->ControlCount(), 0);
   // Only the surviving form heard of it; the dying panel was told nothing about its own children.
@@ -158,17 +158,17 @@ TEST_F(ControlTreeTest, FreeingTheRootFreesEveryOwnedControlInAnyParentOrder) {
 
 TEST_F(ControlTreeTest, DeletingWithoutFreeStillUnlinksBothWays) {
   auto* panel = Add<TTestPanel>("Panel", Form.get());
-  auto* child = TComponent::Create<TTestBox>(nullptr);
+  std::unique_ptr<TTestBox> child(TComponent::Create<TTestBox>().release());  // deleted, not freed
   child->SetParent(panel);
-  delete child;  // what a default unique_ptr would do
+  child.reset();
   EXPECT_EQ(panel->ControlCount(), 0);
-  auto* orphan = TComponent::Create<TTestBox>(nullptr);
+  auto orphan = TComponent::Create<TTestBox>();
   orphan->SetParent(panel);
   Form->RemoveComponent(panel);
   delete panel;
   EXPECT_EQ(orphan->Parent(), nullptr);
   EXPECT_EQ(Form->ControlCount(), 0);
-  Free(orphan);
+  orphan.reset();
 }
 
 // ---- hints ----------------------------------------------------------------------------------------------------------

@@ -14,8 +14,8 @@ namespace korvella::test {
 namespace {
 
 class TTestFrame : public TFrame {
-  KV_CLASS(TTestFrame, TFrame)
  public:
+  KV_CLASS(TTestFrame, TFrame)
   TTestPanel* Region = nullptr;
   TTestBox* Corner = nullptr;
   KV_PUBLISHED_FIELD(Region)
@@ -24,11 +24,13 @@ class TTestFrame : public TFrame {
 
 // A frame class without any form resource.
 class TBareFrame : public TFrame {
+ public:
   KV_CLASS(TBareFrame, TFrame)
 };
 
 // A control whose size defaults to something other than 0.
 class TSizedBox : public TTestBox {
+ public:
   KV_CLASS(TSizedBox, TTestBox)
 
  protected:
@@ -129,7 +131,7 @@ TEST_F(FrameTest, AFormIsLaidOutOnceItsLoadingEnds) {
 }
 
 TEST_F(FrameTest, AFrameReadsItsOwnResource) {
-  TOwned<TTestFrame> frame(TComponent::Create<TTestFrame>(nullptr));
+  auto frame = TComponent::Create<TTestFrame>();
   EXPECT_EQ(frame->Name(), "TestFrame");
   ASSERT_NE(frame->Region, nullptr);
   ASSERT_NE(frame->Corner, nullptr);
@@ -182,7 +184,7 @@ TEST_F(FrameTest, AFrameClassWithoutAResourceCannotBeCreated) {
 }
 
 TEST_F(FrameTest, APlainFrameNeedsNoResource) {
-  TOwned<TFrame> frame(TComponent::Create<TFrame>(nullptr));
+  auto frame = TComponent::Create<TFrame>();
   EXPECT_EQ(frame->BoundsRect(), Bounds(0, 0, 320, 240));
   EXPECT_EQ(frame->ControlCount(), 0);
 }
@@ -190,7 +192,7 @@ TEST_F(FrameTest, APlainFrameNeedsNoResource) {
 // Written and read back: the frame's own controls and components come back with sizes that differ from their
 // class defaults; a control parented to the frame but owned elsewhere is not the frame's to write.
 TEST_F(FrameTest, AFrameIsWrittenWithWhatItOwns) {
-  TOwned<TFrame> frame(TComponent::Create<TFrame>(nullptr));
+  auto frame = TComponent::Create<TFrame>();
   frame->SetName("Panel");
   auto* box = TComponent::Create<TSizedBox>(frame.get());
   box->SetName("Box");
@@ -198,7 +200,7 @@ TEST_F(FrameTest, AFrameIsWrittenWithWhatItOwns) {
   box->SetBounds(0, 0, 0, 24);
   auto* helper = TComponent::Create<TComponent>(frame.get());
   helper->SetName("Helper");
-  TOwned<TTestBox> stranger(TComponent::Create<TTestBox>(nullptr));
+  auto stranger = TComponent::Create<TTestBox>();
   stranger->SetName("Stranger");
   stranger->SetParent(frame.get());
 

@@ -19,14 +19,14 @@ inline void PrintTo(const TRect& R, std::ostream* Os) {
 namespace test {
 
 class TTestBox : public TControl {
-  KV_CLASS(TTestBox, TControl)
  public:
+  KV_CLASS(TTestBox, TControl)
   int Invalidations = 0;
   int Resizes = 0;
 
-  KV_PUBLISHED_PROP(Align, &TTestBox::Align, &TTestBox::SetAlign, alNone)
-  KV_PUBLISHED_PROP(Anchors, &TTestBox::Anchors, &TTestBox::SetAnchors, AnchorAlign[alNone])
-  KV_PUBLISHED_PROP(Visible, &TTestBox::Visible, &TTestBox::SetVisible, true)
+  KV_PUBLISHED_PROP(Align, Align, SetAlign)
+  KV_PUBLISHED_PROP(Anchors, Anchors, SetAnchors)
+  KV_PUBLISHED_PROP(Visible, Visible, SetVisible)
 
   void Invalidate() override { ++Invalidations; }
 
@@ -41,14 +41,14 @@ class TTestBox : public TControl {
 inline std::vector<std::string> gControlChanges;
 
 class TTestPanel : public TWinControl {
-  KV_CLASS(TTestPanel, TWinControl)
  public:
+  KV_CLASS(TTestPanel, TWinControl)
   int Layouts = 0;
   bool LaidOutWhileLoading = false;
 
-  KV_PUBLISHED_PROP(Align, &TTestPanel::Align, &TTestPanel::SetAlign, alNone)
-  KV_PUBLISHED_PROP(Anchors, &TTestPanel::Anchors, &TTestPanel::SetAnchors, AnchorAlign[alNone])
-  KV_PUBLISHED_PROP(Visible, &TTestPanel::Visible, &TTestPanel::SetVisible, true)
+  KV_PUBLISHED_PROP(Align, Align, SetAlign)
+  KV_PUBLISHED_PROP(Anchors, Anchors, SetAnchors)
+  KV_PUBLISHED_PROP(Visible, Visible, SetVisible)
 
  protected:
   void AlignControls(TRect& Rect) override {

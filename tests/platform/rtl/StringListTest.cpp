@@ -582,6 +582,7 @@ TEST(StringListAssign, CopiesStringsAndObjectsFromAnyStrings) {
 }
 
 class TOther : public TPersistent {
+ public:
   KV_CLASS(TOther, TPersistent)
 };
 

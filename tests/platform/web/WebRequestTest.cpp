@@ -283,8 +283,8 @@ class TTestFiles : public TAbstractWebRequestFiles {
 };
 
 class TTestParser : public TAbstractContentParser {
-  KV_CLASS(TTestParser, TAbstractContentParser)
  public:
+  KV_CLASS(TTestParser, TAbstractContentParser)
   explicit TTestParser(TWebRequest& Request) : TAbstractContentParser(Request) {
     FFields.Add("length=" + std::to_string(Request.Content().size()));
   }

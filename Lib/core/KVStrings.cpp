@@ -1,5 +1,5 @@
 // Small string and string-list routines shared by the whole runtime.
-#include "Lib/server/KVStrings.h"
+#include "Lib/core/KVStrings.h"
 
 #include <bitset>
 

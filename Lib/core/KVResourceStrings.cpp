@@ -1,5 +1,5 @@
 // The message variables and the catalogue that fills them.
-#include "Lib/server/KVResourceStrings.h"
+#include "Lib/core/KVResourceStrings.h"
 
 #include <array>
 

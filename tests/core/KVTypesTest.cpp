@@ -1,5 +1,5 @@
 // The shared enumerations' name tables (what form resources store) and the style-render options.
-#include "Lib/server/KVTypes.h"
+#include "Lib/core/KVTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
 // The process-wide hooks and settings, and the registry of accepted form base classes.
-#include "Lib/server/KVGlobal.h"
+#include "Lib/core/KVGlobal.h"
 
 #include <algorithm>
 
-#include "Lib/server/KVException.h"
-#include "Lib/server/KVResourceStrings.h"
+#include "Lib/core/KVException.h"
+#include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVUtils.h"
 #include "platform/rtl/Resources.h"
 
 KV_DECLARE_RESOURCE_MODULE(korvellart);
@@ -30,6 +31,9 @@ TKVGetAppPath GGetAppPath;
 
 namespace {
 int GInitCount = 0;  // nesting of InitializeKVGlobal; touched only by the host's start-up and shutdown
+
+// Failures that teardown and background passes swallow reach the warning hook.
+void WarnSwallowedFailure(const std::string& AText) { Warning(AText); }
 }  // namespace
 
 void CheckNotServerType(TKVServerType AType) {
@@ -47,12 +51,13 @@ bool IsSupportedFormType(const TObject* AForm) {
 }
 
 void InitializeKVGlobal() {
-  ++GInitCount;
+  if (GInitCount++ == 0) SetSwallowedFailureProc(&WarnSwallowedFailure);
   korvella_register_resources_korvellart();
 }
 
 void FinalizeKVGlobal() {
   if (GInitCount > 0 && --GInitCount > 0) return;  // an outer start-up still holds the unit
+  SetSwallowedFailureProc(nullptr);
   std::vector<TClass>().swap(GKVFormTypes);
   GTestFramework.reset();
 }

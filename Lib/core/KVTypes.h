@@ -93,8 +93,8 @@ using TKVLogBytesProcedure = std::function<void(int ABytes)>;
 
 // Which parts of a control's inline style are written. Every part is written unless switched off.
 class TKVStyleRenderOptions : public TPersistent {
-  KV_CLASS(TKVStyleRenderOptions, TPersistent)
  public:
+  KV_CLASS(TKVStyleRenderOptions, TPersistent)
   bool RenderSize = true;
   bool RenderPosition = true;
   bool RenderFont = true;
@@ -102,13 +102,13 @@ class TKVStyleRenderOptions : public TPersistent {
   bool RenderVisibility = true;
   bool RenderStatus = true;
   bool RenderAbsolute = true;
-  KV_PUBLISHED_VAR(RenderSize, true)
-  KV_PUBLISHED_VAR(RenderPosition, true)
-  KV_PUBLISHED_VAR(RenderFont, true)
-  KV_PUBLISHED_VAR(RenderZIndex, true)
-  KV_PUBLISHED_VAR(RenderVisibility, true)
-  KV_PUBLISHED_VAR(RenderStatus, true)
-  KV_PUBLISHED_VAR(RenderAbsolute, true)
+  KV_PUBLISHED_VAR(RenderSize)
+  KV_PUBLISHED_VAR(RenderPosition)
+  KV_PUBLISHED_VAR(RenderFont)
+  KV_PUBLISHED_VAR(RenderZIndex)
+  KV_PUBLISHED_VAR(RenderVisibility)
+  KV_PUBLISHED_VAR(RenderStatus)
+  KV_PUBLISHED_VAR(RenderAbsolute)
 
   // Copies the seven switches from another style-render options object; other sources go to TPersistent.
   void Assign(const TPersistent* Source) override;

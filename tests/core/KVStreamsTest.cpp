@@ -1,7 +1,7 @@
 // The render stream: Extract's take-all-and-empty rule, appending another render stream, and the temporary file
 // of the file mode, which must disappear with the stream.
-#include "Lib/server/KVStreams.h"
-#include "tests/server/ScratchDir.h"
+#include "Lib/core/KVStreams.h"
+#include "tests/core/ScratchDir.h"
 
 #include <gtest/gtest.h>
 

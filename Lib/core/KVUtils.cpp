@@ -1,12 +1,12 @@
 // The runtime's shared helpers: replacement, paths and URLs, numbers, content types, streams, templates, INI
 // reading and wireless bitmaps.
-#include "Lib/server/KVUtils.h"
+#include "Lib/core/KVUtils.h"
 
 #include <array>
 #include <cctype>
 #include <cstring>
 
-#include "Lib/server/KVException.h"
+#include "Lib/core/KVException.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/IniFiles.h"

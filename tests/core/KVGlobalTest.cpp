@@ -1,23 +1,27 @@
 // The server-type guard, the registry of accepted form base classes and the unit's shutdown.
-#include "Lib/server/KVGlobal.h"
+#include "Lib/core/KVGlobal.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "Lib/server/KVException.h"
+#include "Lib/core/KVException.h"
+#include "Lib/core/KVUtils.h"
 
 namespace korvella {
 namespace {
 
 class TFakeBaseForm : public TObject {
+ public:
   KV_CLASS(TFakeBaseForm, TObject)
 };
 class TFakeAppForm : public TFakeBaseForm {
+ public:
   KV_CLASS(TFakeAppForm, TFakeBaseForm)
 };
 class TFakeOtherForm : public TObject {
+ public:
   KV_CLASS(TFakeOtherForm, TObject)
 };
 
@@ -111,6 +115,25 @@ TEST_F(KVGlobalTest, OnlyTheOutermostFinalisationReleasesTheRegistryAndRecorder)
   EXPECT_TRUE(GKVFormTypes.empty());
   EXPECT_EQ(GTestFramework, nullptr);
   EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(KVGlobalTest, WhileStartedSwallowedFailuresReachTheWarningHook) {
+  std::vector<std::string> warnings;
+  GWarningProc = [&warnings](const std::string& AMsg) { warnings.push_back(AMsg); };
+  const auto swallow = [](const char* AWhere) {
+    try {
+      throw EKVException("lost");
+    } catch (...) {
+      ReportSwallowedFailure(AWhere);
+    }
+  };
+  swallow("before start-up");
+  InitializeKVGlobal();
+  swallow("while started");
+  FinalizeKVGlobal();
+  swallow("after shutdown");
+  GWarningProc = nullptr;
+  EXPECT_EQ(warnings, std::vector<std::string>{"while started: EKVException: lost"});
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The shared helpers: replacement, URL-to-file mapping under attack, base 36, byte sizes, content types, template
 // merging with whole tag names, tag extraction, INI readers, file location and wireless bitmaps.
-#include "Lib/server/KVUtils.h"
+#include "Lib/core/KVUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "Lib/server/KVException.h"
+#include "Lib/core/KVException.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/Streams.h"
-#include "tests/server/ScratchDir.h"
+#include "tests/core/ScratchDir.h"
 
 namespace korvella {
 namespace {

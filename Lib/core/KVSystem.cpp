@@ -1,6 +1,6 @@
 // Operating-system helpers of the runtime: paths, files, the log file, processes, thread names, version
 // information and small value helpers.
-#include "Lib/server/KVSystem.h"
+#include "Lib/core/KVSystem.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -257,6 +257,8 @@ void Shell(const std::string& AProgram, const std::vector<std::string>& AArgumen
 }
 
 void SetThreadName(std::string_view AName) { TThread::NameThreadForDebugging(AName); }
+
+bool IsIDEProcess() noexcept { return false; }
 
 std::string FindInstanceContainingResource(std::string_view AName, std::string_view /*AType*/) {
   if (FindResource(KVRuntimeResourceModule, AName) != nullptr) return std::string(KVRuntimeResourceModule);

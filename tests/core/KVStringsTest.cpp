@@ -1,5 +1,5 @@
 // The shared string routines: Fetch's splitting rules, comma lists, trimming and filtering on raw bytes.
-#include "Lib/server/KVStrings.h"
+#include "Lib/core/KVStrings.h"
 
 #include <gtest/gtest.h>
 

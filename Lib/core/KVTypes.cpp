@@ -1,5 +1,5 @@
 // The style-render options' copy; the rest of the shared types lives in the header.
-#include "Lib/server/KVTypes.h"
+#include "Lib/core/KVTypes.h"
 
 namespace korvella {
 

@@ -1,6 +1,6 @@
 // The system helpers: process paths, folder creation, the file routines and their messages, the locked log file
 // under two threads, process start without a command interpreter, and the small value helpers.
-#include "Lib/server/KVSystem.h"
+#include "Lib/core/KVSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/Resources.h"
 #include "platform/rtl/SysUtils.h"
-#include "tests/server/ScratchDir.h"
+#include "tests/core/ScratchDir.h"
 
 namespace korvella {
 namespace {
@@ -52,6 +52,7 @@ TEST(KVSystemPaths, NameTheRunningProgram) {
   InitKVSystem();
   EXPECT_EQ(GAppPathname, program);
   EXPECT_EQ(GSystemPath, "/usr/bin/");
+  EXPECT_FALSE(IsIDEProcess()) << "no IDE hosts the runtime here";
 }
 
 TEST(KVSystemPaths, IncludeTrailingPathDelim) {
@@ -264,8 +265,8 @@ TEST(KVSystemResources, FindsTheModuleHoldingAName) {
 }
 
 class TPublishedBase : public TPersistent {
-  KV_CLASS(TPublishedBase, TPersistent)
  public:
+  KV_CLASS(TPublishedBase, TPersistent)
   int Zeta = 0;
   KV_PUBLISHED_VAR(Zeta)
   std::string alpha;
@@ -273,12 +274,12 @@ class TPublishedBase : public TPersistent {
 };
 
 class TPublishedDerived : public TPublishedBase {
-  KV_CLASS(TPublishedDerived, TPublishedBase)
  public:
+  KV_CLASS(TPublishedDerived, TPublishedBase)
   bool Beta = false;
   KV_PUBLISHED_VAR(Beta)
   std::string OtherZeta;
-  KV_PUBLISHED_PROP(Zeta, &kvSelf::OtherZeta, &kvSelf::OtherZeta)
+  KV_PUBLISHED_PROP(Zeta, OtherZeta, OtherZeta)
   void Click(TObject*) {}
   KV_PUBLISHED_METHOD(Click)
 };

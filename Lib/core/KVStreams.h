@@ -21,15 +21,15 @@ inline constexpr std::string_view KVRenderTempFolder = "temp";
 // A new, empty, uniquely named file "SWK..." in ACacheDir + "temp/" (created with its parents when missing),
 // open for reading and writing; the file is deleted when the stream is destroyed.
 class TTempFileStream : public TFileStream {
-  KV_CLASS(TTempFileStream, TFileStream)
  public:
+  KV_CLASS(TTempFileStream, TFileStream)
   explicit TTempFileStream(const std::string& ACacheDir);
   ~TTempFileStream() override;
 };
 
 class TKVRenderStream : public TStream {
-  KV_CLASS(TKVRenderStream, TStream)
  public:
+  KV_CLASS(TKVRenderStream, TStream)
   // Kept as the server controller's rendering mode says (in memory without a controller).
   TKVRenderStream();
   // rnInFile keeps the bytes in a temporary file under ACacheDir (see TTempFileStream).

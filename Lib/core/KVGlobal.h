@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Lib/server/KVTypes.h"
+#include "Lib/core/KVStreams.h"
+#include "Lib/core/KVTypes.h"
 #include "platform/rtl/Object.h"
 
 namespace korvella {
@@ -38,7 +39,7 @@ using TKVGetAppPath = std::function<std::string()>;
 extern TKVAppType GAppType;                       // atStandAlone
 extern TKVServerType GServerType;                 // stPage
 extern TKVServerControllerBase* gServerController;  // set by the controller's InitControl, cleared by its destructor
-extern TKVServerControllerBase* gSC;                // set with gServerController, never cleared
+extern TKVServerControllerBase* gSC;                // set and cleared with gServerController
 extern TClass gServerControllerClass;             // the class the hosting program creates the controller from
 extern TClass gMainFormClass;                     // a new session's form when OnNewSession names none
 extern std::vector<TClass> GKVFormTypes;          // the form base classes a session accepts, in registration order
@@ -52,6 +53,21 @@ extern TKVSetWebApplicationThreadVar GSetWebApplicationThreadVar;
 extern TKVGetWebApplicationThreadVar GGetWebApplicationThreadVar;
 extern TKVGetAppPath GGetAppPath;  // empty: the controller's application folder
 
+// What the units below the server layer read of the server controller. TKVServerControllerBase implements it, and
+// ServerControllerSettings (defined with it, in Lib/server) answers gServerController's, or null without one.
+class IKVControllerSettings {
+ public:
+  // Where new render streams keep their bytes, and the cache folder that holds their temporary files.
+  virtual TKVRenderMode GetRenderMode() const = 0;
+  virtual std::string GetCacheFolder() const = 0;
+  // Whether the runtime serves the built-in files itself.
+  virtual bool GetUseInternalFiles() const = 0;
+
+ protected:
+  ~IKVControllerSettings() = default;
+};
+const IKVControllerSettings* ServerControllerSettings() noexcept;
+
 // Raises EKVException with RSInvalidFunction when AType is the server type the process runs as.
 void CheckNotServerType(TKVServerType AType);
 
@@ -61,8 +77,9 @@ void RegisterKVFormType(TClass AClass);
 // True when AForm is an instance of a registered form base class or of a descendant of one.
 bool IsSupportedFormType(const TObject* AForm);
 
-// Unit start-up and shutdown, called by the host in pairs; only the outermost finalisation frees
-// GKVFormTypes and releases GTestFramework.
+// Unit start-up and shutdown, called by the host in pairs. The outermost start-up routes the failures that teardown
+// swallows (ReportSwallowedFailure) to the warning hook (Warning, GWarningProc); only the outermost finalisation
+// withdraws that, frees GKVFormTypes and releases GTestFramework.
 void InitializeKVGlobal();
 void FinalizeKVGlobal();
 

@@ -1,6 +1,6 @@
 // The raise helpers of the framework's exception root: each raises exactly when its condition holds, with the
 // message given, as the class it was called on.
-#include "Lib/server/KVException.h"
+#include "Lib/core/KVException.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,8 @@
 // The render stream and the self-deleting temporary file it may keep its bytes in.
-#include "Lib/server/KVStreams.h"
+#include "Lib/core/KVStreams.h"
 
-#include "Lib/server/KVGlobal.h"
-#include "Lib/server/KVServerControllerBase.h"
-#include "Lib/server/KVSystem.h"
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVSystem.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella {
@@ -33,10 +32,15 @@ TTempFileStream::~TTempFileStream() {
   DeleteFile(FileName());
 }
 
-TKVRenderStream::TKVRenderStream()
-    : FStorage(gServerController != nullptr
-                   ? NewStorage(gServerController->RenderMode, gServerController->GetCacheDir())
-                   : std::make_unique<TMemoryStream>()) {}
+namespace {
+std::unique_ptr<TStream> ControllerStorage() {
+  const IKVControllerSettings* controller = ServerControllerSettings();
+  if (controller == nullptr) return std::make_unique<TMemoryStream>();
+  return NewStorage(controller->GetRenderMode(), controller->GetCacheFolder());
+}
+}  // namespace
+
+TKVRenderStream::TKVRenderStream() : FStorage(ControllerStorage()) {}
 
 TKVRenderStream::TKVRenderStream(TKVRenderMode AMode, const std::string& ACacheDir)
     : FStorage(NewStorage(AMode, ACacheDir)) {}

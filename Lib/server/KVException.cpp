@@ -1,2 +1,0 @@
-// The framework's exception root lives entirely in its header; this file anchors the unit in the library.
-#include "Lib/server/KVException.h"
