@@ -201,11 +201,13 @@ class TConnection : public TConnectionHandle {
   }
 
   void CloseNow() {
+    // The read deadline's timer holds the connection; it is let go of also when a read that completed before the
+    // close re-armed it afterwards, or the connection would outlive the stop's grace.
+    DisarmDeadline();
+    FDeadline.cancel();
     if (FClosed) return;
     FClosed = true;
     FPhase = TPhase::Closing;
-    DisarmDeadline();
-    FDeadline.cancel();  // lets go of the connection it holds
     beast::error_code Ignored;
     Self().Tcp().socket().shutdown(tcp::socket::shutdown_both, Ignored);
     Self().Tcp().close();
@@ -228,7 +230,7 @@ class TConnection : public TConnectionHandle {
 
  private:
   void OnIdleRead(beast::error_code Ec, std::size_t Size) {
-    if (Ec) return CloseNow();  // idle time-out, client gone, or stopping
+    if (Ec || FClosed) return CloseNow();  // idle time-out, client gone, or stopping
     FBuffer.commit(Size);
     ReadHeader();
   }
@@ -391,6 +393,7 @@ class TConnection : public TConnectionHandle {
   // is left running and, when it fires early, waits again for the deadline now in force. Each request therefore
   // costs no timer operation, as the deadlines only move later.
   void ArmDeadline() {
+    if (FClosed) return;
     FReadDeadline = std::chrono::steady_clock::now() + Opt().ReadTimeout;
     if (!FTimerRunning) StartTimer();
   }

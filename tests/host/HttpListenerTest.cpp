@@ -151,10 +151,10 @@ TEST(HttpListenerRefusal, AnswersMalformedRequestsAndCloses) {
       {"control byte in method", "G\x01T / HTTP/1.1\r\nHost: a\r\n\r\n", 400},
       {"blank in target", "GET /a b HTTP/1.1\r\nHost: a\r\n\r\n", 400},
       {"header without colon", "GET / HTTP/1.1\r\nHost a\r\n\r\n", 400},
-      {"CR inside a header value", "GET / HTTP/1.1\r\nX-A: a\rb\r\n\r\n", 400},
-      {"Content-Length not a number", "POST / HTTP/1.1\r\nContent-Length: abc\r\n\r\n", 400},
-      {"two Content-Lengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400},
-      {"bad chunk size", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nZZ\r\nabc\r\n0\r\n\r\n", 400},
+      {"CR inside a header value", "GET / HTTP/1.1\r\nHost: a\r\nX-A: a\rb\r\n\r\n", 400},
+      {"Content-Length not a number", "POST / HTTP/1.1\r\nHost: a\r\nContent-Length: abc\r\n\r\n", 400},
+      {"two Content-Lengths", "POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400},
+      {"bad chunk size", "POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\nZZ\r\nabc\r\n0\r\n\r\n", 400},
       {"malformed version", "GET / HTTP/one\r\nHost: a\r\n\r\n", 400},
       {"unknown version", "GET / HTTP/1.2\r\nHost: a\r\n\r\n", 505},
       {"second major version", "GET / HTTP/2.0\r\nHost: a\r\n\r\n", 505},
@@ -271,7 +271,7 @@ TEST(HttpListenerSlowClient, AnswersARequestNotCompleteWithinTheReadTimeout408) 
   THttpListenerOptions Options;
   Options.ReadTimeout = 200ms;
   TTestServer Server(Echo, Options);
-  const std::string Partial[] = {"GET / HTTP/1.1\r\nHost: a\r\n", "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc"};
+  const std::string Partial[] = {"GET / HTTP/1.1\r\nHost: a\r\n", "POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 10\r\n\r\nabc"};
   for (const std::string& Request : Partial) {
     TTestClient Client(Server.Port);
     ASSERT_TRUE(Client.Send(Request));
