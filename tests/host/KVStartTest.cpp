@@ -104,6 +104,21 @@ class KVStart : public ::testing::Test {
     options.Out = &Console;
     return options;
   }
+  // Runs the host with its main loop, sends APath and answers what the console showed once the host stopped.
+  std::string ConsoleAfterRequest(const std::string& APath, unsigned AStatus) {
+    TKVStart host(Options());
+    host.Start();
+    std::thread loop([&host] { host.Run(); });
+    {
+      TTestClient client(host.Port());
+      auto reply = client.Exchange(Get(APath));
+      EXPECT_TRUE(reply && reply->result_int() == AStatus) << APath;
+    }
+    host.RequestStop();
+    loop.join();
+    host.Stop();
+    return Console.str();
+  }
   std::ostringstream Console;
 };
 
@@ -169,19 +184,35 @@ TEST_F(KVStart, AConnectionCloseHeaderLineClosesTheConnection) {
 }
 
 TEST_F(KVStart, LogLinesReachTheConsoleThroughTheMainLoop) {
-  TKVStart host(Options());
+  const std::string console = ConsoleAfterRequest("/$/nosuchcommand", 500);
+  EXPECT_NE(console.find("\nUnrecognized Command: NOSUCHCOMMAND:\n"), std::string::npos) << console;
+}
+
+// A request word with line breaks and terminal escapes stays on its one log line, escaped.
+TEST_F(KVStart, RequestDataCannotForgeLogLines) {
+  const std::string console =
+      ConsoleAfterRequest("/$/nosuch%0D%0A12:00:00%20Forged%1B%5B2J%C2%9B", 500);
+  EXPECT_NE(console.find("\nUnrecognized Command: NOSUCH\\r\\n12:00:00 FORGED\\x1b[2J\\u009b:\n"), std::string::npos)
+      << console;
+  EXPECT_EQ(console.find('\x1b'), std::string::npos);
+  EXPECT_EQ(console.find("\n12:00:00"), std::string::npos);
+}
+
+// The start-up hands its caps to the listener.
+TEST_F(KVStart, PassesItsCapsToTheListener) {
+  TKVStartOptions options = Options();
+  options.MaxConnectionsPerAddress = 1;
+  TKVStart host(options);
   host.Start();
-  std::thread loop([&host] { host.Run(); });
-  {
-    TTestClient client(host.Port());
-    auto reply = client.Exchange(Get("/$/nosuchcommand"));
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->result_int(), 500);
-  }
-  host.RequestStop();
-  loop.join();
-  host.Stop();
-  EXPECT_NE(Console.str().find("\nUnrecognized Command: NOSUCHCOMMAND:\n"), std::string::npos) << Console.str();
+  TTestClient first(host.Port());
+  ASSERT_TRUE(first.Exchange(Get("/$/ping")));
+  TTestClient second(host.Port());
+  auto refused = second.Read();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->result_int(), 503);
+  auto again = first.Exchange(Get("/$/ping"));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->result_int(), 200);
 }
 
 TEST_F(KVStart, InstallsTheHooksTheRuntimeExpectsOfItsHost) {
@@ -261,15 +292,25 @@ TEST(KVStartCommandLine, ReadsTheSwitchesAndRefusesAnythingElse) {
   const TKVStartOptions defaults = parse({});
   EXPECT_EQ(defaults.Port, -1);
   EXPECT_EQ(defaults.SSLPort, -1);
+  EXPECT_EQ(defaults.Workers, 0);
+  EXPECT_EQ(defaults.MaxConnections, 0);
   const TKVStartOptions all =
-      parse({"--port", "0", "--ssl-port", "9443", "--threads", "8", "--tls-cert", "c.pem", "--tls-key", "k.pem"});
+      parse({"--port", "0", "--ssl-port", "9443", "--threads", "8", "--workers", "32", "--max-connections", "500",
+             "--max-connections-per-address", "50", "--body-memory", "64", "--tls-cert", "c.pem", "--tls-key",
+             "k.pem"});
   EXPECT_EQ(all.Port, 0);
   EXPECT_EQ(all.SSLPort, 9443);
   EXPECT_EQ(all.Threads, 8);
+  EXPECT_EQ(all.Workers, 32);
+  EXPECT_EQ(all.MaxConnections, 500);
+  EXPECT_EQ(all.MaxConnectionsPerAddress, 50);
+  EXPECT_EQ(all.BodyMemoryMiB, 64);
   EXPECT_EQ(all.CertFile, "c.pem");
   EXPECT_EQ(all.KeyFile, "k.pem");
   const std::vector<std::vector<std::string>> refused = {
-      {"--port"}, {"--port", "65536"}, {"--port", "x"}, {"--ssl-port", "0"}, {"--threads", "0"}, {"--bogus"}, {"8888"}};
+      {"--port"}, {"--port", "65536"}, {"--port", "x"}, {"--ssl-port", "0"}, {"--threads", "0"}, {"--workers", "0"},
+      {"--max-connections", "0"}, {"--max-connections-per-address", "-1"}, {"--body-memory", "0"}, {"--bogus"},
+      {"8888"}};
   for (const auto& args : refused) EXPECT_THROW(parse(args), EKVException) << args[0];
 }
 
