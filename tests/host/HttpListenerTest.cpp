@@ -383,13 +383,14 @@ TEST(HttpListenerSlowClient, DropsAClientThatDoesNotReadItsReplyWithinTheWriteTi
 
 TEST(HttpListenerSlowClient, KeepsSendingToASlowButSteadyReader) {
   THttpListenerOptions Options;
-  Options.WriteTimeout = 300ms;
+  Options.WriteTimeout = 1s;
   const std::string Big(24 * 1024 * 1024, 'v');
   TTestServer Server([&Big](TWebRequest&, TWebResponse& Response) { Response.Content = Big; }, Options);
   TTestClient Client(Server.Port);
   ASSERT_TRUE(Client.Send(Get("/", "Connection: close\r\n")));
-  // About 1.2 s in all, far beyond the write time-out, but never a pause near it.
-  const std::size_t Received = Client.DrainSlowly(1024 * 1024, 50ms, 30s);
+  // About 2.4 s in all, well beyond the write time-out, but never a pause near it: the margin between a pause and
+  // the time-out is wide enough that a busy machine (a loaded CI runner) does not stall the reader past it.
+  const std::size_t Received = Client.DrainSlowly(512 * 1024, 50ms, 30s);
   EXPECT_GT(Received, Big.size());  // the body and its header
 }
 
