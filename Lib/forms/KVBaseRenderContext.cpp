@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "Lib/forms/KVBaseInterfaces.h"
+#include "Lib/forms/KVFreeWatch.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -17,18 +18,6 @@ constexpr std::string_view kFrameRegionName = "KVFrameRegion";
 // The class of application forms; decided by name so that no unit below the forms layer needs the class itself.
 constexpr std::string_view kAppFormClassName = "TKVAppForm";
 constexpr char kPathSeparator = '.';
-
-// Hears, through the platform's free notification, that a watched component is being freed.
-class TKVRenderWatch : public TComponent {
- public:
-  KV_CLASS(TKVRenderWatch, TComponent)
-  std::function<void(TComponent*)> OnFreed;
-
-  void Notification(TComponent* AComponent, TOperation Operation) override {
-    if (Operation == opRemove && AComponent != nullptr && OnFreed) OnFreed(AComponent);
-    inherited::Notification(AComponent, Operation);
-  }
-};
 
 bool IsAppForm(const TComponent* AComponent) {
   for (TClass cls = AComponent->ClassType(); cls != nullptr; cls = cls->Parent)
@@ -187,7 +176,7 @@ void TKVContainerContext::RemoveComponent(TKVBaseComponentContext* AContext) {
 void TKVContainerContext::Watch(TComponent* AComponent) {
   if (Contains(FWatched, AComponent)) return;
   if (FWatch == nullptr) {
-    auto watch = TComponent::Create<TKVRenderWatch>();
+    auto watch = TComponent::Create<TKVFreeWatch>();
     watch->OnFreed = [this](TComponent* AFreed) { ComponentFreed(AFreed); };
     FWatch = std::move(watch);
   }
