@@ -376,6 +376,13 @@ void TKVContainer::RenderComponents(TKVContainerContext* AContainerContext, TKVP
 
     IKVBaseContainer* container = BaseContainerInterface(component);
     if (container == nullptr) continue;
+    // The container's own client object must exist before those of the controls inside it, which refer to it: its
+    // script goes into the page before theirs.
+    if (APageContext != nullptr) {
+      if (TKVBaseComponentContext* registered = AContainerContext->GetComponentContext(
+              BaseComponentInterface(component)->get_ComponentName()))
+        APageContext->AppendContext(registered);
+    }
     TKVContainerContext* inner = container->InitContainerContext(session);
     if (inner == nullptr) continue;
     inner->UpdateTree = CheckUpdateTree(component) || AContainerContext->UpdateTree;

@@ -21,6 +21,7 @@
 #include "platform/rtl/Escape.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/forms/KVControlTestSupport.h"
+#include "tests/server/KVXmlTestSupport.h"
 
 namespace korvella::test {
 
@@ -80,10 +81,11 @@ class TTestPageForm : public TKVBaseHTMLForm, public virtual IKVHTML40Form {
     return component != nullptr && component->get_DoRefreshControl();
   }
 
-  // The whole page for ASession.
-  std::string RenderPage(TKVApplication* ASession) {
-    TKVPageContext40 page(ASession);
-    page.Title = "Page";
+  // The whole page for ASession, into APage when given.
+  std::string RenderPage(TKVApplication* ASession, TKVPageContext40* APage = nullptr) {
+    TKVPageContext40 own(ASession);
+    TKVPageContext40& page = APage != nullptr ? *APage : own;
+    if (APage == nullptr) page.Title = "Page";
     TKVContainerContext* context = InitContainerContext(ASession);
     RenderComponents(context, &page);
     page.FinalizeContext();
@@ -92,16 +94,21 @@ class TTestPageForm : public TKVBaseHTMLForm, public virtual IKVHTML40Form {
     return stream.Extract();
   }
 
-  // The asynchronous reply for ASession: the changed components' elements in the update list.
-  std::string RenderReply(TKVApplication* ASession) {
+  // The changed components' elements added to the update list of AReply.
+  void AddUpdates(TKVApplication* ASession, TKVCallBackResponse& AReply) {
     TKVPageContext40 page(ASession);
     TKVContainerContext* context = InitContainerContext(ASession);
     TKVHTML40ContainerImplementation updates(this);
     updates.RenderAsyncComponents(context, &page);
+    for (int i = 0; i < context->GetControlsCount(); ++i)
+      if (TKVMarkupLanguageTag* tag = context->GetMarkupLanguageTagList(i)) AReply.AddTagToUpdate(tag->Render());
+  }
+
+  // The asynchronous reply for ASession with the changed components.
+  std::string RenderReply(TKVApplication* ASession) {
     TKVCallBackResponse reply(ASession);
     reply.Initialize();
-    for (int i = 0; i < context->GetControlsCount(); ++i)
-      if (TKVMarkupLanguageTag* tag = context->GetMarkupLanguageTagList(i)) reply.AddTagToUpdate(tag->Render());
+    AddUpdates(ASession, reply);
     TKVRenderStream stream;
     reply.StreamResponse(stream);
     return stream.Extract();
@@ -134,6 +141,7 @@ class TTestPageRegion : public TKVHTML40Container,
   }
   TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override {
     auto* page = dynamic_cast<TKVPageContext40*>(AContext->PageContext());
+    Border->InitalizeForRendering(clNone, false, false);
     TOwned<TKVFrameHTMLTag> frame = Border->CreateFrame(nullptr, page, this);
     FrameTag = frame.get();
     return frame;
@@ -162,7 +170,10 @@ class TTestPageRegion : public TKVHTML40Container,
     TKVContainerContext* context = AContext != nullptr ? AContext->ContainerContext() : nullptr;
     return context != nullptr && context->LayoutMgr != nullptr ? context->LayoutMgr->RenderStyle(this) : std::string();
   }
-  void RenderScripts(TKVCompContext*) override {}
+  // The region's client object, which the controls inside name as their owner.
+  void RenderScripts(TKVCompContext* AContext) override {
+    AContext->AddToKVCLInitProc(get_HTMLName() + "KVCL = NewKVCL(KVCLForm,\"" + get_HTMLName() + "\",true);");
+  }
   TOwned<TKVXMLTag> RenderAsyncComponent(TKVCompContext* AContext) override { return RenderAsync(AContext); }
   void AddAsyncStyle(TKVXMLTag*, const std::string&) override {}
   bool WantsSubmitValidation() override { return false; }
@@ -265,6 +276,7 @@ class TTestButtonBox : public TKVControl {
   void InitControl() override {
     inherited::InitControl();
     FNeedsFormTag = true;
+    set_SubmitOnAsyncEvent(false);
   }
 };
 
