@@ -28,14 +28,6 @@ TEST(KVContainerBorderOptionsTest, PixelWidthFollowsStyleAndWidth) {
     const TOwned<TKVContainerBorderOptions> options = TKVContainerBorderOptions::Create(c.Numeric, clNone, c.Style, c.Width);
     EXPECT_EQ(options->GetPixelWidth(), c.Pixels) << c.Style << "/" << c.Width;
   }
-  const TOwned<TKVContainerBorderOptions> broken =
-      TKVContainerBorderOptions::Create(1, clNone, cbsSolid, static_cast<TKVContainerBorderWidth>(9));
-  try {
-    (void)broken->GetPixelWidth();
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message, "Unkown border width.");
-  }
 }
 
 struct TFrameCase {

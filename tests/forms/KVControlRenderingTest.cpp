@@ -490,7 +490,8 @@ TEST(KVAsyncElementTest, PropertyValuesComeBackExactlyWhateverTheyHold) {
     const TOwned<TKVXMLTag> element = edit->RenderAsync(context.get());
     const std::string xml = element->Render();
     EXPECT_EQ(xml.find("<b>"), std::string::npos);
-    const pugi::xml_node control = ParseReply(xml).child("control");
+    const pugi::xml_document document = ParseReply(xml);
+    const pugi::xml_node control = document.child("control");
     EXPECT_EQ(TextContent(control.child("text")), value);
     EXPECT_EQ(TextContent(control.child("hint")), value);
     EXPECT_EQ(TextContent(control.child("css")), value);
