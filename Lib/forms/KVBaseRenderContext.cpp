@@ -34,13 +34,6 @@ std::string OwnerPath(const TComponent* AComponent) {
   return OwnerPath(owner) + kPathSeparator + AComponent->Name();
 }
 
-template <class T>
-T* FindFirst(const std::vector<std::pair<std::string, T*>>& AList, std::string_view AName) {
-  for (const auto& [name, item] : AList)
-    if (name == AName) return item;
-  return nullptr;
-}
-
 template <class T, class Pred>
 void EraseIf(std::vector<T>& AList, Pred APred) {
   AList.erase(std::remove_if(AList.begin(), AList.end(), APred), AList.end());
@@ -62,7 +55,7 @@ const TKVMarkupLanguageElement* Outermost(const TKVMarkupLanguageElement* AEleme
 
 bool TreeHolds(const TKVMarkupLanguageElement* ARoot, const TKVMarkupLanguageElement* AElement) {
   if (ARoot == AElement) return true;
-  const auto* tag = dynamic_cast<const TKVMarkupLanguageTag*>(ARoot);
+  const auto* tag = ObjectAs<TKVMarkupLanguageTag>(ARoot);
   if (tag == nullptr) return false;
   for (const TKVMarkupLanguageElement* child : tag->Contents())
     if (TreeHolds(child, AElement)) return true;
@@ -165,6 +158,15 @@ void TKVContainerContext::AddAlias(TKVBaseComponentContext* AContext, TComponent
                                    const std::string& AName) {
   FAliasContexts.emplace_back(AName, AContext);
   FAliasControls.emplace_back(AName, AComponent);
+  FAliasContextIndex.emplace(AName, AContext);
+  FAliasControlIndex.emplace(AName, AComponent);
+}
+
+void TKVContainerContext::RebuildAliasIndex() {
+  FAliasControlIndex.clear();
+  FAliasContextIndex.clear();
+  for (const auto& [name, component] : FAliasControls) FAliasControlIndex.emplace(name, component);
+  for (const auto& [name, context] : FAliasContexts) FAliasContextIndex.emplace(name, context);
 }
 
 void TKVContainerContext::RemoveComponent(TKVBaseComponentContext* AContext) {
@@ -198,6 +200,7 @@ void TKVContainerContext::ComponentFreed(TComponent* AComponent) {
   const auto ofFreed = [AComponent](const auto& entry) { return entry.second->Component() == AComponent; };
   EraseIf(FContexts, ofFreed);
   EraseIf(FAliasContexts, ofFreed);
+  RebuildAliasIndex();
   for (TKVBaseComponentContext* context : FHeld)
     if (context->Component() == AComponent) context->ForgetComponent();
 }
@@ -206,6 +209,7 @@ void TKVContainerContext::ContextFreed(TKVBaseComponentContext* AContext) noexce
   const auto isFreed = [AContext](const auto& entry) { return entry.second == AContext; };
   EraseIf(FContexts, isFreed);
   EraseIf(FAliasContexts, isFreed);
+  RebuildAliasIndex();
   const auto same = [AContext](const TKVBaseComponentContext* context) { return context == AContext; };
   EraseIf(FOrphans, same);
   EraseIf(FHeld, same);
@@ -241,7 +245,7 @@ TKVMarkupLanguageTag* TKVContainerContext::GetMarkupLanguageTagList(int AIndex) 
 }
 
 TComponent* TKVContainerContext::ResolveControl(std::string_view AName) const {
-  if (TComponent* component = FindFirst(FAliasControls, AName)) return component;
+  if (const auto found = FAliasControlIndex.find(AName); found != FAliasControlIndex.end()) return found->second;
   const std::size_t dot = AName.find(kPathSeparator);
   if (dot == std::string_view::npos) return nullptr;
   const TKVContainerContext* inner = InnerContext(AName.substr(0, dot));
@@ -249,7 +253,7 @@ TComponent* TKVContainerContext::ResolveControl(std::string_view AName) const {
 }
 
 TKVBaseComponentContext* TKVContainerContext::ResolveContext(std::string_view AName) const {
-  if (TKVBaseComponentContext* context = FindFirst(FAliasContexts, AName)) return context;
+  if (const auto found = FAliasContextIndex.find(AName); found != FAliasContextIndex.end()) return found->second;
   const std::size_t dot = AName.find(kPathSeparator);
   if (dot == std::string_view::npos) return nullptr;
   const TKVContainerContext* inner = InnerContext(AName.substr(0, dot));
@@ -257,7 +261,8 @@ TKVBaseComponentContext* TKVContainerContext::ResolveContext(std::string_view AN
 }
 
 TKVContainerContext* TKVContainerContext::InnerContext(std::string_view APrefix) const {
-  IKVBaseContainer* container = BaseContainerInterface(FindFirst(FAliasControls, APrefix));
+  const auto found = FAliasControlIndex.find(APrefix);
+  IKVBaseContainer* container = BaseContainerInterface(found != FAliasControlIndex.end() ? found->second : nullptr);
   return container != nullptr ? container->get_ContainerContext() : nullptr;
 }
 

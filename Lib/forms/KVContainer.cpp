@@ -8,6 +8,7 @@
 #include "Lib/forms/KVBaseRenderContext.h"
 #include "Lib/forms/KVContainerBorderOptions.h"
 #include "Lib/forms/KVContainerLayout.h"
+#include "Lib/forms/KVControl.h"
 #include "Lib/forms/KVFormSession.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
 #include "Lib/forms/KVLayoutMgrForm.h"
@@ -29,7 +30,7 @@ constexpr std::string_view kVisibilityHidden = "visibility: hidden; ";
 constexpr std::string_view kStyleParam = "style";
 
 IKVTabListContainer* TabListContainer(TComponent* AComponent) {
-  return dynamic_cast<IKVTabListContainer*>(AComponent);
+  return KVInterface<IKVTabListContainer>(AComponent);
 }
 
 void EraseFrom(std::vector<TComponent*>& AList, const TComponent* AComponent) {
@@ -38,9 +39,9 @@ void EraseFrom(std::vector<TComponent*>& AList, const TComponent* AComponent) {
 
 // The stored tab order that orders a tab list after loading: a control's or an HTML container's own value.
 int StoredTabOrder(TComponent* AComponent) {
-  if (const auto* control = dynamic_cast<const TKVBaseHTMLControl*>(AComponent))
+  if (const auto* control = ObjectAs<TKVBaseHTMLControl>(AComponent))
     return control->HTMLImplementation() != nullptr ? control->HTMLImplementation()->TabOrder : -1;
-  if (const auto* container = dynamic_cast<const TKVHTMLContainer*>(AComponent)) return container->StoredTabOrder();
+  if (const auto* container = ObjectAs<TKVHTMLContainer>(AComponent)) return container->StoredTabOrder();
   return -1;
 }
 
@@ -48,6 +49,52 @@ bool IsShownControl(TComponent* AComponent) {
   IKVBaseControl* control = BaseControlInterface(AComponent);
   return control != nullptr && control->get_Visible();
 }
+
+bool IsFormComponent(const TComponent* AComponent) {
+  const auto* container = ObjectAs<TKVContainer>(AComponent);
+  return container != nullptr && container->IsForm();
+}
+
+std::vector<TComponent*> ListedComponents(TComponent* AContainer) {
+  std::vector<TComponent*> components;
+  if (IKVBaseContainer* container = BaseContainerInterface(AContainer))
+    for (int i = 0; i < container->get_KVComponentsCount(); ++i) components.push_back(container->get_Component(i));
+  return components;
+}
+
+// The first visible upload control among AComponents and, depth first, inside the visible containers, forms and
+// visible frames among them.
+TComponent* FindUploadControl(const std::vector<TComponent*>& AComponents) {
+  for (TComponent* component : AComponents) {
+    if (const auto* control = ObjectAs<TKVCustomControl>(component)) {
+      if (control->IsUploadControl() && control->get_Visible()) return component;
+      continue;
+    }
+    if (isBaseContainer(component)) {
+      if (!IsFormComponent(component) && !IsShownControl(component)) continue;
+      if (TComponent* found = FindUploadControl(ListedComponents(component))) return found;
+      continue;
+    }
+    auto* frame = ObjectAs<TFrame>(component);
+    if (frame == nullptr || !frame->Visible()) continue;
+    std::vector<TComponent*> owned;
+    for (int i = 0; i < frame->ComponentCount(); ++i) owned.push_back(frame->Components(i));
+    if (TComponent* found = FindUploadControl(owned)) return found;
+  }
+  return nullptr;
+}
+
+// Counts a render of the container for its lifetime.
+class TRenderScope {
+ public:
+  explicit TRenderScope(int& ADepth) noexcept : FDepth(ADepth) { ++FDepth; }
+  ~TRenderScope() { --FDepth; }
+  TRenderScope(const TRenderScope&) = delete;
+  TRenderScope& operator=(const TRenderScope&) = delete;
+
+ private:
+  int& FDepth;
+};
 
 // "Base_123": the part before the last "_" when only digits (at least one) follow it; empty otherwise.
 std::string NumberedCopyBase(const std::string& AName) {
@@ -67,14 +114,14 @@ void AppendFrameComponents(TFrame* AFrame, std::vector<TComponent*>& AItems) {
   }
   for (int i = 0; i < AFrame->ComponentCount(); ++i) {
     TComponent* owned = AFrame->Components(i);
-    const auto* control = dynamic_cast<const TControl*>(owned);
+    const auto* control = ObjectAs<TControl>(owned);
     if (isBaseComponent(owned) && control != nullptr && control->Parent() == AFrame) AItems.push_back(owned);
   }
 }
 
 int TabOrderCompareKey(TComponent* AComponent) {
   if (IKVTabOrder* tabOrder = TabOrderInterface(AComponent)) return tabOrder->get_TabOrder();
-  if (auto* frame = dynamic_cast<TFrame*>(AComponent))
+  if (auto* frame = ObjectAs<TFrame>(AComponent))
     if (IKVTabOrder* region = TabOrderInterface(frame->FindComponent(KVFrameRegionName)))
       return region->get_TabOrder();
   return 0;
@@ -167,7 +214,7 @@ void TKVContainer::Dispose(bool Freeing) {
     std::vector<TComponent*> listed;
     for (int i = 0; i < FImplementation->Count(); ++i) listed.push_back(FImplementation->Component(i));
     for (TComponent* component : listed) {
-      auto* control = dynamic_cast<TControl*>(component);
+      auto* control = ObjectAs<TControl>(component);
       if (control == nullptr || control->Parent() == nullptr || FImplementation->FindComponent(control) < 0) continue;
       control->SetParent(nullptr);
       if (FImplementation->FindComponent(control) >= 0) FImplementation->RemoveComponent(control);
@@ -197,10 +244,10 @@ void TKVContainer::KVAddComponent(TComponent* AComponent) {
 void TKVContainer::KVRemoveComponent(TComponent* AComponent) {
   if (FImplementation) FImplementation->RemoveComponent(AComponent);
   EraseFrom(FTabList, AComponent);
-  if (const auto* control = dynamic_cast<const TKVBaseHTMLControl*>(AComponent)) {
+  if (const auto* control = ObjectAs<TKVBaseHTMLControl>(AComponent)) {
     for (TComponent* owner : {control->OwnerFrame(), control->OwnerForm()})
       if (IKVTabListContainer* list = TabListContainer(owner)) EraseFrom(list->TabList(), AComponent);
-  } else if (const auto* container = dynamic_cast<const TKVHTMLContainer*>(AComponent)) {
+  } else if (const auto* container = ObjectAs<TKVHTMLContainer>(AComponent)) {
     if (IKVTabListContainer* list = TabListContainer(container->OwnerForm())) EraseFrom(list->TabList(), AComponent);
   }
 }
@@ -290,7 +337,7 @@ void TKVContainer::DoRender() {
       container->DoRender();
       continue;
     }
-    auto* frame = dynamic_cast<TFrame*>(component);
+    auto* frame = ObjectAs<TFrame>(component);
     if (frame == nullptr) continue;
     for (int k = 0; k < frame->ComponentCount(); ++k)
       if (IKVBaseContainer* container = BaseContainerInterface(frame->Components(k))) container->DoRender();
@@ -329,7 +376,7 @@ TKVContainerContext* TKVContainer::NewRenderContext(TKVApplication* ASession) {
 
 void TKVContainer::FrameAndRenderScripts(TKVCompContext* AContext, TComponent* AComponent) {
   if (AContext == nullptr) return;
-  auto* page = dynamic_cast<TKVPageContext40*>(AContext->PageContext());
+  auto* page = ObjectAs<TKVPageContext40>(AContext->PageContext());
   TKVContainerContext* containerContext = AContext->ContainerContext();
   const TKVContainerLayout* layout = containerContext != nullptr ? containerContext->LayoutMgr : nullptr;
   IKVHTML40Control* control = HTML40ControlInterface(AComponent);
@@ -340,14 +387,25 @@ void TKVContainer::FrameAndRenderScripts(TKVCompContext* AContext, TComponent* A
   if (IKVHTML40Component* component = HTML40ComponentInterface(AComponent)) component->RenderScripts(AContext);
 }
 
+TComponent* TKVContainer::FirstUploadControl() {
+  if (FRenderDepth > 0 && FUploadSearched) return FUploadControl;
+  TComponent* found = FindUploadControl(ListedComponents(this));
+  if (FRenderDepth == 0) return found;
+  FUploadSearched = true;
+  FUploadControl = found;
+  return found;
+}
+
 void TKVContainer::RenderComponents(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext) {
   if (AContainerContext == nullptr || !FImplementation) return;
+  if (FRenderDepth == 0) FUploadSearched = false;
+  const TRenderScope scope(FRenderDepth);
   const bool renderInvisible = GetRenderInvisibleControls();
   std::vector<TComponent*> items;
   std::vector<TComponent*> hidden;
   for (int i = 0; i < FImplementation->Count(); ++i) {
     TComponent* component = FImplementation->Component(i);
-    if (auto* frame = dynamic_cast<TFrame*>(component)) {
+    if (auto* frame = ObjectAs<TFrame>(component)) {
       if (CheckComponentForRender(frame) || frame->Visible()) AppendFrameComponents(frame, items);
     } else if (isBaseControl(component)) {
       if (IsShownControl(component)) {

@@ -128,6 +128,11 @@ class TKVContainer : public TKVBaseContainer,
   // Whether the container is a form (the form base answers true).
   virtual bool IsForm() const { return false; }
 
+  // The first visible upload control in the container's tree, depth first: through the visible containers, the
+  // forms and the visible frames in it. While the container's walk runs the tree does not change, so the answer is
+  // worked out once per render.
+  TComponent* FirstUploadControl();
+
   TKVContainerImplementation* ContainerImplementation() const noexcept { return FImplementation.get(); }
   // The layout manager; null when none. Set through set_LayoutMgr of the HTML 4.0 container or the form.
   TKVContainerLayout* LayoutMgr() const noexcept { return FLayoutMgr; }
@@ -168,6 +173,10 @@ class TKVContainer : public TKVBaseContainer,
   TKVContainerLayout* FLayoutMgr = nullptr;
   TOwned<TKVPaintHandler> FPaintHandler;
   std::unique_ptr<TKVDesignCanvas> FDesignCanvas;
+  // The render in progress and what it found out once.
+  int FRenderDepth = 0;
+  bool FUploadSearched = false;
+  TComponent* FUploadControl = nullptr;
 };
 
 // The tab order the walks sort by: a component's TabOrder, a frame's region's, otherwise 0.

@@ -138,7 +138,7 @@ int TKVContainerBorderOptions::GetPixelWidth() const {
 }
 
 void TKVContainerBorderOptions::AssignTo(TPersistent* Dest) const {
-  auto* dest = dynamic_cast<TKVContainerBorderOptions*>(Dest);
+  auto* dest = ObjectAs<TKVContainerBorderOptions>(Dest);
   if (dest == nullptr) {
     inherited::AssignTo(Dest);
     return;
@@ -156,7 +156,7 @@ TOwned<TKVFrameHTMLTag> TKVContainerBorderOptions::CreateFrame(TOwned<TKVMarkupL
                                                                TKVPageContext40* APageContext,
                                                                TComponent* AControl) const {
   const TKVBrowser browser = APageContext != nullptr ? APageContext->Browser() : brUnknown;
-  auto* htmlControl = dynamic_cast<IKVBaseHTMLControl*>(AControl);
+  auto* htmlControl = KVInterface<IKVBaseHTMLControl>(AControl);
   if (ATag && !ATag->GetTag().empty() && htmlControl != nullptr && htmlControl->get_WebFont() != nullptr)
     ATag->Params().SetValue(kStyleParam, EscapeHTMLQuotedAttribute(htmlControl->get_WebFont()->FontToStringStyle(browser)));
 
@@ -179,7 +179,7 @@ TOwned<TKVFrameHTMLTag> TKVContainerBorderOptions::CreateFrame(TOwned<TKVMarkupL
   }
   if (FBackgroundColor != clNone) style += "background-color:" + ColorToRGBString(FBackgroundColor) + ";";
   style += "padding:0;";
-  const auto* control = dynamic_cast<const TControl*>(AControl);
+  const auto* control = ObjectAs<TControl>(AControl);
   if (html40 != nullptr && html40->get_Clip() && control != nullptr &&
       BrowserTypeOf(APageContext).SubType != brsEdge) {
     const int extra = browser == brIE || browser == brOpera ? 0 : 2 * GetPixelWidth();
@@ -214,7 +214,7 @@ TOwned<TKVBorderOptions> TKVBorderOptions::Create(TKVColor AColor, int AWidth) {
 
 void TKVBorderOptions::Changed() {
   if (OnChange) OnChange(this);
-  if (auto* control = dynamic_cast<TControl*>(Control)) control->Invalidate();
+  if (auto* control = ObjectAs<TControl>(Control)) control->Invalidate();
 }
 
 void TKVBorderOptions::SetColor(TKVColor AValue) {
@@ -226,7 +226,7 @@ void TKVBorderOptions::SetWidth(int AValue) {
 }
 
 void TKVBorderOptions::AssignTo(TPersistent* Dest) const {
-  auto* dest = dynamic_cast<TKVBorderOptions*>(Dest);
+  auto* dest = ObjectAs<TKVBorderOptions>(Dest);
   if (dest == nullptr) {
     inherited::AssignTo(Dest);
     return;

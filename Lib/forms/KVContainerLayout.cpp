@@ -65,10 +65,10 @@ bool IsShownControl(TComponent* AComponent) {
 std::string TKVContainerLayout::RenderStyle(TComponent* /*AControl*/) { return {}; }
 
 bool TKVContainerLayout::GetNoFormTag() const {
-  const auto* control = dynamic_cast<const TControl*>(GetCurrentContainer());
+  const auto* control = ObjectAs<TControl>(GetCurrentContainer());
   for (const TWinControl* ancestor = control != nullptr ? control->Parent() : nullptr; ancestor != nullptr;
        ancestor = ancestor->Parent()) {
-    const auto* container = dynamic_cast<const TKVContainer*>(ancestor);
+    const auto* container = ObjectAs<TKVContainer>(ancestor);
     TKVContainerLayout* layout = container != nullptr ? container->LayoutMgr() : nullptr;
     if (layout != nullptr && layout->IsTemplateProcessor() && layout->Able()) return true;
   }
@@ -111,7 +111,7 @@ void TKVContainerLayout::ProcessControl(TKVContainerContext* AContainerContext, 
                                         TComponent* AComponent) {
   IKVBaseComponent* component = BaseComponentInterface(AComponent);
   if (AContainerContext == nullptr || component == nullptr) return;
-  const IKVInvisibleControlRenderer* renderer = dynamic_cast<IKVInvisibleControlRenderer*>(GetCurrentContainer());
+  const IKVInvisibleControlRenderer* renderer = KVInterface<IKVInvisibleControlRenderer>(GetCurrentContainer());
   const bool renderInvisible = renderer != nullptr && renderer->GetRenderInvisibleControls();
   const std::string name = HTMLNameOf(AComponent);
   TKVBaseComponentContext* context = AContainerContext->GetComponentContext(name);
@@ -141,7 +141,7 @@ void TKVContainerLayout::ProcessControls(TKVContainerContext* AContainerContext,
     ProcessControl(AContainerContext, APageContext, component);
     IKVBaseHTMLComponent* html = BaseHTMLComponentInterface(component);
     if (html == nullptr) continue;
-    auto* tag = dynamic_cast<TKVHTMLTag*>(AContainerContext->GetMarkupLanguageTag(html->get_ComponentName()));
+    auto* tag = ObjectAs<TKVHTMLTag>(AContainerContext->GetMarkupLanguageTag(html->get_ComponentName()));
     if (tag != nullptr) html->DoHTMLTag(tag);
   }
 }
@@ -151,7 +151,7 @@ void TKVContainerLayout::InsertClassID(TKVContainerContext* AContainerContext, T
   IKVHTML40Component* component = HTML40ComponentInterface(AComponent);
   if (AContainerContext == nullptr || component == nullptr) return;
   const std::string name = component->get_HTMLName();
-  auto* context = dynamic_cast<TKVCompContext*>(AContainerContext->GetComponentContext(name));
+  auto* context = ObjectAs<TKVCompContext>(AContainerContext->GetComponentContext(name));
   TKVMarkupLanguageTag* tag = context != nullptr ? context->GetMLTag() : nullptr;
   if (tag == nullptr) return;
   if (tag->Params().GetValue(kClassParam).empty())

@@ -98,13 +98,8 @@ bool FramesShrinkTheBox() {
 
 bool IsShown(TComponent* AComponent) {
   if (IKVBaseControl* control = BaseControlInterface(AComponent)) return control->get_Visible();
-  const auto* control = dynamic_cast<const TControl*>(AComponent);
+  const auto* control = ObjectAs<TControl>(AComponent);
   return control != nullptr && control->Visible();
-}
-
-bool IsFormComponent(TComponent* AComponent) {
-  const auto* container = dynamic_cast<const TKVContainer*>(AComponent);
-  return container != nullptr && container->IsForm();
 }
 
 // The hint as a title attribute value: escaped for the attribute, apostrophes as "&#39" (with the ";" only where a
@@ -125,39 +120,10 @@ std::string HintAttribute(std::string_view AHint) {
   return text;
 }
 
-// The first visible upload control among AComponents and, depth first, inside the visible containers, forms and
-// visible frames among them.
-TComponent* FindUploadControl(const std::vector<TComponent*>& AComponents);
-
-std::vector<TComponent*> ListedComponents(TComponent* AContainer) {
-  std::vector<TComponent*> components;
-  if (IKVBaseContainer* container = BaseContainerInterface(AContainer))
-    for (int i = 0; i < container->get_KVComponentsCount(); ++i) components.push_back(container->get_Component(i));
-  return components;
-}
-
-TComponent* FindUploadControl(const std::vector<TComponent*>& AComponents) {
-  for (TComponent* component : AComponents) {
-    if (const auto* control = dynamic_cast<const TKVCustomControl*>(component);
-        control != nullptr && control->IsUploadControl() && control->get_Visible())
-      return component;
-    if (isBaseContainer(component) && (IsFormComponent(component) || IsShown(component))) {
-      if (TComponent* found = FindUploadControl(ListedComponents(component))) return found;
-      continue;
-    }
-    auto* frame = dynamic_cast<TFrame*>(component);
-    if (frame == nullptr || !frame->Visible()) continue;
-    std::vector<TComponent*> owned;
-    for (int i = 0; i < frame->ComponentCount(); ++i) owned.push_back(frame->Components(i));
-    if (TComponent* found = FindUploadControl(owned)) return found;
-  }
-  return nullptr;
-}
-
 bool ActiveFormHasUploadControl() {
   const IKVFormSession* session = FormSession(CurrentWebApplication());
-  TKVBaseForm* form = session != nullptr ? session->GetActiveForm() : nullptr;
-  return form != nullptr && FindUploadControl(ListedComponents(form)) != nullptr;
+  auto* form = ObjectAs<TKVContainer>(session != nullptr ? session->GetActiveForm() : nullptr);
+  return form != nullptr && form->FirstUploadControl() != nullptr;
 }
 
 // ---- the asynchronous element ----------------------------------------------------------------------------------------
@@ -238,7 +204,7 @@ TKVHTMLControlImplementation::TKVHTMLControlImplementation(TKVBaseHTMLControl* A
       FStyleRenderOptions(std::make_unique<TKVStyleRenderOptions>()),
       FScriptEvents(TKVScriptEvents::Create(AControl)) {}
 
-TControl* TKVHTMLControlImplementation::PlatformControl() const { return dynamic_cast<TControl*>(Component()); }
+TControl* TKVHTMLControlImplementation::PlatformControl() const { return ObjectAs<TControl>(Component()); }
 
 IKVHTML40Control* TKVHTMLControlImplementation::HTML40Control() const { return HTML40ControlInterface(Component()); }
 
@@ -251,7 +217,7 @@ int TKVHTMLControlImplementation::Position(bool AVertical) const {
   const int own = AVertical ? control->Top() : control->Left();
   const TAlign align = control->Align();
   TWinControl* parent = control->Parent();
-  if (auto* frame = dynamic_cast<TFrame*>(parent)) {
+  if (auto* frame = ObjectAs<TFrame>(parent)) {
     const TWinControl* frameParent = frame->Parent();
     const TRect client = frameParent != nullptr ? frameParent->ClientRect() : TRect{};
     int position = (AVertical ? client.Top : client.Left) + own;
@@ -269,7 +235,7 @@ int TKVHTMLControlImplementation::Position(bool AVertical) const {
     if (browser == brSafari) position -= 1;
     position -= clientStart * (browser == brOpera || browser == brSafari ? 2 : 1);
   }
-  if (const auto* scrolling = dynamic_cast<const TScrollingWinControl*>(parent);
+  if (const auto* scrolling = ObjectAs<TScrollingWinControl>(parent);
       scrolling != nullptr && align != (AVertical ? alTop : alLeft))
     position += (AVertical ? scrolling->VertScrollBar() : scrolling->HorzScrollBar())->Position;
   return position;
@@ -282,13 +248,13 @@ std::string TKVHTMLControlImplementation::RenderStyle(TKVCompContext* AContext) 
   if (containerContext != nullptr && containerContext->LayoutMgr != nullptr)
     style += containerContext->LayoutMgr->RenderStyle(Component());
   if (ZIndex != kNoZIndex && options.RenderZIndex) style += "z-index: " + IntToStr(ZIndex + kZIndexBase) + "; ";
-  const auto* custom = dynamic_cast<const TKVCustomControl*>(Component());
-  const auto* html = dynamic_cast<const IKVBaseHTMLControl*>(Component());
+  const auto* custom = ObjectAs<TKVCustomControl>(Component());
+  const auto* html = KVInterface<IKVBaseHTMLControl>(Component());
   const int width = html != nullptr ? html->get_HTMLWidth() : PlatformControl()->Width();
   const int height = html != nullptr ? html->get_HTMLHeight() : PlatformControl()->Height();
   if (custom == nullptr || !custom->GetAutoSize() || options.RenderSize) {
     style += "width: " + IntToStr(width) + "px; ";
-    const auto* region = dynamic_cast<const IKVRegion*>(Component());
+    const auto* region = KVInterface<IKVRegion>(Component());
     if (region == nullptr || region->GetClipRegion()) style += "height: " + IntToStr(height) + "px; ";
   }
   TKVApplication* session = AContext != nullptr ? AContext->WebApplication() : nullptr;
@@ -303,14 +269,14 @@ std::string TKVHTMLControlImplementation::RenderStyle(TKVCompContext* AContext) 
 std::string TKVHTMLControlImplementation::ClientObjectOwner() const {
   const TWinControl* parent = PlatformControl()->Parent();
   const auto ownerOf = [](TComponent* AOwner) {
-    auto* html = dynamic_cast<IKVBaseHTMLComponent*>(AOwner);
+    auto* html = KVInterface<IKVBaseHTMLComponent>(AOwner);
     return (html != nullptr ? html->get_HTMLName() : BaseComponentInterface(AOwner)->get_ComponentName()) +
            std::string(kClientObjectSuffix);
   };
   auto* parentComponent = const_cast<TWinControl*>(parent);
   if (parent == nullptr || HTML40FormInterface(parentComponent) != nullptr) return std::string(kFormClientObject);
   if (isBaseComponent(parent)) return ownerOf(parentComponent);
-  if (dynamic_cast<const TFrame*>(parent) != nullptr && parent->Parent() != nullptr) {
+  if (ObjectAs<TFrame>(parent) != nullptr && parent->Parent() != nullptr) {
     TWinControl* frameParent = parent->Parent();
     if (!isBaseContainer(frameParent) || !isBaseComponent(frameParent)) return std::string(kFormClientObject);
     return ownerOf(frameParent);
@@ -321,10 +287,10 @@ std::string TKVHTMLControlImplementation::ClientObjectOwner() const {
 void TKVHTMLControlImplementation::RenderAlignment(TKVCompContext* AContext) const {
   TKVContainerContext* containerContext = AContext->ContainerContext();
   TKVContainerLayout* layout = containerContext != nullptr ? containerContext->LayoutMgr : nullptr;
-  if (layout == nullptr || (dynamic_cast<TKVLayoutMgrForm*>(layout) == nullptr && !layout->IsTemplateProcessor()))
+  if (layout == nullptr || (ObjectAs<TKVLayoutMgrForm>(layout) == nullptr && !layout->IsTemplateProcessor()))
     return;
   const TControl* source = PlatformControl();
-  if (isBaseContainer(source) && dynamic_cast<const TFrame*>(source->Parent()) != nullptr) source = source->Parent();
+  if (isBaseContainer(source) && ObjectAs<TFrame>(source->Parent()) != nullptr) source = source->Parent();
   const TAlign align = source->Align();
   const TAnchors anchors = source->Anchors();
   if (align == alNone && anchors == TAnchors{akLeft, akTop}) return;
@@ -347,7 +313,7 @@ void TKVHTMLControlImplementation::RenderAlignment(TKVCompContext* AContext) con
 void TKVHTMLControlImplementation::RenderScripts(TKVCompContext* AContext) {
   TControl* control = PlatformControl();
   if (AContext == nullptr || control->ComponentState().Contains(csDesigning)) return;
-  auto* page = dynamic_cast<TKVPageContext40*>(AContext->PageContext());
+  auto* page = ObjectAs<TKVPageContext40>(AContext->PageContext());
   const std::string name = getHTMLName();
   const std::string object = GetKVCLName();
   if (page != nullptr) page->AddToJavaScriptOnce("var " + object + " = null;");
@@ -398,7 +364,7 @@ std::string TKVHTMLControlImplementation::GetKVCLName() const {
 }
 
 bool TKVHTMLControlImplementation::WantsSubmitValidation() const {
-  const auto* control = dynamic_cast<const TKVCustomControl*>(Control());
+  const auto* control = ObjectAs<TKVCustomControl>(Control());
   return control != nullptr && control->DoSubmitValidation;
 }
 
@@ -451,7 +417,7 @@ void TKVCustomControl::set_Visible(bool AValue) {
 }
 
 void TKVCustomControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  if (const auto* region = dynamic_cast<const IKVRegion*>(Parent());
+  if (const auto* region = KVInterface<IKVRegion>(Parent());
       region != nullptr && !ComponentState().Contains(csDesigning)) {
     const int border = region->GetBorderPixelWidth();
     ALeft = std::max(ALeft, border);
@@ -657,7 +623,7 @@ void TKVCustomControl::RenderScripts(TKVCompContext* AContext) {
   HTMLControlImplementation()->RenderScripts(AContext);
   if (AContext == nullptr || !FUseFrame || ComponentState().Contains(csDesigning)) return;
   TKVContainerContext* containerContext = AContext->ContainerContext();
-  if (containerContext == nullptr || dynamic_cast<TKVLayoutMgrForm*>(containerContext->LayoutMgr) == nullptr) return;
+  if (containerContext == nullptr || ObjectAs<TKVLayoutMgrForm>(containerContext->LayoutMgr) == nullptr) return;
   const std::string object = HTMLControlImplementation()->GetKVCLName();
   AContext->AddToKVCLInitProc("if (" + object + ") {");
   AContext->AddToKVCLInitProc(object + ".BorderWidthPixels = " + IntToStr(USE_FRAME_WIDTH) + ";");

@@ -31,11 +31,11 @@ std::string PositionLine(IKVHTML40Control* AControl) {
 // ---- TKVHTML40ContainerImplementation ---------------------------------------------------------------------------------
 
 void TKVHTML40ContainerImplementation::CollectCandidates(TComponent* AComponent, std::vector<TComponent*>& ACandidates) {
-  if (auto* container = dynamic_cast<TKVContainer*>(AComponent)) {
+  if (auto* container = ObjectAs<TKVContainer>(AComponent)) {
     ACandidates.push_back(AComponent);
     for (int i = 0; i < container->get_KVComponentsCount(); ++i) {
       TComponent* child = container->get_Component(i);
-      if (auto* frame = dynamic_cast<TFrame*>(child)) {
+      if (auto* frame = ObjectAs<TFrame>(child)) {
         std::vector<TComponent*> frameItems;
         AppendFrameComponents(frame, frameItems);
         for (TComponent* item : frameItems) CollectCandidates(item, ACandidates);
@@ -60,9 +60,10 @@ void TKVHTML40ContainerImplementation::RenderAsyncComponents(TKVContainerContext
                                                              TKVPageContext40* APageContext) {
   if (AContainerContext == nullptr) return;
   std::vector<TComponent*> candidates;
+  candidates.reserve(static_cast<std::size_t>(FContainer->get_KVComponentsCount()));
   for (int i = 0; i < FContainer->get_KVComponentsCount(); ++i) {
     TComponent* component = FContainer->get_Component(i);
-    if (auto* frame = dynamic_cast<TFrame*>(component)) {
+    if (auto* frame = ObjectAs<TFrame>(component)) {
       std::vector<TComponent*> frameItems;
       AppendFrameComponents(frame, frameItems);
       for (TComponent* item : frameItems) CollectCandidates(item, candidates);

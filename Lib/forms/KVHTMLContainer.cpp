@@ -10,14 +10,14 @@ namespace korvella {
 namespace {
 
 bool IsFormContainer(const TComponent* AComponent) {
-  const auto* container = dynamic_cast<const TKVContainer*>(AComponent);
+  const auto* container = ObjectAs<TKVContainer>(AComponent);
   return container != nullptr && container->IsForm();
 }
 
-bool IsFrame(const TComponent* AComponent) { return dynamic_cast<const TFrame*>(AComponent) != nullptr; }
+bool IsFrame(const TComponent* AComponent) { return ObjectAs<TFrame>(AComponent) != nullptr; }
 
 std::vector<TComponent*>* TabListOf(TComponent* AComponent) {
-  auto* container = dynamic_cast<IKVTabListContainer*>(AComponent);
+  auto* container = KVInterface<IKVTabListContainer>(AComponent);
   return container != nullptr ? &container->TabList() : nullptr;
 }
 
@@ -27,17 +27,17 @@ TComponent* TKVHTMLContainer::OwnerForm() const {
   TWinControl* parent = Parent();
   if (parent == nullptr) return nullptr;
   if (IsFormContainer(parent)) return parent;
-  if (const auto* container = dynamic_cast<const TKVHTMLContainer*>(parent)) return container->OwnerForm();
+  if (const auto* container = ObjectAs<TKVHTMLContainer>(parent)) return container->OwnerForm();
   if (!IsFrame(parent)) return nullptr;
   TWinControl* frameParent = parent->Parent();
   if (IsFormContainer(frameParent)) return frameParent;
-  if (const auto* container = dynamic_cast<const TKVHTMLContainer*>(frameParent)) return container->OwnerForm();
+  if (const auto* container = ObjectAs<TKVHTMLContainer>(frameParent)) return container->OwnerForm();
   return nullptr;
 }
 
 TComponent* TKVHTMLContainer::OwnerFrame() const {
   TWinControl* parent = Parent();
-  if (const auto* container = dynamic_cast<const TKVHTMLContainer*>(parent)) return container->OwnerFrame();
+  if (const auto* container = ObjectAs<TKVHTMLContainer>(parent)) return container->OwnerFrame();
   if (IsFrame(parent)) return const_cast<TKVHTMLContainer*>(this);
   return nullptr;
 }
@@ -66,7 +66,7 @@ void TKVHTMLContainer::setTabOrder(int AValue) {
 }
 
 int TKVHTMLContainer::get_RealTabOrder() const {
-  auto* form = dynamic_cast<IKVTabListContainer*>(OwnerForm());
+  auto* form = KVInterface<IKVTabListContainer>(OwnerForm());
   return form != nullptr ? form->RealTabOrder(this) : -1;
 }
 

@@ -115,7 +115,7 @@ void TKVLayoutMgrForm::Process(TKVRenderStream& AStream, TKVContainerContext* AC
     TComponent* component = AContainerContext->GetControlInstanceFromIndex(i);
     IKVBaseHTMLComponent* html = BaseHTMLComponentInterface(component);
     if (html == nullptr) continue;
-    auto* context = dynamic_cast<TKVCompContext*>(AContainerContext->GetComponentContext(html->get_HTMLName()));
+    auto* context = ObjectAs<TKVCompContext>(AContainerContext->GetComponentContext(html->get_HTMLName()));
     if (context == nullptr) continue;
     if (!AContainerContext->CacheControls()) {
       context->SetMLTag(html->RenderMarkupLanguageTag(context));
@@ -126,7 +126,7 @@ void TKVLayoutMgrForm::Process(TKVRenderStream& AStream, TKVContainerContext* AC
     if (isBaseContainer(component)) {
       wrapper.Flush(body);
       if (tag == nullptr) continue;
-      if (inputOrSubmit && dynamic_cast<TKVHTMLContainer*>(component) == nullptr)
+      if (inputOrSubmit && ObjectAs<TKVHTMLContainer>(component) == nullptr)
         wrapper.Add(html, tag);
       else
         html->MakeHTMLTag(tag, body);

@@ -24,9 +24,11 @@ constexpr std::string_view kLoadEvent = "load";
 constexpr std::string_view kOnLoadParam = "onload";
 constexpr std::string_view kClientObjectSuffix = "KVCL";
 
-bool IsBlank(const TStrings& ALines) {
+// Only characters up to the blank (control characters and blanks) in every line, as Trim sees them.
+bool IsBlank(const TStringList& ALines) {
   for (int i = 0; i < ALines.Count(); ++i)
-    if (!Trim(ALines.Get(i)).empty()) return false;
+    for (const char c : ALines.StringRef(i))
+      if (static_cast<unsigned char>(c) > ' ') return false;
   return true;
 }
 
@@ -96,7 +98,7 @@ std::string TKVScriptEventsItem::CodeText() const { return WithoutLastLineBreak(
 void TKVScriptEventsItem::AddHookScript(const std::string& AText) { FHookedCode.push_back(AText); }
 
 void TKVScriptEventsItem::Assign(const TPersistent* Source) {
-  const auto* source = dynamic_cast<const TKVScriptEventsItem*>(Source);
+  const auto* source = ObjectAs<TKVScriptEventsItem>(Source);
   if (source == nullptr) {
     inherited::Assign(Source);
     return;
@@ -176,7 +178,20 @@ void TKVScriptEvents::RebuildIndex() {
 
 void TKVScriptEvents::Update(TCollectionItem* AItem) {
   inherited::Update(AItem);
-  if (AItem == nullptr) RebuildIndex();
+  // The items keep the index as they go; it is rebuilt only when it does not list every named item (after items
+  // were read or copied in a batch).
+  if (AItem == nullptr && !IndexListsEveryItem()) RebuildIndex();
+}
+
+bool TKVScriptEvents::IndexListsEveryItem() const {
+  int named = 0;
+  for (int i = 0; i < Count(); ++i) {
+    const TKVScriptEventsItem* item = GetItem(i);
+    if (item->GetEvent().empty()) continue;
+    ++named;
+    if (FIndex.IndexOfObject(item) < 0) return false;
+  }
+  return named == FIndex.Count();
 }
 
 void TKVScriptEvents::Discard(TKVScriptEventsItem* AItem) {
@@ -206,14 +221,15 @@ void TKVScriptEvents::HookEvent(const std::string& AEvent, const std::string& AS
   if (script.empty()) return;
   if (script.find(kReturn) == std::string::npos) script += kReturnTrue;
   if (!EndsStr(kStatementEnd, script)) script += kStatementEnd;
-  if (Trim(GetItemByEvent(AEvent)).empty())
-    SetItemByEvent(AEvent, script);
+  TKVScriptEventsItem* item = FindEvent(AEvent);
+  if (item != nullptr && !IsBlank(*item->FEventCode))
+    item->AddHookScript(script);
   else
-    FindEvent(AEvent)->AddHookScript(script);
+    SetItemByEvent(AEvent, script);
 }
 
 void TKVScriptEvents::RenderEvents(TKVCompContext* AContext) {
-  auto* control = dynamic_cast<IKVBaseHTMLComponent*>(Owner());
+  auto* control = KVInterface<IKVBaseHTMLComponent>(Owner());
   if (AContext == nullptr || control == nullptr || Count() == 0) return;
   const std::string name = control->get_HTMLName();
   const std::string_view parameter = AContext->Browser() == brIE ? std::string_view() : kEventParameter;
@@ -222,7 +238,7 @@ void TKVScriptEvents::RenderEvents(TKVCompContext* AContext) {
     const std::string event = LowerCase(item->GetEvent());
     const std::string clientEvent = StartsStr(kEventPrefix, event) ? event.substr(kEventPrefix.size()) : event;
     const std::string function = name + "_" + event;
-    if (!item->GetEventCode()->Text().empty() && !IsBlank(*item->GetEventCode())) {
+    if (!IsBlank(*item->FEventCode)) {
       AContext->AddToJavaScriptOnce(HandlerFunction(function, parameter, item->GetEventCode()->Text()));
       if (SameText(clientEvent, kLoadEvent))
         control->get_ExtraTagParams()->SetValue(kOnLoadParam, function + "()");

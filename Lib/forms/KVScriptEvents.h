@@ -114,6 +114,7 @@ class TKVScriptEvents : public TCollection {
   friend class TKVScriptEventsItem;
 
   void RebuildIndex();
+  bool IndexListsEveryItem() const;
   // The item leaves the collection now and is freed by the collection later.
   void Discard(TKVScriptEventsItem* AItem);
   void FreeDiscarded() noexcept;
