@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Lib/forms/KVHTML40Container.h"
+#include "platform/classes/FormReader.h"
 #include "platform/controls/Forms.h"
 #include "tests/forms/KVPageTestSupport.h"
 
@@ -257,6 +258,54 @@ TEST(KVContainerContextTest, AControlFreedWhileARenderListsItIsForgotten) {
   Free(region);
   EXPECT_EQ(f.Form->get_ContainerContext()->GetControlInstance("REGION1"), nullptr);
   EXPECT_EQ(f.Form->get_KVComponentsCount(), 0);
+}
+
+}  // namespace
+}  // namespace korvella::test
+
+namespace korvella::test {
+namespace {
+
+// A control whose tab order is stored with the form.
+class TTabbedEdit : public TTestEditBox {
+ public:
+  KV_CLASS(TTabbedEdit, TTestEditBox)
+  KV_PUBLISHED_PROP(TabOrder, get_TabOrder, set_TabOrder)
+};
+
+class TTabbedForm : public TTestPageForm {
+ public:
+  KV_CLASS(TTabbedForm, TTestPageForm)
+};
+
+TEST(KVContainerTabOrderTest, StoredTabOrdersOrderTheFormAfterLoading) {
+  RegisterClasses({&TTabbedEdit::StaticClass(), &TTabbedForm::StaticClass(), &TTestPageRegion::StaticClass()});
+  const std::string resource =
+      "object TabbedForm: TTabbedForm\n"
+      "  object A: TTabbedEdit\n    TabOrder = 2\n  end\n"
+      "  object B: TTabbedEdit\n    TabOrder = 0\n  end\n"
+      "  object Panel: TTestPageRegion\n"
+      "    object C: TTabbedEdit\n      TabOrder = 1\n    end\n"
+      "  end\n"
+      "  object D: TTabbedEdit\n    TabOrder = 1\n  end\n"
+      "end\n";
+  const TOwned<TKVApplication> session = PageSession();
+  TCurrentSession current(session.get());
+  auto* form = static_cast<TTabbedForm*>(TKVBaseForm::CreateBare(&TTabbedForm::StaticClass(), session.get()));
+  ReadComponentFromText(resource, form);
+  std::vector<std::string> tabs;
+  for (TComponent* component : form->TabList()) tabs.push_back(component->Name());
+  EXPECT_EQ(tabs, (std::vector<std::string>{"B", "C", "D", "A", "Panel"}))
+      << "ascending by the stored orders; equal ones keep their place; the region has none stored";
+  auto* panel = static_cast<TTestPageRegion*>(form->FindComponent("Panel"));
+  EXPECT_EQ(panel->get_TabOrder(), 4);
+  panel->set_TabOrder(0);
+  EXPECT_EQ(form->TabList().front(), panel);
+  EXPECT_EQ(panel->StoredTabOrder(), 0);
+  panel->set_TabOrder(40);
+  EXPECT_EQ(form->TabList().back(), panel) << "beyond the end: appended";
+  EXPECT_EQ(panel->StoredTabOrder(), 40);
+  EXPECT_EQ(panel->OwnerForm(), form);
 }
 
 }  // namespace
