@@ -2,6 +2,7 @@
 #include "demo/DemoMainForm.h"
 
 #include "Lib/core/KVStreams.h"
+#include "Lib/core/KVProtocol.h"
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVSessionCookies.h"
 #include "platform/rtl/Escape.h"
@@ -34,15 +35,11 @@ void TDemoMainForm::GenerateForm(TKVRenderStream* AStream) {
   page += "<p>Submits: " + IntToStr(FSubmits) + "</p>\r\n";
   page += "<p>Window: " + IntToStr(session->FormWidth) + " x " + IntToStr(session->FormHeight) + "</p>\r\n";
   page += "<form name=\"SubmitForm\" method=\"post\" action=\"" + EscapeHTMLAttribute(session->FormAction) + "\">\r\n";
-  page += HiddenField("KV_FormName", Name());
+  page += HiddenField(FormNameField, Name());
   page += HiddenField(SessionIDField, session->AppID());
   page += HiddenField(TrackIDField, IntToStr(session->TrackID));
   page += kPageTail;
   AStream->WriteString(page);
-}
-
-void TDemoMainForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  TKVBaseForm::SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
 }  // namespace korvella::demo

@@ -25,11 +25,13 @@
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVFormListManager.h"
 #include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVProtocol.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "Lib/core/KVStrings.h"
 #include "Lib/core/KVSystem.h"
+#include "Lib/core/KVUtils.h"
 #include "host/HttpListener.h"
 #include "platform/classes/Classes.h"
 #include "platform/rtl/FileSystem.h"
@@ -43,7 +45,6 @@ namespace korvella {
 namespace {
 
 constexpr std::string_view kDefaultAddress = "127.0.0.1";
-constexpr std::string_view kCallbackKey = "callback";
 constexpr int kMinThreads = 4;
 // The main loop delivers the log this often. It does not wait on the log queue itself: that would wake it for
 // every reply's byte count, a thread switch per request under load.
@@ -58,6 +59,7 @@ constexpr std::string_view kBadSwitch = "Unknown command-line switch \"%s\".";
 constexpr std::string_view kBadValue = "The switch %s needs a whole number from %d to %d.";
 constexpr std::string_view kMissingValue = "The switch %s needs a value.";
 constexpr std::string_view kLogFailure = "A log receiver failed: ";
+constexpr std::string_view kWarning = "Warning: ";
 
 // The session each connection thread serves while a request runs.
 thread_local TKVApplication* GThreadSession = nullptr;
@@ -152,9 +154,9 @@ std::string URLOf(std::string_view AScheme, const std::string& AAddress, std::ui
 // fields only.
 void MergeCallbackKey(TWebRequest& ARequest) {
   if (ARequest.MethodType() != mtPost) return;
-  const std::string callback = ARequest.QueryFields().Values(kCallbackKey);
-  if (callback.empty() || ARequest.ContentFields().IndexOfName(kCallbackKey) >= 0) return;
-  ARequest.ContentFields().Add(std::string(kCallbackKey) + "=" + callback);
+  const std::string callback = ARequest.QueryFields().Values(CallbackQueryKey);
+  if (callback.empty() || ARequest.ContentFields().IndexOfName(CallbackQueryKey) >= 0) return;
+  ARequest.ContentFields().Add(std::string(CallbackQueryKey) + "=" + callback);
 }
 
 int SwitchNumber(int AArgC, char** AArgV, int& AIndex, std::string_view AName, int AMin, int AMax) {
@@ -186,6 +188,7 @@ struct TKVStart::TImpl {
   TKVStartOptions Options;
   std::mutex OutLock;
   std::optional<TKVUnits> Units;
+  bool OwnWarnings = false;
   TOwned<TComponent> Controller;
   TOwned<TKVServer> Server;
   std::unique_ptr<THttpListener> Plain;
@@ -266,6 +269,12 @@ void TKVStart::Start() {
   FixTimeZone();
   FImpl->Units.emplace();
   InstallHostHooks();
+  if (!GWarningProc) {
+    // Warnings (failures that teardown had to swallow, unhandled exceptions of the application) join the console
+    // log; they may come from any thread.
+    GWarningProc = [impl = FImpl.get()](const std::string& AMsg) { impl->Print(std::string(kWarning) + AMsg); };
+    FImpl->OwnWarnings = true;
+  }
   if (!GFormListManager) GFormListManager = std::make_unique<TKVFormListManager>(SessionDataModules);
   if (gServerControllerClass == nullptr) throw EKVException(std::string(kNoControllerClass));
   FImpl->Controller.reset(TComponent::CreateComponent(gServerControllerClass, nullptr));
@@ -316,6 +325,10 @@ void TKVStart::Stop() {
   impl.Secure.reset();
   impl.Plain.reset();
   impl.Units.reset();
+  if (impl.OwnWarnings) {
+    GWarningProc = nullptr;
+    impl.OwnWarnings = false;
+  }
 }
 
 std::uint16_t TKVStart::Port() const noexcept { return FImpl->Plain ? FImpl->Plain->Port() : 0; }

@@ -5,6 +5,7 @@
 // EKVException (or for the platform's Exception) still catches. Declare descendants with KV_DECLARE_KV_EXCEPTION.
 #pragma once
 
+#include <exception>
 #include <string>
 
 #include "platform/rtl/Exceptions.h"
@@ -47,5 +48,40 @@ KV_DECLARE_KV_EXCEPTION(EKVException, Exception);
 
 // A frame was placed without the container region it needs.
 KV_DECLARE_KV_EXCEPTION(EKVNoFrameContainer, EKVException);
+
+// An exception that is not the framework's (a std::exception or anything else), raised by application code and
+// carried to the controller's exception event and the message display as a framework exception. Its Message is a
+// text safe to show (RSUnexpectedError); what the original said is kept in Detail for the log and never shown.
+class EKVUnexpectedException : public TKVExceptionHelpers<EKVUnexpectedException, EKVException> {
+ public:
+  using TKVExceptionHelpers::TKVExceptionHelpers;
+  // Inside a catch block: the exception being handled.
+  static EKVUnexpectedException FromCurrent();
+  const char* ClassName() const noexcept override { return "EKVUnexpectedException"; }
+  const std::string& Detail() const noexcept { return FDetail; }
+  std::exception_ptr Original() const noexcept { return FOriginal; }
+
+ private:
+  std::string FDetail;
+  std::exception_ptr FOriginal;
+};
+
+// Hands the detail of an EKVUnexpectedException that nothing handled to the warning hook (the log): its text is
+// never shown to a client. Other exceptions are left alone (they are shown).
+void ReportUnhandledException(const Exception& AException);
+
+// Runs AWork; whatever it raises reaches AHandler (called with an Exception&) as a framework exception: a framework
+// exception as it is, anything else as an EKVUnexpectedException.
+template <class W, class H>
+void CatchAsFrameworkException(W&& AWork, H&& AHandler) {
+  try {
+    AWork();
+  } catch (Exception& E) {
+    AHandler(E);
+  } catch (...) {
+    EKVUnexpectedException E = EKVUnexpectedException::FromCurrent();
+    AHandler(E);
+  }
+}
 
 }  // namespace korvella

@@ -5,6 +5,7 @@
 
 #include "Lib/core/KVException.h"
 #include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVUtils.h"
 
 namespace korvella {
 
@@ -27,6 +28,9 @@ TKVGetAppPath GGetAppPath;
 
 namespace {
 int GInitCount = 0;  // nesting of InitializeKVGlobal; touched only by the host's start-up and shutdown
+
+// Failures that teardown and background passes swallow reach the warning hook.
+void WarnSwallowedFailure(const std::string& AText) { Warning(AText); }
 }  // namespace
 
 void CheckNotServerType(TKVServerType AType) {
@@ -44,11 +48,12 @@ bool IsSupportedFormType(const TObject* AForm) {
 }
 
 void InitializeKVGlobal() {
-  ++GInitCount;
+  if (GInitCount++ == 0) SetSwallowedFailureProc(&WarnSwallowedFailure);
 }
 
 void FinalizeKVGlobal() {
   if (GInitCount > 0 && --GInitCount > 0) return;  // an outer start-up still holds the unit
+  SetSwallowedFailureProc(nullptr);
   std::vector<TClass>().swap(GKVFormTypes);
   GTestFramework.reset();
 }

@@ -83,8 +83,9 @@ void RegisterKVFormType(TClass AClass);
 // True when AForm is an instance of a registered form base class or of a descendant of one.
 bool IsSupportedFormType(const TObject* AForm);
 
-// Unit start-up and shutdown, called by the host in pairs; only the outermost finalisation frees
-// GKVFormTypes and releases GTestFramework.
+// Unit start-up and shutdown, called by the host in pairs. The outermost start-up routes the failures that teardown
+// swallows (ReportSwallowedFailure) to the warning hook (Warning, GWarningProc); only the outermost finalisation
+// withdraws that, frees GKVFormTypes and releases GTestFramework.
 void InitializeKVGlobal();
 void FinalizeKVGlobal();
 

@@ -103,6 +103,7 @@ namespace korvella {
   X(RSExceptionSessionExpired, "Your session has expired. You will have to restart the application. In order to keep sessions from expiring you may set the session timeout parameter to a higher value. The current session timeout value is %d minute%s.") \
   X(RSExceptionOther, "Depending on the error condition, it might be possible to restart the application.") \
   X(RSTrappedException, "The following exception%s occured\r\n%s") \
+  X(RSUnexpectedError, "An unexpected error occurred in the application.") \
   X(RSOK, "OK") \
   X(RSShowMessageNotSupported, "ShowMessage is not supported in this mode.") \
   X(RSAppStartedAndListening, "Application started and listening.") \

@@ -65,6 +65,7 @@ void TKVBaseForm::DoDestroy() noexcept {
   try {
     OnDestroy(this);
   } catch (...) {
+    ReportSwallowedFailure("OnDestroy of form " + Name());
   }
 }
 

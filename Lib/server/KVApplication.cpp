@@ -11,12 +11,14 @@
 #include <utility>
 
 #include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVProtocol.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVStreams.h"
 #include "Lib/core/KVSystem.h"
 #include "Lib/core/KVUtils.h"
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/forms/KVRenderContext.h"
 #include "Lib/server/KVBrowserDetection.h"
 #include "Lib/server/KVCallBack.h"
 #include "Lib/server/KVServer.h"
@@ -44,7 +46,6 @@ constexpr const char* kUnsafeSessionID =
 constexpr const char* kNoRequest = "The session is not serving a request.";
 constexpr const char* kListIndexError = "List index out of bounds (%d)";
 constexpr std::string_view kUserCacheFolder = "user/";
-constexpr std::string_view kExecPath = "/$";
 constexpr std::string_view kSwitchCall = "call?KVAPP/";
 constexpr std::string_view kExceptionTemplate = "KVException.html";
 constexpr int kDefaultSessionTimeout = 10;  // minutes, the controller's default, used when there is none
@@ -196,7 +197,7 @@ void TKVApplication::InitApplication(TKVBrowserType ABrowserType, const std::str
   FCallBackResponse = std::make_unique<TKVCallBackResponse>(this);
   if (controller != nullptr && controller->AllowMultipleSessionsPerUser) {
     if (GAppType == atISAPI)
-      AppURLBase = KVStringReplace(AppURLBase, kExecPath, "/" + FAppID + std::string(kExecPath));
+      AppURLBase = KVStringReplace(AppURLBase, KVExecPath, "/" + FAppID + std::string(KVExecPath));
     else
       AppURLBase += "/" + FAppID;
   }
@@ -237,18 +238,21 @@ void TKVApplication::Destroy() {
       Controller()->DoCloseSession(this);
     } catch (...) {
       // Application code must not stop a session from going.
+      ReportSwallowedFailure("OnCloseSession");
     }
   }
   if (FAnnounced && GSessions && GSessions->OnDestroy) {
     try {
       GSessions->OnDestroy(this);
     } catch (...) {
+      ReportSwallowedFailure("The session registry's OnDestroy");
     }
   }
   if (TComponent* data = std::exchange(FData, nullptr)) Free(data);
   try {
     inherited::Destroy();
   } catch (...) {
+    ReportSwallowedFailure("Freeing a session's forms");
   }
   FActiveForms.clear();
   FReleasedForms.clear();
@@ -427,20 +431,26 @@ void TKVApplication::ExecuteActiveForm(const TStrings& AParams) {
   const std::string marker = FAppID + IntToStr(TrackID);
   for (int at = params.IndexOf(marker); at >= 0; at = params.IndexOf(marker)) params.Delete(at);
   RedirectURL.clear();
-  try {
-    if (TKVBaseForm* form = GetActiveForm()) {
-      form->PostedValues().Assign(&params);
-      form->ExecuteForm();
-    }
-    FreeReleasedForms();
-  } catch (Exception& E) {
-    TKVServerControllerBase* controller = Controller();
-    bool handled = false;
-    const bool assigned = controller != nullptr && controller->DoException(this, E, handled);
-    if (!(assigned && handled))
-      ShowMessage(E.Message, controller != nullptr ? controller->ExceptionDisplayMode : smAlert,
-                  std::string(kExceptionTemplate));
-  }
+  // Whatever the application raises (its own exceptions or any other) goes to the controller's exception event;
+  // unless that handles it, the message is shown: the exception's own for a framework exception, else a general
+  // text, the detail going to the log.
+  CatchAsFrameworkException(
+      [&] {
+        if (TKVBaseForm* form = GetActiveForm()) {
+          form->PostedValues().Assign(&params);
+          form->ExecuteForm();
+        }
+        FreeReleasedForms();
+      },
+      [this](Exception& E) {
+        TKVServerControllerBase* controller = Controller();
+        bool handled = false;
+        const bool assigned = controller != nullptr && controller->DoException(this, E, handled);
+        if (assigned && handled) return;
+        ReportUnhandledException(E);
+        ShowMessage(E.Message, controller != nullptr ? controller->ExceptionDisplayMode : smAlert,
+                    std::string(kExceptionTemplate));
+      });
   const bool ownReply =
       FResponse != nullptr && (FResponse->ContentStream() != nullptr || !FResponse->Content.empty());
   if (ownReply || !RedirectURL.empty()) return;
@@ -487,14 +497,14 @@ void TKVApplication::RequireResponse() const {
 
 std::string TKVApplication::GetExecAction() const {
   if (!AppFormURL.empty()) return AppFormURL;
-  return AppURLBase.find(kExecPath) == std::string::npos ? AppURLBase + std::string(kExecPath) : AppURLBase;
+  return AppURLBase.find(KVExecPath) == std::string::npos ? AppURLBase + std::string(KVExecPath) : AppURLBase;
 }
 
 std::string TKVApplication::GetInternalURLBase() const {
   TKVServerControllerBase* controller = Controller();
   if (GAppType == atISAPI && controller != nullptr && !controller->UseInternalFiles())
     return controller->InternalFilesURL();
-  return AppURLBase.find(kExecPath) == std::string::npos ? AppURLBase + std::string(kExecPath) : AppURLBase;
+  return AppURLBase.find(KVExecPath) == std::string::npos ? AppURLBase + std::string(KVExecPath) : AppURLBase;
 }
 
 std::string TKVApplication::FullApplicationURL(const TWebRequest& ARequest) {
@@ -589,9 +599,9 @@ void TKVApplication::ShowMessage(const std::string& AMessage, TKVShowMessageType
       form->AddToInitProc("window.alert(\"" + EscapeJSString(AMessage) + "\");\r\n");
       return;
     case smNewWindow:
-      form->AddToInitProcNewWindowCode(std::string(kMessageWindowOpen) + MessageWindowText(RSMessageDialog) +
-                                       std::string(kMessageWindowBody) + MessageWindowText(AMessage) +
-                                       std::string(kMessageWindowClose));
+      form->get_PageContext()->AddToInitProcNewWindowCode(
+          std::string(kMessageWindowOpen) + MessageWindowText(RSMessageDialog) + std::string(kMessageWindowBody) +
+          MessageWindowText(AMessage) + std::string(kMessageWindowClose));
       return;
     default:
       ShowMessageInSameWindow(AMessage, AType, ATemplate);
@@ -635,7 +645,8 @@ void TKVApplication::NewWindow(const std::string& AURL, const std::string& AName
     if (FCallBackResponse) FCallBackResponse->AddJavaScriptToExecute(script);
     return;
   }
-  if (IKVHTML40Form* form = HTML40FormInterface(GetActiveForm())) form->AddToInitProcNewWindowCode(script);
+  if (IKVHTML40Form* form = HTML40FormInterface(GetActiveForm()))
+    form->get_PageContext()->AddToInitProcNewWindowCode(script);
 }
 
 // ---- TKVApplication: downloads
@@ -922,11 +933,13 @@ void FreeSession(TKVApplication* ASession) noexcept {
     if (previous == ASession) previous = nullptr;  // never left pointing at the freed session
     SetCurrentSession(ASession);
   } catch (...) {
+    ReportSwallowedFailure("Making a freed session the thread's");
   }
   Free(ASession);
   try {
     SetCurrentSession(previous);
   } catch (...) {
+    ReportSwallowedFailure("Restoring the thread's session");
   }
 }
 

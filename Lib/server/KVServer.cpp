@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVProtocol.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVStrings.h"
 #include "Lib/core/KVUtils.h"
@@ -16,6 +17,7 @@
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVBrowserDetection.h"
 #include "Lib/server/KVServerControllerBase.h"
+#include "Lib/server/KVServerPages.h"
 #include "Lib/server/KVSessionCookies.h"
 #include "platform/rtl/Escape.h"
 #include "platform/rtl/FileSystem.h"
@@ -38,7 +40,6 @@ namespace {
 
 constexpr std::string_view kDefaultActionName = "Default";
 constexpr std::string_view kDefaultActionPath = "/";
-constexpr std::string_view kNoCompression = "no-compression";
 constexpr std::string_view kPragma = "Pragma";
 constexpr std::string_view kNoCache = "no-cache";
 constexpr std::string_view kExpires = "Expires";
@@ -51,8 +52,6 @@ constexpr std::string_view kAuthorizationField = "Authorization";
 constexpr std::string_view kAuthUserField = "Auth_User";
 constexpr std::string_view kAuthPassField = "Auth_Pass";
 constexpr std::string_view kBasicScheme = "Basic";
-constexpr std::string_view kActionParam = "KV_Action";
-constexpr std::string_view kFormNameParam = "KV_FormName";
 constexpr std::string_view kIndexFile = "index.html";
 constexpr std::string_view kFaviconFile = "favicon.ico";
 constexpr std::string_view kFaviconResource = "KV_FAVICON";
@@ -71,70 +70,59 @@ constexpr std::string_view kShortDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu"
 constexpr std::string_view kShortMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-constexpr std::string_view kTLSRedirectHead = "<META HTTP-EQUIV=\"Refresh\"CONTENT=\"0;URL=https://";
-constexpr std::string_view kTLSRedirectTail =
-    "/\">\r\n<meta http-equiv=\"cache-control\" content=\"no-cache\">\r\n"
-    "<meta http-equiv=\"pragma\" content=\"no-cache\">";
-
-constexpr std::string_view kPartialRedirectHead = "<html>\r\n<head>\r\n<script>\r\n";
-constexpr std::string_view kPartialRedirectCall = " KVTop().window.location.href = \"";
-constexpr std::string_view kPartialRedirectTail = "\";</script>\r\n</head></html>";
-
-constexpr std::string_view kAuthFailedHead = "<html><body><b>";
-constexpr std::string_view kAuthFailedTail = "</b></body></html>";
-constexpr std::string_view kAuthFailedType = "text/html";
-
-// The page that measures the browser window and posts the size with the new session's ids.
-constexpr std::string_view kSizeProbeHead =
-    "<HTML><HEAD><TITLE></TITLE><meta http-equiv=\"cache-control\" content=\"no-cache\">\r\n"
-    "<meta http-equiv=\"pragma\" content=\"no-cache\">\r\n"
-    "<SCRIPT>\r\n"
-    "var ie4 = (document.all)? true:false;\r\n"
-    "var ns6 = (document.getElementById)? true && !ie4:false;\r\n"
-    "function Initialize() {\r\n"
-    "var lWidth;\r\n"
-    "var lHeight;\r\n"
-    "if (ns6) {\r\n"
-    "  lWidth = window.innerWidth - 30;\r\n"
-    "  lHeight = window.innerHeight - 30;\r\n"
-    "} else {\r\n"
-    "  lWidth = document.body.clientWidth;\r\n"
-    "  lHeight = document.body.clientHeight;\r\n"
-    "   if (lWidth == 0) { lWidth = undefined;}\r\n"
-    "   if (lHeight == 0) { lHeight = undefined;}\r\n"
-    "}\r\n"
-    "document.forms[0].elements[\"KV_width\"].value = lWidth;\r\n"
-    "document.forms[0].elements[\"KV_height\"].value = lHeight;\r\n"
-    "document.forms[0].submit();\r\n"
-    "}</SCRIPT></HEAD><BODY onload=\"Initialize()\">\r\n"
-    "<NOSCRIPT>";
-constexpr std::string_view kSizeProbeForm = "</NOSCRIPT>\r\n<form method=post action=\"";
-constexpr std::string_view kSizeProbeFields =
-    "\">\r\n"
-    "<input type=hidden name=\"KV_width\">\r\n"
-    "<input type=hidden name=\"KV_height\">\r\n"
-    "<input type=hidden name=\"KV_SessionID_\" value=\"";
-constexpr std::string_view kSizeProbeTrack = "\">\r\n<input type=hidden name=\"KV_TrackID_\" value=\"";
-constexpr std::string_view kSizeProbeTail = "\">\r\n</form></BODY></HTML>";
-
-// Replies of roads whose unit is not in the program yet.
-constexpr int kNotAvailableStatus = 501;
-constexpr std::string_view kNotAvailableHead =
-    "<html><head><title>Not available</title></head><body><h1>Not available</h1><p>This server cannot answer this "
-    "request yet: ";
-constexpr std::string_view kNotAvailableTail = " is not part of this program.</p></body></html>";
-// The message pages when the message-page unit is not in the program.
-constexpr std::string_view kPlainPageHead = "<html><head><title>";
-constexpr std::string_view kPlainPageBody = "</title></head><body><p>";
-constexpr std::string_view kPlainPageTail = "</p></body></html>";
-constexpr std::string_view kPlainErrorTitle = "Error";
-constexpr std::string_view kPlainTimeoutTitle = "Session time-out";
-constexpr std::string_view kPlainTimeoutText = "A time-out has occurred. The session has expired.";
-
 // What each missing entry is, for the "not available" page.
 constexpr std::string_view kNeedFiles = "file serving";
 constexpr std::string_view kNeedBuiltIn = "built-in and cached file serving";
 constexpr std::string_view kNeedAppForms = "application-form URL responders";
+
+// ---- path rules ---------------------------------------------------------------------------------------------------
+
+// Paths of commands that the path rules treat apart (compared lower-cased).
+constexpr std::string_view kStartPath = "/$/start";
+constexpr std::string_view kCachePath = "/$/cache/";
+constexpr std::string_view kUploadPath = "/$/upload/";
+constexpr std::string_view kStopPath = "/$/stop/";
+// A path naming the root of the framework's URLs after normalisation.
+constexpr std::string_view kRootCommandPath = "/$/";
+// The command word a user who gave credentials is sent to instead of a start.
+constexpr std::string_view kAuthenticationPath = "authentication";
+
+enum class TPathMatch { ContainsAnyCase, Contains, EqualsAnyCase, StartsWith };
+enum class TPathRewrite { Authenticate, Start, DropSlash, DropPrefix, Favicon };
+
+// The rules that point requests at the framework's commands, tested in this order; the first that matches rewrites
+// the path (and routing by path is off from then on).
+struct TPathRule {
+  std::string_view Pattern;
+  TPathMatch Match;
+  bool OnlyWithUser;  // applies only when the request carries a user name
+  TPathRewrite Rewrite;
+};
+constexpr TPathRule kPathRules[] = {
+    {kStartPath, TPathMatch::ContainsAnyCase, true, TPathRewrite::Authenticate},
+    {kStartPath, TPathMatch::ContainsAnyCase, false, TPathRewrite::Start},
+    {"/$/js", TPathMatch::Contains, false, TPathRewrite::DropPrefix},
+    {"/callback", TPathMatch::EqualsAnyCase, false, TPathRewrite::DropSlash},
+    {"/$/callback", TPathMatch::EqualsAnyCase, false, TPathRewrite::DropPrefix},
+    {"/$/resize", TPathMatch::EqualsAnyCase, false, TPathRewrite::DropPrefix},
+    {"/$/favicon.ico", TPathMatch::EqualsAnyCase, false, TPathRewrite::Favicon},
+    {"/favicon.ico", TPathMatch::EqualsAnyCase, false, TPathRewrite::Favicon},
+    {KVExecPath, TPathMatch::StartsWith, false, TPathRewrite::DropPrefix},
+};
+
+bool PathMatches(const TPathRule& ARule, const std::string& APath) {
+  switch (ARule.Match) {
+    case TPathMatch::ContainsAnyCase:
+      return LowerCase(APath).find(ARule.Pattern) != std::string::npos;
+    case TPathMatch::Contains:
+      return APath.find(ARule.Pattern) != std::string::npos;
+    case TPathMatch::EqualsAnyCase:
+      return SameText(APath, ARule.Pattern);
+    case TPathMatch::StartsWith:
+      return StartsStr(ARule.Pattern, APath);
+  }
+  return false;
+}
 
 // ---- command words ------------------------------------------------------------------------------------------------
 
@@ -251,17 +239,12 @@ TDateTime LocalToUniversal(TDateTime AValue) {
   return result;
 }
 
-std::string PlainPage(std::string_view ATitle, std::string_view AText) {
-  return std::string(kPlainPageHead) + std::string(ATitle) + std::string(kPlainPageBody) + EscapeHTMLText(AText) +
-         std::string(kPlainPageTail);
-}
-
 std::string MessagePage(TWebRequest& ARequest, std::string_view AName, const Exception* AException,
                         const std::string& AMessage) {
   const auto& serve = KVServerServices().ServeMessage;
   if (serve) return serve(ARequest, std::string(AName), AException, {}, AMessage);
-  if (AName == kTimeoutTemplate) return PlainPage(kPlainTimeoutTitle, kPlainTimeoutText);
-  return PlainPage(kPlainErrorTitle, AMessage);
+  if (AName == kTimeoutTemplate) return PlainTimeoutPage();
+  return PlainErrorPage(AMessage);
 }
 
 std::string ServeError(TWebRequest& ARequest, const Exception& AException) {
@@ -285,23 +268,23 @@ void WriteSessionTimeout(TWebRequest& ARequest, TWebResponse& AResponse, bool AC
   AResponse.ReasonString = std::string(kServerErrorReason);
   const std::string page = MessagePage(ARequest, kTimeoutTemplate, nullptr, {});
   // A callback's script parses the reply as XML: the page travels as character data of the "html" element.
-  AResponse.Content = ACallBack ? "<response><html>" + WrapCData(page) + "</html></response>" : page;
+  AResponse.Content = ACallBack ? CallbackPageReply(page) : page;
   ClearContentStream(AResponse);
   AResponse.SetCustomHeader(kPragma, kNoCache);
 }
 
 void WriteNotAvailable(TWebResponse& AResponse, const std::string& AWhat) {
-  AResponse.StatusCode = kNotAvailableStatus;
+  AResponse.StatusCode = NotAvailableStatus;
   AResponse.ReasonString.clear();
   AResponse.ContentType = "text/html";
-  AResponse.Content = std::string(kNotAvailableHead) + EscapeHTMLText(AWhat) + std::string(kNotAvailableTail);
+  AResponse.Content = NotAvailablePage(AWhat);
   ClearContentStream(AResponse);
   AResponse.SetCustomHeader(kPragma, kNoCache);
 }
 
 void WriteAuthFailed(TWebResponse& AResponse, const TKVServerControllerBase& AController) {
-  AResponse.ContentType = std::string(kAuthFailedType);
-  AResponse.Content = std::string(kAuthFailedHead) + RSAuthFailed + std::string(kAuthFailedTail);
+  AResponse.ContentType = std::string(AuthFailedContentType);
+  AResponse.Content = AuthFailedPage();
   AResponse.SetContentLength(static_cast<std::int64_t>(AResponse.Content.size()));
   AResponse.WWWAuthenticate = std::string(kBasicScheme);
   AResponse.Realm = WithoutBlanks(AController.AppName());
@@ -315,6 +298,7 @@ struct TSessionFreer {
     try {
       if (GGetWebApplicationThreadVar && GGetWebApplicationThreadVar() == ASession) SetCurrentSession(nullptr);
     } catch (...) {
+      ReportSwallowedFailure("Clearing the thread's session");
     }
     FreeSession(ASession);
   }
@@ -331,6 +315,7 @@ class TSessionRelease {
     try {
       SetCurrentSession(nullptr);
     } catch (...) {
+      ReportSwallowedFailure("Clearing the thread's session");
     }
     FLock.Unlock();
   }
@@ -373,6 +358,7 @@ class TRequestRoad {
   void ReadRequest();
   TGo NormalisePath();
   TGo RewritePath();
+  void ServeFavicon();
   TGo RouteByPath();
   TGo RouteRawResponder(TComponent* AResponder);
   TGo RouteUnhandled(std::string& ARemembered, bool& VRestored);
@@ -460,8 +446,7 @@ TGo TRequestRoad::RedirectToTLS() {
   const TKVSSLOptions& ssl = *FController.SSLOptions();
   if (GAppType != atStandAlone || ssl.NonSSLRequest != nsRedirect || FRequest.ServerPort() == ssl.Port)
     return TGo::On;
-  FResponse.Content = std::string(kTLSRedirectHead) + FRequest.Host() + ":" + IntToStr(ssl.Port) +
-                      std::string(kTLSRedirectTail);
+  FResponse.Content = TLSRedirectPage(FRequest.Host(), ssl.Port);
   FResponse.SendResponse();
   return TGo::Finish;
 }
@@ -489,6 +474,10 @@ TGo TRequestRoad::Route() {
   } catch (const EInvalidSession&) {
     MapInvalidSession();
   } catch (Exception& E) {
+    MapOtherException(E);
+  } catch (...) {
+    // Not the framework's: its text is no client's business.
+    EKVUnexpectedException E = EKVUnexpectedException::FromCurrent();
     MapOtherException(E);
   }
   return TGo::On;
@@ -520,57 +509,63 @@ TGo TRequestRoad::NormalisePath() {
     FUserGiven = false;
   }
   const std::string cookieID = CookieValue(FRequest, CustomTrackIDCookie);
-  if (Contains(LowerCase(FPath), "/$/upload/") && FController.AllowMultipleSessionsPerUser)
+  if (Contains(LowerCase(FPath), kUploadPath) && FController.AllowMultipleSessionsPerUser)
     CutSessionSegment(FPath, cookieID);
   // A stop link carries the session id as its argument, followed by the address to go on to: cutting the id
   // would make the first part of that address the argument.
   const std::string lower = LowerCase(FPath);
-  if (!Contains(lower, "/$/cache/") && !Contains(lower, "/$/upload/") && !Contains(lower, "/$/stop/") &&
+  if (!Contains(lower, kCachePath) && !Contains(lower, kUploadPath) && !Contains(lower, kStopPath) &&
       !cookieID.empty() && Contains(FPath, cookieID))
     CutSessionSegment(FPath, cookieID);
-  FRouteByPath = !Contains(LowerCase(FPath), "/$/cache/") && !Contains(LowerCase(FPath), "/$/upload/");
+  const std::string cut = LowerCase(FPath);
+  FRouteByPath = !Contains(cut, kCachePath) && !Contains(cut, kUploadPath);
 
   if (FPath.empty()) FPath = "/";
   if (FPath == "/") {
     const bool hasIndex = FileExists(FController.ContentPath() + std::string(kIndexFile));
-    if (!hasIndex || !FParams->Values(kActionParam).empty()) FPath = "/$/";
+    if (!hasIndex || !FParams->Values(ActionField).empty()) FPath = std::string(kRootCommandPath);
   }
   return TGo::On;
 }
 
-// The path rules that point requests at the framework's commands.
+// The path rules that point requests at the framework's commands (kPathRules).
 TGo TRequestRoad::RewritePath() {
   if (StartsStr("/../", FPath)) {
     Delete(FPath, 1, 4);
     return TGo::On;
   }
-  const std::string lower = LowerCase(FPath);
-  const auto shorten = [this](int ACount) {
-    Delete(FPath, 1, ACount);
+  for (const TPathRule& rule : kPathRules) {
+    if ((rule.OnlyWithUser && !FUserGiven) || !PathMatches(rule, FPath)) continue;
     FRouteByPath = false;
-  };
-  if (FUserGiven && Contains(lower, "/$/start")) {
-    FPath = "authentication";
-    FRouteByPath = false;
-  } else if (Contains(lower, "/$/start")) {
-    if (!FController.AllowMultipleSessionsPerUser) TerminateCookieSession();
-    shorten(3);
-  } else if (Contains(FPath, "/$/js")) {
-    shorten(3);
-  } else if (SameText(FPath, "/callback")) {
-    shorten(1);
-  } else if (SameText(FPath, "/$/callback") || SameText(FPath, "/$/resize")) {
-    shorten(3);
-  } else if (SameText(FPath, "/$/favicon.ico") || SameText(FPath, "/favicon.ico")) {
-    FRouteByPath = false;
-    const auto& queue = Need(FServices.QueueFile, kNeedFiles);
-    if (!queue(FController.ContentPath() + std::string(kFaviconFile), false, FRequest, FResponse))
-      FResponse.SetContentStream(Need(FServices.ResourceAsStream, kNeedBuiltIn)(std::string(kFaviconResource)));
-    FCommand = cmdNewType;
-  } else if (StartsStr("/$", FPath)) {
-    shorten(3);
+    switch (rule.Rewrite) {
+      case TPathRewrite::Authenticate:
+        FPath = std::string(kAuthenticationPath);
+        break;
+      case TPathRewrite::Start:
+        if (!FController.AllowMultipleSessionsPerUser) TerminateCookieSession();
+        Delete(FPath, 1, static_cast<int>(KVCommandPrefix.size()));
+        break;
+      case TPathRewrite::DropSlash:
+        Delete(FPath, 1, 1);
+        break;
+      case TPathRewrite::DropPrefix:
+        Delete(FPath, 1, static_cast<int>(KVCommandPrefix.size()));
+        break;
+      case TPathRewrite::Favicon:
+        ServeFavicon();
+        break;
+    }
+    return TGo::On;
   }
   return TGo::On;
+}
+
+// The content folder's favicon, else the built-in one; the request is answered.
+void TRequestRoad::ServeFavicon() {
+  const auto& queue = Need(FServices.QueueFile, kNeedFiles);
+  if (!queue(FController.ContentPath() + std::string(kFaviconFile), false, FRequest, FResponse))
+    FResponse.SetContentStream(Need(FServices.ResourceAsStream, kNeedBuiltIn)(std::string(kFaviconResource)));
+  FCommand = cmdNewType;
 }
 
 void TRequestRoad::TerminateCookieSession() {
@@ -583,7 +578,7 @@ void TRequestRoad::TerminateCookieSession() {
 // A path that names no command: a file of the files folder, a URL responder, a static file or a content page.
 TGo TRequestRoad::RouteByPath() {
   std::string remembered;
-  if (Contains(LowerCase(FPath), "/$/start")) {
+  if (Contains(LowerCase(FPath), kStartPath)) {
     remembered = FPath;
     FPath = "/";
   }
@@ -595,7 +590,7 @@ TGo TRequestRoad::RouteByPath() {
       FAppForm = match;
       FAppFormPath = FPath;
       if (CountChr('/', FAppFormPath) > 2 && EndsStr("/", FAppFormPath)) FAppFormPath.pop_back();
-      FPath = "/$";
+      FPath = std::string(KVExecPath);
       return TGo::On;
     case rkRaw:
       return RouteRawResponder(match.Responder);
@@ -769,7 +764,7 @@ TGo TRequestRoad::RunCommand() {
 // A start (also a forced one) or the return of an authenticated user to the live session.
 TGo TRequestRoad::RunStart() {
   if (FCommand == cmdForcedStart && !FController.AllowMultipleSessionsPerUser) TerminateCookieSession();
-  if (FController.Compression()->Enabled()) FResponse.CustomHeaders.Add(std::string(kNoCompression));
+  if (FController.Compression()->Enabled()) FResponse.NoCompression = true;
   FCacheable = false;
   if (FController.AuthBeforeNewSession && !CheckAuthentication(nullptr, false)) return TGo::Finish;
   std::string startURL;
@@ -785,8 +780,10 @@ TGo TRequestRoad::RunStart() {
     SetAppCookies(session, FResponse);
     return TGo::Finish;
   }
-  // An authenticated return to a live session re-renders its form through the size probe's post.
-  if (FCommand == cmdAuthentication || HTML40FormInterface(session.GetActiveForm()) != nullptr) {
+  // An authenticated return to a live session comes back to it like a start: a page form through the size probe's
+  // post, any other form through its start URL.
+  if (FCommand == cmdAuthentication) startURL = TKVServer::StartURL(session, FRequest);
+  if (HTML40FormInterface(session.GetActiveForm()) != nullptr) {
     WriteSizeProbe(session);
     SetAppCookies(session, FResponse);
   } else {
@@ -801,21 +798,10 @@ TGo TRequestRoad::RunStart() {
 void TRequestRoad::WriteSizeProbe(TKVApplication& ASession) {
   FCacheable = false;
   FResponse.SetCustomHeader(kExpires, TKVServer::DateTimeToInternetStr(Now(), true));
-  std::string base = GAppType == atISAPI ? KVStringReplace(ASession.GetInternalURLBase(), "/$", "") : ASession.AppURLBase;
-  std::string action = EscapeHTMLAttribute(base + (FAppFormPath.empty() ? std::string("/") : FAppFormPath));
-  // The parameters go back into a query: each name and value is encoded again, so that none can end the
-  // attribute or add fields of its own.
-  for (int i = 0; i < FParams->Count(); ++i) {
-    const std::string line = FParams->Strings(i);
-    const std::size_t equals = line.find('=');
-    action += i == 0 ? "?" : "&";
-    action += equals == std::string::npos
-                  ? EscapeURLComponent(line)
-                  : EscapeURLComponent(line.substr(0, equals)) + "=" + EscapeURLComponent(line.substr(equals + 1));
-  }
-  FResponse.Content = std::string(kSizeProbeHead) + RSNoJSSupport + std::string(kSizeProbeForm) + action +
-                      std::string(kSizeProbeFields) + EscapeHTMLAttribute(ASession.AppID()) +
-                      std::string(kSizeProbeTrack) + IntToStr(ASession.TrackID) + std::string(kSizeProbeTail);
+  const std::string base =
+      GAppType == atISAPI ? KVStringReplace(ASession.GetInternalURLBase(), KVExecPath, "") : ASession.AppURLBase;
+  const std::string action = base + (FAppFormPath.empty() ? std::string("/") : FAppFormPath);
+  FResponse.Content = SizeProbePage(action, SizeProbeQuery(*FParams), ASession.AppID(), ASession.TrackID);
 }
 
 // An explicit stop: the session ends and the browser goes on to the target after the argument.
@@ -859,7 +845,7 @@ TGo TRequestRoad::RunExec() {
   if (track == 0 && HTML40FormInterface(session->GetActiveForm()) != nullptr)
     FServer.ServeFormResizeCommand(session, 0, FRequest, FResponse, *FParams, FClientAddress);
   TKVBaseForm* form = session->GetActiveForm();
-  if (FParams->Values(kFormNameParam) != (form != nullptr ? form->Name() : std::string())) FParams->Clear();
+  if (FParams->Values(FormNameField) != (form != nullptr ? form->Name() : std::string())) FParams->Clear();
   FFormRequiresAuth = ActiveFormRequiresAuth(*session);
   FAuthorised = CheckAuthentication(session, false);
   if (!FAuthorised) {
@@ -876,7 +862,7 @@ TGo TRequestRoad::RunExec() {
 // new one, which is shown.
 void TRequestRoad::OpenAppForm(TKVApplication& ASession) {
   if (TKVBaseForm* active = ASession.GetActiveForm()) active->Release();
-  ASession.AppFormURL = KVStringReplace(ASession.AppURLBase + FAppFormPath, "/$", "");
+  ASession.AppFormURL = KVStringReplace(ASession.AppURLBase + FAppFormPath, KVExecPath, "");
   TKVBaseForm* form = Need(FServices.CreateFormInstance, kNeedAppForms)(FAppForm.Responder, &ASession, FRequest);
   if (form != nullptr) form->Show();
 }
@@ -945,7 +931,9 @@ void TRequestRoad::MapInvalidSession() {
 void TRequestRoad::MapOtherException(Exception& AException) {
   bool handled = false;
   const bool assigned = FController.DoException(FSession.Get(), AException, handled);
-  if (!(assigned && handled)) WriteServerError(FRequest, FResponse, AException);
+  if (assigned && handled) return;
+  ReportUnhandledException(AException);
+  WriteServerError(FRequest, FResponse, AException);
 }
 
 // The caching headers of every reply that went through the road.
@@ -1003,6 +991,28 @@ bool TRequestRoad::CheckAuthentication(TKVApplication* ASession, bool ARemove) {
 
 }  // namespace
 
+// ---- application events outside the request road --------------------------------------------------------------------
+
+namespace {
+
+// Runs an event handler of the application around the road; whatever it raises goes to the controller's exception
+// event and, unless handled there, becomes the server-error reply. False when it raised.
+template <class F>
+bool RunApplicationEvent(TWebRequest& ARequest, TWebResponse& AResponse, F&& AEvent) {
+  bool ok = true;
+  CatchAsFrameworkException(AEvent, [&](Exception& E) {
+    ok = false;
+    bool handled = false;
+    const bool assigned = gServerController != nullptr && gServerController->DoException(nullptr, E, handled);
+    if (assigned && handled) return;
+    ReportUnhandledException(E);
+    WriteServerError(ARequest, AResponse, E);
+  });
+  return ok;
+}
+
+}  // namespace
+
 // ---- command words ------------------------------------------------------------------------------------------------
 
 TCmdCondition CommandOfWord(std::string_view AWord) {
@@ -1041,8 +1051,11 @@ void TKVServer::Destroy() {
 
 // There is no COM on this platform: ComInitialization initialises nothing for the request thread.
 void TKVServer::KVServerBeforeDispatch(TObject* Sender, TWebRequest& Request, TWebResponse& Response, bool& Handled) {
-  if (gServerController != nullptr && gServerController->OnBeforeDispatch)
-    gServerController->OnBeforeDispatch(Sender, Request, Response, Handled);
+  if (gServerController == nullptr || !gServerController->OnBeforeDispatch) return;
+  // A failing handler answers the request with the server-error reply (unless OnException took it).
+  if (!RunApplicationEvent(Request, Response,
+                           [&] { gServerController->OnBeforeDispatch(Sender, Request, Response, Handled); }))
+    Handled = true;
 }
 
 void TKVServer::KVServerDefaultAction(TObject* /*Sender*/, TWebRequest& Request, TWebResponse& Response,
@@ -1058,9 +1071,10 @@ void TKVServer::KVServerDefaultAction(TObject* /*Sender*/, TWebRequest& Request,
 void TKVServer::KVServerAfterDispatch(TObject* Sender, TWebRequest& Request, TWebResponse& Response, bool& Handled) {
   TKVServerControllerBase* controller = gServerController;
   if (controller != nullptr) {
-    if (controller->Compression()->Enabled() && Response.CustomHeaders.IndexOf(kNoCompression) < 0)
+    if (controller->Compression()->Enabled() && !Response.NoCompression)
       controller->Compress(Sender, Request, Response, Handled);
-    if (controller->OnAfterDispatch) controller->OnAfterDispatch(Sender, Request, Response, Handled);
+    if (controller->OnAfterDispatch)
+      RunApplicationEvent(Request, Response, [&] { controller->OnAfterDispatch(Sender, Request, Response, Handled); });
   }
   TStream* stream = Response.ContentStream();
   LogBytes(static_cast<int>(stream != nullptr ? stream->Size() : Response.ContentLength()));
@@ -1112,8 +1126,7 @@ void TKVServer::SendRedirect(const std::string& AURL, TWebResponse& AResponse) {
 }
 
 std::string TKVServer::RedirectAsPartial(const std::string& AURL) {
-  return std::string(kPartialRedirectHead) + std::string(KVTop) + std::string(kPartialRedirectCall) +
-         EscapeJSString(AURL) + std::string(kPartialRedirectTail);
+  return PartialRedirectPage(AURL);
 }
 
 void TKVServer::GetUserPass(TWebRequest& ARequest, std::string& VUser, std::string& VPass) {
@@ -1136,7 +1149,7 @@ TKVApplication* TKVServer::CreateSession(TWebRequest& ARequest, TWebResponse& AR
   const std::string userAgent = ARequest.UserAgent();
   TOwnedSession session(TKVApplication::Create(DetermineBrowser(userAgent), userAgent, AClientAddress, AUserName,
                                                APassword, ARequest.Referer(), &ARequest.QueryFields(),
-                                               ARequest.ScriptName() + "/$"));
+                                               ARequest.ScriptName() + std::string(KVExecPath)));
   session->Initialize(ARequest, AResponse);
   if (gServerController != nullptr) {
     TKVBaseForm* startForm = nullptr;  // a start form named here is not used

@@ -11,7 +11,9 @@
 // order (LogQueue).
 //
 // Request execution on a session (starting a session, submits, updates, uploads, callbacks, size reports and the
-// small replies they write) is the dispatcher's own, in KVServerExecution.cpp. The units it hands other work to
+// small replies they write) is the dispatcher's own, in KVServerExecution.cpp. The pages and scripts the dispatcher
+// answers with itself are KVServerPages; the URL and field names it shares with pages and browser scripts are in
+// Lib/core/KVProtocol.h. The units it hands other work to
 // once they exist (built-in and content files, message pages, URL responders, the authenticator) are reached
 // through KVServerServices(). A road that needs an entry nobody has filled answers "501 Not Implemented" with a
 // short page naming what is missing.
@@ -24,6 +26,7 @@
 #include <string_view>
 
 #include "Lib/core/KVException.h"
+#include "Lib/server/KVServerPages.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Threads.h"
 #include "platform/web/WebDispatch.h"
@@ -146,18 +149,7 @@ class TKVServer : public TCustomWebDispatcher {
   // Making one publishes it in GKVServer.
   KV_WITHOUT_PROTOTYPE
   // The script function written into the small script pages: it returns the topmost framework window.
-  static constexpr std::string_view KVTop =
-      "function KVTop(){ \r\n"
-      "  if ((parent != self) && (parent != null) ) {\r\n"
-      "    try {\r\n"
-      "      return parent.KVTop();\r\n"
-      "    } catch (e) {\r\n"
-      "      return window;\r\n"
-      "    }\r\n"
-      "  } else {\r\n"
-      "    return window;\r\n"
-      "  }\r\n"
-      "}\r\n";
+  static constexpr std::string_view KVTop = KVTopFunction;
 
   // ---- the dispatch events (bound when the server is created) ------------------------------------------------------
   void KVServerBeforeDispatch(TObject* Sender, TWebRequest& Request, TWebResponse& Response, bool& Handled);
@@ -218,6 +210,9 @@ class TKVServer : public TCustomWebDispatcher {
   // RSMustBeAppForm for a form of a class no session accepts). VStartURL: the application's "/$" URL. True.
   static bool Start(const TKVStartRequest& AStart, std::string& VStartURL, TKVSessionLock& VSession,
                     TWebRequest& ARequest, TWebResponse& AResponse);
+  // The application's "/$" URL for the session: its URL base when that addresses it already, else the request's
+  // script name and the base joined in front of "/$".
+  static std::string StartURL(const TKVApplication& ASession, TWebRequest& ARequest);
   // Runs a submit, update, upload or callback on the held session and writes the reply: a callback takes the
   // callback road; a submit whose track id is the session's the in-step road; any other the out-of-step road. A
   // session that terminates is released from VSession and freed once its reply is written. EKVException

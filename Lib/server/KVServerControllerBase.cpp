@@ -12,6 +12,7 @@
 
 #include "Lib/core/KVException.h"
 #include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVProtocol.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVStreams.h"
 #include "Lib/core/KVSystem.h"
@@ -228,6 +229,7 @@ void TCachePurgeThread::PurgeOnce() {
     TKVServerControllerBase::PurgeDirectory(root, false, FExpiryMinutes / kMinutesPerDay);
   } catch (...) {
     // A pass that fails is retried with the next one.
+    ReportSwallowedFailure("Cache purge");
   }
 }
 
@@ -252,6 +254,7 @@ void TSessionTimeoutThread::Execute() {
       sweep();
     } catch (...) {
       // The next sweep tries again; the thread lives as long as the controller.
+      ReportSwallowedFailure("Session time-out sweep");
     }
   }
 }
@@ -428,7 +431,8 @@ void TKVServerControllerBase::BeforeDestruction() {
   try {
     freeSessions();
   } catch (...) {
-    // Freeing must finish; the sessions' own destructors report nothing further.
+    // Freeing must finish.
+    ReportSwallowedFailure("Freeing the sessions");
   }
 }
 
@@ -479,6 +483,7 @@ void TKVServerControllerBase::DeleteCacheFolder() noexcept {
     RemoveDir(temp);
   } catch (...) {
     // A refused or failing deletion leaves the folder; destruction goes on.
+    ReportSwallowedFailure("Deleting the cache folder");
   }
 }
 
@@ -687,7 +692,7 @@ std::string TKVServerControllerBase::GetFilesURL() const {
         session != nullptr ? SessionText(KVServerControllerServices().SessionAppURLBase, session) : URLBase;
     url = IncludeURLPathDelimiter(base) + std::string(kFilesFolder);
   }
-  return KVStringReplace(url, "/$", "");
+  return KVStringReplace(url, KVExecPath, "");
 }
 
 std::string TKVServerControllerBase::GetFilesNCURL() const {

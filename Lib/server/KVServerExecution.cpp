@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVProtocol.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVStreams.h"
 #include "Lib/core/KVUtils.h"
@@ -22,6 +23,7 @@
 #include "Lib/server/KVCallBack.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
+#include "Lib/server/KVServerPages.h"
 #include "Lib/server/KVSessionCookies.h"
 #include "platform/rtl/Escape.h"
 #include "platform/rtl/SysUtils.h"
@@ -33,38 +35,9 @@ namespace korvella {
 
 namespace {
 
-// ---- names and exact texts -----------------------------------------------------------------------------------------
+// ---- names -----------------------------------------------------------------------------------------------------
 
-constexpr std::string_view kExecPath = "/$";
-constexpr std::string_view kSubmitControlParam = "KV_MainPageSubmitControl";
-constexpr std::string_view kSubmitControlArgParam = "KV_MainPageSubmitControlParam";
-constexpr std::string_view kFormNameParam = "KV_FormName";
-constexpr std::string_view kWidthParam = "KV_width";
-constexpr std::string_view kHeightParam = "KV_height";
 constexpr std::string_view kConnectionClose = "Connection: close";
-
-constexpr std::string_view kRefreshHead = "<html>\r\n<head>\r\n<META HTTP-EQUIV=\"Refresh\" CONTENT=\"";
-constexpr std::string_view kCacheMetas =
-    "<meta http-equiv=\"cache-control\" content=\"no-cache\">\r\n<meta http-equiv=\"pragma\" content=\"no-cache\">";
-
-constexpr std::string_view kScriptPageHead = "<html><head><script>";
-constexpr std::string_view kScriptPageTail = "</script></head></html>";
-constexpr std::string_view kResizeDone = "KVTop().GSubmitting=false;\r\n";
-
-// The termination message written by a script: the message goes between the two parts.
-constexpr std::string_view kTerminateCallBackHead = "<![CDATA[KVTop().setTimeout('document.writeln(\"<html><body>";
-constexpr std::string_view kTerminateCallBackTail = "</body></html>\");document.close();',0);]]>";
-constexpr std::string_view kTerminatePageHead = "KVTop().setTimeout('document.writeln( \"<html><body>";
-constexpr std::string_view kTerminatePageTail = "</body></html>\");document.close();',0);";
-
-// The script that submits the page again, from a script page (KVTop) or from a callback reply (topmost).
-struct TResubmitStyle {
-  std::string_view Top;     // the function that finds the page's window
-  std::string_view Hidden;  // infix of the form an update submits ("Hidden"), else empty
-};
-constexpr TResubmitStyle kUpdateResubmit{"KVTop()", "Hidden"};
-constexpr TResubmitStyle kUploadResubmit{"KVTop()", ""};
-constexpr TResubmitStyle kCallBackResubmit{"topmost()", ""};
 
 // ---- small helpers ------------------------------------------------------------------------------------------------
 
@@ -104,55 +77,15 @@ std::string ActiveFormName(const TKVApplication& ASession) {
 
 bool HasReply(TWebResponse& AResponse) { return AResponse.ContentStream() != nullptr || !AResponse.Content.empty(); }
 
-// The application's "/$" URL: the session's URL base when it addresses it already, else the script name and the
-// base joined in front of "/$".
-std::string StartURL(const TKVApplication& ASession, TWebRequest& ARequest) {
-  const std::string& base = ASession.AppURLBase;
-  if (base.find(kExecPath) != std::string::npos) return base;
-  return ARequest.ScriptName() + base + std::string(kExecPath);
-}
-
 // The URL a page submits to again: the URL base ("/" when empty, ending in "/") followed by AQuery, without its
 // first "/$".
 std::string ResubmitURL(const TKVApplication& ASession, const std::string& AQuery = {}) {
   std::string url = ASession.AppURLBase.empty() ? std::string("/") : ASession.AppURLBase;
   if (url.back() != '/') url += '/';
   url += AQuery;
-  const std::size_t at = url.find(kExecPath);
-  if (at != std::string::npos) url.erase(at, kExecPath.size());
+  const std::size_t at = url.find(KVExecPath);
+  if (at != std::string::npos) url.erase(at, KVExecPath.size());
   return url;
-}
-
-// The lines that make the page's window submit its form to AURL again; with the upload flow's control posted, the
-// next file of that control is sent instead. The control name and its parameter come from the request.
-std::string ResubmitScript(const TResubmitStyle& AStyle, const std::string& AURL, const TStrings& AParams) {
-  const std::string top(AStyle.Top);
-  std::string script = "var p = " + top + ".location.protocol + \"//\" + " + top + ".location.host + \"" +
-                       EscapeJSString(AURL) + "\";\r\n" + top + ".GSubmitting = false; " + top +
-                       ".ValidClick = true;\r\n";
-  const std::string control = AParams.Values(kSubmitControlParam);
-  if (control.empty()) {
-    const std::string form = top + ".document." + std::string(AStyle.Hidden) + "SubmitForm";
-    script += form + ".action=p;\r\n" + form + ".submit();";
-  } else {
-    script += top + ".getSubmitForm().action=p;\r\n" + top + ".SubmitNextFile('" + EscapeJSString(control) + "','" +
-              EscapeJSString(AParams.Values(kSubmitControlArgParam)) + "');";
-  }
-  return script + "\r\n";
-}
-
-// A page that refreshes to AURL after ADelay seconds, with an optional body.
-std::string RefreshPage(int ADelay, const std::string& AURL, const std::string* ABody) {
-  std::string page = std::string(kRefreshHead) + IntToStr(ADelay) + ";URL=" + EscapeHTMLAttribute(AURL) + "\">\r\n" +
-                     std::string(kCacheMetas) + "\r\n";
-  if (ABody == nullptr) return page + "</head></html>";
-  return page + "</head><body>" + *ABody + "</body></html>";
-}
-
-// The termination message inside document.writeln("...") inside a string handed to setTimeout('...'): HTML text,
-// escaped once for each of the two script literals around it.
-std::string TerminationMessageInScript(const std::string& AMessage) {
-  return EscapeJSString(EscapeJSString(EscapeHTMLText(AMessage)));
 }
 
 // Renders the active form into a new render stream, which becomes the reply's content when it holds anything.
@@ -190,12 +123,18 @@ TKVBaseForm* MakeStartForm(TKVApplication& ASession, TKVBaseForm* AForm) {
 
 // ---- start --------------------------------------------------------------------------------------------------------
 
+std::string TKVServer::StartURL(const TKVApplication& ASession, TWebRequest& ARequest) {
+  const std::string& base = ASession.AppURLBase;
+  if (base.find(KVExecPath) != std::string::npos) return base;
+  return ARequest.ScriptName() + base + std::string(KVExecPath);
+}
+
 bool TKVServer::Start(const TKVStartRequest& AStart, std::string& VStartURL, TKVSessionLock& VSession,
                       TWebRequest& ARequest, TWebResponse& AResponse) {
   TNewSession created(TKVApplication::Create(DetermineBrowser(AStart.UserAgent), AStart.UserAgent,
                                              AStart.ClientAddress, AStart.UserName, AStart.Password,
                                              ARequest.Referer(), &ARequest.QueryFields(),
-                                             ARequest.ScriptName() + std::string(kExecPath)));
+                                             ARequest.ScriptName() + std::string(KVExecPath)));
   const std::string bind = ARequest.QueryFields().Values(BindQueryKey);
   if (!bind.empty()) created->SetTaggedSessionName(bind);
   BindRequest(*created, ARequest, AResponse);
@@ -211,7 +150,7 @@ bool TKVServer::Start(const TKVStartRequest& AStart, std::string& VStartURL, TKV
   const auto& createAppForm = KVServerServices().CreateFormInstance;
   if (AStart.AppFormResponder != nullptr && createAppForm) {
     form = createAppForm(AStart.AppFormResponder, &session, ARequest);
-    session.AppFormURL = KVStringReplace(session.AppURLBase + AStart.AppFormPath, kExecPath, "");
+    session.AppFormURL = KVStringReplace(session.AppURLBase + AStart.AppFormPath, KVExecPath, "");
   }
   if (form == nullptr && PageFormClass() != nullptr && session.AppFormURL.empty())
     form = TKVBaseForm::CreateForm(PageFormClass(), &session);
@@ -253,7 +192,7 @@ void TKVServer::ExecCallback(TKVSessionLock& VSession, TStrings& AParams, TWebRe
     if (ActiveFormName(session) != formName) {
       const std::string url = ResubmitURL(session, "?" + session.AppID() + IntToStr(session.TrackID));
       SetAppCookies(session, AResponse);
-      reply.AddJavaScriptToExecute(ResubmitScript(kCallBackResubmit, url, AParams));
+      reply.AddJavaScriptToExecute(ResubmitScript(CallBackResubmit, url, AParams));
     } else {
       session.GenerateActiveForm(nullptr);
       reply.SetSubmitURL(session.GetExecAction());
@@ -281,9 +220,8 @@ void TKVServer::ExecWhenTracIDIsInSync(TKVSessionLock& VSession, TStrings& APara
       if (ActiveFormName(session) != formName || ACommand == cmdUpload) {
         AResponse.SetContentStream(nullptr);
         SetAppCookies(session, AResponse);
-        const TResubmitStyle& style = ACommand == cmdUpdate ? kUpdateResubmit : kUploadResubmit;
-        AResponse.Content = std::string(kScriptPageHead) + std::string(KVTop) +
-                            ResubmitScript(style, ResubmitURL(session), AParams) + std::string(kScriptPageTail);
+        const TResubmitStyle& style = ACommand == cmdUpdate ? UpdateResubmit : UploadResubmit;
+        AResponse.Content = ScriptPage(ResubmitScript(style, ResubmitURL(session), AParams));
       } else {
         RenderActiveForm(session, AResponse);
       }
@@ -301,7 +239,7 @@ void TKVServer::ExecWhenTracIDIsNotInSync(TKVSessionLock& VSession, std::uint32_
   bool execute = false;
   bool handled = false;
   gServerController->DoBackButton(static_cast<int>(ATrack), static_cast<int>(session.TrackID),
-                                  AParams.Values(kFormNameParam), handled, execute);
+                                  AParams.Values(FormNameField), handled, execute);
   if (execute) session.ExecuteActiveForm(AParams);
   if (session.Terminated) {
     AddExpiredSessionCookie(session, AResponse);
@@ -324,8 +262,8 @@ void TKVServer::ServeFormResizeCommand(TKVApplication* ASession, std::uint32_t A
   BindRequest(*ASession, ARequest, AResponse);
   TKVBaseForm* form = ASession->GetActiveForm();
   if (IKVHTML40Form* page = HTML40FormInterface(form)) {
-    const int width = StrToIntDef(AParams.Values(kWidthParam), form->Width());
-    const int height = StrToIntDef(AParams.Values(kHeightParam), form->Height());
+    const int width = StrToIntDef(AParams.Values(WidthField), form->Width());
+    const int height = StrToIntDef(AParams.Values(HeightField), form->Height());
     if (IKVHTML40Component* component = HTML40ComponentInterface(form)) component->set_DoRefreshControl(false);
     page->SetBounds(0, 0, width, height);
     ASession->FormWidth = width;
@@ -335,8 +273,7 @@ void TKVServer::ServeFormResizeCommand(TKVApplication* ASession, std::uint32_t A
   if (ATrack == 0) return;
   IKVHTML40Container* container = HTML40ContainerInterface(form);
   const std::string positions = container != nullptr ? container->GenerateControlPositions() : std::string();
-  AResponse.Content = std::string(kScriptPageHead) + positions + "\r\n" + std::string(KVTop) +
-                      std::string(kResizeDone) + std::string(kScriptPageTail);
+  AResponse.Content = ResizeDonePage(positions);
 }
 
 // ---- replies ------------------------------------------------------------------------------------------------------
@@ -355,8 +292,7 @@ void TKVServer::TerminateApplication(TKVApplication& ASession, TWebResponse& ARe
   if (!ASession.RedirectURL.empty()) {
     AResponse.SetContentStream(nullptr);
     if (ASession.IsCallBack) {
-      ASession.CallBackResponse()->AddJavaScriptToExecute("window.location.href=\"" +
-                                                          EscapeJSString(ASession.RedirectURL) + "\"");
+      ASession.CallBackResponse()->AddJavaScriptToExecute(LocationScript(ASession.RedirectURL));
       return;
     }
     const int delay = gServerController != nullptr ? gServerController->RedirectMsgDelay * 10 : 0;
@@ -367,14 +303,11 @@ void TKVServer::TerminateApplication(TKVApplication& ASession, TWebResponse& ARe
   }
   if (message.empty()) return;
   AResponse.SetContentStream(nullptr);
-  const std::string text = TerminationMessageInScript(message);
   if (ASession.IsCallBack) {
-    ASession.CallBackResponse()->AddJavaScriptToExecute(std::string(kTerminateCallBackHead) + text +
-                                                        std::string(kTerminateCallBackTail));
+    ASession.CallBackResponse()->AddJavaScriptToExecute(TerminationCallBackScript(message));
     return;
   }
-  AResponse.Content = std::string(kScriptPageHead) + " " + std::string(KVTop) + std::string(kTerminatePageHead) +
-                      text + std::string(kTerminatePageTail) + std::string(kScriptPageTail);
+  AResponse.Content = TerminationPage(message);
 }
 
 void TKVServer::GenerateRedirect(TKVApplication& ASession, TWebResponse& AResponse) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVProtocol.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVStrings.h"
 #include "Lib/core/KVUtils.h"
@@ -18,7 +19,6 @@ namespace korvella {
 
 namespace {
 
-constexpr std::string_view kExecPath = "/$";
 // The expired cookie's date: 1000 days back, 2 days forward again.
 constexpr int kExpiredDaysBack = 1000;
 constexpr int kExpiredDaysForward = 2;
@@ -57,7 +57,7 @@ std::string SessionCookieName() {
 
 std::string SessionCookiePath(const TKVApplication& ASession) {
   if (!AllowMultipleSessions()) return "/";
-  return KVStringReplace(ASession.AppURLBase, kExecPath, "") + "/";
+  return KVStringReplace(ASession.AppURLBase, KVExecPath, "") + "/";
 }
 
 void SetAppCookies(const TKVApplication& ASession, TWebResponse& AResponse) {

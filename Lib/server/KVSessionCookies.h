@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "Lib/core/KVException.h"
+#include "Lib/core/KVProtocol.h"
 
 namespace korvella {
 
@@ -21,15 +22,6 @@ class TWebResponse;
 
 // The browser sent no proof that it keeps cookies.
 KV_DECLARE_KV_EXCEPTION(ENoCookieSupportException, EKVException);
-
-// Names of the cookies and fields that carry the ids.
-inline constexpr std::string_view SessionCookiePrefix = "Korvella_";
-inline constexpr std::string_view CookieCheckCookie = "KV_CookieCheck_";
-inline constexpr std::string_view CookieCheckValue = "Enabled";
-inline constexpr std::string_view CustomTrackIDCookie = "KV_CustomTrackID";
-inline constexpr std::string_view TrackIDField = "KV_TrackID_";
-inline constexpr std::string_view SessionIDField = "KV_SessionID_";
-inline constexpr std::string_view BindQueryKey = "bind";
 
 // "Korvella_" + the controller's AppName with its blanks removed.
 std::string SessionCookieName();

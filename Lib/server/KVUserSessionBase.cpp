@@ -9,6 +9,7 @@ void TKVUserSessionBase::DoDestroy() {
     OnDestroy(this);
   } catch (...) {
     // The session is being torn down; an application error here must not stop it.
+    ReportSwallowedFailure("OnDestroy of the user session");
   }
 }
 

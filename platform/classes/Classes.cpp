@@ -166,6 +166,7 @@ void TComponent::ConstructInstance(TComponent* Instance, TComponent* AOwner, TCo
     try {
       Instance->Destroy();
     } catch (...) {
+      ReportSwallowedFailure("Tearing down a half-built " + Instance->ClassName());
     }
     delete Instance;
     throw;
@@ -493,6 +494,7 @@ void TDataModule::DoDestroy() {
   try {
     OnDestroy(this);
   } catch (...) {
+    ReportSwallowedFailure("OnDestroy of " + ClassName());
   }
 }
 

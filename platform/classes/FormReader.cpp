@@ -47,6 +47,7 @@ class TUpdateScope {
     try {
       FTarget.EndUpdate();
     } catch (...) {
+      ReportSwallowedFailure("Ending an update while reading a form resource");
     }
   }
   TUpdateScope(const TUpdateScope&) = delete;

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace korvella {
@@ -75,5 +76,17 @@ class EOSError : public Exception {
 KV_DECLARE_EXCEPTION(EIniFileException, Exception);  // an INI entry that cannot be written
 
 KV_DECLARE_EXCEPTION(EResNotFound, Exception);      // a form or data module without its resource
+
+// ---- failures that have to be swallowed ---------------------------------------------------------------------------
+// Teardown must finish and a background pass must not end its thread, so such code swallows a failure; it reports
+// it here first, from inside its catch block. The runtime installs a receiver that hands the text to its warning
+// hook (logged by the host); without one nobody hears of it. The receiver must not raise.
+using TSwallowedFailureProc = void (*)(const std::string& AText);
+void SetSwallowedFailureProc(TSwallowedFailureProc AProc) noexcept;
+// Inside a catch block: reports AWhere followed by what the exception being handled says.
+void ReportSwallowedFailure(std::string_view AWhere) noexcept;
+// Inside a catch block: the text of the exception being handled (class name and message for a framework
+// exception, what() for a standard one).
+std::string CurrentExceptionText();
 
 }  // namespace korvella

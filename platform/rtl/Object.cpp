@@ -40,10 +40,12 @@ void Free(TObject* Obj) noexcept {
   try {
     Obj->BeforeDestruction();
   } catch (...) {
+    ReportSwallowedFailure("Freeing " + Obj->ClassName() + " (BeforeDestruction)");
   }
   try {
     Obj->Destroy();
   } catch (...) {
+    ReportSwallowedFailure("Freeing " + Obj->ClassName() + " (Destroy)");
   }
   delete Obj;
 }

@@ -125,9 +125,8 @@ bool TCustomWebDispatcher::HandleRequest(TWebRequest& Request, TWebResponse& Res
     return Handled;
   } catch (const Exception& E) {
     WriteErrorPage(Response, E.Message);
-  } catch (const std::exception& E) {
-    WriteErrorPage(Response, E.what());
   } catch (...) {
+    // What a standard or foreign exception says (a library's internals) is not shown to a client.
     WriteErrorPage(Response, UnknownErrorText);
   }
   return false;

@@ -13,7 +13,8 @@
 //      true; what it leaves there changes nothing.
 //   5. A request nobody handled is answered 404 "Not Found" (a short page), unless its reply was sent.
 // An exception escaping any of these (an event, an action, a refused header) is answered 500 "Internal Server
-// Error" with the exception's text escaped into a short page; what the reply held before is dropped (body,
+// Error" with the text of a framework exception escaped into a short page ("Unknown error" for any other
+// exception, whose text is not shown); what the reply held before is dropped (body,
 // stream, custom headers, cookies). A reply already sent is left as it is. AfterDispatch does not run after such
 // a failure.
 //

@@ -120,8 +120,8 @@ class TWebResponse : public TObject {
   TDateTime Expires = -1;
   TDateTime LastModified = -1;
 
-  // Further headers as "Name=Value" lines ("Name: Value" is accepted too). A line without either separator is a
-  // marker for the framework (such as "no-compression") and is not sent. A custom header replaces the property
+  // Further headers as "Name=Value" lines ("Name: Value" is accepted too). A line without either separator is not
+  // sent. A custom header replaces the property
   // header of the same name; "Content-Length" and "Transfer-Encoding" lines are not sent (the host frames the
   // body).
   TStringList CustomHeaders;
@@ -129,6 +129,10 @@ class TWebResponse : public TObject {
   void SetCustomHeader(std::string_view Name, std::string_view Value);
 
   TCookieCollection Cookies{this};
+
+  // Set by the application's dispatcher for a reply that must leave uncompressed (the page that starts a session);
+  // never sent.
+  bool NoCompression = false;
 
   // --- sending --------------------------------------------------------------------------------------------------
   // Every header line to send, in this order: Location, Content-Type, Content-Encoding, WWW-Authenticate, Date,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Lib/core/KVException.h"
+#include "Lib/core/KVUtils.h"
 
 namespace korvella {
 namespace {
@@ -114,6 +115,25 @@ TEST_F(KVGlobalTest, OnlyTheOutermostFinalisationReleasesTheRegistryAndRecorder)
   EXPECT_TRUE(GKVFormTypes.empty());
   EXPECT_EQ(GTestFramework, nullptr);
   EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(KVGlobalTest, WhileStartedSwallowedFailuresReachTheWarningHook) {
+  std::vector<std::string> warnings;
+  GWarningProc = [&warnings](const std::string& AMsg) { warnings.push_back(AMsg); };
+  const auto swallow = [](const char* AWhere) {
+    try {
+      throw EKVException("lost");
+    } catch (...) {
+      ReportSwallowedFailure(AWhere);
+    }
+  };
+  swallow("before start-up");
+  InitializeKVGlobal();
+  swallow("while started");
+  FinalizeKVGlobal();
+  swallow("after shutdown");
+  GWarningProc = nullptr;
+  EXPECT_EQ(warnings, std::vector<std::string>{"while started: EKVException: lost"});
 }
 
 }  // namespace

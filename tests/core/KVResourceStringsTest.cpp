@@ -108,6 +108,7 @@ const std::vector<TExpectedText> kUsedMessages = {
     {&RSExceptionSessionExpired, "Your session has expired. You will have to restart the application. In order to keep sessions from expiring you may set the session timeout parameter to a higher value. The current session timeout value is %d minute%s."},
     {&RSExceptionOther, "Depending on the error condition, it might be possible to restart the application."},
     {&RSTrappedException, "The following exception%s occured\r\n%s"},
+    {&RSUnexpectedError, "An unexpected error occurred in the application."},
 };
 
 TEST(KVResourceStrings, UsedMessagesHaveTheirExactTexts) {
@@ -136,7 +137,7 @@ TEST(KVResourceStrings, CatalogueNamesEveryVariableOnce) {
     EXPECT_TRUE(names.emplace(entry.Name).second) << "duplicate " << entry.Name;
     EXPECT_TRUE(variables.insert(entry.Variable).second) << "shared variable " << entry.Name;
   }
-  EXPECT_EQ(names.size(), 183u);
+  EXPECT_EQ(names.size(), 184u);
   for (const TExpectedText& expected : kUsedMessages) EXPECT_TRUE(variables.contains(expected.Variable));
 }
 

@@ -8,14 +8,18 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "Lib/core/KVException.h"
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVStreams.h"
+#include "Lib/core/KVUtils.h"
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/forms/KVWholePageForm.h"
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVCallBack.h"
 #include "Lib/server/KVServer.h"
@@ -55,7 +59,7 @@ TFormScript gScript;
 // A page form: runs the posted callback and then the test's script; renders "page:" + its name + the start-up
 // script it was given, or during a callback its own update element. The classes below take their names from their
 // form resources.
-class TScriptedForm : public TKVBaseForm, public IKVHTML40Form, public IKVAJAXNotificationForm {
+class TScriptedForm : public TKVWholePageForm<TKVBaseForm>, public IKVAJAXNotificationForm {
  public:
   KV_CLASS(TScriptedForm, TKVBaseForm)
   std::string InitProc;
@@ -80,7 +84,6 @@ class TScriptedForm : public TKVBaseForm, public IKVHTML40Form, public IKVAJAXNo
     TKVBaseForm::SetBounds(ALeft, ATop, AWidth, AHeight);
   }
   void AddToInitProc(const std::string& AScript) override { InitProc += AScript; }
-  void AddToInitProcNewWindowCode(const std::string&) override {}
   bool SendAJAXNotification() override { return gScript.NotificationPending; }
   std::string GetKVAJAXNotificationJSCode() override { return "notify();"; }
   void Destroy() override {
@@ -106,30 +109,10 @@ class TNoResourceForm : public TKVBaseForm {
 };
 
 // A page form that is also a container, so that it can answer the control-position script of a size report.
-class TContainerForm : public TScriptedForm, public IKVHTML40Container {
+class TContainerForm : public TScriptedForm {
  public:
   KV_CLASS(TContainerForm, TScriptedForm)
   std::string GenerateControlPositions() override { return "moveTo(" + std::to_string(Width()) + ");"; }
-  void SetActiveControl(IKVHTML40Control*) override {}
-  void set_LayoutMgr(TKVContainerLayout*) override {}
-  TKVContainerLayout* get_LayoutMgr() const override { return nullptr; }
-  void RenderAsyncComponents(TKVContainerContext*, TKVPageContext40*) override {}
-  std::string ContainerName() override { return Name(); }
-  std::string ContainerPrefix() override { return {}; }
-  std::string ContainerClassname() override { return ClassName(); }
-  void DoRender() override {}
-  TComponent* InterfaceInstance() override { return this; }
-  void KVAddComponent(TComponent*) override {}
-  void KVRemoveComponent(TComponent*) override {}
-  int KVFindComponent(TComponent*) override { return -1; }
-  TComponent* FindComponentByName(const std::string&) override { return nullptr; }
-  TComponent* get_Component(int) override { return nullptr; }
-  int get_KVComponentsCount() override { return 0; }
-  TKVContainerContext* InitContainerContext(TKVApplication*) override { return nullptr; }
-  void RenderComponents(TKVContainerContext*, TKVPageContext40*) override {}
-  TKVContainerContext* get_ContainerContext() override { return nullptr; }
-  void set_ContainerContext(TKVContainerContext*) override {}
-  bool CheckComponentForRender(TComponent*) override { return true; }
 };
 
 // The scripts of a callback reply, which must be well-formed XML with one "response".
@@ -389,6 +372,54 @@ TEST_F(ExecutionTest, AnExceptionOfTheExecutionGoesToOnExceptionOrIsShownOnThePa
     EXPECT_EQ(x.Body(), handle ? "page:Main" : "page:Mainwindow.alert(\"Disk \\\"full\\\"\");\r\n");
     EXPECT_EQ(Session(id)->TrackID, 2u) << "the request goes on and renders the page";
   }
+}
+
+// Exceptions that are not the framework's (a library's std::runtime_error, any object) reach OnException as a
+// framework exception; unhandled, the browser is shown a general message and the original text goes only to the log.
+TEST_F(ExecutionTest, AnyExceptionOfTheApplicationReachesOnExceptionAndTheClientSeesAGeneralMessage) {
+  const struct {
+    const char* Name;
+    void (*Raise)();
+    const char* Detail;
+  } raisers[] = {
+      {"std::runtime_error", [] { throw std::runtime_error("secret <internals>"); }, "secret <internals>"},
+      {"any object", [] { throw 42; }, "an exception that is no std::exception"},
+  };
+  std::vector<std::string> warnings;
+  GWarningProc = [&warnings](const std::string& AMsg) { warnings.push_back(AMsg); };
+  for (const auto& raiser : raisers) {
+    for (const bool handle : {true, false}) {
+      SCOPED_TRACE(testing::Message() << raiser.Name << (handle ? ", handled" : ", unhandled"));
+      warnings.clear();
+      const std::string id = StartedSession();
+      gScript.Execute = [&raiser](TScriptedForm&) { raiser.Raise(); };
+      std::string detail;
+      std::string message;
+      Controller->OnException = [&](TKVApplication*, Exception& E, bool& Handled) {
+        const auto* unexpected = dynamic_cast<EKVUnexpectedException*>(&E);
+        ASSERT_NE(unexpected, nullptr);
+        detail = unexpected->Detail();
+        message = E.Message;
+        EXPECT_TRUE(unexpected->Original());
+        Handled = handle;
+      };
+      const TExchange x = Submit(id);
+      EXPECT_EQ(detail, raiser.Detail);
+      EXPECT_EQ(message, RSUnexpectedError);
+      EXPECT_EQ(x.Status(), 200);
+      EXPECT_EQ(x.Body().find("secret"), std::string::npos) << x.Body();
+      if (handle) {
+        EXPECT_EQ(x.Body(), "page:Main");
+        EXPECT_TRUE(warnings.empty());
+      } else {
+        EXPECT_EQ(x.Body(), "page:Mainwindow.alert(\"" + RSUnexpectedError + "\");\r\n");
+        EXPECT_EQ(warnings, std::vector<std::string>{"Unhandled exception of the application: " +
+                                                     std::string(raiser.Detail)});
+      }
+      EXPECT_EQ(Session(id)->TrackID, 2u) << "the request goes on and renders the page";
+    }
+  }
+  GWarningProc = nullptr;
 }
 
 TEST_F(ExecutionTest, ReleasedFormsAreFreedAfterTheExecutionAndTheNewFormIsRendered) {

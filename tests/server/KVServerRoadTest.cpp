@@ -14,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "Lib/core/KVException.h"
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVStreams.h"
 #include "Lib/core/KVUtils.h"
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/forms/KVWholePageForm.h"
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
@@ -72,15 +74,13 @@ class TPlainForm : public TKVBaseForm {
 };
 
 // A start form that renders as an HTML 4.0 page (so the start answers with the size probe).
-class TProbeForm : public TPlainForm, public IKVHTML40Form {
+class TProbeForm : public TKVWholePageForm<TPlainForm> {
  public:
   KV_CLASS(TProbeForm, TPlainForm)
   void SetBounds(int, int, int AWidth, int AHeight) override {
     gProbe.Trace->push_back("resize:" + std::to_string(AWidth) + "x" + std::to_string(AHeight));
     if (gProbe.ExecFailure) gProbe.ExecFailure();
   }
-  void AddToInitProc(const std::string&) override {}
-  void AddToInitProcNewWindowCode(const std::string&) override {}
 };
 
 class TRecordingCompressor : public IKVCompressor {
@@ -425,15 +425,25 @@ TEST_F(KVServerRoad, StartingAgainEndsTheBrowsersLiveSessionUnlessSeveralAreAllo
 
 TEST_F(KVServerRoad, CredentialsWithAStartReturnToTheLiveSessionInsteadOfStartingAnother) {
   GMimeDecoder = [](const std::string&) { return std::string("u:p"); };
-  TKVApplication* live = LiveSession();
-  const std::string id = live->AppID();
-  THTTPHeaders headers = CookiesOf(id);
-  headers.push_back({"Authorization", "Basic dTpw"});
-  const TExchange x = Get("/$/start", headers);
-  EXPECT_EQ(Trace, std::vector<std::string>{});
-  EXPECT_EQ(x.Body(), SizeProbe("/", id));
-  EXPECT_EQ(GSessions->LookUp(id), live);
-  ExpectNothingHeld();
+  // Back on a page form through the size probe; on any other form through the application's URL.
+  for (const TClass form : {&TProbeForm::StaticClass(), &TPlainForm::StaticClass()}) {
+    SCOPED_TRACE(form->Name);
+    TKVApplication* live = LiveSession(form);
+    const std::string id = live->AppID();
+    THTTPHeaders headers = CookiesOf(id);
+    headers.push_back({"Authorization", "Basic dTpw"});
+    const TExchange x = Get("/$/start", headers);
+    EXPECT_EQ(Trace, std::vector<std::string>{});
+    if (form == &TProbeForm::StaticClass()) {
+      EXPECT_EQ(x.Body(), SizeProbe("/", id));
+    } else {
+      EXPECT_EQ(x.Status(), 302);
+      EXPECT_EQ(x.Header("Location"), "/$");
+    }
+    EXPECT_NE(x.CookieLine("KV_CustomTrackID"), "");
+    EXPECT_EQ(GSessions->LookUp(id), live);
+    ExpectNothingHeld();
+  }
 
   // A cookie of a session that is gone makes the credentials count for nothing: the request starts anew.
   THTTPHeaders stale = CookiesOf("nosuchsession");
@@ -672,6 +682,38 @@ TEST_F(KVServerRoad, OnExceptionDecidesWhetherTheServerErrorReplyIsWritten) {
   }
 }
 
+// A render or a dispatch event that raises something that is not the framework's: OnException sees it, the browser
+// gets the general server-error page, never the exception's own text.
+TEST_F(KVServerRoad, AForeignExceptionReachesOnExceptionAndTheClientSeesAGeneralPage) {
+  const auto foreign = [] { throw std::runtime_error("secret <internals>"); };
+  enum TWhere { wRender, wBeforeDispatch, wAfterDispatch };
+  for (const TWhere where : {wRender, wBeforeDispatch, wAfterDispatch}) {
+    SCOPED_TRACE(static_cast<int>(where));
+    std::vector<std::string> seen;
+    Controller->OnException = [&](TKVApplication*, Exception& E, bool& Handled) {
+      const auto* unexpected = dynamic_cast<EKVUnexpectedException*>(&E);
+      seen.push_back(unexpected != nullptr ? unexpected->Detail() : E.Message);
+      Handled = false;
+    };
+    gProbe.RenderFailure = where == wRender ? std::function<void()>(foreign) : nullptr;
+    Controller->OnBeforeDispatch = [&](TObject*, TWebRequest&, TWebResponse&, bool&) {
+      if (where == wBeforeDispatch) foreign();
+    };
+    Controller->OnAfterDispatch = [&](TObject*, TWebRequest&, TWebResponse&, bool&) {
+      if (where == wAfterDispatch) foreign();
+    };
+    const std::string id = LiveSession()->AppID();
+    const TExchange x = Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=0&KV_FormName=Main");
+    EXPECT_EQ(seen, std::vector<std::string>{"secret <internals>"});
+    EXPECT_EQ(x.Status(), 500);
+    EXPECT_NE(x.Body().find(RSUnexpectedError), std::string::npos) << x.Body();
+    EXPECT_EQ(x.Body().find("secret"), std::string::npos) << x.Body();
+    ExpectNothingHeld();
+  }
+  Controller->OnBeforeDispatch = nullptr;
+  Controller->OnAfterDispatch = nullptr;
+}
+
 TEST_F(KVServerRoad, AStartWithoutAFormForTheDeviceShowsTheErrorPage) {
   gMainFormClass = nullptr;
   const TExchange x = Get("/$/");
@@ -760,9 +802,10 @@ TEST_F(KVServerRoad, CompressionSkipsRepliesMarkedAsUncompressed) {
   Controller->Compression()->SetEnabled(true);
   Get("/$/ping");
   EXPECT_EQ(compressed, 1);
-  const TExchange start = Get("/$/");  // a start marks its reply "no-compression"
+  const TExchange start = Get("/$/");  // a start marks its reply to leave uncompressed
   EXPECT_EQ(compressed, 1);
-  EXPECT_EQ(start.Header("no-compression"), "");  // the marker is not sent
+  EXPECT_TRUE(start.Response->NoCompression);
+  EXPECT_EQ(start.Response->CustomHeaders.IndexOf("no-compression"), -1) << "no marker among the headers";
   Controller->Compression()->SetEnabled(false);
 }
 

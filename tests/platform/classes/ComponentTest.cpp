@@ -397,11 +397,35 @@ TEST_F(DataModuleTest, AModuleBeingDesignedReadsNoResource) {
   EXPECT_TRUE(module->ComponentState().Contains(csDesigning));
 }
 
-TEST_F(DataModuleTest, AnOnDestroyFailureDoesNotStopTheFree) {
+std::vector<std::string> gSwallowed;
+void RecordSwallowed(const std::string& AText) { gSwallowed.push_back(AText); }
+
+// A component whose teardown fails at every step it can.
+class TFailingTeardown : public TComponent {
+ public:
+  KV_CLASS(TFailingTeardown, TComponent)
+  void BeforeDestruction() override {
+    inherited::BeforeDestruction();
+    throw std::runtime_error("before");
+  }
+
+ protected:
+  void Dispose(bool) override { throw Exception("dispose"); }
+};
+
+TEST_F(DataModuleTest, AnOnDestroyFailureDoesNotStopTheFreeAndIsReported) {
+  gSwallowed.clear();
+  SetSwallowedFailureProc(&RecordSwallowed);
   auto module = TComponent::Create<TDataModule>();
   module->OnDestroy = [](TObject*) { throw Exception("late failure"); };
   module.reset();
   EXPECT_EQ(Log.back(), "remove TDataModule");
+  auto failing = TComponent::Create<TFailingTeardown>();
+  failing.reset();
+  SetSwallowedFailureProc(nullptr);
+  EXPECT_EQ(gSwallowed, (std::vector<std::string>{"OnDestroy of TDataModule: Exception: late failure",
+                                                  "Freeing TFailingTeardown (BeforeDestruction): before",
+                                                  "Freeing TFailingTeardown (Destroy): Exception: dispose"}));
 }
 
 }  // namespace

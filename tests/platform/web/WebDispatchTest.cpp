@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
     Raisers, DispatchFailures,
     testing::Values(TFailureCase{"action", [] { throw Exception("bad <script>&"); }, "bad &lt;script&gt;&amp;"},
                     TFailureCase{"before", [] { throw EConvertError("'x' is not valid"); }, "&#39;x&#39; is not valid"},
-                    TFailureCase{"after", [] { throw std::runtime_error("std <b>"); }, "std &lt;b&gt;"},
+                    TFailureCase{"after", [] { throw std::runtime_error("std <b>"); }, "Unknown error"},
                     TFailureCase{"action", [] { throw 42; }, "Unknown error"}));
 
 TEST_F(Dispatch, ARefusedHeaderBecomesA500WithoutIt) {
