@@ -310,3 +310,17 @@ TEST(KVContainerTabOrderTest, StoredTabOrdersOrderTheFormAfterLoading) {
 
 }  // namespace
 }  // namespace korvella::test
+
+namespace korvella::test {
+namespace {
+
+TEST(KVContainerFocusTest, AFocusRequestInsideARegionReachesTheForm) {
+  TContainerFixture f;
+  auto* region = f.Add<TTestPageRegion>("Region1");
+  auto* edit = f.Add<TTestEditBox>("Edit1", region);
+  edit->SetFocus();
+  EXPECT_EQ(f.Form->ActiveControl, static_cast<IKVHTML40Control*>(edit));
+}
+
+}  // namespace
+}  // namespace korvella::test

@@ -265,7 +265,9 @@ TEST(KVControlStyleTest, TheHintBecomesAnEscapedTitle) {
     edit->HintEvents(tag.get());
     EXPECT_EQ(tag->Params().GetValue("title"), title);
     const pugi::xml_document document = ParseReply(tag->Render());
-    if (hint.find('\'') == std::string::npos) EXPECT_EQ(std::string(document.child("span").attribute("title").value()), hint);
+    if (hint.find('\'') == std::string::npos) {
+      EXPECT_EQ(std::string(document.child("span").attribute("title").value()), hint);
+    }
   }
   edit->set_ShowHint(false);
   const TOwned<TKVHTMLTag> tag = TKVHTMLTag::Create("span");

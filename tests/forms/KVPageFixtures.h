@@ -4,6 +4,7 @@
 // upload field; and the thread's current session. Shared by the tests and the benchmarks.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "Lib/core/KVGlobal.h"
@@ -58,13 +59,24 @@ class TTestPageForm : public TKVBaseHTMLForm, public virtual IKVHTML40Form {
   KV_CLASS(TTestPageForm, TKVBaseHTMLForm)
   std::string InitProcText;
 
+  // ---- IKVHTML40Form, IKVHTML40Container ----
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override {
     TKVBaseHTMLForm::SetBounds(ALeft, ATop, AWidth, AHeight);
   }
   void AddToInitProc(const std::string& AScript) override { InitProcText += AScript; }
-  void AddToInitProcNewWindowCode(const std::string& /*AScript*/) override {}
+  TKVPageContext40* get_PageContext() override {
+    if (!FPageContext) FPageContext = std::make_unique<TKVPageContext40>(GetWebApplication());
+    return FPageContext.get();
+  }
+  void SetActiveControl(IKVHTML40Control* AControl) override { ActiveControl = AControl; }
+  void set_LayoutMgr(TKVContainerLayout* AValue) override { BindLayoutMgr(AValue); }
+  TKVContainerLayout* get_LayoutMgr() const override { return LayoutMgr(); }
+  std::string GenerateControlPositions() override { return {}; }
+  void RenderAsyncComponents(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext) override {
+    TKVHTML40ContainerImplementation(this).RenderAsyncComponents(AContainerContext, APageContext);
+  }
+  IKVHTML40Control* ActiveControl = nullptr;
 
-  void set_LayoutMgr(TKVContainerLayout* AValue) { BindLayoutMgr(AValue); }
   TKVContainerContext* InitContainerContext(TKVApplication* ASession) override { return NewRenderContext(ASession); }
   void RenderComponents(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext) override {
     inherited::RenderComponents(AContainerContext, APageContext);
@@ -95,8 +107,7 @@ class TTestPageForm : public TKVBaseHTMLForm, public virtual IKVHTML40Form {
   void AddUpdates(TKVApplication* ASession, TKVCallBackResponse& AReply) {
     TKVPageContext40 page(ASession);
     TKVContainerContext* context = InitContainerContext(ASession);
-    TKVHTML40ContainerImplementation updates(this);
-    updates.RenderAsyncComponents(context, &page);
+    RenderAsyncComponents(context, &page);
     for (int i = 0; i < context->GetControlsCount(); ++i)
       if (TKVMarkupLanguageTag* tag = context->GetMarkupLanguageTagList(i)) AReply.AddTagToUpdate(tag->Render());
   }
@@ -110,6 +121,9 @@ class TTestPageForm : public TKVBaseHTMLForm, public virtual IKVHTML40Form {
     reply.StreamResponse(stream);
     return stream.Extract();
   }
+
+ private:
+  std::unique_ptr<TKVPageContext40> FPageContext;
 };
 
 // A region: a DIV with a border that lays out its own children in it, and a control of the page for the scripts.
