@@ -15,13 +15,9 @@ namespace {
 constexpr int kControls = 200;
 constexpr int kChanged = 20;
 
-struct TBenchPage {
-  TBenchPage() : Session(PageSession({brGecko, brsNone})), Current(Session.get()) {
-    Session->AppURLBase = "/app";
-    Form = TComponent::Create<TTestPageForm>(Session.get());
-    Form->SetName("Form1");
+struct TBenchPage : TPageFormFixture {
+  TBenchPage() {
     Form->SetBounds(0, 0, 1024, 4000);
-    Form->Show();
     for (int i = 0; i < kControls; ++i) {
       const std::string name = "C" + std::to_string(i);
       TKVCustomControl* control = nullptr;
@@ -41,9 +37,6 @@ struct TBenchPage {
     }
   }
 
-  TOwned<TKVApplication> Session;
-  TCurrentSession Current;
-  TTestPageForm* Form = nullptr;
   std::vector<TKVCustomControl*> Controls;
 };
 

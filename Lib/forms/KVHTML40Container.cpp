@@ -31,29 +31,25 @@ std::string PositionLine(IKVHTML40Control* AControl) {
 // ---- TKVHTML40ContainerImplementation ---------------------------------------------------------------------------------
 
 void TKVHTML40ContainerImplementation::CollectCandidates(TComponent* AComponent, std::vector<TComponent*>& ACandidates) {
-  if (auto* container = ObjectAs<TKVContainer>(AComponent)) {
-    ACandidates.push_back(AComponent);
-    for (int i = 0; i < container->get_KVComponentsCount(); ++i) {
-      TComponent* child = container->get_Component(i);
-      if (auto* frame = ObjectAs<TFrame>(child)) {
-        std::vector<TComponent*> frameItems;
-        AppendFrameComponents(frame, frameItems);
-        for (TComponent* item : frameItems) CollectCandidates(item, ACandidates);
-        continue;
-      }
-      const bool control = isBaseControl(child);
-      if ((control && (IsShownControl(child) || FContainer->CheckComponentForRender(child))) ||
-          (!control && isBaseComponent(child)))
-        CollectCandidates(child, ACandidates);
-    }
-    return;
-  }
-  if (IKVBaseContainer* container = BaseContainerInterface(AComponent)) {
-    ACandidates.push_back(AComponent);
-    for (int i = 0; i < container->get_KVComponentsCount(); ++i) CollectCandidates(container->get_Component(i), ACandidates);
+  if (auto* frame = ObjectAs<TFrame>(AComponent)) {
+    std::vector<TComponent*> frameItems;
+    AppendFrameComponents(frame, frameItems);
+    for (TComponent* item : frameItems) CollectCandidates(item, ACandidates);
     return;
   }
   ACandidates.push_back(AComponent);
+  if (auto* container = ObjectAs<TKVContainer>(AComponent)) {
+    for (int i = 0; i < container->get_KVComponentsCount(); ++i) {
+      TComponent* child = container->get_Component(i);
+      const bool control = isBaseControl(child);
+      if (ObjectAs<TFrame>(child) != nullptr ||
+          (control && (IsShownControl(child) || FContainer->CheckComponentForRender(child))) ||
+          (!control && isBaseComponent(child)))
+        CollectCandidates(child, ACandidates);
+    }
+  } else if (IKVBaseContainer* container = BaseContainerInterface(AComponent)) {
+    for (int i = 0; i < container->get_KVComponentsCount(); ++i) CollectCandidates(container->get_Component(i), ACandidates);
+  }
 }
 
 void TKVHTML40ContainerImplementation::RenderAsyncComponents(TKVContainerContext* AContainerContext,
@@ -61,16 +57,8 @@ void TKVHTML40ContainerImplementation::RenderAsyncComponents(TKVContainerContext
   if (AContainerContext == nullptr) return;
   std::vector<TComponent*> candidates;
   candidates.reserve(static_cast<std::size_t>(FContainer->get_KVComponentsCount()));
-  for (int i = 0; i < FContainer->get_KVComponentsCount(); ++i) {
-    TComponent* component = FContainer->get_Component(i);
-    if (auto* frame = ObjectAs<TFrame>(component)) {
-      std::vector<TComponent*> frameItems;
-      AppendFrameComponents(frame, frameItems);
-      for (TComponent* item : frameItems) CollectCandidates(item, candidates);
-    } else {
-      CollectCandidates(component, candidates);
-    }
-  }
+  // Frames contribute what stands for them; every other component goes through the candidate rule.
+  for (int i = 0; i < FContainer->get_KVComponentsCount(); ++i) CollectCandidates(FContainer->get_Component(i), candidates);
   SortByTabOrder(candidates);
   for (TComponent* candidate : candidates) {
     if (IKVHTML40Container* container = HTML40ContainerInterface(candidate))

@@ -17,18 +17,7 @@
 namespace korvella::test {
 namespace {
 
-struct TContainerFixture {
-  TContainerFixture() : Session(PageSession()), Current(Session.get()) {
-    Form = TComponent::Create<TTestPageForm>(Session.get());
-    Form->SetName("Form1");
-    Form->Show();
-  }
-  template <class T>
-  T* Add(const std::string& AName, TWinControl* AParent = nullptr) {
-    T* control = Make<T>(Form, AName);
-    control->SetParent(AParent != nullptr ? AParent : Form);
-    return control;
-  }
+struct TContainerFixture : TPageFormFixture {
   // The names registered by a render of the form, in render order.
   std::vector<std::string> Rendered() {
     Form->RenderPage(Session.get());
@@ -37,10 +26,6 @@ struct TContainerFixture {
     for (int i = 0; i < context->GetControlsCount(); ++i) names.push_back(context->GetControlInstanceFromIndex(i)->Name());
     return names;
   }
-
-  TOwned<TKVApplication> Session;
-  TCurrentSession Current;
-  TTestPageForm* Form = nullptr;
 };
 
 TEST(KVContainerListTest, ComponentsJoinAndLeaveUnderTheirComponentName) {

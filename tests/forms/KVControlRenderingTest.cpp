@@ -24,33 +24,19 @@ class TUnclippedRegionControl : public TTestTextBox, public virtual IKVRegion {
 };
 
 // A form with a region (2-pixel border) for the tests of one control; the thread serves the form's session.
-struct TRenderFixture {
-  explicit TRenderFixture(TKVBrowserType ABrowser = {brGecko, brsNone})
-      : Session(PageSession(ABrowser)), Current(Session.get()) {
-    Form = TComponent::Create<TTestPageForm>(Session.get());
-    Form->SetName("Form1");
-    Form->SetBounds(0, 0, 640, 480);
-    Form->Show();
+struct TRenderFixture : TPageFormFixture {
+  explicit TRenderFixture(TKVBrowserType ABrowser = {brGecko, brsNone}) : TPageFormFixture(ABrowser) {
     Region = Add<TTestPageRegion>("Region1");
     Region->SetBounds(100, 50, 300, 200);
     Layout = TComponent::Create<TKVLayoutMgrForm>(Form);
     Layout->SetContainer(Form);
     Container.LayoutMgr = Layout;
   }
-  template <class T>
-  T* Add(const std::string& AName, TWinControl* AParent = nullptr) {
-    T* control = Make<T>(Form, AName);
-    control->SetParent(AParent != nullptr ? AParent : Form);
-    return control;
-  }
   // A component context of AControl in the form's container context.
   std::unique_ptr<TKVCompContext> Context(TComponent* AControl) {
     return std::make_unique<TKVCompContext>(AControl, &Page, &Container);
   }
 
-  TOwned<TKVApplication> Session;
-  TCurrentSession Current;
-  TTestPageForm* Form = nullptr;
   TTestPageRegion* Region = nullptr;
   TKVLayoutMgrForm* Layout = nullptr;
   TKVPageContext40 Page{Session.get()};

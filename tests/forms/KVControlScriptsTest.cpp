@@ -15,28 +15,9 @@ namespace korvella::test {
 namespace {
 
 // A session whose active form is a page form; the controls of a test live on that form.
-struct TPageFixture {
-  explicit TPageFixture(TKVBrowserType ABrowser = {brGecko, brsNone})
-      : Session(PageSession(ABrowser)), Current(Session.get()) {
-    Form = TComponent::Create<TTestPageForm>(Session.get());
-    Form->SetName("Form1");
-    Form->SetBounds(0, 0, 640, 480);
-    Form->Show();
-  }
-  template <class T>
-  T* Add(const std::string& AName, TWinControl* AParent = nullptr) {
-    T* control = Make<T>(Form, AName);
-    control->SetParent(AParent != nullptr ? AParent : Form);
-    return control;
-  }
-  std::string Perform(const std::string& ACallBack) {
-    Session->PerformCallBack(ACallBack);
-    return ACallBack;
-  }
-
-  TOwned<TKVApplication> Session;
-  TCurrentSession Current;
-  TTestPageForm* Form = nullptr;
+struct TPageFixture : TPageFormFixture {
+  using TPageFormFixture::TPageFormFixture;
+  void Perform(const std::string& ACallBack) { Session->PerformCallBack(ACallBack); }
 };
 
 // ---- submit scripts -----------------------------------------------------------------------------------------------

@@ -219,6 +219,32 @@ class TTestPageRegion : public TKVHTML40Container,
   void set_Visible(bool AValue) override { SetVisible(AValue); }
 };
 
+// ---- a page ---------------------------------------------------------------------------------------------------------
+
+// A session of ABrowser (application URL base "/app") that the calling thread serves, and its shown page form "Form1"
+// of 640 by 480 pixels, which owns the controls added.
+struct TPageFormFixture {
+  explicit TPageFormFixture(TKVBrowserType ABrowser = {brGecko, brsNone})
+      : Session(PageSession(ABrowser)), Current(Session.get()) {
+    Session->AppURLBase = "/app";
+    Form = TComponent::Create<TTestPageForm>(Session.get());
+    Form->SetName("Form1");
+    Form->SetBounds(0, 0, 640, 480);
+    Form->Show();
+  }
+  // A control of class T named AName on AParent (the form when none is given).
+  template <class T>
+  T* Add(const std::string& AName, TWinControl* AParent = nullptr) {
+    T* control = Make<T>(Form, AName);
+    control->SetParent(AParent != nullptr ? AParent : Form);
+    return control;
+  }
+
+  TOwned<TKVApplication> Session;
+  TCurrentSession Current;
+  TTestPageForm* Form = nullptr;
+};
+
 // ---- controls -----------------------------------------------------------------------------------------------------
 
 // A text input: posts its text, can take the focus; its update sends the text.

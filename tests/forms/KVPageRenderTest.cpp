@@ -11,13 +11,8 @@
 namespace korvella::test {
 namespace {
 
-struct TNestedPage {
-  TNestedPage() : Session(PageSession({brGecko, brsNone})), Current(Session.get()) {
-    Session->AppURLBase = "/app";
-    Form = TComponent::Create<TTestPageForm>(Session.get());
-    Form->SetName("Form1");
-    Form->SetBounds(0, 0, 800, 600);
-    Form->Show();
+struct TNestedPage : TPageFormFixture {
+  TNestedPage() {
     Name = Add<TTestEditBox>("Name", Form, 10, 10);
     Greeting = Add<TTestTextBox>("Greeting", Form, 10, 40);
     Greeting->SetText("Hello </span><script>alert(1)</script>");
@@ -34,15 +29,11 @@ struct TNestedPage {
   }
   template <class T>
   T* Add(const std::string& AName, TWinControl* AParent, int ALeft, int ATop) {
-    T* control = Make<T>(Form, AName);
-    control->SetParent(AParent);
+    T* control = TPageFormFixture::Add<T>(AName, AParent);
     control->SetBounds(ALeft, ATop, 120, 22);
     return control;
   }
 
-  TOwned<TKVApplication> Session;
-  TCurrentSession Current;
-  TTestPageForm* Form = nullptr;
   TTestEditBox* Name = nullptr;
   TTestTextBox* Greeting = nullptr;
   TTestPageRegion* Panel = nullptr;
