@@ -62,6 +62,12 @@ class IKVControllerSettings {
   virtual std::string GetCacheFolder() const = 0;
   // Whether the runtime serves the built-in files itself.
   virtual bool GetUseInternalFiles() const = 0;
+  // What the page writer puts into every page: the document type line, the character set of the Content-Type
+  // meta, whether pages fade in, and whether the browser scripts log.
+  virtual std::string GetDocType() const = 0;
+  virtual std::string GetCharSet() const = 0;
+  virtual bool GetPageTransitions() const = 0;
+  virtual bool GetJavascriptDebug() const = 0;
 
  protected:
   ~IKVControllerSettings() = default;

@@ -250,6 +250,10 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   TKVRenderMode GetRenderMode() const override { return RenderMode; }
   std::string GetCacheFolder() const override { return FCacheDir; }
   bool GetUseInternalFiles() const override { return FUseInternalFiles; }
+  std::string GetDocType() const override { return DocType; }
+  std::string GetCharSet() const override { return CharSet; }
+  bool GetPageTransitions() const override { return PageTransitions; }
+  bool GetJavascriptDebug() const override { return JavascriptDebug; }
 
   static constexpr std::string_view DefaultAppName = "MyApplication";
   static constexpr std::string_view DefaultDescription = "Korvella Application";
