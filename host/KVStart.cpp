@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Lib/content/KVContentBase.h"
+#include "Lib/controls/KVControls.h"
 #include "Lib/forms/KVBaseControl.h"
 #include "Lib/forms/KVColor.h"
 #include "Lib/server/KVApplication.h"
@@ -127,10 +128,12 @@ class TKVUnits {
     InitializeKVColor();
     InitializeKVFormListManager();
     InitializeKVApplication();
+    InitializeKVControls();
     InitializeKVContentBase();
   }
   ~TKVUnits() {
     FinalizeKVContentBase();
+    FinalizeKVControls();
     FinalizeKVApplication();
     FinalizeKVBaseControl();
     FinalizeKVFormListManager();

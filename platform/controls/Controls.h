@@ -48,6 +48,8 @@ namespace korvella {
 
 KV_ENUM(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom)
 KV_ENUM(TAnchorKind, akLeft, akTop, akRight, akBottom)
+// How text sits in a control: at the left, at the right or in the centre.
+KV_ENUM(TAlignment, taLeftJustify, taRightJustify, taCenter)
 using TAnchors = TSet<TAnchorKind, 4>;
 KV_ENUM(TWindowState, wsNormal, wsMinimized, wsMaximized)
 // The mouse buttons and modifier keys held while a mouse message is sent.
