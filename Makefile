@@ -22,8 +22,8 @@ test-browser: PRESET = default
 test-browser: build
 	@tests/browser/run build/$(PRESET)/demo/korvella-demo
 
-# Sanitizer runs of the platform, server, forms and host tests.
-SANITIZED_PROGRAMS ?= test_rtl test_graphics test_classes test_controls test_web test_core test_server test_forms test_host
+# Sanitizer runs of the platform, server, forms, content and host tests.
+SANITIZED_PROGRAMS ?= test_rtl test_graphics test_classes test_controls test_web test_xml test_core test_server test_forms test_content test_host
 SANITIZED_TESTS = $(subst $(eval) ,|,$(strip $(SANITIZED_PROGRAMS)))
 
 test-asan: deps

@@ -34,6 +34,7 @@ void TDemoMainForm::GenerateForm(TKVRenderStream* AStream) {
   page += "<p>Session: <code>" + EscapeHTMLText(session->AppID()) + "</code></p>\r\n";
   page += "<p>Submits: " + IntToStr(FSubmits) + "</p>\r\n";
   page += "<p>Window: " + IntToStr(session->FormWidth) + " x " + IntToStr(session->FormHeight) + "</p>\r\n";
+  page += "<p><a href=\"/news/index.html\">Content pages</a></p>\r\n";
   page += "<form name=\"SubmitForm\" method=\"post\" action=\"" + EscapeHTMLAttribute(session->FormAction) + "\">\r\n";
   page += HiddenField(FormNameField, Name());
   page += HiddenField(SessionIDField, session->AppID());

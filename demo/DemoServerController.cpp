@@ -3,6 +3,7 @@
 
 #include "KVFormFiles.h"
 #include "Lib/core/KVGlobal.h"
+#include "demo/DemoContent.h"
 #include "demo/DemoMainForm.h"
 #include "platform/classes/FormReader.h"
 
@@ -13,6 +14,7 @@ void RegisterDemoApplication() {
   RegisterFormClass<TDemoMainForm>(formfiles::DemoMainForm);
   TKVServerControllerBase::SetServerControllerClass(&TDemoServerController::StaticClass());
   gMainFormClass = &TDemoMainForm::StaticClass();
+  InstallDemoContent();
 }
 
 }  // namespace korvella::demo

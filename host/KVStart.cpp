@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "Lib/content/KVContentBase.h"
 #include "Lib/forms/KVBaseControl.h"
 #include "Lib/forms/KVColor.h"
 #include "Lib/server/KVApplication.h"
@@ -124,8 +125,10 @@ class TKVUnits {
     InitializeKVColor();
     InitializeKVFormListManager();
     InitializeKVApplication();
+    InitializeKVContentBase();
   }
   ~TKVUnits() {
+    FinalizeKVContentBase();
     FinalizeKVApplication();
     FinalizeKVBaseControl();
     FinalizeKVFormListManager();

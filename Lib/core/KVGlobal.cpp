@@ -6,6 +6,9 @@
 #include "Lib/core/KVException.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVUtils.h"
+#include "platform/rtl/Resources.h"
+
+KV_DECLARE_RESOURCE_MODULE(korvellart);
 
 namespace korvella {
 
@@ -49,6 +52,7 @@ bool IsSupportedFormType(const TObject* AForm) {
 
 void InitializeKVGlobal() {
   if (GInitCount++ == 0) SetSwallowedFailureProc(&WarnSwallowedFailure);
+  korvella_register_resources_korvellart();
 }
 
 void FinalizeKVGlobal() {

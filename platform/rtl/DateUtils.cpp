@@ -32,6 +32,8 @@ const TFormatSettings FormatSettings = {
      "December"},
     {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"},
     {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"},
+    '.',
+    ',',
 };
 
 namespace {
@@ -107,6 +109,9 @@ std::int64_t MilliSecondSpan(TDateTime A, TDateTime B) { return std::llround(std
 // The injected clock; empty means the system clock.
 std::mutex GClockLock;
 TClockFunc GClock;
+// The injected regional settings; null means FormatSettings.
+std::mutex GRegionalLock;
+std::shared_ptr<const TFormatSettings> GRegional;
 
 TDateTime FromTm(const std::tm& t, int MSec) {
   TDateTime v = 0;
@@ -254,6 +259,21 @@ TDateTime Now() {
 }
 
 TDateTime Date() { return DateOf(Now()); }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Regional settings
+
+std::shared_ptr<const TFormatSettings> RegionalSettings() {
+  std::lock_guard<std::mutex> guard(GRegionalLock);
+  if (GRegional) return GRegional;
+  // The fixed record lives as long as the program: a holder that owns nothing.
+  return std::shared_ptr<const TFormatSettings>(std::shared_ptr<const TFormatSettings>(), &FormatSettings);
+}
+
+void SetRegionalSettings(std::shared_ptr<const TFormatSettings> Settings) {
+  std::lock_guard<std::mutex> guard(GRegionalLock);
+  GRegional = std::move(Settings);
+}
 TDateTime Time() { return TimeOf(Now()); }
 
 TDateTime NowUTC() {
@@ -325,7 +345,7 @@ char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 3
 
 class TDateFormatter {
  public:
-  explicit TDateFormatter(TDateTime Value) {
+  TDateFormatter(TDateTime Value, const TFormatSettings& Settings) : FSettings(Settings) {
     DecodeDateTime(Value, FYear, FMonth, FDay, FHour, FMin, FSec, FMSec);
     FDayOfWeek = DayOfWeek(Value);
   }
@@ -375,15 +395,15 @@ class TDateFormatter {
           else if (count <= 2)
             FOut += Number(FMonth, static_cast<int>(count));
           else
-            FOut += (count == 3 ? FormatSettings.ShortMonthNames : FormatSettings.LongMonthNames)[FMonth - 1];
+            FOut += (count == 3 ? FSettings.ShortMonthNames : FSettings.LongMonthNames)[FMonth - 1];
           break;
         case 'D':
           if (count <= 2)
             FOut += Number(FDay, static_cast<int>(count));
           else if (count <= 4)
-            FOut += (count == 3 ? FormatSettings.ShortDayNames : FormatSettings.LongDayNames)[FDayOfWeek - 1];
+            FOut += (count == 3 ? FSettings.ShortDayNames : FSettings.LongDayNames)[FDayOfWeek - 1];
           else
-            Append(count == 5 ? FormatSettings.ShortDateFormat : FormatSettings.LongDateFormat, Depth + 1);
+            Append(count == 5 ? FSettings.ShortDateFormat : FSettings.LongDateFormat, Depth + 1);
           break;
         case 'H': {
           int h = FHour;
@@ -401,14 +421,14 @@ class TDateFormatter {
           FOut += Number(FMSec, count >= 3 ? 3 : static_cast<int>(count));
           break;
         case 'T':
-          Append(count == 1 ? FormatSettings.ShortTimeFormat : FormatSettings.LongTimeFormat, Depth + 1);
+          Append(count == 1 ? FSettings.ShortTimeFormat : FSettings.LongTimeFormat, Depth + 1);
           break;
         case 'C':
           count = 1;
-          Append(FormatSettings.ShortDateFormat, Depth + 1);
+          Append(FSettings.ShortDateFormat, Depth + 1);
           if (FHour != 0 || FMin != 0 || FSec != 0 || FMSec != 0) {
             FOut += ' ';
-            Append(FormatSettings.LongTimeFormat, Depth + 1);
+            Append(FSettings.LongTimeFormat, Depth + 1);
           }
           break;
         case 'A':
@@ -416,11 +436,11 @@ class TDateFormatter {
           break;
         case '/':
           count = 1;
-          FOut += FormatSettings.DateSeparator;
+          FOut += FSettings.DateSeparator;
           break;
         case ':':
           count = 1;
-          FOut += FormatSettings.TimeSeparator;
+          FOut += FSettings.TimeSeparator;
           break;
         case '\'':
         case '"': {
@@ -452,13 +472,14 @@ class TDateFormatter {
       return 3;
     }
     if (StartsTextAt(Fmt, i, "ampm")) {
-      FOut += pm ? FormatSettings.TimePMString : FormatSettings.TimeAMString;
+      FOut += pm ? FSettings.TimePMString : FSettings.TimeAMString;
       return 4;
     }
     FOut += Fmt[i];
     return 1;
   }
 
+  const TFormatSettings& FSettings;
   int FYear = 0, FMonth = 0, FDay = 0, FHour = 0, FMin = 0, FSec = 0, FMSec = 0, FDayOfWeek = 1;
   std::string FOut;
 };
@@ -484,7 +505,13 @@ void SkipBlanks(std::string_view S, size_t& i) {
 
 }  // namespace
 
-std::string FormatDateTime(std::string_view Fmt, TDateTime Value) { return TDateFormatter(Value).Run(Fmt); }
+std::string FormatDateTime(std::string_view Fmt, TDateTime Value) {
+  return TDateFormatter(Value, FormatSettings).Run(Fmt);
+}
+
+std::string FormatDateTime(std::string_view Fmt, TDateTime Value, const TFormatSettings& Settings) {
+  return TDateFormatter(Value, Settings).Run(Fmt);
+}
 std::string DateTimeToStr(TDateTime Value) { return FormatDateTime("c", Value); }
 std::string DateToStr(TDateTime Value) { return FormatDateTime(FormatSettings.ShortDateFormat, Value); }
 std::string TimeToStr(TDateTime Value) { return FormatDateTime(FormatSettings.LongTimeFormat, Value); }

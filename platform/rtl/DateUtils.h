@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,8 @@ inline constexpr std::int64_t MSecsPerDay = std::int64_t{SecsPerDay} * MSecsPerS
 // 1970-01-01 as a TDateTime.
 inline constexpr double UnixDateDelta = 25569.0;
 
-// The fixed text settings used by every formatting routine (there is no locale).
+// Regional text settings: names, separators and the default date and time forms. There is no locale: the
+// routines without a settings argument use FormatSettings, the fixed English record below.
 struct TFormatSettings {
   char DateSeparator;
   char TimeSeparator;
@@ -37,8 +39,17 @@ struct TFormatSettings {
   const char* LongMonthNames[12];
   const char* ShortDayNames[7];  // Sunday first
   const char* LongDayNames[7];
+  char DecimalSeparator;
+  char ThousandSeparator;
 };
 extern const TFormatSettings FormatSettings;
+
+// The server's regional settings, injectable like the clock: one record for the whole process, FormatSettings
+// until a program or a test sets another. RegionalSettings() hands out the record current at the call, which stays
+// valid for as long as the caller holds it, whatever is set later. Safe to use from any thread.
+std::shared_ptr<const TFormatSettings> RegionalSettings();
+// Null restores FormatSettings.
+void SetRegionalSettings(std::shared_ptr<const TFormatSettings> Settings);
 
 // --- Encoding and decoding -------------------------------------------------------------------------------------
 bool IsLeapYear(int Year);
@@ -98,6 +109,8 @@ TDateTime UnixToDateTime(std::int64_t Value);
 // Specifiers: c d dd ddd dddd ddddd dddddd m mm mmm mmmm yy yyyy h hh n nn s ss z zzz t tt am/pm a/p ampm,
 // "/" and ":" separators, '...' and "..." literals; "m" right after "h" or "hh" means minutes.
 std::string FormatDateTime(std::string_view Fmt, TDateTime Value);
+// The same with the names, separators and default forms of Settings.
+std::string FormatDateTime(std::string_view Fmt, TDateTime Value, const TFormatSettings& Settings);
 std::string DateTimeToStr(TDateTime Value);
 std::string DateToStr(TDateTime Value);
 std::string TimeToStr(TDateTime Value);

@@ -188,6 +188,8 @@ std::string EscapeJSInAttribute(std::string_view S) { return EscapeHTMLAttribute
 
 std::string EscapeXMLText(std::string_view S) { return FilterXml(S, &kHTMLTextTable); }
 
+std::string FilterXMLText(std::string_view S) { return FilterXml(S, nullptr); }
+
 std::string WrapCData(std::string_view S) {
   const std::string body = FilterXml(S, nullptr);
   std::string out(kCDataOpen);

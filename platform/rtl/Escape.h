@@ -32,6 +32,9 @@ std::string EscapeJSInAttribute(std::string_view S);
 // per maximal invalid subsequence. The result is always well-formed XML text.
 std::string EscapeXMLText(std::string_view S);
 
+// S filtered as EscapeXMLText filters it, without the entity replacement: for writers that escape by themselves.
+std::string FilterXMLText(std::string_view S);
+
 // A whole CDATA section: "<![CDATA[" + S + "]]>", where S is first filtered like EscapeXMLText (without the
 // entity replacement) and then every "]]>" in it is split as "]]]]><![CDATA[>".
 std::string WrapCData(std::string_view S);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella {
@@ -25,8 +26,16 @@ constexpr int kFixedPrecision = 18; // integer digits shown by %f/%n/%m before s
 constexpr int kGeneralPrecision = 15;
 constexpr int kFormatFloatPrecision = 15;
 constexpr int kCurrencyDecimals = 2;
+// The marks of a picture, and the separators written when no regional settings are given.
 constexpr char kDecimalSeparator = '.';
 constexpr char kThousandSeparator = ',';
+
+// The separators a number is written with.
+struct TSeparators {
+  char Decimal = kDecimalSeparator;
+  char Thousand = kThousandSeparator;
+};
+constexpr TSeparators kPlainSeparators{};
 constexpr std::string_view kNaNText = "NAN";
 constexpr std::string_view kInfText = "INF";
 
@@ -99,11 +108,11 @@ std::string ExponentText(int Exp, int MinDigits, bool PlusSign, char Letter = 'E
   return s + n;
 }
 
-std::string GroupThousands(const std::string& IntDigits) {
+std::string GroupThousands(const std::string& IntDigits, const TSeparators& Sep = kPlainSeparators) {
   std::string out;
   const int n = static_cast<int>(IntDigits.size());
   for (int i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) out += kThousandSeparator;
+    if (i > 0 && (n - i) % 3 == 0) out += Sep.Thousand;
     out += IntDigits[i];
   }
   return out;
@@ -127,18 +136,19 @@ std::string FormatExponentForm(const TFloatRec& r, int Precision, int ExpDigits)
   return s + ExponentText(IsZero(r) ? 0 : r.Exponent - 1, ExpDigits, true);
 }
 
-std::string FormatGeneralForm(const TFloatRec& r, int Precision, int ExpDigits) {
+std::string FormatGeneralForm(const TFloatRec& r, int Precision, int ExpDigits,
+                              const TSeparators& Sep = kPlainSeparators) {
   if (IsZero(r)) return "0";
   const int n = static_cast<int>(r.Digits.size());
   if (r.Exponent > Precision || r.Exponent < -3) {
     std::string s(1, r.Digits[0]);
-    if (n > 1) s += kDecimalSeparator + r.Digits.substr(1);
+    if (n > 1) s += Sep.Decimal + r.Digits.substr(1);
     return s + ExponentText(r.Exponent - 1, ExpDigits, false);
   }
-  if (r.Exponent <= 0) return "0" + std::string(1, kDecimalSeparator) + std::string(-r.Exponent, '0') + r.Digits;
+  if (r.Exponent <= 0) return "0" + std::string(1, Sep.Decimal) + std::string(-r.Exponent, '0') + r.Digits;
   std::string s;
   for (int i = 0; i < r.Exponent; ++i) s += DigitAt(r, i);
-  if (n > r.Exponent) s += kDecimalSeparator + r.Digits.substr(r.Exponent);
+  if (n > r.Exponent) s += Sep.Decimal + r.Digits.substr(r.Exponent);
   return s;
 }
 
@@ -281,7 +291,7 @@ std::vector<std::string_view> SplitSections(std::string_view Fmt) {
 // Writes the picture with its placeholders replaced by IntText (right-aligned over the integer placeholders)
 // and FracText (left-aligned over the fraction placeholders), then the exponent where the marker stands.
 std::string ApplyPicture(const TPicture& p, const std::string& IntText, bool GroupedInt, const std::string& FracText,
-                         const std::string& ExpText) {
+                         const std::string& ExpText, const TSeparators& Sep) {
   std::string out;
   const std::string_view s = p.Text;
   const int intLen = static_cast<int>(IntText.size());
@@ -331,7 +341,7 @@ std::string ApplyPicture(const TPicture& p, const std::string& IntText, bool Gro
       }
     } else if (c == kDecimalSeparator && !afterPoint) {
       afterPoint = true;
-      if (!FracText.empty()) out += kDecimalSeparator;
+      if (!FracText.empty()) out += Sep.Decimal;
     } else if (c == kThousandSeparator && p.Thousands && !afterPoint) {
       // grouping is applied to the digits, the comma itself is not copied
     } else {
@@ -341,7 +351,7 @@ std::string ApplyPicture(const TPicture& p, const std::string& IntText, bool Gro
   return out;
 }
 
-std::string FormatWithPicture(const TPicture& p, double Value, bool& Negative) {
+std::string FormatWithPicture(const TPicture& p, double Value, bool& Negative, const TSeparators& Sep) {
   std::string intText, fracText, expText;
   TFloatRec r;
   if (p.Scientific) {
@@ -357,7 +367,7 @@ std::string FormatWithPicture(const TPicture& p, double Value, bool& Negative) {
     r = FloatToDecimal(Value, kFormatFloatPrecision, p.FracPlaces);
     if (r.Exponent > kFixedPrecision) {
       Negative = r.Negative;
-      return FormatGeneralForm(FloatToDecimal(Value, kFormatFloatPrecision, 9999), kFormatFloatPrecision, 0);
+      return FormatGeneralForm(FloatToDecimal(Value, kFormatFloatPrecision, 9999), kFormatFloatPrecision, 0, Sep);
     }
     for (int i = 0; i < r.Exponent; ++i) intText += DigitAt(r, i);
     if (static_cast<int>(intText.size()) < p.MinInt) intText.insert(0, p.MinInt - intText.size(), '0');
@@ -366,16 +376,21 @@ std::string FormatWithPicture(const TPicture& p, double Value, bool& Negative) {
   while (static_cast<int>(fracText.size()) > p.MinFrac && !fracText.empty() && fracText.back() == '0')
     fracText.pop_back();
   const bool grouped = p.Thousands && !p.Scientific;
-  if (grouped) intText = GroupThousands(intText);
+  if (grouped) intText = GroupThousands(intText, Sep);
   Negative = r.Negative && !IsZero(r);
-  return ApplyPicture(p, intText, grouped, fracText, expText);
+  return ApplyPicture(p, intText, grouped, fracText, expText, Sep);
 }
 
 }  // namespace
 
-std::string FormatFloat(std::string_view Fmt, double Value) {
+namespace {
+
+std::string FormatFloatWith(std::string_view Fmt, double Value, const TSeparators& Sep) {
   if (!std::isfinite(Value)) return SpecialText(Value);
-  if (Fmt.empty()) return FloatToStr(Value);
+  if (Fmt.empty()) {
+    const TFloatRec r = FloatToDecimal(Value, kGeneralPrecision, 9999);
+    return WithSign(r.Negative && !IsZero(r), FormatGeneralForm(r, kGeneralPrecision, 0, Sep));
+  }
   const std::vector<std::string_view> sections = SplitSections(Fmt);
   std::string_view section = sections[0];
   bool ownSign = false;  // the negative section carries its own sign
@@ -386,8 +401,24 @@ std::string FormatFloat(std::string_view Fmt, double Value) {
     ownSign = true;
   }
   bool negative = false;
-  std::string body = FormatWithPicture(AnalysePicture(section), ownSign ? -Value : Value, negative);
+  std::string body = FormatWithPicture(AnalysePicture(section), ownSign ? -Value : Value, negative, Sep);
   return negative && !ownSign ? "-" + body : body;
+}
+
+TSeparators SeparatorsOf(const TFormatSettings& Settings) {
+  return TSeparators{Settings.DecimalSeparator, Settings.ThousandSeparator};
+}
+
+}  // namespace
+
+std::string FormatFloat(std::string_view Fmt, double Value) { return FormatFloatWith(Fmt, Value, kPlainSeparators); }
+
+std::string FormatFloat(std::string_view Fmt, double Value, const TFormatSettings& Settings) {
+  return FormatFloatWith(Fmt, Value, SeparatorsOf(Settings));
+}
+
+std::string FloatToStr(double Value, const TFormatSettings& Settings) {
+  return FormatFloatWith({}, Value, SeparatorsOf(Settings));
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -16,6 +16,8 @@
 
 namespace korvella {
 
+struct TFormatSettings;  // platform/rtl/DateUtils.h
+
 // ---------------------------------------------------------------------------------------------------------------
 // Format arguments
 
@@ -85,6 +87,10 @@ enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 std::string FormatFloat(std::string_view Fmt, double Value);
 // Shortest text with at most 15 significant digits: 1.5 -> "1.5", 1e20 -> "1E20", 1e-5 -> "1E-5".
 std::string FloatToStr(double Value);
+// The same two written with the decimal and thousands separators of regional settings (the picture still marks
+// them with "." and ",").
+std::string FormatFloat(std::string_view Fmt, double Value, const TFormatSettings& Settings);
+std::string FloatToStr(double Value, const TFormatSettings& Settings);
 std::string FloatToStrF(double Value, TFloatFormat Fmt, int Precision, int Digits);
 
 // ---------------------------------------------------------------------------------------------------------------

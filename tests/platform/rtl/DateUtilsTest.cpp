@@ -319,5 +319,29 @@ TEST(DateTimeText, ToStrAndBack) {
   }
 }
 
+TEST(FormatDateTime, RegionalSettingsGiveNamesSeparatorsAndForms) {
+  TFormatSettings settings = FormatSettings;
+  settings.DateSeparator = '.';
+  settings.ShortDateFormat = "dd/mm/yyyy";
+  settings.LongTimeFormat = "hh:nn:ss";
+  settings.ShortDayNames[2] = "Di";
+  settings.LongMonthNames[2] = "März";
+  const TDateTime value = EncodeDateTime(2024, 3, 5, 14, 7, 9, 0);
+  EXPECT_EQ(FormatDateTime("c", value, settings), "05.03.2024 14:07:09");
+  EXPECT_EQ(FormatDateTime("ddd d. mmmm", value, settings), "Di 5. März");
+  EXPECT_EQ(FormatDateTime("c", value), "3/5/2024 14:07:09");
+}
+
+TEST(RegionalSettings, InjectedForTheProcessAndRestoredWithNull) {
+  EXPECT_EQ(RegionalSettings().get(), &FormatSettings);
+  auto german = std::make_shared<TFormatSettings>(FormatSettings);
+  german->DecimalSeparator = ',';
+  SetRegionalSettings(german);
+  const std::shared_ptr<const TFormatSettings> held = RegionalSettings();
+  SetRegionalSettings(nullptr);
+  EXPECT_EQ(held->DecimalSeparator, ',');  // a record handed out stays valid
+  EXPECT_EQ(RegionalSettings().get(), &FormatSettings);
+}
+
 }  // namespace
 }  // namespace korvella

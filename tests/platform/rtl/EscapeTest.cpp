@@ -108,6 +108,10 @@ TEST(EscapeXMLTest, InvalidUtf8BecomesReplacementCharacter) {
   });
 }
 
+TEST(EscapeXMLTest, FilterKeepsMarkupCharactersAndDropsWhatXMLForbids) {
+  EXPECT_EQ(FilterXMLText(std::string("a<&>\"'\x01\tb\xff", 11)), "a<&>\"'\tb\xEF\xBF\xBD");
+}
+
 TEST(EscapeXMLTest, CDataSplitsEveryClosingSequence) {
   ExpectTable(WrapCData, {
       {"", "<![CDATA[]]>"},

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella {
@@ -189,6 +190,24 @@ TEST(FloatToStrF, EachFormat) {
   EXPECT_EQ(FloatToStrF(1.5, ffExponent, 4, 2), "1.500E+00");
   EXPECT_EQ(FloatToStrF(1234.5, ffGeneral, 3, 0), "1.23E3");
   EXPECT_EQ(FloatToStrF(1234.5, ffFixed, 15, 0), "1235");
+}
+
+// Regional settings change the separators written, never the picture's marks.
+TEST(FormatFloat, RegionalSeparators) {
+  TFormatSettings settings = FormatSettings;
+  settings.DecimalSeparator = ',';
+  settings.ThousandSeparator = '.';
+  const std::vector<FloatCase> cases = {
+      {"0.0", 2, "2,0"},
+      {"#,##0.00", 1234567.891, "1.234.567,89"},
+      {"0.00 'a.b,c'", 1.5, "1,50 a.b,c"},
+      {"", 2.5, "2,5"},
+      {"", 1e20, "1E20"},
+      {"", 0.00012, "0,00012"},
+  };
+  for (const FloatCase& c : cases) EXPECT_EQ(FormatFloat(c.Fmt, c.Value, settings), c.Expected) << c.Fmt;
+  EXPECT_EQ(FloatToStr(-1234.5, settings), "-1234,5");
+  EXPECT_EQ(FormatFloat("0.0", 2), "2.0");
 }
 
 }  // namespace

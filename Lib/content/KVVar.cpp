@@ -1,0 +1,79 @@
+// Entry values of content pages: the template loop, listing records, content files and entry URLs (see KVVar.h).
+#include "Lib/content/KVVar.h"
+
+#include "Lib/content/KVTagParser.h"
+#include "Lib/server/KVApplication.h"
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVUtils.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace korvella {
+
+namespace {
+constexpr std::string_view kExecMarker = "/$";
+}  // namespace
+
+TKVSearchRec TKVSearchRec::FromEntry(const TFileEntry& AEntry) {
+  TKVSearchRec rec;
+  rec.Name = AEntry.Name;
+  rec.Size = AEntry.Size;
+  rec.IsFolder = AEntry.IsFolder;
+  rec.Time = AEntry.Time;
+  rec.TimeUTC = LocalTimeToUTC(AEntry.Time);
+  return rec;
+}
+
+bool TKVSearchRec::FromFile(const std::string& AFileName, TKVSearchRec& VRec) {
+  TDateTime time = 0;
+  if (!FileAge(AFileName, time)) return false;
+  VRec.Name = ExtractFileName(ExcludeTrailingPathDelimiter(AFileName));
+  VRec.IsFolder = DirectoryExists(AFileName);
+  VRec.Size = VRec.IsFolder ? 0 : FileSize(AFileName);
+  VRec.Time = time;
+  VRec.TimeUTC = LocalTimeToUTC(time);
+  return true;
+}
+
+TKVContentContext::TKVContentContext(std::string ARoot) : TKVContentContext(std::move(ARoot), RegionalSettings()) {}
+
+TKVContentContext::TKVContentContext(std::string ARoot, std::shared_ptr<const TFormatSettings> ASettings)
+    : Root(IncludeTrailingPathDelimiter(ARoot)), Settings(std::move(ASettings)) {
+  if (!Settings) Settings = RegionalSettings();
+}
+
+std::string KVReadContentFile(const std::string& AFileName) {
+  TFileStream file(AFileName, fmOpenRead | fmShareDenyWrite);
+  return file.ReadBytesAsString(file.Size());
+}
+
+std::string KVContentURL(const std::string& ARoot, const std::string& APath, const std::string& AName) {
+  std::string url = APath;
+  const std::size_t root = url.find(ARoot);
+  if (root != std::string::npos && !ARoot.empty()) url.erase(root, ARoot.size() - 1);
+  url = KVStringReplace(url + AName, "\\", "/");
+  TKVApplication* session = GGetWebApplicationThreadVar ? GGetWebApplicationThreadVar() : nullptr;
+  if (GAppType == atISAPI && session != nullptr) url = KVStringReplace(session->AppURLBase + url, kExecMarker, "");
+  return url;
+}
+
+std::string TKVVar::ProcessTag() {
+  TStringStream input(FText);
+  TStringStream output;
+  // The output is this call's own, on every way out.
+  struct TRestore {
+    TStringStream*& Slot;
+    TStringStream* Old;
+    ~TRestore() { Slot = Old; }
+  } restore{FOutput, FOutput};
+  FOutput = &output;
+  TKVTagParser parser(input, &output);
+  while (const std::unique_ptr<TKVTag> tag = parser.NextTag()) DoProcessTag(*tag);
+  return output.DataString();
+}
+
+void TKVVar::WriteValue(std::string_view AText) {
+  if (FOutput != nullptr) FOutput->WriteString(AText);
+}
+
+}  // namespace korvella

@@ -1,0 +1,80 @@
+// The demonstration application's content pages in a real browser: a page of the content folder in its template,
+// with the footer fragment, the list of articles, the breadcrumb and the alternate link to its feed; the feed
+// itself; and a page that does not exist.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { baseURL, kStepTimeoutMs, kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
+
+const kGuard = { timeout: kTestTimeoutMs };
+const kNewsPage = 'news/index.html';
+const kArticles = ['Feeds', 'Templates and fragments', 'Content pages', 'First steps'];
+
+let browser;
+before(async () => {
+  browser = await launchChromium();
+});
+after(async () => {
+  await browser?.close();
+});
+
+async function withPage(body) {
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    page.setDefaultTimeout(kStepTimeoutMs);
+    return await body(page);
+  } finally {
+    await context.close();
+  }
+}
+
+describe('content pages', () => {
+  test('a page comes in its template with the fragment, the list and the feed link', kGuard, () =>
+    withPage(async (page) => {
+      const response = await page.goto(new URL(kNewsPage, baseURL()).href);
+      assert.equal(response.status(), 200);
+      assert.equal(await page.title(), 'News - Korvella demo');
+      assert.deepEqual(await page.locator('nav.breadcrumb a').allInnerTexts(), ['Home', 'News']);
+      assert.deepEqual(await page.locator('main li a').allInnerTexts(), kArticles);
+      assert.match(await page.locator('footer').innerText(), /Pages are made from files on every request\./);
+      assert.match(await page.locator('main').innerText(), /edited by The Korvella team/);
+      const feed = await page.locator('link[rel="alternate"]').getAttribute('href');
+      assert.equal(feed, new URL('news/index.rss?RSS.ID=News&RSS.MaxItems=10', baseURL()).href);
+
+      // An article of the list is a page in the same template.
+      await Promise.all([page.waitForNavigation(), page.locator('main li a', { hasText: 'Feeds' }).click()]);
+      assert.equal(await page.title(), 'Feeds - Korvella demo');
+      assert.deepEqual(await page.locator('nav.breadcrumb a').allInnerTexts(), ['Home', 'News']);
+    }));
+
+  test('the feed lists the articles as RSS 2.0', kGuard, () =>
+    withPage(async (page) => {
+      await page.goto(new URL(kNewsPage, baseURL()).href);
+      const feed = await page.evaluate(async () => {
+        const href = document.querySelector('link[rel="alternate"]').href;
+        const reply = await fetch(href);
+        const xml = new DOMParser().parseFromString(await reply.text(), 'application/xml');
+        return {
+          type: reply.headers.get('content-type'),
+          version: xml.documentElement.getAttribute('version'),
+          title: xml.querySelector('channel > title').textContent,
+          items: [...xml.querySelectorAll('item > title')].map((node) => node.textContent),
+          dates: [...xml.querySelectorAll('item > pubDate')].map((node) => node.textContent),
+        };
+      });
+      assert.equal(feed.type, 'application/rss+xml');
+      assert.equal(feed.version, '2.0');
+      assert.equal(feed.title, 'Korvella news');
+      assert.deepEqual(feed.items, kArticles);
+      for (const date of feed.dates) assert.match(date, /^\w{3}, \d{2} \w{3} \d{4} \d{2}:\d{2}:\d{2} GMT$/);
+    }));
+
+  // The empty 404 reply is asked for by the page's own script: a navigation to it shows no page to test.
+  test('a page that does not exist answers 404', kGuard, () =>
+    withPage(async (page) => {
+      await page.goto(new URL(kNewsPage, baseURL()).href);
+      const status = await page.evaluate(async () => (await fetch('missing.html')).status);
+      assert.equal(status, 404);
+    }));
+});

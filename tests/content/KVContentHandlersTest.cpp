@@ -1,0 +1,277 @@
+// The content handlers as the dispatcher reaches them: the registry by extension, pages through templates and
+// passes with a running server controller, the RSS feed (checked byte for byte and parsed), the alternate link,
+// the application's tags, and the traversal table: nothing outside the content folder is reachable through it.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+#include <stdlib.h>
+#include <time.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Lib/content/KVContentBase.h"
+#include "Lib/content/KVContentHTML.h"
+#include "Lib/content/KVContentRSS.h"
+#include "Lib/server/KVApplication.h"
+#include "Lib/server/KVServerControllerBase.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
+#include "tests/content/ContentTestSupport.h"
+#include "tests/server/KVServerControllerTestSupport.h"
+
+namespace korvella::test {
+namespace {
+
+// Runs in a zone three hours east of Greenwich, so that local and universal times differ.
+class TEastZone {
+ public:
+  TEastZone() {
+    const char* old = std::getenv("TZ");
+    FHad = old != nullptr;
+    if (FHad) FOld = old;
+    ::setenv("TZ", "XST-3", 1);
+    ::tzset();
+  }
+  ~TEastZone() {
+    if (FHad)
+      ::setenv("TZ", FOld.c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  }
+
+ private:
+  bool FHad = false;
+  std::string FOld;
+};
+
+class KVContentHandlersTest : public ControllerFixture, public TContentFolder {
+ protected:
+  using TContentFolder::Root;
+
+  void SetUp() override {
+    ControllerFixture::SetUp();
+    FinalizeKVContentBase();
+    InitializeKVContentBase();
+    // The controller's content folder is the application folder's "wwwroot/"; the pages go there.
+    FController = Make<TPlainController>();
+    Root = FController->ContentPath();
+    std::filesystem::create_directories(Root);
+  }
+  void TearDown() override {
+    FController.reset();
+    FinalizeKVContentBase();
+    ControllerFixture::TearDown();
+  }
+
+  // The reply body the handler of the file's extension gives; "<unhandled>" / "<nothing>" otherwise.
+  std::string Serve(const std::string& AName, TWebRequest& ARequest) {
+    std::unique_ptr<TStream> stream;
+    if (!TKVContentBase::ProcessFile(ARequest, Root + AName, nullptr, stream)) return "<unhandled>";
+    if (!stream) return "<nothing>";
+    stream->SetPosition(0);
+    return stream->ReadBytesAsString(stream->Size());
+  }
+  std::string Serve(const std::string& ATarget, const std::string& AName, int APort = 80,
+                    const std::string& AHost = "example.com") {
+    auto request = Request(ATarget, {{"Host", AHost}}, APort);
+    return Serve(AName, *request);
+  }
+
+  // Twelve news documents n01 ... n12, written an hour apart, and the page that lists them.
+  void News() {
+    for (int i = 1; i <= 12; ++i) {
+      const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+      Write("news/n" + n + ".html", "<html><head><title>News " + n + " & more</title></head><body>x</body></html>");
+      SetTime("news/n" + n + ".html", 1700000000 + i * 3600);
+    }
+    Write("news/index.html",
+          "<html><head><title>News</title></head><body>"
+          "{%Enum.List ID=\"News\" Title=\"Our 'News'\" SortBy=\"Doc.Name\" SortOrder=\"Desc\" "
+          "ExcludeIndex=\"True\" Text=\"{%Doc.Title%}\" Type=\"Bullet\" MaxItems=\"10\"%}"
+          "{%Enum.List ID=\"Default\" Match=\"n0?.html\" Type=\"Delim\"%}"
+          "</body></html>");
+  }
+
+  TOwned<TPlainController> FController;
+};
+
+TEST_F(KVContentHandlersTest, HandlersAreFoundByTheExtensionInAnyCase) {
+  Write("Index.HTML", "<html><body>{%Doc.FullName%}</body></html>");
+  Write("a.txt", "text");
+  Write("dir.d/noext", "x");
+  auto request = Request("/");
+  EXPECT_EQ(Serve("Index.HTML", *request), "<html><body>Index.HTML</body></html>\r\n");
+  EXPECT_EQ(Serve("a.txt", *request), "<unhandled>");
+  EXPECT_EQ(Serve("dir.d/noext", *request), "<unhandled>");
+  EXPECT_EQ(Serve("missing.htm", *request), "<nothing>");  // a page that is not there: no body, so a 404
+
+  // An extension keeps its first handler; only handler classes can be registered.
+  TKVContentBase::AddType(".HTML", &TKVContentRSS::StaticClass());
+  EXPECT_EQ(Serve("Index.HTML", *request), "<html><body>Index.HTML</body></html>\r\n");
+  EXPECT_THROW(TKVContentBase::AddType(".x", &TKVTag::StaticClass()), EKVException);
+  EXPECT_THROW(TKVContentBase::AddType(".x", &TKVContentBase::StaticClass()), EKVException);
+}
+
+TEST_F(KVContentHandlersTest, ThePageHandlerRunsTemplatesAndPassesWithTheApplicationsTags) {
+  FController->OnUserTag = [](const std::string& AName, TStrings& AParams, TStringStream& AOutput) {
+    AOutput.WriteString("user " + AName + " " + AParams.Values("p"));
+  };
+  FController->OnSessionTag = [](TKVApplication* ASession, const std::string& AName, TStrings&,
+                                 TStringStream& AOutput) {
+    AOutput.WriteString(std::string(ASession == nullptr ? "no session " : "session ") + AName);
+  };
+  Write("#Tmplt.Default.html", "<html><head><title>{%Doc.Title%}</title></head><body>{%Doc.Body%}</body></html>");
+  Write("p.html", "<html><head><title>T</title></head><body>[{%User.Who p=\"1\"%}][{%Session.Id%}]</body></html>");
+  EXPECT_EQ(Serve("/p.html", "p.html"), "<html><head><title>T</title></head><body>[  user Who 1][no session Id]</body></html>");
+}
+
+TEST_F(KVContentHandlersTest, TheFeedPublishesOnePageOfTheEnumerationAsRSS) {
+  const TEastZone zone;
+  News();
+  const std::string feed = Serve("/news/index.rss?RSS.ID=News&RSS.Page=1&RSS.MaxItems=2", "news/index.rss");
+  EXPECT_EQ(feed,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\"><channel><title>Our 'News'</title>"
+            "<link>http://example.com:80</link><description>Our 'News'</description>"
+            "<item><title>News 02 &amp; more</title><link>http://example.com:80/news/n02.html</link>"
+            "<description>News 02 &amp; more</description><pubDate>Wed, 15 Nov 2023 00:13:20 GMT</pubDate></item>"
+            "<item><title>News 01 &amp; more</title><link>http://example.com:80/news/n01.html</link>"
+            "<description>News 01 &amp; more</description><pubDate>Tue, 14 Nov 2023 23:13:20 GMT</pubDate></item>"
+            "</channel></rss>");
+  pugi::xml_document parsed;
+  ASSERT_TRUE(parsed.load_string(feed.c_str()));
+  EXPECT_EQ(std::string(parsed.child("rss").child("channel").child("item").child_value("title")), "News 02 & more");
+
+  // Items 11 to 20 of the enumeration, cut from the ascending order and written largest name first.
+  const std::string second = Serve("/news/index.rss?RSS.ID=News&RSS.Page=2&RSS.MaxItems=10", "news/index.rss");
+  ASSERT_TRUE(parsed.load_string(second.c_str()));
+  std::string titles;
+  for (const pugi::xml_node item : parsed.child("rss").child("channel").children("item"))
+    titles += std::string(item.child_value("title")) + ";";
+  EXPECT_EQ(titles, "News 12 & more;News 11 & more;");
+}
+
+TEST_F(KVContentHandlersTest, TheFeedFindsItsTagByTheExactID) {
+  News();
+  auto titles = [this](const std::string& ATarget) {
+    pugi::xml_document parsed;
+    const std::string feed = Serve(ATarget, "news/index.rss");
+    if (!parsed.load_string(feed.c_str())) return "<" + feed + ">";
+    std::string text = parsed.child("rss").child("channel").child_value("title") + std::string(":");
+    for (const pugi::xml_node item : parsed.child("rss").child("channel").children("item"))
+      text += std::string(item.child_value("link")).substr(27) + ";";
+    return text;
+  };
+  EXPECT_EQ(titles("/news/index.rss"),
+            "Default:n01.html;n02.html;n03.html;n04.html;n05.html;n06.html;n07.html;n08.html;n09.html;");
+  EXPECT_EQ(titles("/news/index.rss?RSS.ID=news"), "<>");
+  EXPECT_EQ(titles("/news/index.rss?RSS.ID=Nothing"), "<>");
+  // Paging numbers from the query are clamped; they cannot overflow.
+  EXPECT_EQ(titles("/news/index.rss?RSS.ID=News&RSS.Page=9223372036854775807&RSS.MaxItems=9223372036854775807"),
+            "Our 'News':");
+  EXPECT_EQ(titles("/news/index.rss?RSS.ID=News&RSS.Page=-9223372036854775807&RSS.MaxItems=3"), "Our 'News':");
+  EXPECT_EQ(Serve("/news/none.rss", "news/none.rss"), "No such file exists.");
+  Write("news/old.htm", "{%Enum.List ID=\"Default\" Match=\"n01.html\"%}");
+  EXPECT_NE(Serve("/news/old.rss", "news/old.rss").find("/news/n01.html</link>"), std::string::npos);
+}
+
+// The Host header's port is not written twice, and the links name the port the request came in on.
+TEST_F(KVContentHandlersTest, FeedLinksCarryThePortOnce) {
+  News();
+  const std::string feed = Serve("/news/index.rss?RSS.ID=News&RSS.MaxItems=1", "news/index.rss", 8080, "example.com:8080");
+  EXPECT_NE(feed.find("<link>http://example.com:8080/news/n01.html</link>"), std::string::npos) << feed;
+  EXPECT_EQ(feed.find("8080:8080"), std::string::npos);
+}
+
+TEST_F(KVContentHandlersTest, AListWithAnIDAdvertisesItsFeedInTheHead) {
+  const struct {
+    const char* Tag;
+    const char* Link;
+  } cases[] = {
+      {"{%Enum.List ID=\"News\" MaxItems=\"10\"%}",
+       "<link rel=\"alternate\" type=\"application/rss+xml\" title=\"News\" "
+       "href=\"http://example.com:80/news.rss?RSS.ID=News&amp;RSS.MaxItems=10\">"},
+      {"{%Enum.List ID=\"Default\" MaxItems=\"5\" Page=\"2\" Title=\"A 'b' &lt;c&gt;\"%}",
+       "<link rel=\"alternate\" type=\"application/rss+xml\" title=\"A &#39;b&#39; &lt;c&gt;\" "
+       "href=\"http://example.com:80/news.rss?RSS.Page=2&amp;RSS.MaxItems=5\">"},
+      {"{%Enum.List ID=\"a b&c\"%}",
+       "<link rel=\"alternate\" type=\"application/rss+xml\" title=\"a b&amp;c\" "
+       "href=\"http://example.com:80/news.rss?RSS.ID=a%20b%26c\">"},
+      {"{%Enum.List%}", ""},
+      {"{%Enum.ListDocs ID=\"X\"%}", ""},
+  };
+  for (const auto& c : cases) {
+    Write("news.html", std::string("<html><head><title>N</title></head><body>") + c.Tag + "</body></html>");
+    const std::string page = Serve("/news.html", "news.html");
+    EXPECT_EQ(page.substr(0, page.find("<title>")), std::string("<html><head>") + c.Link) << c.Tag;
+  }
+  // Only "<head>" in exactly that case takes the link.
+  Write("nohead.html", "<HEAD></HEAD>{%Enum.List ID=\"X\" Match=\"none\"%}");
+  EXPECT_EQ(Serve("/nohead.html", "nohead.html"), "<HEAD></HEAD>  \r\n");
+}
+
+// In a web-server extension, URLs of entries and breadcrumbs go behind the current session's application URL base.
+TEST_F(KVContentHandlersTest, AWebServerExtensionPutsTheSessionsURLBaseInFront) {
+  const TKVBrowserType chrome{brChrome, brsNone};
+  TOwned<TKVApplication> session(TKVApplication::Create(chrome, "agent", "10.0.0.1", "", "", "", nullptr, "/app/$"));
+  session->AppURLBase = "/app/$";
+  GGetWebApplicationThreadVar = [&session] { return session.get(); };
+  GAppType = atISAPI;
+  Write("news/a.html", "<html><head><title>A</title></head><body>{%Doc.URL%}|{%Enum.Breadcrumb%}|"
+                       "{%Enum.List Match=\"a.html\" Text=\"{%Doc.URL%}\"%}</body></html>");
+  EXPECT_EQ(Serve("/news/a.html", "news/a.html"),
+            "<html><head><title>A</title></head><body>/app/news/a.html|<a href=\"/app/\">Home</a> &#187; "
+            "<a href=\"/app/news\">news</a>|  /app/news/a.html</body></html>\r\n");
+  GAppType = atStandAlone;
+  EXPECT_NE(Serve("/news/a.html", "news/a.html").find("<body>/news/a.html|<a href=\"/\">Home</a>"), std::string::npos);
+}
+
+// Nothing outside the content folder is reachable through a page: enumeration paths, template names and links
+// planted inside the folder are refused or ignored.
+TEST_F(KVContentHandlersTest, NothingOutsideTheContentFolderIsReachable) {
+  const std::string outside = Base + "outside/";
+  std::filesystem::create_directories(outside);
+  std::ofstream(outside + "secret.html") << "<html><head><title>SECRET</title></head><body>SECRET</body></html>";
+  std::ofstream(outside + "#Tmplt.Evil.html") << "EVIL{%Doc.Body%}";
+  std::ofstream(outside + "#Leak.html") << "<body>SECRET</body>";
+  Write("list/ok.html", "<html><head><title>OK</title></head></html>");
+  std::filesystem::create_directory_symlink(outside, Root + "linked");
+  std::filesystem::create_symlink(outside + "secret.html", Root + "list/secret.html");
+  std::filesystem::create_symlink(outside + "#Leak.html", Root + "#Leak.html");
+  std::filesystem::create_symlink(outside + "#Tmplt.Evil.html", Root + "#Tmplt.Evil.html");
+
+  const std::string illegal = "Exception: URL contains illegal characters.";
+  const struct {
+    const char* Page;
+    const char* Shown;  // null: fails as illegal
+  } cases[] = {
+      {"{%Enum.List Path=\"../outside\"%}", nullptr},
+      {"{%Enum.List Path=\"/../outside\"%}", nullptr},
+      {"{%Enum.List Path=\"list/../../outside\"%}", nullptr},
+      {"{%Enum.List Path=\"\\..\\outside\"%}", nullptr},
+      {"{%Enum.List Path=\"/linked\"%}", nullptr},
+      {"{%Enum.List Path=\"/list\" Type=\"Delim\"%}", "ok"},
+      {"[{%Var.Leak%}]", "[]"},
+  };
+  for (const auto& c : cases) {
+    Write("page.html", c.Page);
+    std::string shown;
+    const std::string failure = Failure([&] { shown = Serve("/page.html", "page.html"); });
+    if (c.Shown == nullptr) {
+      EXPECT_EQ(failure, illegal) << c.Page;
+    } else {
+      EXPECT_EQ(failure, "") << c.Page;
+      EXPECT_EQ(Trim(shown), c.Shown) << c.Page;
+    }
+  }
+  for (const char* config : {"[Template]\nName=Evil\n", "[Template]\nName=../../outside/#Tmplt.Evil\n"}) {
+    Write("page#.cfg", config);
+    Write("page.html", "<body>mine</body>");
+    EXPECT_EQ(Serve("/page.html", "page.html"), "<body>mine</body>\r\n") << config;
+  }
+}
+
+}  // namespace
+}  // namespace korvella::test
