@@ -3,7 +3,6 @@
 
 #include "KVFormFiles.h"
 #include "Lib/core/KVGlobal.h"
-#include "demo/DemoContent.h"
 #include "demo/DemoMainForm.h"
 #include "platform/classes/FormReader.h"
 
@@ -14,7 +13,6 @@ void RegisterDemoApplication() {
   RegisterFormClass<TDemoMainForm>(formfiles::DemoMainForm);
   TKVServerControllerBase::SetServerControllerClass(&TDemoServerController::StaticClass());
   gMainFormClass = &TDemoMainForm::StaticClass();
-  InstallDemoContent();
 }
 
 }  // namespace korvella::demo

@@ -125,10 +125,12 @@ class TKVUnits {
     InitializeKVColor();
     InitializeKVFormListManager();
     InitializeKVApplication();
+    InitializeKVServer();
     InitializeKVContentBase();
   }
   ~TKVUnits() {
     FinalizeKVContentBase();
+    FinalizeKVServer();
     FinalizeKVApplication();
     FinalizeKVBaseControl();
     FinalizeKVFormListManager();
