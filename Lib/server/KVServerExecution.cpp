@@ -77,14 +77,6 @@ std::string ActiveFormName(const TKVApplication& ASession) {
 
 bool HasReply(TWebResponse& AResponse) { return AResponse.ContentStream() != nullptr || !AResponse.Content.empty(); }
 
-// The application's "/$" URL: the session's URL base when it addresses it already, else the script name and the
-// base joined in front of "/$".
-std::string StartURL(const TKVApplication& ASession, TWebRequest& ARequest) {
-  const std::string& base = ASession.AppURLBase;
-  if (base.find(KVExecPath) != std::string::npos) return base;
-  return ARequest.ScriptName() + base + std::string(KVExecPath);
-}
-
 // The URL a page submits to again: the URL base ("/" when empty, ending in "/") followed by AQuery, without its
 // first "/$".
 std::string ResubmitURL(const TKVApplication& ASession, const std::string& AQuery = {}) {
@@ -130,6 +122,12 @@ TKVBaseForm* MakeStartForm(TKVApplication& ASession, TKVBaseForm* AForm) {
 }  // namespace
 
 // ---- start --------------------------------------------------------------------------------------------------------
+
+std::string TKVServer::StartURL(const TKVApplication& ASession, TWebRequest& ARequest) {
+  const std::string& base = ASession.AppURLBase;
+  if (base.find(KVExecPath) != std::string::npos) return base;
+  return ARequest.ScriptName() + base + std::string(KVExecPath);
+}
 
 bool TKVServer::Start(const TKVStartRequest& AStart, std::string& VStartURL, TKVSessionLock& VSession,
                       TWebRequest& ARequest, TWebResponse& AResponse) {
