@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVVCLBaseContainer.h"
@@ -52,6 +53,11 @@ class TKVBaseForm : public TKVBaseContainer {
   KV_PUBLISHED_VAR(OnAfterRender)
   KV_PUBLISHED_VAR(OnCreate)
   KV_PUBLISHED_VAR(OnDestroy)
+
+  // A hidden field's value as the page carries it: letters A-Z and a-z, digits, ",", "-", "." and "_" as they are,
+  // every other character (a Unicode code point of the UTF-8 text; an invalid byte as itself) as "&#" + its
+  // decimal code + ";".
+  static std::string TextToHTMLStringLiteral(std::string_view AText);
 
   // The class below which form resources are read: TKVBaseForm here; an application form base answers itself, so
   // that a form of exactly that class needs no resource.
