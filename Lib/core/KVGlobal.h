@@ -62,6 +62,10 @@ class IKVControllerSettings {
   virtual std::string GetCacheFolder() const = 0;
   // Whether the runtime serves the built-in files itself.
   virtual bool GetUseInternalFiles() const = 0;
+  // Whether the controller is being designed (not serving requests), and the folders file references resolve in.
+  virtual bool GetDesigning() const = 0;
+  virtual std::string GetContentPath() const = 0;
+  virtual std::string GetFilesDir() const = 0;
 
  protected:
   ~IKVControllerSettings() = default;

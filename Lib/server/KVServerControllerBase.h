@@ -36,7 +36,7 @@
 #include "Lib/core/KVSystem.h"
 #include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVVCLComponent.h"
-#include "Lib/server/KVFileReference.h"
+#include "Lib/core/KVFileReference.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
@@ -250,6 +250,9 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   TKVRenderMode GetRenderMode() const override { return RenderMode; }
   std::string GetCacheFolder() const override { return FCacheDir; }
   bool GetUseInternalFiles() const override { return FUseInternalFiles; }
+  bool GetDesigning() const override { return GetDesignMode(); }
+  std::string GetContentPath() const override { return FContentPath; }
+  std::string GetFilesDir() const override { return FFilesDir; }
 
   static constexpr std::string_view DefaultAppName = "MyApplication";
   static constexpr std::string_view DefaultDescription = "Korvella Application";
