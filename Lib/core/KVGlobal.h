@@ -66,6 +66,12 @@ class IKVControllerSettings {
   virtual bool GetDesigning() const = 0;
   virtual std::string GetContentPath() const = 0;
   virtual std::string GetFilesDir() const = 0;
+  // What the page writer puts into every page: the document type line, the character set of the Content-Type
+  // meta, whether pages fade in, and whether the browser scripts log.
+  virtual std::string GetDocType() const = 0;
+  virtual std::string GetCharSet() const = 0;
+  virtual bool GetPageTransitions() const = 0;
+  virtual bool GetJavascriptDebug() const = 0;
 
  protected:
   ~IKVControllerSettings() = default;

@@ -71,7 +71,7 @@ void TKVBaseComponent::Destroy() {
 IKVBaseContainer* TKVBaseComponent::OwnerContainer() const {
   TComponent* owner = Owner();
   if (IKVBaseContainer* container = BaseContainerInterface(owner)) return container;
-  if (dynamic_cast<TFrame*>(owner) != nullptr) return BaseContainerInterface(owner->Owner());
+  if (ObjectAs<TFrame>(owner) != nullptr) return BaseContainerInterface(owner->Owner());
   return nullptr;
 }
 

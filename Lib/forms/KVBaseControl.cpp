@@ -62,7 +62,7 @@ IKVBaseContainer* TKVBaseControlImplementation::ParentContainer() const {
   if (IKVBaseContainer* stored = BaseContainerInterface(FParent)) return stored;
   TWinControl* parent = FControl->Parent();
   if (IKVBaseContainer* container = BaseContainerInterface(parent)) return container;
-  if (auto* frame = dynamic_cast<TFrame*>(parent)) return BaseContainerInterface(frame->Parent());
+  if (auto* frame = ObjectAs<TFrame>(parent)) return BaseContainerInterface(frame->Parent());
   return nullptr;
 }
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "Lib/core/KVTypes.h"
-#include "Lib/forms/KVVCLBaseContainer.h"
+#include "Lib/forms/KVContainer.h"
 #include "platform/classes/Classes.h"
 #include "platform/rtl/StringList.h"
 
@@ -19,14 +19,11 @@ namespace korvella {
 class TKVApplication;
 class TKVRenderStream;
 
-class TKVBaseForm : public TKVBaseContainer {
+class TKVBaseForm : public TKVContainer {
  public:
-  KV_CLASS(TKVBaseForm, TKVBaseContainer)
-  // The canvas the form is drawn on in the designer, made on first use.
-  TKVDesignCanvas* get_Canvas() override {
-    if (!FDesignCanvas) FDesignCanvas = std::make_unique<TKVDesignCanvas>();
-    return FDesignCanvas.get();
-  }
+  KV_CLASS(TKVBaseForm, TKVContainer)
+  // A form: its class names its templates, and its controls take their places in its tab list.
+  bool IsForm() const override { return true; }
 
   // The connection the form requires; the session enforces it when the form becomes active.
   TKVConnectionMode ConnectionMode = cmAny;
@@ -101,7 +98,6 @@ class TKVBaseForm : public TKVBaseContainer {
   void Dispose(bool AFreeing) override;
 
  private:
-  std::unique_ptr<TKVDesignCanvas> FDesignCanvas;
   TKVApplication* FWebApplication = nullptr;
   std::string FFormAction;
   TStringList FPostedValues;

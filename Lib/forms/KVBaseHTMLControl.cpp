@@ -33,10 +33,10 @@ constexpr std::string_view kJSBackslash = "\\\\";
 constexpr std::string_view kJSLess = "\\x3C";
 constexpr std::string_view kJSGreater = "\\x3E";
 
-bool IsFrame(const TComponent* AComponent) { return dynamic_cast<const TFrame*>(AComponent) != nullptr; }
-bool IsForm(const TComponent* AComponent) { return dynamic_cast<const TKVBaseForm*>(AComponent) != nullptr; }
+bool IsFrame(const TComponent* AComponent) { return ObjectAs<TFrame>(AComponent) != nullptr; }
+bool IsForm(const TComponent* AComponent) { return ObjectAs<TKVBaseForm>(AComponent) != nullptr; }
 IKVTabListContainer* TabListContainer(TComponent* AComponent) {
-  return dynamic_cast<IKVTabListContainer*>(AComponent);
+  return KVInterface<IKVTabListContainer>(AComponent);
 }
 
 bool AnsweringCallBack() {

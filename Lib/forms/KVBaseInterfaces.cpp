@@ -2,6 +2,8 @@
 #include "Lib/forms/KVBaseInterfaces.h"
 
 #include <array>
+#include <cstring>
+#include <unordered_map>
 
 #include "Lib/forms/KVBaseHTMLInterfaces.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
@@ -18,8 +20,23 @@ struct TInterfaceEntry {
 
 template <class I>
 constexpr TInterfaceEntry EntryOf() {
-  return {I::IID, [](const TObject* AObject) { return dynamic_cast<const I*>(AObject) != nullptr; }};
+  return {I::IID, [](const TObject* AObject) { return KVInterface<I>(AObject) != nullptr; }};
 }
+
+// A class (its virtual table) and an interface (its type information).
+struct TInterfaceKey {
+  const void* Table;
+  const std::type_info* Target;
+  friend bool operator==(const TInterfaceKey&, const TInterfaceKey&) = default;
+};
+
+struct TInterfaceKeyHash {
+  std::size_t operator()(const TInterfaceKey& AKey) const noexcept {
+    const auto table = reinterpret_cast<std::uintptr_t>(AKey.Table);
+    const auto target = reinterpret_cast<std::uintptr_t>(AKey.Target);
+    return static_cast<std::size_t>((table >> 3) * 0x9E3779B97F4A7C15ull ^ (target >> 3) * 0xC2B2AE3D27D4EB4Full) >> 7;
+  }
+};
 
 constexpr std::array kInterfaces = {
     EntryOf<IKVBaseComponent>(),   EntryOf<IKVBaseControl>(),           EntryOf<IKVTabOrder>(),
@@ -31,7 +48,35 @@ constexpr std::array kInterfaces = {
     EntryOf<IKVInputControl40>(),
 };
 
+// The answers one thread has worked out: every answer in the map, the recent ones also in a small table in front of it
+// that a look-up reaches without hashing strings or following nodes.
+struct TInterfaceAnswers {
+  struct TSlot {
+    TInterfaceKey Key{};
+    std::ptrdiff_t Offset = 0;
+  };
+  static constexpr std::size_t kSlots = 1024;
+  std::array<TSlot, kSlots> Recent{};
+  std::unordered_map<TInterfaceKey, std::ptrdiff_t, TInterfaceKeyHash> All;
+};
+
 }  // namespace
+
+std::ptrdiff_t detail::InterfaceOffset(const TObject* AObject, const std::type_info& ATarget,
+                                       std::ptrdiff_t (*ASearch)(const TObject*)) {
+  // Each thread keeps its own answers, so that no request waits for another.
+  thread_local TInterfaceAnswers answers;
+  const void* table = nullptr;
+  std::memcpy(&table, static_cast<const void*>(AObject), sizeof(table));
+  const TInterfaceKey key{table, &ATarget};
+  TInterfaceAnswers::TSlot& slot = answers.Recent[TInterfaceKeyHash()(key) % TInterfaceAnswers::kSlots];
+  if (slot.Key == key) return slot.Offset;
+  auto found = answers.All.find(key);
+  if (found == answers.All.end()) found = answers.All.emplace(key, ASearch(AObject)).first;
+  slot.Key = key;
+  slot.Offset = found->second;
+  return found->second;
+}
 
 bool SupportsInterface(const TObject* AObject, const TGUID& AIID) {
   if (AObject == nullptr) return false;

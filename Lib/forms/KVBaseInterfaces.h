@@ -13,10 +13,12 @@
 //   class TKVButton : public TKVCustomControl, public virtual IKVSubmitControl { ... };
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVMarkupLanguageTag.h"
@@ -268,10 +270,32 @@ class IKVRequieresFormRender {
 // True when AObject is not null and its class declares the interface of AIID (any interface of the framework).
 bool SupportsInterface(const TObject* AObject, const TGUID& AIID);
 
+namespace detail {
+inline constexpr std::ptrdiff_t kNoInterface = PTRDIFF_MIN;
+// The distance from AObject to its subobject of the interface ATarget, or kNoInterface when its class does not declare
+// it. The answer depends only on the object's complete class (the virtual table of its TObject part identifies it,
+// also while a base is under construction), so it is worked out once per class, interface and thread by ASearch
+// (the run-time type search, which walks the whole class graph comparing type names) and looked up afterwards.
+std::ptrdiff_t InterfaceOffset(const TObject* AObject, const std::type_info& ATarget,
+                               std::ptrdiff_t (*ASearch)(const TObject*));
+}  // namespace detail
+
 // The interface I of AObject; null when AObject is null or its class does not declare I.
 template <class I>
 I* KVInterface(TObject* AObject) noexcept {
-  return dynamic_cast<I*>(AObject);
+  if (AObject == nullptr) return nullptr;
+  const std::ptrdiff_t offset =
+      detail::InterfaceOffset(AObject, typeid(I), [](const TObject* AFound) -> std::ptrdiff_t {
+        const auto* found = dynamic_cast<const I*>(AFound);
+        if (found == nullptr) return detail::kNoInterface;
+        return reinterpret_cast<const char*>(found) - reinterpret_cast<const char*>(AFound);
+      });
+  if (offset == detail::kNoInterface) return nullptr;
+  return reinterpret_cast<I*>(reinterpret_cast<char*>(AObject) + offset);
+}
+template <class I>
+const I* KVInterface(const TObject* AObject) noexcept {
+  return KVInterface<I>(const_cast<TObject*>(AObject));
 }
 
 // Sets AIntf to the interface I of AObject (null when it lacks it); true when it has it.

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "Lib/forms/KVBaseInterfaces.h"
+#include "Lib/forms/KVFreeWatch.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -17,18 +18,6 @@ constexpr std::string_view kFrameRegionName = "KVFrameRegion";
 // The class of application forms; decided by name so that no unit below the forms layer needs the class itself.
 constexpr std::string_view kAppFormClassName = "TKVAppForm";
 constexpr char kPathSeparator = '.';
-
-// Hears, through the platform's free notification, that a watched component is being freed.
-class TKVRenderWatch : public TComponent {
- public:
-  KV_CLASS(TKVRenderWatch, TComponent)
-  std::function<void(TComponent*)> OnFreed;
-
-  void Notification(TComponent* AComponent, TOperation Operation) override {
-    if (Operation == opRemove && AComponent != nullptr && OnFreed) OnFreed(AComponent);
-    inherited::Notification(AComponent, Operation);
-  }
-};
 
 bool IsAppForm(const TComponent* AComponent) {
   for (TClass cls = AComponent->ClassType(); cls != nullptr; cls = cls->Parent)
@@ -43,13 +32,6 @@ std::string OwnerPath(const TComponent* AComponent) {
   if (owner == nullptr || owner->Name().empty() || IsAppForm(owner)) return AComponent->Name();
   if (SameText(AComponent->Name(), kFrameRegionName)) return OwnerPath(owner);
   return OwnerPath(owner) + kPathSeparator + AComponent->Name();
-}
-
-template <class T>
-T* FindFirst(const std::vector<std::pair<std::string, T*>>& AList, std::string_view AName) {
-  for (const auto& [name, item] : AList)
-    if (name == AName) return item;
-  return nullptr;
 }
 
 template <class T, class Pred>
@@ -73,7 +55,7 @@ const TKVMarkupLanguageElement* Outermost(const TKVMarkupLanguageElement* AEleme
 
 bool TreeHolds(const TKVMarkupLanguageElement* ARoot, const TKVMarkupLanguageElement* AElement) {
   if (ARoot == AElement) return true;
-  const auto* tag = dynamic_cast<const TKVMarkupLanguageTag*>(ARoot);
+  const auto* tag = ObjectAs<TKVMarkupLanguageTag>(ARoot);
   if (tag == nullptr) return false;
   for (const TKVMarkupLanguageElement* child : tag->Contents())
     if (TreeHolds(child, AElement)) return true;
@@ -176,6 +158,15 @@ void TKVContainerContext::AddAlias(TKVBaseComponentContext* AContext, TComponent
                                    const std::string& AName) {
   FAliasContexts.emplace_back(AName, AContext);
   FAliasControls.emplace_back(AName, AComponent);
+  FAliasContextIndex.emplace(AName, AContext);
+  FAliasControlIndex.emplace(AName, AComponent);
+}
+
+void TKVContainerContext::RebuildAliasIndex() {
+  FAliasControlIndex.clear();
+  FAliasContextIndex.clear();
+  for (const auto& [name, component] : FAliasControls) FAliasControlIndex.emplace(name, component);
+  for (const auto& [name, context] : FAliasContexts) FAliasContextIndex.emplace(name, context);
 }
 
 void TKVContainerContext::RemoveComponent(TKVBaseComponentContext* AContext) {
@@ -187,7 +178,7 @@ void TKVContainerContext::RemoveComponent(TKVBaseComponentContext* AContext) {
 void TKVContainerContext::Watch(TComponent* AComponent) {
   if (Contains(FWatched, AComponent)) return;
   if (FWatch == nullptr) {
-    auto watch = TComponent::Create<TKVRenderWatch>();
+    auto watch = TComponent::Create<TKVFreeWatch>();
     watch->OnFreed = [this](TComponent* AFreed) { ComponentFreed(AFreed); };
     FWatch = std::move(watch);
   }
@@ -209,6 +200,7 @@ void TKVContainerContext::ComponentFreed(TComponent* AComponent) {
   const auto ofFreed = [AComponent](const auto& entry) { return entry.second->Component() == AComponent; };
   EraseIf(FContexts, ofFreed);
   EraseIf(FAliasContexts, ofFreed);
+  RebuildAliasIndex();
   for (TKVBaseComponentContext* context : FHeld)
     if (context->Component() == AComponent) context->ForgetComponent();
 }
@@ -217,6 +209,7 @@ void TKVContainerContext::ContextFreed(TKVBaseComponentContext* AContext) noexce
   const auto isFreed = [AContext](const auto& entry) { return entry.second == AContext; };
   EraseIf(FContexts, isFreed);
   EraseIf(FAliasContexts, isFreed);
+  RebuildAliasIndex();
   const auto same = [AContext](const TKVBaseComponentContext* context) { return context == AContext; };
   EraseIf(FOrphans, same);
   EraseIf(FHeld, same);
@@ -252,7 +245,7 @@ TKVMarkupLanguageTag* TKVContainerContext::GetMarkupLanguageTagList(int AIndex) 
 }
 
 TComponent* TKVContainerContext::ResolveControl(std::string_view AName) const {
-  if (TComponent* component = FindFirst(FAliasControls, AName)) return component;
+  if (const auto found = FAliasControlIndex.find(AName); found != FAliasControlIndex.end()) return found->second;
   const std::size_t dot = AName.find(kPathSeparator);
   if (dot == std::string_view::npos) return nullptr;
   const TKVContainerContext* inner = InnerContext(AName.substr(0, dot));
@@ -260,7 +253,7 @@ TComponent* TKVContainerContext::ResolveControl(std::string_view AName) const {
 }
 
 TKVBaseComponentContext* TKVContainerContext::ResolveContext(std::string_view AName) const {
-  if (TKVBaseComponentContext* context = FindFirst(FAliasContexts, AName)) return context;
+  if (const auto found = FAliasContextIndex.find(AName); found != FAliasContextIndex.end()) return found->second;
   const std::size_t dot = AName.find(kPathSeparator);
   if (dot == std::string_view::npos) return nullptr;
   const TKVContainerContext* inner = InnerContext(AName.substr(0, dot));
@@ -268,7 +261,8 @@ TKVBaseComponentContext* TKVContainerContext::ResolveContext(std::string_view AN
 }
 
 TKVContainerContext* TKVContainerContext::InnerContext(std::string_view APrefix) const {
-  IKVBaseContainer* container = BaseContainerInterface(FindFirst(FAliasControls, APrefix));
+  const auto found = FAliasControlIndex.find(APrefix);
+  IKVBaseContainer* container = BaseContainerInterface(found != FAliasControlIndex.end() ? found->second : nullptr);
   return container != nullptr ? container->get_ContainerContext() : nullptr;
 }
 

@@ -14,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -155,6 +156,17 @@ class TKVContainerContext : public TObject {
   TNamedList<TKVBaseComponentContext> FContexts;
   TNamedList<TComponent> FAliasControls;
   TNamedList<TKVBaseComponentContext> FAliasContexts;
+  // The first entry of every name of the two alias lists, for look-ups that do not walk the lists; rebuilt when
+  // entries leave them.
+  struct TNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view AName) const noexcept { return std::hash<std::string_view>()(AName); }
+  };
+  template <class T>
+  using TNameIndex = std::unordered_map<std::string, T*, TNameHash, std::equal_to<>>;
+  TNameIndex<TComponent> FAliasControlIndex;
+  TNameIndex<TKVBaseComponentContext> FAliasContextIndex;
+  void RebuildAliasIndex();
   // Contexts registered here whose component was freed: no longer listed, still owned.
   std::vector<TKVBaseComponentContext*> FOrphans;
   // Every context that knows this one as a holder.

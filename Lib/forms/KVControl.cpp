@@ -1,28 +1,370 @@
-// The control-library base: settings, the refresh flag, the submit parameter and posted values.
+// The control-library base: settings, the refresh flag, submit scripts, asynchronous events, posted values, and the
+// rendering of the control (position, style, class, hint, client object, asynchronous element).
 #include "Lib/forms/KVControl.h"
 
+#include <algorithm>
+
 #include "Lib/core/KVResourceStrings.h"
+#include "Lib/forms/KVBaseForm.h"
+#include "Lib/forms/KVContainerBorderOptions.h"
+#include "Lib/forms/KVFormSession.h"
+#include "Lib/forms/KVLayoutMgrForm.h"
+#include "Lib/forms/KVRenderContext.h"
+#include "platform/controls/Forms.h"
+#include "platform/rtl/Escape.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella {
 
 namespace {
+
 constexpr int kDefaultSize = 24;
 constexpr std::string_view kClientObjectSuffix = "KVCL";
+constexpr std::string_view kFormClientObject = "KVCLForm";
+constexpr std::string_view kCSSClassSuffix = "CSS";
+constexpr std::string_view kTitleParam = "title";
+constexpr std::string_view kHintApostrophe = "&#39";
+constexpr std::string_view kLinkTag = "A";
+constexpr std::string_view kHrefParam = "HREF";
+constexpr std::string_view kLinkHref = "#";
+constexpr std::string_view kOnClickParam = "OnClick";
+constexpr std::string_view kOnClickEvent = "OnClick";
+constexpr std::string_view kURLApostrophe = "%27";
+constexpr std::string_view kContentChangeScript = "OnControlContentChange(event);";
+constexpr std::array<std::string_view, 4> kContentChangeEvents = {"OnChange", "OnKeyPress", "OnClick", "OnSelect"};
+constexpr std::array<std::string_view, 2> kStatusShowEvents = {"OnMouseOver", "OnFocus"};
+constexpr std::array<std::string_view, 2> kStatusHideEvents = {"OnMouseOut", "OnBlur"};
+constexpr std::string_view kStatusHide = "return Status('')";
+// No z-index is written for this value; any other is written raised by the base.
+constexpr int kNoZIndex = -100;
+constexpr int kZIndexBase = 100;
+constexpr std::string_view kStyleElement = "style";
+constexpr std::string_view kAttributeElement = "attribute";
+constexpr std::string_view kAttributeName = "name";
+
+// The asynchronous events: the client event hooked, the callback name, and how the browser runtime sends it.
+struct TAsyncEventRow {
+  TKVAsyncEvent TKVCustomControl::*Event;
+  std::string_view ClientEvent;
+  std::string_view CallBackName;
+  bool DirectSend;
+  bool Append;
+};
+const std::array<TAsyncEventRow, KVAsyncEventCount> kAsyncEvents = {{
+    {&TKVCustomControl::OnAsyncClick, "OnClick", "DoOnAsyncClick", false, true},
+    {&TKVCustomControl::OnAsyncDoubleClick, "OnDblClick", "DoOnAsyncDoubleClick", false, true},
+    {&TKVCustomControl::OnAsyncChange, "OnChange", "DoOnAsyncChange", false, false},
+    {&TKVCustomControl::OnAsyncEnter, "OnFocus", "DoOnAsyncEnter", true, false},
+    {&TKVCustomControl::OnAsyncExit, "OnBlur", "DoOnAsyncExit", true, false},
+    {&TKVCustomControl::OnAsyncKeyDown, "OnKeyDown", "DoOnAsyncKeyDown", false, true},
+    {&TKVCustomControl::OnAsyncKeyUp, "OnKeyUp", "DoOnAsyncKeyUp", false, true},
+    {&TKVCustomControl::OnAsyncKeyPress, "OnKeyPress", "DoOnAsyncKeyPress", false, true},
+    {&TKVCustomControl::OnAsyncMouseDown, "OnMouseDown", "DoOnAsyncMouseDown", true, true},
+    {&TKVCustomControl::OnAsyncMouseMove, "OnMouseMove", "DoOnAsyncMouseMove", false, false},
+    {&TKVCustomControl::OnAsyncMouseOver, "OnMouseOver", "DoOnAsyncMouseOver", false, false},
+    {&TKVCustomControl::OnAsyncMouseOut, "OnMouseOut", "DoOnAsyncMouseOut", false, false},
+    {&TKVCustomControl::OnAsyncMouseUp, "OnMouseUp", "DoOnAsyncMouseUp", false, true},
+    {&TKVCustomControl::OnAsyncSelect, "OnSelect", "DoOnAsyncSelect", false, true},
+    {&TKVCustomControl::OnAsyncLoad, "OnLoad", "DoOnAsyncLoad", false, true},
+    {&TKVCustomControl::OnAsyncUnLoad, "OnUnLoad", "DoOnAsyncUnLoad", false, true},
+}};
+
+// The CSS cursor of each TKVCursor value; crHandPoint shows the pointing hand.
+constexpr std::array<std::string_view, 17> kCursors = {
+    "",          "crosshair; ", "default; ",  "pointer; ",  "move; ",  "e-resize; ", "ne-resize; ", "nw-resize; ",
+    "n-resize; ", "se-resize; ", "sw-resize; ", "s-resize; ", "w-resize; ", "text; ",   "wait; ",     "pointer; ",
+    "help; "};
+constexpr std::array<std::string_view, 7> kAlignNames = {"alNone",  "alTop",    "alBottom", "alLeft",
+                                                         "alRight", "alClient", "alCustom"};
+
+std::string Lit(std::string_view AText) { return TKVBaseHTMLControl::TextToJSStringLiteral(AText); }
+
+const char* BoolText(bool AValue) { return AValue ? "true" : "false"; }
+
+TKVBrowserType BrowserTypeOf(TKVApplication* ASession) {
+  const IKVFormSession* session = FormSession(ASession);
+  return session != nullptr ? session->GetBrowserType() : TKVBrowserType{};
+}
+
+// The browser of the session the calling thread serves.
+TKVBrowserType CurrentBrowserType() { return BrowserTypeOf(CurrentWebApplication()); }
+
+// Gecko browsers draw a frame's border inside the box, so the control inside is smaller.
+bool FramesShrinkTheBox() {
+  const TKVBrowser browser = CurrentBrowserType().Browser;
+  return browser == brGecko || browser == brNetscape6;
+}
+
+bool IsShown(TComponent* AComponent) {
+  if (IKVBaseControl* control = BaseControlInterface(AComponent)) return control->get_Visible();
+  const auto* control = ObjectAs<TControl>(AComponent);
+  return control != nullptr && control->Visible();
+}
+
+// The hint as a title attribute value: escaped for the attribute, apostrophes as "&#39" (with the ";" only where a
+// digit or a ";" follows, which would otherwise change what the reference means).
+std::string HintAttribute(std::string_view AHint) {
+  const std::string escaped = EscapeHTMLQuotedAttribute(AHint);
+  std::string text;
+  text.reserve(escaped.size() + 8);
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    if (escaped[i] != '\'') {
+      text += escaped[i];
+      continue;
+    }
+    text += kHintApostrophe;
+    const char next = i + 1 < escaped.size() ? escaped[i + 1] : '\0';
+    if ((next >= '0' && next <= '9') || next == ';') text += ';';
+  }
+  return text;
+}
+
+bool ActiveFormHasUploadControl() {
+  const IKVFormSession* session = FormSession(CurrentWebApplication());
+  auto* form = ObjectAs<TKVContainer>(session != nullptr ? session->GetActiveForm() : nullptr);
+  return form != nullptr && form->FirstUploadControl() != nullptr;
+}
+
+// ---- the asynchronous element ----------------------------------------------------------------------------------------
+
+// A property child holding AValue as character data the browser reads back exactly ("innerhtml" takes markup into
+// its CDATA section as it is).
+void AddPropertyChild(TKVXMLTag* ATag, const std::string& AName, const std::string& AValue) {
+  if (ATag == nullptr) return;
+  auto* child = static_cast<TKVXMLTag*>(ATag->Contents().AddTag(LowerCase(AName)));
+  if (AValue.empty()) return;
+  child->Contents().AddText(child->GetCDATA() ? AValue : EscapeXMLCharacterData(AValue));
+}
+
+void AddStyleList(TKVXMLTag* ATag, const std::string& AStyle) {
+  if (ATag == nullptr || AStyle.empty()) return;
+  TKVMarkupLanguageTag* style = ATag->Contents().AddTag(kStyleElement);
+  for (const auto& [name, value] : ParseCSS(AStyle)) {
+    TKVMarkupLanguageTag* attribute = style->Contents().AddTag(kAttributeElement);
+    attribute->AddStringParam(kAttributeName, EscapeXMLText(name));
+    if (!value.empty()) attribute->Contents().AddText(EscapeXMLCharacterData(value));
+  }
+}
+
+// "background-color" in script spelling: every "-" removed and the character after it upper-cased.
+std::string ScriptSpelling(std::string_view AName) {
+  std::string name;
+  name.reserve(AName.size());
+  bool upper = false;
+  for (const char c : AName) {
+    if (c == '-') {
+      upper = true;
+      continue;
+    }
+    name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    upper = false;
+  }
+  return name;
+}
+
 }  // namespace
+
+// ---- style texts --------------------------------------------------------------------------------------------------------
+
+std::vector<std::pair<std::string, std::string>> ParseCSS(std::string_view AStyle) {
+  std::vector<std::string> declarations;
+  std::string current;
+  for (const char c : AStyle) {
+    if (c == '\r' || c == '\n') continue;
+    if (c != ';') {
+      current += c;
+      continue;
+    }
+    declarations.push_back(Trim(current));
+    current.clear();
+  }
+  declarations.push_back(Trim(current));
+  std::erase_if(declarations, [](const std::string& ADeclaration) { return ADeclaration.empty(); });
+  // A declaration without a name continues the one before it (its ";" was part of the value); one that has nothing
+  // before it is dropped.
+  for (std::size_t i = declarations.size(); i-- > 0;) {
+    if (declarations[i].find(':') != std::string::npos) continue;
+    if (i > 0) declarations[i - 1] += ";" + declarations[i];
+    declarations.erase(declarations.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  std::vector<std::pair<std::string, std::string>> result;
+  result.reserve(declarations.size());
+  for (const std::string& declaration : declarations) {
+    const std::size_t colon = declaration.find(':');
+    result.emplace_back(ScriptSpelling(Trim(declaration.substr(0, colon))), Trim(declaration.substr(colon + 1)));
+  }
+  return result;
+}
 
 // ---- TKVHTMLControlImplementation ---------------------------------------------------------------------------------
 
 TKVHTMLControlImplementation::TKVHTMLControlImplementation(TKVBaseHTMLControl* AControl)
-    : TKVBaseHTMLControlImplementation(AControl), FStyleRenderOptions(std::make_unique<TKVStyleRenderOptions>()) {}
+    : TKVBaseHTMLControlImplementation(AControl),
+      FStyleRenderOptions(std::make_unique<TKVStyleRenderOptions>()),
+      FScriptEvents(TKVScriptEvents::Create(AControl)) {}
+
+TControl* TKVHTMLControlImplementation::PlatformControl() const { return ObjectAs<TControl>(Component()); }
+
+IKVHTML40Control* TKVHTMLControlImplementation::HTML40Control() const { return HTML40ControlInterface(Component()); }
+
+int TKVHTMLControlImplementation::GetHTMLLeft() const { return Position(false); }
+
+int TKVHTMLControlImplementation::GetHTMLTop() const { return Position(true); }
+
+int TKVHTMLControlImplementation::Position(bool AVertical) const {
+  const TControl* control = PlatformControl();
+  const int own = AVertical ? control->Top() : control->Left();
+  const TAlign align = control->Align();
+  TWinControl* parent = control->Parent();
+  if (auto* frame = ObjectAs<TFrame>(parent)) {
+    const TWinControl* frameParent = frame->Parent();
+    const TRect client = frameParent != nullptr ? frameParent->ClientRect() : TRect{};
+    int position = (AVertical ? client.Top : client.Left) + own;
+    if (AVertical && align != alTop) position += frame->VertScrollBar()->Position;
+    return position;
+  }
+  if (parent == nullptr) return own;
+  const TRect client = parent->ClientRect();
+  const int clientStart = AVertical ? client.Top : client.Left;
+  int position = own;
+  if (align == (AVertical ? alBottom : alRight)) {
+    position -= clientStart;
+  } else {
+    const TKVBrowser browser = CurrentBrowserType().Browser;
+    if (browser == brSafari) position -= 1;
+    position -= clientStart * (browser == brOpera || browser == brSafari ? 2 : 1);
+  }
+  if (const auto* scrolling = ObjectAs<TScrollingWinControl>(parent);
+      scrolling != nullptr && align != (AVertical ? alTop : alLeft))
+    position += (AVertical ? scrolling->VertScrollBar() : scrolling->HorzScrollBar())->Position;
+  return position;
+}
+
+std::string TKVHTMLControlImplementation::RenderStyle(TKVCompContext* AContext) const {
+  const TKVStyleRenderOptions& options = *FStyleRenderOptions;
+  std::string style;
+  TKVContainerContext* containerContext = AContext != nullptr ? AContext->ContainerContext() : nullptr;
+  if (containerContext != nullptr && containerContext->LayoutMgr != nullptr)
+    style += containerContext->LayoutMgr->RenderStyle(Component());
+  if (ZIndex != kNoZIndex && options.RenderZIndex) style += "z-index: " + IntToStr(ZIndex + kZIndexBase) + "; ";
+  const auto* custom = ObjectAs<TKVCustomControl>(Component());
+  const auto* html = KVInterface<IKVBaseHTMLControl>(Component());
+  const int width = html != nullptr ? html->get_HTMLWidth() : PlatformControl()->Width();
+  const int height = html != nullptr ? html->get_HTMLHeight() : PlatformControl()->Height();
+  if (custom == nullptr || !custom->GetAutoSize() || options.RenderSize) {
+    style += "width: " + IntToStr(width) + "px; ";
+    const auto* region = KVInterface<IKVRegion>(Component());
+    if (region == nullptr || region->GetClipRegion()) style += "height: " + IntToStr(height) + "px; ";
+  }
+  TKVApplication* session = AContext != nullptr ? AContext->WebApplication() : nullptr;
+  const TKVBrowserType browser = BrowserTypeOf(session);
+  if (Clip && browser.SubType != brsEdge)
+    style += "clip:rect(0px, " + IntToStr(width) + "px, " + IntToStr(height) + "px, 0px); ";
+  if (options.RenderFont) style += Font()->FontToStringStyle(session != nullptr ? browser.Browser : brIE);
+  if (Cursor != crAuto) style += "cursor: " + std::string(kCursors.at(static_cast<std::size_t>(Cursor)));
+  return style;
+}
+
+std::string TKVHTMLControlImplementation::ClientObjectOwner() const {
+  const TWinControl* parent = PlatformControl()->Parent();
+  const auto ownerOf = [](TComponent* AOwner) {
+    auto* html = KVInterface<IKVBaseHTMLComponent>(AOwner);
+    return (html != nullptr ? html->get_HTMLName() : BaseComponentInterface(AOwner)->get_ComponentName()) +
+           std::string(kClientObjectSuffix);
+  };
+  auto* parentComponent = const_cast<TWinControl*>(parent);
+  if (parent == nullptr || HTML40FormInterface(parentComponent) != nullptr) return std::string(kFormClientObject);
+  if (isBaseComponent(parent)) return ownerOf(parentComponent);
+  if (ObjectAs<TFrame>(parent) != nullptr && parent->Parent() != nullptr) {
+    TWinControl* frameParent = parent->Parent();
+    if (!isBaseContainer(frameParent) || !isBaseComponent(frameParent)) return std::string(kFormClientObject);
+    return ownerOf(frameParent);
+  }
+  return parent->Name() + std::string(kClientObjectSuffix);
+}
+
+void TKVHTMLControlImplementation::RenderAlignment(TKVCompContext* AContext) const {
+  TKVContainerContext* containerContext = AContext->ContainerContext();
+  TKVContainerLayout* layout = containerContext != nullptr ? containerContext->LayoutMgr : nullptr;
+  if (layout == nullptr || (ObjectAs<TKVLayoutMgrForm>(layout) == nullptr && !layout->IsTemplateProcessor()))
+    return;
+  const TControl* source = PlatformControl();
+  if (isBaseContainer(source) && ObjectAs<TFrame>(source->Parent()) != nullptr) source = source->Parent();
+  const TAlign align = source->Align();
+  const TAnchors anchors = source->Anchors();
+  if (align == alNone && anchors == TAnchors{akLeft, akTop}) return;
+  const std::string object = GetKVCLName();
+  AContext->AddToKVCLInitProc("if (" + object + " != null) {");
+  std::string lines = "  " + object + ".SetAlign(" + std::string(kAlignNames.at(static_cast<std::size_t>(align))) +
+                      ");\r\n " + object + ".SetAnchors(new CreateAnchors(";
+  lines += BoolText(anchors.Contains(akLeft));
+  lines += ", ";
+  lines += BoolText(anchors.Contains(akRight));
+  lines += ", ";
+  lines += BoolText(anchors.Contains(akTop));
+  lines += ", ";
+  lines += BoolText(anchors.Contains(akBottom));
+  lines += "));";
+  AContext->AddToKVCLInitProc(lines);
+  AContext->AddToKVCLInitProc("}");
+}
+
+void TKVHTMLControlImplementation::RenderScripts(TKVCompContext* AContext) {
+  TControl* control = PlatformControl();
+  if (AContext == nullptr || control->ComponentState().Contains(csDesigning)) return;
+  auto* page = ObjectAs<TKVPageContext40>(AContext->PageContext());
+  const std::string name = getHTMLName();
+  const std::string object = GetKVCLName();
+  if (page != nullptr) page->AddToJavaScriptOnce("var " + object + " = null;");
+  AContext->AddToKVCLInitProc(object + " = NewKVCL(" + ClientObjectOwner() + ",\"" + name + "\"," +
+                              (IsShown(control) ? "true);" : "false);"));
+  RenderAlignment(AContext);
+
+  const TOwned<TKVScriptEvents> events = TKVScriptEvents::Create(control);
+  events->Assign(FScriptEvents.get());
+  IKVBaseComponent* component = BaseComponentInterface(control);
+  IKVInputControl40* input = InputControl40Interface(control);
+  if (component != nullptr && component->SupportsInput() && input != nullptr && input->get_SubmitOnAsyncEvent())
+    for (const std::string_view event : kContentChangeEvents)
+      events->HookEvent(std::string(event), std::string(kContentChangeScript));
+  if (IKVHTML40Control* html40 = HTML40Control()) {
+    html40->HookEvents(page, events.get());
+    if (TKVHTMLTag* tag = AContext->GetHTMLTag()) html40->HintEvents(tag);
+  }
+  events->RenderEvents(AContext);
+}
+
+void TKVHTMLControlImplementation::RenderAsyncCommonProperties(TKVCompContext* AContext, TKVXMLTag* ATag,
+                                                               TKVAsyncCommonPropToRender AProps) {
+  const TKVStyleRenderOptions& options = *FStyleRenderOptions;
+  const TControl* control = PlatformControl();
+  if (AProps.Contains(acpCSS) && !Css.empty()) AddPropertyChild(ATag, "Css", Css);
+  if (AProps.Contains(acpEnabled) && options.RenderStatus) AddPropertyChild(ATag, "Enabled", BoolText(control->Enabled()));
+  if (AProps.Contains(acpHint) && !control->Hint().empty()) AddPropertyChild(ATag, "Hint", control->Hint());
+
+  std::string style;
+  if (AProps.Contains(acpVisible) && options.RenderVisibility)
+    style += std::string("visibility:") + (IsShown(Component()) ? "inherit" : "hidden") + ";";
+  if (AProps.Contains(acpLeft) && options.RenderPosition) style += "left:" + IntToStr(GetHTMLLeft()) + "px;";
+  if (AProps.Contains(acpTop) && options.RenderPosition) style += "top:" + IntToStr(GetHTMLTop()) + "px;";
+  IKVHTML40Control* contextControl = HTML40ControlInterface(AContext != nullptr ? AContext->Component() : nullptr);
+  const int frame = contextControl != nullptr && contextControl->get_UseFrame() ? 2 * USE_FRAME_WIDTH : 0;
+  if (AProps.Contains(acpHeight) && options.RenderSize) style += "height:" + IntToStr(control->Height() - frame) + "px;";
+  if (AProps.Contains(acpWidth) && options.RenderSize) style += "width:" + IntToStr(control->Width() - frame) + "px;";
+  if (AProps.Contains(acpZIndex) && options.RenderZIndex && ZIndex != kNoZIndex)
+    style += "z-index:" + IntToStr(ZIndex + kZIndexBase) + ";";
+  if (AProps.Contains(acpFont) && options.RenderFont)
+    style += Font()->FontToStringStyle(AContext != nullptr ? AContext->Browser() : brUnknown);
+  AddStyleList(ATag, style);
+}
 
 std::string TKVHTMLControlImplementation::GetKVCLName() const {
   return getHTMLName() + std::string(kClientObjectSuffix);
 }
 
 bool TKVHTMLControlImplementation::WantsSubmitValidation() const {
-  const auto* control = dynamic_cast<const TKVCustomControl*>(Control());
+  const auto* control = ObjectAs<TKVCustomControl>(Control());
   return control != nullptr && control->DoSubmitValidation;
 }
 
@@ -75,6 +417,12 @@ void TKVCustomControl::set_Visible(bool AValue) {
 }
 
 void TKVCustomControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  if (const auto* region = KVInterface<IKVRegion>(Parent());
+      region != nullptr && !ComponentState().Contains(csDesigning)) {
+    const int border = region->GetBorderPixelWidth();
+    ALeft = std::max(ALeft, border);
+    ATop = std::max(ATop, border);
+  }
   if (ALeft != Left() || ATop != Top() || AWidth != Width() || AHeight != Height()) FDoRefreshControl = true;
   inherited::SetBounds(ALeft, ATop, AWidth, AHeight);
 }
@@ -146,6 +494,176 @@ void TKVCustomControl::Submit(const std::string& AParam) { FSubmitParam = AParam
 TKVSubmitProc TKVCustomControl::getSubmitProc() {
   return [this](const std::string& AParam) { Submit(AParam); };
 }
+
+// ---- TKVCustomControl: submit scripts ------------------------------------------------------------------------------
+
+std::string TKVCustomControl::SubmitHandler(const std::string& AParam, const std::string& AName, bool AReturnFalse) {
+  const std::string name = Lit(AName.empty() ? get_HTMLName() : AName);
+  const std::string param = Lit(AParam);
+  const std::string confirmation = Lit(Confirmation);
+  if (ActiveFormHasUploadControl()) {
+    std::string script = "SubmitNextFile('" + name + "','" + param + "');";
+    script += AReturnFalse ? "return false;" : "return true;";
+    if (DoSubmitValidation) script = "if (Validate()){" + script + "}else{return false;}";
+    if (!Confirmation.empty()) script = "if (window.confirm('" + confirmation + "')) {" + script + "}";
+    return script;
+  }
+  const std::string call = "SubmitClickConfirm('" + name + "','" + param + "', " + BoolText(DoSubmitValidation) +
+                           ", '" + confirmation + "');";
+  return AReturnFalse ? call + "return false;" : "return " + call;
+}
+
+TOwned<TKVHTMLTag> TKVCustomControl::SubmitLink(const std::string& AText, const std::string& AParam,
+                                                bool AScriptEvents, TKVBrowser ABrowser) {
+  TOwned<TKVHTMLTag> tag = TKVHTMLTag::Create(kLinkTag);
+  tag->AddStringParam(kHrefParam, kLinkHref);
+  const std::string param = StringReplace(AParam, "'", std::string(kURLApostrophe), {rfReplaceAll});
+  if (!ComponentState().Contains(csDesigning)) {
+    std::string onClick;
+    if (AScriptEvents) {
+      const TOwned<TKVScriptEvents> events = TKVScriptEvents::Create(this);
+      events->Assign(get_ScriptEvents());
+      events->HookEvent(std::string(kOnClickEvent), SubmitHandler(param, "", false));
+      onClick = events->GetItemByEvent(std::string(kOnClickEvent));
+    } else {
+      onClick = SubmitHandler(param, "", ABrowser == brIE);
+    }
+    tag->AddStringParam(kOnClickParam, EscapeHTMLQuotedAttribute(onClick));
+  }
+  HintEvents(tag.get());
+  tag->Contents().AddText(AText);
+  return tag;
+}
+
+// ---- TKVCustomControl: asynchronous events -------------------------------------------------------------------------
+
+TKVAsyncEvent& TKVCustomControl::AsyncEvent(TKVAsyncEventKind AKind) {
+  return this->*(kAsyncEvents.at(static_cast<std::size_t>(AKind)).Event);
+}
+
+void TKVCustomControl::DoOnAsyncEvent(TKVAsyncEventKind AKind, TStringList& AParams) {
+  // The page of a disabled or hidden control offers no such event: a request that names one anyway does nothing.
+  for (const TControl* control = this; control != nullptr; control = control->Parent())
+    if (!control->Enabled() || !IsShown(const_cast<TControl*>(control))) return;
+  const TKVAsyncEvent handler = AsyncEvent(AKind);
+  if (handler) handler(this, &AParams);
+}
+
+void TKVCustomControl::AssignAsyncEvents(TKVPageContext40* APageContext, TKVScriptEvents* AEvents) {
+  IKVFormSession* session = FormSession(APageContext != nullptr ? APageContext->WebApplication() : nullptr);
+  const std::string name = get_HTMLName();
+  for (std::size_t i = 0; i < kAsyncEvents.size(); ++i) {
+    const TAsyncEventRow& row = kAsyncEvents[i];
+    if (!(this->*row.Event)) continue;
+    const auto kind = static_cast<TKVAsyncEventKind>(i);
+    if (session != nullptr)
+      session->RegisterCallBack(name + "." + std::string(row.CallBackName),
+                                [this, kind](TStringList& AParams) { DoOnAsyncEvent(kind, AParams); }, this);
+    AddAsyncEventHandler(std::string(row.ClientEvent), std::string(row.CallBackName), AEvents, row.DirectSend,
+                         row.Append);
+  }
+}
+
+void TKVCustomControl::AddAsyncEventHandler(const std::string& AClientEvent, const std::string& ACallBackName,
+                                            TKVScriptEvents* AEvents, bool ADirectSend, bool AAppend) {
+  if (AEvents == nullptr) return;
+  const std::string script = "processAjaxEvent(event, " + HTMLControlImplementation()->GetKVCLName() + ",\"" +
+                             Lit(get_HTMLName() + "." + ACallBackName) + "\"," + BoolText(ADirectSend) +
+                             ", null, " + BoolText(AAppend) + ");";
+  AEvents->HookEvent(AClientEvent, script);
+}
+
+void TKVCustomControl::HookEvents(TKVPageContext40* APageContext, TKVScriptEvents* AEvents) {
+  if (AEvents == nullptr) return;
+  const bool statusHint = KV50Hint && ShowHint() && !Hint().empty();
+  const bool statusText = !KV50Hint && !StatusText.empty();
+  if (statusHint || statusText) {
+    const std::string show = "return Status('" + Lit(statusHint ? Hint() : StatusText) + "')";
+    for (const std::string_view event : kStatusShowEvents) AEvents->HookEvent(std::string(event), show);
+    for (const std::string_view event : kStatusHideEvents) AEvents->HookEvent(std::string(event), std::string(kStatusHide));
+  }
+  AssignAsyncEvents(APageContext, AEvents);
+}
+
+TKVScriptEvents* TKVCustomControl::get_ScriptEvents() const { return HTMLControlImplementation()->ScriptEvents(); }
+
+void TKVCustomControl::set_ScriptEvents(const TKVScriptEvents* AValue) {
+  if (AValue != get_ScriptEvents()) get_ScriptEvents()->Assign(AValue);
+}
+
+// ---- TKVCustomControl: rendering ------------------------------------------------------------------------------------
+
+int TKVCustomControl::get_HTMLLeft() { return HTMLControlImplementation()->GetHTMLLeft(); }
+
+int TKVCustomControl::get_HTMLTop() { return HTMLControlImplementation()->GetHTMLTop(); }
+
+int TKVCustomControl::get_HTMLWidth() const {
+  return Width() - (FUseFrame && FramesShrinkTheBox() ? 2 * USE_FRAME_WIDTH : 0);
+}
+
+int TKVCustomControl::get_HTMLHeight() const {
+  return Height() - (FUseFrame && FramesShrinkTheBox() ? 2 * USE_FRAME_WIDTH : 0);
+}
+
+void TKVCustomControl::HintEvents(TKVHTMLTag* ATag) {
+  if (ATag == nullptr || !ShowHint() || Hint().empty()) return;
+  ATag->AddStringParam(kTitleParam, HintAttribute(Hint()));
+}
+
+std::string TKVCustomControl::RenderCSSClass(TKVCompContext* /*AContext*/) {
+  const std::string& css = HTMLControlImplementation()->Css;
+  return !css.empty() ? css : get_HTMLName() + std::string(kCSSClassSuffix);
+}
+
+std::string TKVCustomControl::RenderStyle(TKVCompContext* AContext) {
+  return HTMLControlImplementation()->RenderStyle(AContext);
+}
+
+void TKVCustomControl::RenderScripts(TKVCompContext* AContext) {
+  HTMLControlImplementation()->RenderScripts(AContext);
+  if (AContext == nullptr || !FUseFrame || ComponentState().Contains(csDesigning)) return;
+  TKVContainerContext* containerContext = AContext->ContainerContext();
+  if (containerContext == nullptr || ObjectAs<TKVLayoutMgrForm>(containerContext->LayoutMgr) == nullptr) return;
+  const std::string object = HTMLControlImplementation()->GetKVCLName();
+  AContext->AddToKVCLInitProc("if (" + object + ") {");
+  AContext->AddToKVCLInitProc(object + ".BorderWidthPixels = " + IntToStr(USE_FRAME_WIDTH) + ";");
+  AContext->AddToKVCLInitProc("}");
+}
+
+// ---- TKVCustomControl: the asynchronous element ---------------------------------------------------------------------
+
+void TKVCustomControl::RenderAsyncPropertyAsString(const std::string& AName, TKVXMLTag* ATag,
+                                                   const std::string& AValue, bool AOnlyWhenNotEmpty) {
+  if (AOnlyWhenNotEmpty && AValue.empty()) return;
+  AddPropertyChild(ATag, AName, AValue);
+}
+
+void TKVCustomControl::RenderAsyncProperty(const std::string& AName, TKVXMLTag* ATag, bool AValue) {
+  AddPropertyChild(ATag, AName, BoolText(AValue));
+}
+
+void TKVCustomControl::RenderAsyncProperty(const std::string& AName, TKVXMLTag* ATag, int AValue) {
+  AddPropertyChild(ATag, AName, IntToStr(AValue));
+}
+
+void TKVCustomControl::RenderAsyncPropertyAsColor(const std::string& AName, TKVXMLTag* ATag, TKVColor AColor) {
+  AddPropertyChild(ATag, AName, ColorToRGBString(AColor));
+}
+
+void TKVCustomControl::RenderAsyncPropertyAsPixel(const std::string& AName, TKVXMLTag* ATag, int AValue) {
+  AddPropertyChild(ATag, AName, IntToStr(AValue) + "px");
+}
+
+void TKVCustomControl::RenderAsyncCommonProperties(TKVCompContext* AContext, TKVXMLTag* ATag,
+                                                   TKVAsyncCommonPropToRender AProps) {
+  if (!get_RenderSize()) {
+    AProps.Exclude(acpHeight);
+    AProps.Exclude(acpWidth);
+  }
+  HTMLControlImplementation()->RenderAsyncCommonProperties(AContext, ATag, AProps);
+}
+
+void TKVCustomControl::AddAsyncStyle(TKVXMLTag* ATag, const std::string& AStyle) { AddStyleList(ATag, AStyle); }
 
 // ---- TKVCustomControl: focus and rendering defaults ---------------------------------------------------------------
 

@@ -7,22 +7,63 @@
 // Visible, bounds, UseFrame, SubmitOnAsyncEvent, style options, RenderSize); a setter that leaves the value as it
 // was leaves the flag alone. The form clears the flags of the whole tree before it processes a request.
 //
-// The client-script side (script events and their hooks) and the rendering side (position, style, class, scripts,
-// asynchronous style) have do-nothing defaults here, so that a control overrides only what it renders: a control of
-// the library needs RenderHTML and, for asynchronous updates, RenderAsync.
+// The client-script side: the submit scripts a control puts into its events (with upload, validation and
+// confirmation), the sixteen asynchronous events registered as session callbacks and hooked into the client script,
+// the status-line hooks. The rendering side (TKVHTMLControlImplementation): the pixel position per browser, the
+// inline style, the CSS class and hint, the client object of the browser runtime, and the asynchronous "control"
+// element with its property children and style list. A control of the library adds RenderHTML and, for
+// asynchronous updates, RenderAsync.
+//
+// Texts a control writes into script literals (names, parameters, confirmations, hints, status texts) go through
+// TextToJSStringLiteral, and through the attribute escape as well where the script lands in an attribute. Property
+// values of the asynchronous element are XML character data that the browser reads back exactly (CR LF included).
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVBaseHTMLControl.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/forms/KVScriptEvents.h"
 #include "Lib/forms/KVXMLTag.h"
+#include "platform/rtl/Sets.h"
 
 namespace korvella {
 
 class TKVCustomControl;
+
+// The common properties of a control's asynchronous update element.
+KV_ENUM(TKVAsyncCommonProp, acpEnabled, acpCSS, acpVisible, acpLeft, acpTop, acpHeight, acpWidth, acpZIndex, acpHint,
+        acpFont, acpAlignment)
+using TKVAsyncCommonPropToRender = TSet<TKVAsyncCommonProp, 16>;
+inline constexpr TKVAsyncCommonPropToRender AllAsyncCommonProps{acpEnabled, acpCSS,    acpVisible, acpLeft,
+                                                                acpTop,     acpHeight, acpWidth,   acpZIndex,
+                                                                acpHint,    acpFont,   acpAlignment};
+
+// The asynchronous events of a control, in the order they are registered and hooked.
+KV_ENUM(TKVAsyncEventKind, aeClick, aeDoubleClick, aeChange, aeEnter, aeExit, aeKeyDown, aeKeyUp, aeKeyPress,
+        aeMouseDown, aeMouseMove, aeMouseOver, aeMouseOut, aeMouseUp, aeSelect, aeLoad, aeUnLoad)
+inline constexpr int KVAsyncEventCount = aeUnLoad + 1;
+
+// What a control asks of the region it lies on, and what the rendering asks of a region rendered as a control: the
+// pixel width of its border and whether it clips its content. The region class implements it.
+class IKVRegion {
+ public:
+  virtual int GetBorderPixelWidth() const = 0;
+  virtual bool GetClipRegion() const = 0;
+
+ protected:
+  ~IKVRegion() = default;
+};
+
+// A style text split into declarations: names in script spelling ("background-color" becomes "backgroundColor"),
+// values trimmed. Line breaks are dropped; a declaration without ":" continues the one before it.
+std::vector<std::pair<std::string, std::string>> ParseCSS(std::string_view AStyle);
 
 // The HTML delegate of a control of the control library.
 class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
@@ -44,9 +85,29 @@ class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
   std::string GetKVCLName() const;
   // The control's DoSubmitValidation when it is a TKVCustomControl; false otherwise.
   bool WantsSubmitValidation() const;
+  // The control's client-side event handlers (owned here, with the control as their owner).
+  TKVScriptEvents* ScriptEvents() const noexcept { return FScriptEvents.get(); }
+
+  // The control's position in the page, in pixels, for the browser of the thread's session.
+  int GetHTMLLeft() const;
+  int GetHTMLTop() const;
+  // The inline style: the layout's position part, z-index, size, clip, font, cursor.
+  std::string RenderStyle(TKVCompContext* AContext) const;
+  // The client object and the event handlers (at run time only).
+  void RenderScripts(TKVCompContext* AContext);
+  // The common properties and the style list of the asynchronous element ATag (acpAlignment is not written).
+  void RenderAsyncCommonProperties(TKVCompContext* AContext, TKVXMLTag* ATag, TKVAsyncCommonPropToRender AProps);
 
  private:
+  // The served control as a platform control and as an HTML 4.0 control (null when it is not one).
+  TControl* PlatformControl() const;
+  IKVHTML40Control* HTML40Control() const;
+  int Position(bool AVertical) const;
+  std::string ClientObjectOwner() const;
+  void RenderAlignment(TKVCompContext* AContext) const;
+
   std::unique_ptr<TKVStyleRenderOptions> FStyleRenderOptions;
+  TOwned<TKVScriptEvents> FScriptEvents;
 };
 
 // Implements the operations of IKVInputControl40 and IKVSubmitControl without declaring them: the controls that
@@ -85,6 +146,7 @@ class TKVCustomControl : public TKVBaseHTMLControl,
   // ---- changes that set the refresh flag ----------------------------------------------------------------------------
   void set_Editable(bool AValue) override;
   void set_Visible(bool AValue) override;
+  // On a region (at run time) a left or top inside the region's border moves out to the border's width.
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   bool get_UseFrame() const override { return FUseFrame; }
   void set_UseFrame(bool AValue) override;
@@ -127,17 +189,80 @@ class TKVCustomControl : public TKVBaseHTMLControl,
   // The parameter of the last Submit.
   std::string GetSubmitParam() const override { return FSubmitParam; }
 
-  // ---- rendering defaults: nothing is written ------------------------------------------------------------------------
-  int get_HTMLLeft() override { return Left(); }
-  int get_HTMLTop() override { return Top(); }
-  void HintEvents(TKVHTMLTag* /*ATag*/) override {}
-  void HookEvents(TKVPageContext40* /*APageContext*/, TKVScriptEvents* /*AEvents*/) override {}
-  std::string RenderCSSClass(TKVCompContext* /*AContext*/) override { return {}; }
-  std::string RenderStyle(TKVCompContext* /*AContext*/) override { return {}; }
-  void RenderScripts(TKVCompContext* /*AContext*/) override {}
-  void AddAsyncStyle(TKVXMLTag* /*ATag*/, const std::string& /*AStyle*/) override {}
-  TKVScriptEvents* get_ScriptEvents() const override { return nullptr; }
-  void set_ScriptEvents(const TKVScriptEvents* /*AValue*/) override {}
+  // ---- submit scripts -------------------------------------------------------------------------------------------------
+  // The script that submits the page for the control (AName: the submitting name, the HTML name when empty): through
+  // the upload of the first visible upload control of the active form when there is one, with the page's
+  // validation and the confirmation question as set. With AReturnFalse the script ends by returning false. The names,
+  // the parameter and the confirmation are escaped as script literals; a caller that puts the script into an
+  // attribute escapes it for the attribute.
+  std::string SubmitHandler(const std::string& AParam, const std::string& AName, bool AReturnFalse);
+  // An "A" tag that submits for the control with AParam (apostrophes sent as "%27"), AText as its content (markup as
+  // given). With AScriptEvents the submit joins a copy of the control's script events on click.
+  TOwned<TKVHTMLTag> SubmitLink(const std::string& AText, const std::string& AParam, bool AScriptEvents,
+                                TKVBrowser ABrowser);
+  // Whether the control is a file-upload control (the upload control answers true): submits go through its upload.
+  virtual bool IsUploadControl() const { return false; }
+
+  // ---- asynchronous events ------------------------------------------------------------------------------------------
+  // Subclasses publish the ones that apply to them; OnAsyncLoad and OnAsyncUnLoad no control publishes.
+  TKVAsyncEvent OnAsyncClick;
+  TKVAsyncEvent OnAsyncDoubleClick;
+  TKVAsyncEvent OnAsyncChange;
+  TKVAsyncEvent OnAsyncEnter;
+  TKVAsyncEvent OnAsyncExit;
+  TKVAsyncEvent OnAsyncKeyDown;
+  TKVAsyncEvent OnAsyncKeyUp;
+  TKVAsyncEvent OnAsyncKeyPress;
+  TKVAsyncEvent OnAsyncMouseDown;
+  TKVAsyncEvent OnAsyncMouseMove;
+  TKVAsyncEvent OnAsyncMouseOver;
+  TKVAsyncEvent OnAsyncMouseOut;
+  TKVAsyncEvent OnAsyncMouseUp;
+  TKVAsyncEvent OnAsyncSelect;
+  TKVAsyncEvent OnAsyncLoad;
+  TKVAsyncEvent OnAsyncUnLoad;
+  TKVAsyncEvent& AsyncEvent(TKVAsyncEventKind AKind);
+  // The callback of an asynchronous event (DoOnAsyncClick ... DoOnAsyncUnLoad): raises the event with the parameters
+  // the browser sent. Nothing happens while the control, or a container it lies in, is disabled or hidden.
+  void DoOnAsyncEvent(TKVAsyncEventKind AKind, TStringList& AParams);
+  // Registers with the session, under HTML name + "." + the callback name, every assigned asynchronous event, and
+  // hooks its client event into AEvents.
+  virtual void AssignAsyncEvents(TKVPageContext40* APageContext, TKVScriptEvents* AEvents);
+  // Hooks into AClientEvent of AEvents the browser runtime's request for the callback ACallBackName.
+  virtual void AddAsyncEventHandler(const std::string& AClientEvent, const std::string& ACallBackName,
+                                    TKVScriptEvents* AEvents, bool ADirectSend, bool AAppend);
+  // The status-line hooks (hint with KV50Hint, else StatusText), then AssignAsyncEvents.
+  void HookEvents(TKVPageContext40* APageContext, TKVScriptEvents* AEvents) override;
+  TKVScriptEvents* get_ScriptEvents() const override;
+  // Copies AValue's items.
+  void set_ScriptEvents(const TKVScriptEvents* AValue) override;
+
+  // ---- rendering ------------------------------------------------------------------------------------------------------
+  int get_HTMLLeft() override;
+  int get_HTMLTop() override;
+  // The size less the frame border on both sides, for a control with UseFrame in a Gecko browser.
+  int get_HTMLWidth() const override;
+  int get_HTMLHeight() const override;
+  // With ShowHint and a hint: the tag's "title" (apostrophes as "&#39").
+  void HintEvents(TKVHTMLTag* ATag) override;
+  // Css when set, else HTML name + "CSS" (the class of the control's rule in the page's style sheet).
+  std::string RenderCSSClass(TKVCompContext* AContext) override;
+  std::string RenderStyle(TKVCompContext* AContext) override;
+  // The client object and the event handlers; with UseFrame under the form layout, the frame's border width.
+  void RenderScripts(TKVCompContext* AContext) override;
+
+  // ---- the asynchronous element -------------------------------------------------------------------------------------
+  // A property child named AName in lower case holding AValue; with AOnlyWhenNotEmpty nothing for an empty value.
+  void RenderAsyncPropertyAsString(const std::string& AName, TKVXMLTag* ATag, const std::string& AValue,
+                                   bool AOnlyWhenNotEmpty = false);
+  void RenderAsyncProperty(const std::string& AName, TKVXMLTag* ATag, bool AValue);
+  void RenderAsyncProperty(const std::string& AName, TKVXMLTag* ATag, int AValue);
+  void RenderAsyncPropertyAsColor(const std::string& AName, TKVXMLTag* ATag, TKVColor AColor);
+  void RenderAsyncPropertyAsPixel(const std::string& AName, TKVXMLTag* ATag, int AValue);
+  // The common properties; without RenderSize neither height nor width.
+  void RenderAsyncCommonProperties(TKVCompContext* AContext, TKVXMLTag* ATag, TKVAsyncCommonPropToRender AProps);
+  // A "style" child with one "attribute" child per declaration of AStyle; nothing for an empty text.
+  void AddAsyncStyle(TKVXMLTag* ATag, const std::string& AStyle) override;
 
   // ---- focus, names, rendering defaults -----------------------------------------------------------------------------
   // Asks the container that holds the control to make it the active control. Raises Exception
@@ -167,6 +292,7 @@ class TKVCustomControl : public TKVBaseHTMLControl,
   KV_PUBLISHED_PROP(ZIndex, get_ZIndex, set_ZIndex)
   KV_PUBLISHED_PROP(RenderSize, get_RenderSize, set_RenderSize)
   KV_PUBLISHED_READONLY(StyleRenderOptions, get_StyleRenderOptions)
+  KV_PUBLISHED_READONLY(ScriptEvents, get_ScriptEvents)
 
  protected:
   // ControlEncode ceNone, 24 by 24 pixels, visible, DoSubmitValidation on, SubmitOnAsyncEvent as SupportsInput.

@@ -3,6 +3,7 @@
 // they talk to it through this interface, which the session class implements in Lib/server.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "Lib/core/KVGlobal.h"
@@ -13,6 +14,10 @@ namespace korvella {
 class TComponent;
 class TKVApplication;
 class TKVBaseForm;
+class TStringList;
+
+// The handler of a named callback: gets a copy of the values the active form was posted.
+using TKVCallBackProc = std::function<void(TStringList& AParams)>;
 
 class IKVFormSession {
  public:
@@ -22,6 +27,13 @@ class IKVFormSession {
   virtual void SetActiveForm(TKVBaseForm* AForm) = 0;
   virtual void RemoveForm(TKVBaseForm* AForm) = 0;
   virtual void ReleaseForm(TKVBaseForm* AForm) = 0;
+  // The top of the form stack; null when it is empty.
+  virtual TKVBaseForm* GetActiveForm() const = 0;
+  // Whether the session has ended: its end page goes out instead of a form.
+  virtual bool IsTerminated() const = 0;
+  // Registers AHandler under AName, replacing an earlier one of that name. AControl, when given, is the control the
+  // callback calls into: its callbacks go when it is freed, and run only while it is on the active form.
+  virtual void RegisterCallBack(const std::string& AName, TKVCallBackProc AHandler, TComponent* AControl) = 0;
   // Whether the request being served is an asynchronous callback.
   virtual bool AnsweringCallBack() const = 0;
   virtual TKVBrowserType GetBrowserType() const = 0;

@@ -16,7 +16,7 @@ IKVHTML40Component* HTML40ComponentInterface(TObject* AObject) { return KVInterf
 void SetActiveControl(TComponent* AComponent, IKVHTML40Control* AControl) {
   for (TComponent* holder = AComponent; holder != nullptr;) {
     if (IKVHTML40Container* container = HTML40ContainerInterface(holder)) return container->SetActiveControl(AControl);
-    auto* frame = dynamic_cast<TFrame*>(holder);
+    auto* frame = ObjectAs<TFrame>(holder);
     if (frame == nullptr) break;
     holder = frame->Parent();
   }
@@ -38,7 +38,7 @@ void SetDoRefreshControl(TComponent* AContainer, bool AValue) {
     for (int i = 0; i < container->get_KVComponentsCount(); ++i) {
       TComponent* component = container->get_Component(i);
       SetComponentRefresh(component, AValue);
-      if (auto* frame = dynamic_cast<TFrame*>(component))
+      if (auto* frame = ObjectAs<TFrame>(component))
         for (int j = 0; j < frame->ComponentCount(); ++j) SetComponentRefresh(frame->Components(j), AValue);
     }
   }

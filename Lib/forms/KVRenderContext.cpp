@@ -107,7 +107,7 @@ TKVBaseHTMLPageContext::TKVBaseHTMLPageContext(TKVApplication* ASession)
       FBrowser(BrowserOf(ASession)) {}
 
 void TKVBaseHTMLPageContext::AppendHiddenInput(const std::string& AName) {
-  if (FHiddenInputs.IndexOf(AName) >= 0) return;
+  if (!FHiddenInputNames.insert(LowerCase(AName)).second) return;
   TKVHTMLTag* input = FFormTag->GetContents().AddTag(kHiddenInputTagName);
   input->AddStringParam(kHiddenInputTypeParam, kHiddenInputType);
   input->AddStringParam(kHiddenInputNameParam, AName);
@@ -120,6 +120,7 @@ void TKVBaseHTMLPageContext::Clear(bool APartial) {
   if (APartial) return;
   FFormTag->Contents().Clear();
   FHiddenInputs.Clear();
+  FHiddenInputNames.clear();
   FBodyTag->Contents().Clear();
 }
 
@@ -243,7 +244,7 @@ void TKVPageContext40::FinalizeContext() {
 }
 
 void TKVPageContext40::AppendContext(TKVBaseComponentContext* AContext) {
-  auto* component = dynamic_cast<TKVCompContext*>(AContext);
+  auto* component = ObjectAs<TKVCompContext>(AContext);
   if (component == nullptr) return;
   AddToInitProc(component->FInitProc);
   if (!component->FJavaScript.empty()) AddToJavaScriptOnce(component->FJavaScript);
@@ -279,14 +280,14 @@ TKVCompContext::TKVCompContext(TComponent* AComponent, TKVBasePageContext* APage
     : TKVBaseComponentContext(AComponent, APageContext, AContainerContext), FBrowser(BrowserOf(WebApplication())) {}
 
 TKVBaseHTMLPageContext* TKVCompContext::HTMLPageContext() const noexcept {
-  return dynamic_cast<TKVBaseHTMLPageContext*>(PageContext());
+  return ObjectAs<TKVBaseHTMLPageContext>(PageContext());
 }
 
 TKVPageContext40* TKVCompContext::PageContext40() const noexcept {
-  return dynamic_cast<TKVPageContext40*>(PageContext());
+  return ObjectAs<TKVPageContext40>(PageContext());
 }
 
-TKVHTMLTag* TKVCompContext::GetHTMLTag() const noexcept { return dynamic_cast<TKVHTMLTag*>(GetMLTag()); }
+TKVHTMLTag* TKVCompContext::GetHTMLTag() const noexcept { return ObjectAs<TKVHTMLTag>(GetMLTag()); }
 
 void TKVCompContext::SetHTMLTag(TOwned<TKVHTMLTag> ATag) { SetMLTag(std::move(ATag)); }
 

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVBaseRenderContext.h"
@@ -51,6 +52,8 @@ class TKVBaseHTMLPageContext : public TKVBasePageContext {
   TOwned<TKVHTMLTag> FBodyTag;
   TKVBrowser FBrowser = brUnknown;
   TStringList FHiddenInputs;
+  // The hidden-input names in lower case, so that a page with many inputs checks each name at once.
+  std::unordered_set<std::string> FHiddenInputNames;
   TStringList FExtraHeader;
 };
 

@@ -60,9 +60,6 @@ class IKVCallBackReply {
 // The session's lock: a critical section with a try-enter that answers at once.
 using TKVFlexLock = TCriticalSection;
 
-// The handler of a named callback: gets a copy of the values the active form was posted.
-using TKVCallBackProc = std::function<void(TStringList& AParams)>;
-
 // One named callback of a session: the handler and, when a control registered it, that control. A control's
 // callback runs only while the control is on the session's active form.
 class TKVCallback : public TObject {
@@ -146,6 +143,7 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   bool AnsweringCallBack() const override { return IsCallBack; }
   TKVBrowserType GetBrowserType() const override { return FBrowserType; }
   std::string GetAppURLBase() const override { return AppURLBase; }
+  bool IsTerminated() const override { return Terminated; }
   const std::string& RemoteAddress() const noexcept { return FRemoteAddress; }
   const std::string& Referer() const noexcept { return FReferer; }
   const std::string& UserCacheDir() const noexcept { return FUserCacheDir; }
@@ -190,13 +188,13 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   // ---- callbacks -----------------------------------------------------------------------------------------------
   TKVCallBacks& CallBacks() noexcept { return FCallBacks; }
   // Registers the handler under the name. A control given here is watched: when it is freed its callbacks go.
-  void RegisterCallBack(const std::string& AName, TKVCallBackProc AHandler, TComponent* AControl = nullptr);
+  void RegisterCallBack(const std::string& AName, TKVCallBackProc AHandler, TComponent* AControl = nullptr) override;
   // Runs the callback of the name into a freshly initialised callback reply; CallBackProcessing is set meanwhile.
   void PerformCallBack(const std::string& AName);
 
   // ---- forms ---------------------------------------------------------------------------------------------------
   // The top of the form stack; null when it is empty.
-  TKVBaseForm* GetActiveForm() const noexcept;
+  TKVBaseForm* GetActiveForm() const noexcept override;
   int GetActiveFormCount() const noexcept { return static_cast<int>(FActiveForms.size()); }
   // Pushes the form unless it is already on top; then, once the browser size is known (FormWidth × FormHeight is
   // not 1), an HTML 4.0 form takes the size.

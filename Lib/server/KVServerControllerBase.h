@@ -253,6 +253,10 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   bool GetDesigning() const override { return GetDesignMode(); }
   std::string GetContentPath() const override { return FContentPath; }
   std::string GetFilesDir() const override { return FFilesDir; }
+  std::string GetDocType() const override { return DocType; }
+  std::string GetCharSet() const override { return CharSet; }
+  bool GetPageTransitions() const override { return PageTransitions; }
+  bool GetJavascriptDebug() const override { return JavascriptDebug; }
 
   static constexpr std::string_view DefaultAppName = "MyApplication";
   static constexpr std::string_view DefaultDescription = "Korvella Application";

@@ -37,6 +37,22 @@ constexpr TByteTable MakeMarkupTable(bool Attribute) {
 constexpr TByteTable kHTMLTextTable = MakeMarkupTable(false);
 constexpr TByteTable kHTMLAttributeTable = MakeMarkupTable(true);
 
+constexpr TByteTable kHTMLQuotedAttributeTable = [] {
+  TByteTable t = MakeMarkupTable(true);
+  t['\''] = {};
+  return t;
+}();
+
+// Character data needs only these: the rest of the markup characters read back the same either way.
+constexpr TByteTable kXMLCharacterDataTable = [] {
+  TByteTable t{};
+  t['&'] = "&amp;";
+  t['<'] = "&lt;";
+  t['\r'] = "&#13;";
+  return t;
+}();
+constexpr std::string_view kCDataEndGuarded = "]]&gt;";
+
 std::string ReplaceBytes(std::string_view S, const TByteTable& Table) {
   std::string out;
   out.reserve(S.size() + S.size() / 8);
@@ -148,6 +164,8 @@ std::string EscapeHTMLText(std::string_view S) { return ReplaceBytes(S, kHTMLTex
 
 std::string EscapeHTMLAttribute(std::string_view S) { return ReplaceBytes(S, kHTMLAttributeTable); }
 
+std::string EscapeHTMLQuotedAttribute(std::string_view S) { return ReplaceBytes(S, kHTMLQuotedAttributeTable); }
+
 std::string EscapeJSString(std::string_view S) {
   static constexpr TByteTable kNamed = [] {
     TByteTable t{};
@@ -189,6 +207,13 @@ std::string EscapeJSInAttribute(std::string_view S) { return EscapeHTMLAttribute
 std::string EscapeXMLText(std::string_view S) { return FilterXml(S, &kHTMLTextTable); }
 
 std::string FilterXMLText(std::string_view S) { return FilterXml(S, nullptr); }
+
+std::string EscapeXMLCharacterData(std::string_view S) {
+  std::string out = FilterXml(S, &kXMLCharacterDataTable);
+  for (std::size_t at = out.find(kCDataClose); at != std::string::npos; at = out.find(kCDataClose, at))
+    out.replace(at, kCDataClose.size(), kCDataEndGuarded);
+  return out;
+}
 
 std::string WrapCData(std::string_view S) {
   const std::string body = FilterXml(S, nullptr);

@@ -23,6 +23,11 @@ std::string EscapeHTMLAttribute(std::string_view S);
 //   any other byte below 0x20, and 0x7F -> \xNN (upper-case hexadecimal)
 std::string EscapeJSString(std::string_view S);
 
+// An HTML attribute value written between double quotes (as the markup serializer writes every attribute): & < > "
+// become &amp; &lt; &gt; &quot; and CR LF TAB become &#13; &#10; &#9;. Apostrophes are kept, so that script in an
+// event attribute keeps its single-quoted literals as written.
+std::string EscapeHTMLQuotedAttribute(std::string_view S);
+
 // A script literal inside an HTML attribute (onclick="f('...')"): EscapeHTMLAttribute(EscapeJSString(S)).
 std::string EscapeJSInAttribute(std::string_view S);
 
@@ -34,6 +39,11 @@ std::string EscapeXMLText(std::string_view S);
 
 // S filtered as EscapeXMLText filters it, without the entity replacement: for writers that escape by themselves.
 std::string FilterXMLText(std::string_view S);
+
+// XML character data that an XML parser reads back as exactly S (less what XML cannot carry, filtered as by
+// EscapeXMLText): only & and < become entities, ">" only where it would end "]]>", and CR becomes &#13; so that
+// line ends are not normalised away. Quotes and apostrophes stay as they are.
+std::string EscapeXMLCharacterData(std::string_view S);
 
 // A whole CDATA section: "<![CDATA[" + S + "]]>", where S is first filtered like EscapeXMLText (without the
 // entity replacement) and then every "]]>" in it is split as "]]]]><![CDATA[>".

@@ -167,6 +167,18 @@ class TObject {
   bool InheritsFrom(TClass Ancestor) const { return ClassType()->InheritsFrom(Ancestor); }
   template <class T>
   bool Is() const { return InheritsFrom(&T::StaticClass()); }
+  // This object as a T (a class with its own descriptor that derives from TObject without virtual inheritance), or
+  // null when it is none: the descriptor answers, so no run-time type search is needed.
+  template <class T>
+  T* As() noexcept {
+    static_assert(std::is_same_v<typename T::kvSelf, T>, "the class needs its own KV_CLASS line");
+    return Is<T>() ? static_cast<T*>(this) : nullptr;
+  }
+  template <class T>
+  const T* As() const noexcept {
+    static_assert(std::is_same_v<typename T::kvSelf, T>, "the class needs its own KV_CLASS line");
+    return Is<T>() ? static_cast<const T*>(this) : nullptr;
+  }
 
   // Runs once after the whole construction sequence (the component factory calls it last).
   virtual void AfterConstruction() {}
@@ -176,6 +188,16 @@ class TObject {
   // construction). Overrides do their own work and then call the inherited one.
   virtual void Destroy() {}
 };
+
+// AObject as a T (see TObject::As); null for null.
+template <class T>
+T* ObjectAs(TObject* AObject) noexcept {
+  return AObject != nullptr ? AObject->As<T>() : nullptr;
+}
+template <class T>
+const T* ObjectAs(const TObject* AObject) noexcept {
+  return AObject != nullptr ? AObject->As<T>() : nullptr;
+}
 
 // Frees an object: BeforeDestruction, Destroy, then the C++ delete. Does nothing for nullptr. Only for objects
 // made on the heap by a factory.

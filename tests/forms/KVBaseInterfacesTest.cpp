@@ -164,3 +164,60 @@ TEST(KVSupportsTest, NullAndUnknownAnswerNo) {
 
 }  // namespace
 }  // namespace korvella::test
+
+// ---- the remembered answers ----------------------------------------------------------------------------------------
+
+namespace korvella::test {
+namespace {
+
+// The same interface lies at another offset in each of these classes (more bases in front of it).
+class TOffsetProbeA : public TTestEdit {
+ public:
+  KV_CLASS(TOffsetProbeA, TTestEdit)
+};
+struct TPadding {
+  virtual ~TPadding() = default;
+  char Bytes[40] = {};
+};
+class TOffsetProbeB : public TPadding, public TOffsetProbeA {
+ public:
+  KV_CLASS(TOffsetProbeB, TOffsetProbeA)
+};
+
+template <class I>
+void ExpectSameAsTheTypeSearch(TObject* AObject, const char* AName) {
+  EXPECT_EQ(KVInterface<I>(AObject), dynamic_cast<I*>(AObject)) << AName;
+  EXPECT_EQ(KVInterface<I>(AObject), dynamic_cast<I*>(AObject)) << AName << ", asked again";
+}
+
+TEST(KVInterfaceCacheTest, RememberedAnswersAgreeWithTheTypeSearchForEveryClass) {
+  TFreeList keep;
+  std::vector<std::pair<const char*, TObject*>> objects = {
+      {"edit", keep.Keep(Make<TTestEdit>(nullptr, "Edit1"))},
+      {"label", keep.Keep(Make<TTestLabel>(nullptr, "Label1"))},
+      {"probe A", keep.Keep(Make<TOffsetProbeA>(nullptr, "ProbeA"))},
+      {"probe B", keep.Keep(Make<TOffsetProbeB>(nullptr, "ProbeB"))},
+      {"another probe B", keep.Keep(Make<TOffsetProbeB>(nullptr, "ProbeB2"))},
+      {"container", keep.Keep(Make<TTestContainer>(nullptr, "Box1"))},
+      {"region", keep.Keep(Make<TTestRegion>(nullptr, "Region1"))},
+      {"plain component", keep.Keep(Make<TComponent>(nullptr, "Plain1"))},
+  };
+  for (const auto& [name, object] : objects) {
+    ExpectSameAsTheTypeSearch<IKVBaseComponent>(object, name);
+    ExpectSameAsTheTypeSearch<IKVBaseControl>(object, name);
+    ExpectSameAsTheTypeSearch<IKVTabOrder>(object, name);
+    ExpectSameAsTheTypeSearch<IKVInputControl>(object, name);
+    ExpectSameAsTheTypeSearch<IKVSubmitControl>(object, name);
+    ExpectSameAsTheTypeSearch<IKVBaseContainer>(object, name);
+    ExpectSameAsTheTypeSearch<IKVHTML40Component>(object, name);
+    ExpectSameAsTheTypeSearch<IKVHTML40Control>(object, name);
+    ExpectSameAsTheTypeSearch<IKVHTML40Container>(object, name);
+    ExpectSameAsTheTypeSearch<IKVInputControl40>(object, name);
+  }
+  EXPECT_EQ(ObjectAs<TKVControl>(objects[3].second), dynamic_cast<TKVControl*>(objects[3].second));
+  EXPECT_EQ(ObjectAs<TKVControl>(objects[1].second), nullptr);
+  EXPECT_EQ(ObjectAs<TKVControl>(static_cast<TObject*>(nullptr)), nullptr);
+}
+
+}  // namespace
+}  // namespace korvella::test

@@ -63,6 +63,13 @@ const std::vector<TRefreshCase> kRefreshCases = {
     {"SkinId", [](TTestEdit* c) { c->set_SkinId("dark"); }, false},
     {"Clip", [](TTestEdit* c) { c->set_Clip(true); }, false},
     {"cursor", [](TTestEdit* c) { c->set_WebCursor(crText); }, false},
+    {"script events",
+     [](TTestEdit* c) {
+       const TOwned<TKVScriptEvents> events = TKVScriptEvents::Create(c);
+       events->SetItemByEvent("onClick", "x();");
+       c->set_ScriptEvents(events.get());
+     },
+     false},
 };
 
 TEST(KVRefreshFlagTest, ChangesOfWhatTheControlShowsMarkItAndNothingElseDoes) {

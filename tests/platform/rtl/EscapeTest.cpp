@@ -47,6 +47,16 @@ TEST(EscapeHTMLTest, AttributeAlsoKeepsLineBreaksAndTabs) {
   });
 }
 
+TEST(EscapeHTMLTest, QuotedAttributeKeepsApostrophesForScriptLiterals) {
+  ExpectTable(EscapeHTMLQuotedAttribute, {
+      {"return SubmitClickConfirm('B1','', true, '');", "return SubmitClickConfirm('B1','', true, '');"},
+      {"\" onmouseover=\"x", "&quot; onmouseover=&quot;x"},
+      {"a\r\nb\tc", "a&#13;&#10;b&#9;c"},
+      {"<&>", "&lt;&amp;&gt;"},
+      {kUtf8, kUtf8},
+  });
+}
+
 TEST(EscapeJSTest, StringLiteralTable) {
   ExpectTable(EscapeJSString, {
       {"", ""},
@@ -89,6 +99,18 @@ TEST(EscapeXMLTest, TextTable) {
       {kUtf8, kUtf8},
       // U+FFFE and U+FFFF are not XML characters; U+FFFD is.
       {"a\xEF\xBF\xBE" "b\xEF\xBF\xBF" "c\xEF\xBF\xBD", "abc\xEF\xBF\xBD"},
+  });
+}
+
+TEST(EscapeXMLTest, CharacterDataEscapesOnlyWhatAParserWouldMisread) {
+  ExpectTable(EscapeXMLCharacterData, {
+      {"", ""},
+      {"a < b && \"c\" > 'd'", "a &lt; b &amp;&amp; \"c\" > 'd'"},
+      {"two\r\nlines\rand\n", "two&#13;\nlines&#13;and\n"},
+      {"x]]>y ]]]> ]] >", "x]]&gt;y ]]]&gt; ]] >"},
+      {"a\0b\x1F" "c"s, "abc"},
+      {"a\x80z", "a\xEF\xBF\xBDz"},
+      {kUtf8, kUtf8},
   });
 }
 

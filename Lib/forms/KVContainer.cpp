@@ -1,0 +1,451 @@
+// The framework container: component list, names, render notification, full-render walk, tab list.
+#include "Lib/forms/KVContainer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "Lib/forms/KVBaseRenderContext.h"
+#include "Lib/forms/KVContainerBorderOptions.h"
+#include "Lib/forms/KVContainerLayout.h"
+#include "Lib/forms/KVControl.h"
+#include "Lib/forms/KVFormSession.h"
+#include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/forms/KVLayoutMgrForm.h"
+#include "Lib/forms/KVFreeWatch.h"
+#include "Lib/forms/KVHTMLContainer.h"
+#include "Lib/forms/KVRenderContext.h"
+#include "platform/controls/Forms.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace korvella {
+
+namespace {
+
+constexpr int kHighestTabOrder = 32767;
+constexpr std::string_view kRangeError = "Range check error";
+constexpr std::string_view kNameSeparator = ".";
+constexpr std::string_view kVisibilityHidden = "visibility: hidden; ";
+constexpr std::string_view kStyleParam = "style";
+
+IKVTabListContainer* TabListContainer(TComponent* AComponent) {
+  return KVInterface<IKVTabListContainer>(AComponent);
+}
+
+void EraseFrom(std::vector<TComponent*>& AList, const TComponent* AComponent) {
+  AList.erase(std::remove(AList.begin(), AList.end(), AComponent), AList.end());
+}
+
+// The stored tab order that orders a tab list after loading: a control's or an HTML container's own value.
+int StoredTabOrder(TComponent* AComponent) {
+  if (const auto* control = ObjectAs<TKVBaseHTMLControl>(AComponent))
+    return control->HTMLImplementation() != nullptr ? control->HTMLImplementation()->TabOrder : -1;
+  if (const auto* container = ObjectAs<TKVHTMLContainer>(AComponent)) return container->StoredTabOrder();
+  return -1;
+}
+
+bool IsShownControl(TComponent* AComponent) {
+  IKVBaseControl* control = BaseControlInterface(AComponent);
+  return control != nullptr && control->get_Visible();
+}
+
+bool IsFormComponent(const TComponent* AComponent) {
+  const auto* container = ObjectAs<TKVContainer>(AComponent);
+  return container != nullptr && container->IsForm();
+}
+
+std::vector<TComponent*> ListedComponents(TComponent* AContainer) {
+  std::vector<TComponent*> components;
+  if (IKVBaseContainer* container = BaseContainerInterface(AContainer))
+    for (int i = 0; i < container->get_KVComponentsCount(); ++i) components.push_back(container->get_Component(i));
+  return components;
+}
+
+// The first visible upload control among AComponents and, depth first, inside the visible containers, forms and
+// visible frames among them.
+TComponent* FindUploadControl(const std::vector<TComponent*>& AComponents) {
+  for (TComponent* component : AComponents) {
+    if (const auto* control = ObjectAs<TKVCustomControl>(component)) {
+      if (control->IsUploadControl() && control->get_Visible()) return component;
+      continue;
+    }
+    if (isBaseContainer(component)) {
+      if (!IsFormComponent(component) && !IsShownControl(component)) continue;
+      if (TComponent* found = FindUploadControl(ListedComponents(component))) return found;
+      continue;
+    }
+    auto* frame = ObjectAs<TFrame>(component);
+    if (frame == nullptr || !frame->Visible()) continue;
+    std::vector<TComponent*> owned;
+    for (int i = 0; i < frame->ComponentCount(); ++i) owned.push_back(frame->Components(i));
+    if (TComponent* found = FindUploadControl(owned)) return found;
+  }
+  return nullptr;
+}
+
+// Counts a render of the container for its lifetime.
+class TRenderScope {
+ public:
+  explicit TRenderScope(int& ADepth) noexcept : FDepth(ADepth) { ++FDepth; }
+  ~TRenderScope() { --FDepth; }
+  TRenderScope(const TRenderScope&) = delete;
+  TRenderScope& operator=(const TRenderScope&) = delete;
+
+ private:
+  int& FDepth;
+};
+
+// "Base_123": the part before the last "_" when only digits (at least one) follow it; empty otherwise.
+std::string NumberedCopyBase(const std::string& AName) {
+  const std::size_t separator = AName.rfind('_');
+  if (separator == std::string::npos || separator == 0 || separator + 1 == AName.size()) return {};
+  for (std::size_t i = separator + 1; i < AName.size(); ++i)
+    if (std::isdigit(static_cast<unsigned char>(AName[i])) == 0) return {};
+  return AName.substr(0, separator);
+}
+
+}  // namespace
+
+void AppendFrameComponents(TFrame* AFrame, std::vector<TComponent*>& AItems) {
+  if (TComponent* region = AFrame->FindComponent(KVFrameRegionName)) {
+    AItems.push_back(region);
+    return;
+  }
+  for (int i = 0; i < AFrame->ComponentCount(); ++i) {
+    TComponent* owned = AFrame->Components(i);
+    const auto* control = ObjectAs<TControl>(owned);
+    if (isBaseComponent(owned) && control != nullptr && control->Parent() == AFrame) AItems.push_back(owned);
+  }
+}
+
+int TabOrderCompareKey(TComponent* AComponent) {
+  if (IKVTabOrder* tabOrder = TabOrderInterface(AComponent)) return tabOrder->get_TabOrder();
+  if (auto* frame = ObjectAs<TFrame>(AComponent))
+    if (IKVTabOrder* region = TabOrderInterface(frame->FindComponent(KVFrameRegionName)))
+      return region->get_TabOrder();
+  return 0;
+}
+
+void SortByTabOrder(std::vector<TComponent*>& AItems) {
+  std::vector<std::pair<int, TComponent*>> keyed;
+  keyed.reserve(AItems.size());
+  for (TComponent* item : AItems) keyed.emplace_back(TabOrderCompareKey(item), item);
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& A, const auto& B) { return A.first < B.first; });
+  for (std::size_t i = 0; i < keyed.size(); ++i) AItems[i] = keyed[i].second;
+}
+
+// ---- TKVContainerImplementation -------------------------------------------------------------------------------------
+
+TKVContainerImplementation::~TKVContainerImplementation() = default;
+
+void TKVContainerImplementation::AddComponent(TComponent* AComponent) {
+  if (AComponent == nullptr || FindComponent(AComponent) >= 0) return;
+  IKVBaseComponent* component = BaseComponentInterface(AComponent);
+  if (component != nullptr && TabOrderInterface(AComponent) != nullptr && Count() > kHighestTabOrder)
+    throw ERangeError(std::string(kRangeError));
+  FComponents.emplace_back(component != nullptr ? component->get_ComponentName() : AComponent->Name(), AComponent);
+  if (!FWatch) {
+    FWatch = TComponent::Create<TKVFreeWatch>();
+    FWatch->OnFreed = [this](TComponent* AFreed) { Freed(AFreed); };
+  }
+  FWatch->Watch(AComponent);
+  if (component == nullptr) return;
+  if (IKVTabOrder* tabOrder = TabOrderInterface(AComponent)) tabOrder->set_TabOrder(Count() - 1);
+  component->AddFreeNotifier(FContainer);
+}
+
+void TKVContainerImplementation::RemoveComponent(TComponent* AComponent) {
+  const int index = FindComponent(AComponent);
+  if (index < 0) return;
+  FComponents.erase(FComponents.begin() + index);
+  if (FWatch) FWatch->Unwatch(AComponent);
+  if (IKVBaseComponent* component = BaseComponentInterface(AComponent)) component->RemoveFreeNotifier(FContainer);
+}
+
+void TKVContainerImplementation::Freed(TComponent* AComponent) {
+  if (FindComponent(AComponent) < 0) return;
+  if (IKVBaseContainer* container = BaseContainerInterface(FContainer))
+    container->KVRemoveComponent(AComponent);
+  else
+    RemoveComponent(AComponent);
+}
+
+int TKVContainerImplementation::FindComponent(const TComponent* AComponent) const noexcept {
+  for (std::size_t i = 0; i < FComponents.size(); ++i)
+    if (FComponents[i].second == AComponent) return static_cast<int>(i);
+  return -1;
+}
+
+TComponent* TKVContainerImplementation::Component(int AIndex) const {
+  if (AIndex < 0 || AIndex >= Count()) throw EListError("List index out of bounds (" + IntToStr(AIndex) + ")");
+  return FComponents[static_cast<std::size_t>(AIndex)].second;
+}
+
+const std::string& TKVContainerImplementation::Key(int AIndex) const {
+  if (AIndex < 0 || AIndex >= Count()) throw EListError("List index out of bounds (" + IntToStr(AIndex) + ")");
+  return FComponents[static_cast<std::size_t>(AIndex)].first;
+}
+
+TOwned<TKVContainerContext> TKVContainerImplementation::ReplaceContainerContext(TKVContainerContext* AContext) {
+  TOwned<TKVContainerContext> previous = std::move(FContainerContext);
+  FContainerContext.reset(AContext);
+  return previous;
+}
+
+// ---- TKVContainer: life -----------------------------------------------------------------------------------------------
+
+void TKVContainer::InitControl() {
+  FImplementation = std::make_unique<TKVContainerImplementation>(this);
+  FTabList.clear();
+  inherited::InitControl();
+}
+
+void TKVContainer::InitDesignTime() {
+  inherited::InitDesignTime();
+  if (GetDesignMode()) FPaintHandler = InitPaintHandler();
+}
+
+void TKVContainer::Dispose(bool Freeing) {
+  FPaintHandler.reset();
+  if (FImplementation) {
+    // Freeing one control may free others: each is taken from the list as it stands.
+    std::vector<TComponent*> listed;
+    for (int i = 0; i < FImplementation->Count(); ++i) listed.push_back(FImplementation->Component(i));
+    for (TComponent* component : listed) {
+      auto* control = ObjectAs<TControl>(component);
+      if (control == nullptr || control->Parent() == nullptr || FImplementation->FindComponent(control) < 0) continue;
+      control->SetParent(nullptr);
+      if (FImplementation->FindComponent(control) >= 0) FImplementation->RemoveComponent(control);
+      Free(control);
+    }
+  }
+  inherited::Dispose(Freeing);
+  BindLayoutMgr(nullptr);
+  set_ContainerContext(nullptr);
+}
+
+TKVDesignCanvas* TKVContainer::get_Canvas() {
+  if (!FDesignCanvas) FDesignCanvas = std::make_unique<TKVDesignCanvas>();
+  return FDesignCanvas.get();
+}
+
+void TKVContainer::Paint() {
+  if (GetDesignMode() && FPaintHandler) FPaintHandler->Paint();
+}
+
+// ---- TKVContainer: the component list ----------------------------------------------------------------------------------
+
+void TKVContainer::KVAddComponent(TComponent* AComponent) {
+  if (FImplementation) FImplementation->AddComponent(AComponent);
+}
+
+void TKVContainer::KVRemoveComponent(TComponent* AComponent) {
+  if (FImplementation) FImplementation->RemoveComponent(AComponent);
+  EraseFrom(FTabList, AComponent);
+  if (const auto* control = ObjectAs<TKVBaseHTMLControl>(AComponent)) {
+    for (TComponent* owner : {control->OwnerFrame(), control->OwnerForm()})
+      if (IKVTabListContainer* list = TabListContainer(owner)) EraseFrom(list->TabList(), AComponent);
+  } else if (const auto* container = ObjectAs<TKVHTMLContainer>(AComponent)) {
+    if (IKVTabListContainer* list = TabListContainer(container->OwnerForm())) EraseFrom(list->TabList(), AComponent);
+  }
+}
+
+int TKVContainer::KVFindComponent(TComponent* AComponent) {
+  return FImplementation ? FImplementation->FindComponent(AComponent) : -1;
+}
+
+TComponent* TKVContainer::get_Component(int AIndex) { return FImplementation->Component(AIndex); }
+
+int TKVContainer::get_KVComponentsCount() { return FImplementation ? FImplementation->Count() : 0; }
+
+TComponent* TKVContainer::FindComponentByName(const std::string& AName) {
+  for (int i = 0; i < get_KVComponentsCount(); ++i) {
+    TComponent* component = FImplementation->Component(i);
+    if (isBaseComponent(component) && SameText(FImplementation->Key(i), AName)) return component;
+  }
+  if (TKVContainerContext* context = get_ContainerContext()) return context->GetControlInstance(AName);
+  return nullptr;
+}
+
+void TKVContainer::Freeing(TComponent* AComponent) { KVRemoveComponent(AComponent); }
+
+void TKVContainer::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation != opRemove || AComponent == nullptr) return;
+  if (AComponent == FLayoutMgr) BindLayoutMgr(nullptr);
+  EraseFrom(FTabList, AComponent);
+}
+
+void TKVContainer::ParentChanging(TWinControl* AOldParent, TWinControl* ANewParent) {
+  if (IKVBaseContainer* old = BaseContainerInterface(AOldParent)) old->KVRemoveComponent(this);
+  if (IKVBaseContainer* added = BaseContainerInterface(ANewParent)) added->KVAddComponent(this);
+  inherited::ParentChanging(AOldParent, ANewParent);
+}
+
+void TKVContainer::Loaded() {
+  inherited::Loaded();
+  SortTabList();
+}
+
+void TKVContainer::SortTabList() {
+  std::stable_sort(FTabList.begin(), FTabList.end(),
+                   [](TComponent* A, TComponent* B) { return StoredTabOrder(A) < StoredTabOrder(B); });
+}
+
+void TKVContainer::BindLayoutMgr(TKVContainerLayout* ALayout) {
+  if (ALayout == FLayoutMgr) return;
+  if (FLayoutMgr != nullptr) {
+    if (FLayoutMgr->GetCurrentContainer() == this) FLayoutMgr->SetContainer(nullptr);
+    RemoveFreeNotification(FLayoutMgr);
+  }
+  FLayoutMgr = ALayout;
+  if (FLayoutMgr == nullptr) return;
+  FLayoutMgr->SetContainer(this);
+  FreeNotification(FLayoutMgr);
+}
+
+// ---- TKVContainer: names -------------------------------------------------------------------------------------------
+
+std::string TKVContainer::ContainerName() {
+  if (IKVBaseContainer* parent = BaseContainerInterface(Parent()))
+    return parent->ContainerName() + std::string(kNameSeparator) + Name();
+  if (!IsForm()) return Name();
+  const std::string base = NumberedCopyBase(Name());
+  if (base.empty()) return Name();
+  const TComponent* original = FindGlobalComponent(base);
+  const TComponent* copy = FindGlobalComponent(Name());
+  if (original != nullptr && copy != nullptr && original->ClassType() == copy->ClassType()) return base;
+  return Name();
+}
+
+std::string TKVContainer::ContainerClassname() {
+  if (IsForm()) return ClassName();
+  if (IKVBaseContainer* parent = BaseContainerInterface(Parent()))
+    return parent->ContainerClassname() + std::string(kNameSeparator) + ClassName();
+  return Name();
+}
+
+// ---- TKVContainer: rendering --------------------------------------------------------------------------------------------
+
+void TKVContainer::DoRender() {
+  if (OnRender) OnRender(this);
+  for (int i = 0; i < get_KVComponentsCount(); ++i) {
+    TComponent* component = FImplementation->Component(i);
+    if (IKVBaseContainer* container = BaseContainerInterface(component)) {
+      container->DoRender();
+      continue;
+    }
+    auto* frame = ObjectAs<TFrame>(component);
+    if (frame == nullptr) continue;
+    for (int k = 0; k < frame->ComponentCount(); ++k)
+      if (IKVBaseContainer* container = BaseContainerInterface(frame->Components(k))) container->DoRender();
+  }
+}
+
+TKVContainerContext* TKVContainer::InitContainerContext(TKVApplication* /*ASession*/) { return nullptr; }
+
+TKVContainerContext* TKVContainer::get_ContainerContext() {
+  return FImplementation ? FImplementation->ContainerContext() : nullptr;
+}
+
+void TKVContainer::set_ContainerContext(TKVContainerContext* AContext) {
+  if (!FImplementation || AContext == FImplementation->ContainerContext()) return;
+  TOwned<TKVContainerContext> previous = FImplementation->ReplaceContainerContext(AContext);
+  if (!previous) return;
+  TKVContainerLayout* layout = previous->LayoutMgr;
+  previous.reset();
+  if (layout != nullptr && layout != FLayoutMgr) Free(layout);
+}
+
+TKVContainerContext* TKVContainer::NewRenderContext(TKVApplication* ASession) {
+  auto context = std::make_unique<TKVContainerContext>(ASession, CacheControls());
+  TKVContainerLayout* layout = FLayoutMgr;
+  if (layout != nullptr && layout->Able()) {
+    layout->SetContainer(this);
+  } else {
+    layout = TComponent::Create<TKVLayoutMgrForm>(this);
+    layout->SetContainer(this);
+  }
+  context->LayoutMgr = layout;
+  TKVContainerContext* result = context.release();
+  set_ContainerContext(result);
+  return result;
+}
+
+void TKVContainer::FrameAndRenderScripts(TKVCompContext* AContext, TComponent* AComponent) {
+  if (AContext == nullptr) return;
+  auto* page = ObjectAs<TKVPageContext40>(AContext->PageContext());
+  TKVContainerContext* containerContext = AContext->ContainerContext();
+  const TKVContainerLayout* layout = containerContext != nullptr ? containerContext->LayoutMgr : nullptr;
+  IKVHTML40Control* control = HTML40ControlInterface(AComponent);
+  if (control != nullptr && control->get_UseFrame() && layout != nullptr && layout->AllowFrames)
+    AContext->SetMLTag(TKVContainerBorderOptions::CreateDefaultFrame(AContext->ReleaseMLTag(), page, AComponent));
+  const IKVFormSession* session = FormSession(AContext->WebApplication());
+  if (session != nullptr && session->IsTerminated()) return;
+  if (IKVHTML40Component* component = HTML40ComponentInterface(AComponent)) component->RenderScripts(AContext);
+}
+
+TComponent* TKVContainer::FirstUploadControl() {
+  if (FRenderDepth > 0 && FUploadSearched) return FUploadControl;
+  TComponent* found = FindUploadControl(ListedComponents(this));
+  if (FRenderDepth == 0) return found;
+  FUploadSearched = true;
+  FUploadControl = found;
+  return found;
+}
+
+void TKVContainer::RenderComponents(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext) {
+  if (AContainerContext == nullptr || !FImplementation) return;
+  if (FRenderDepth == 0) FUploadSearched = false;
+  const TRenderScope scope(FRenderDepth);
+  const bool renderInvisible = GetRenderInvisibleControls();
+  std::vector<TComponent*> items;
+  std::vector<TComponent*> hidden;
+  for (int i = 0; i < FImplementation->Count(); ++i) {
+    TComponent* component = FImplementation->Component(i);
+    if (auto* frame = ObjectAs<TFrame>(component)) {
+      if (CheckComponentForRender(frame) || frame->Visible()) AppendFrameComponents(frame, items);
+    } else if (isBaseControl(component)) {
+      if (IsShownControl(component)) {
+        items.push_back(component);
+      } else if (renderInvisible) {
+        items.push_back(component);
+        hidden.push_back(component);
+      } else if (CheckComponentForRender(component)) {
+        items.push_back(component);
+      }
+    } else if (isBaseComponent(component)) {
+      items.push_back(component);
+    }
+  }
+  SortByTabOrder(items);
+
+  TKVApplication* session = APageContext != nullptr ? APageContext->WebApplication() : nullptr;
+  for (TComponent* component : items) {
+    auto context = std::make_unique<TKVCompContext>(component, APageContext, AContainerContext);
+    context->SetMLTag(BaseComponentInterface(component)->RenderMarkupLanguageTag(context.get()));
+    DoPostRenderProcessing(context.get(), component);
+    TKVMarkupLanguageTag* tag = context->GetMLTag();
+    if (tag != nullptr && std::find(hidden.begin(), hidden.end(), component) != hidden.end())
+      tag->Params().SetValue(kStyleParam, std::string(kVisibilityHidden) + tag->Params().GetValue(kStyleParam));
+    AContainerContext->AddComponent(context.release(), tag, true);
+
+    IKVBaseContainer* container = BaseContainerInterface(component);
+    if (container == nullptr) continue;
+    // The container's own client object must exist before those of the controls inside it, which refer to it: its
+    // script goes into the page before theirs.
+    if (APageContext != nullptr) {
+      if (TKVBaseComponentContext* registered = AContainerContext->GetComponentContext(
+              BaseComponentInterface(component)->get_ComponentName()))
+        APageContext->AppendContext(registered);
+    }
+    TKVContainerContext* inner = container->InitContainerContext(session);
+    if (inner == nullptr) continue;
+    inner->UpdateTree = CheckUpdateTree(component) || AContainerContext->UpdateTree;
+    container->RenderComponents(inner, APageContext);
+  }
+}
+
+}  // namespace korvella

@@ -1,0 +1,171 @@
+// The layout-manager base: hidden inputs and ids, the class and style step, the head scripts.
+#include "Lib/forms/KVContainerLayout.h"
+
+#include <string_view>
+
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVSystem.h"
+#include "Lib/forms/KVBaseHTMLInterfaces.h"
+#include "Lib/forms/KVContainer.h"
+#include "Lib/forms/KVFormSession.h"
+#include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/forms/KVRenderContext.h"
+#include "platform/rtl/Escape.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace korvella {
+
+namespace {
+
+constexpr std::string_view kCRLF = "\r\n";
+constexpr std::string_view kIDParam = "id";
+constexpr std::string_view kNameParam = "name";
+constexpr std::string_view kClassParam = "class";
+constexpr std::string_view kStyleParam = "style";
+constexpr std::string_view kRuleClassSuffix = "CSS";
+constexpr std::string_view kPreScriptFile = "/js/KVPreScript.js";
+constexpr std::string_view kVersionSeparator = "_";
+
+// Head scripts, in order.
+constexpr std::string_view kDebugOpen = "<script type=\"text/javascript\">\r\n  var KVDEBUG = ";
+constexpr std::string_view kDebugClose = ";</script>\r\n";
+constexpr std::string_view kScriptSourceOpen = "<script type=\"text/javascript\" src=\"";
+constexpr std::string_view kScriptSourceClose = "\"></script>\r\n";
+constexpr std::string_view kScriptOpen = "<script type=\"text/javascript\">\r\n";
+constexpr std::string_view kInitKVCLOpen = "\r\nfunction InitKVCLObjects() {\r\n";
+constexpr std::string_view kInitializeOpen = "\r\n}\r\nfunction Initialize() {\r\n";
+constexpr std::string_view kScriptClose = "\r\n}\r\n</script>\r\n";
+
+// Style rules sit inside the page's style element: no "<" may end it there.
+std::string StyleRuleText(std::string_view AStyle) {
+  std::string text;
+  text.reserve(AStyle.size());
+  for (const char c : AStyle) {
+    if (c == '<')
+      text += "\\3C ";
+    else
+      text += c;
+  }
+  return text;
+}
+
+std::string HTMLNameOf(TComponent* AComponent) {
+  if (IKVBaseHTMLComponent* html = BaseHTMLComponentInterface(AComponent)) return html->get_HTMLName();
+  if (IKVBaseComponent* component = BaseComponentInterface(AComponent)) return component->get_ComponentName();
+  return UpperCase(AComponent->Name());
+}
+
+bool IsShownControl(TComponent* AComponent) {
+  IKVBaseControl* control = BaseControlInterface(AComponent);
+  return control == nullptr || control->get_Visible();
+}
+
+}  // namespace
+
+std::string TKVContainerLayout::RenderStyle(TComponent* /*AControl*/) { return {}; }
+
+bool TKVContainerLayout::GetNoFormTag() const {
+  const auto* control = ObjectAs<TControl>(GetCurrentContainer());
+  for (const TWinControl* ancestor = control != nullptr ? control->Parent() : nullptr; ancestor != nullptr;
+       ancestor = ancestor->Parent()) {
+    const auto* container = ObjectAs<TKVContainer>(ancestor);
+    TKVContainerLayout* layout = container != nullptr ? container->LayoutMgr() : nullptr;
+    if (layout != nullptr && layout->IsTemplateProcessor() && layout->Able()) return true;
+  }
+  return false;
+}
+
+std::string TKVContainerLayout::ScriptSection(TKVPageContext40* APageContext) {
+  const IKVControllerSettings* settings = ServerControllerSettings();
+  const IKVFormSession* session = FormSession(APageContext != nullptr ? APageContext->WebApplication() : nullptr);
+  const bool debug = settings != nullptr && settings->GetJavascriptDebug();
+  const bool versioned = GAppType == atStandAlone || (settings != nullptr && settings->GetUseInternalFiles());
+
+  std::string text(kDebugOpen);
+  text += debug ? "true" : "false";
+  text += kDebugClose;
+  text += kScriptSourceOpen;
+  if (session != nullptr) text += session->GetInternalURLBase();
+  text += kPreScriptFile;
+  if (versioned) {
+    text += kVersionSeparator;
+    text += KVRuntimeVersion;
+  }
+  text += kScriptSourceClose;
+  if (APageContext == nullptr) return text;
+  text += APageContext->RenderPreScriptFiles();
+  text += APageContext->RenderLinkFiles();
+  text += kScriptOpen;
+  text += APageContext->JavaScript();
+  text += kInitKVCLOpen;
+  text += APageContext->GetKVCLInitProc();
+  text += kInitializeOpen;
+  text += APageContext->GetInitProc();
+  text += kCRLF;
+  text += APageContext->GetOnReadyProc();
+  text += kScriptClose;
+  return text;
+}
+
+void TKVContainerLayout::ProcessControl(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext,
+                                        TComponent* AComponent) {
+  IKVBaseComponent* component = BaseComponentInterface(AComponent);
+  if (AContainerContext == nullptr || component == nullptr) return;
+  const IKVInvisibleControlRenderer* renderer = KVInterface<IKVInvisibleControlRenderer>(GetCurrentContainer());
+  const bool renderInvisible = renderer != nullptr && renderer->GetRenderInvisibleControls();
+  const std::string name = HTMLNameOf(AComponent);
+  TKVBaseComponentContext* context = AContainerContext->GetComponentContext(name);
+  IKVInputControl* input = InputInterface(AComponent);
+  if (TKVMarkupLanguageTag* tag = context != nullptr ? context->GetMLTag() : nullptr) {
+    if (tag->Params().GetValue(kIDParam).empty()) tag->AddStringParam(kIDParam, name);
+    if (input != nullptr && tag->Params().GetValue(kNameParam).empty()) tag->AddStringParam(kNameParam, name);
+  }
+  const auto* html = BaseHTMLComponentInterface(AComponent);
+  if (APageContext != nullptr && (component->SupportsInput() || (html != nullptr && html->NeedsFormTag()))) {
+    if (input == nullptr) {
+      APageContext->AppendHiddenInput(name);
+    } else if ((IsShownControl(AComponent) || renderInvisible) && input->get_ControlEncode() == ceNone) {
+      TStringList names;
+      input->GetInputControlNames(&names);
+      for (int i = 0; i < names.Count(); ++i) APageContext->AppendHiddenInput(names.StringRef(i));
+    }
+  }
+  if (APageContext != nullptr && context != nullptr) APageContext->AppendContext(context);
+}
+
+void TKVContainerLayout::ProcessControls(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext) {
+  if (AContainerContext == nullptr) return;
+  for (int i = 0; i < AContainerContext->GetControlsCount(); ++i) {
+    TComponent* component = AContainerContext->GetControlInstanceFromIndex(i);
+    if (component == nullptr) continue;
+    ProcessControl(AContainerContext, APageContext, component);
+    IKVBaseHTMLComponent* html = BaseHTMLComponentInterface(component);
+    if (html == nullptr) continue;
+    auto* tag = ObjectAs<TKVHTMLTag>(AContainerContext->GetMarkupLanguageTag(html->get_ComponentName()));
+    if (tag != nullptr) html->DoHTMLTag(tag);
+  }
+}
+
+void TKVContainerLayout::InsertClassID(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext,
+                                       bool AWithStyle, TComponent* AComponent) {
+  IKVHTML40Component* component = HTML40ComponentInterface(AComponent);
+  if (AContainerContext == nullptr || component == nullptr) return;
+  const std::string name = component->get_HTMLName();
+  auto* context = ObjectAs<TKVCompContext>(AContainerContext->GetComponentContext(name));
+  TKVMarkupLanguageTag* tag = context != nullptr ? context->GetMLTag() : nullptr;
+  if (tag == nullptr) return;
+  if (tag->Params().GetValue(kClassParam).empty())
+    tag->AddStringParam(kClassParam, EscapeHTMLQuotedAttribute(component->RenderCSSClass(nullptr)));
+  if (!AWithStyle) return;
+  const std::string ruleClass = name + std::string(kRuleClassSuffix);
+  const std::string style = component->RenderStyle(context);
+  if (tag->Params().GetValue(kClassParam) != ruleClass) {
+    const std::string previous = tag->Params().GetValue(kStyleParam);
+    tag->Params().SetValue(kStyleParam, EscapeHTMLQuotedAttribute(style) + previous);
+    return;
+  }
+  if (APageContext != nullptr)
+    APageContext->AddStyle("." + ruleClass + " {" + StyleRuleText(style) + "}" + std::string(kCRLF));
+}
+
+}  // namespace korvella

@@ -1,0 +1,182 @@
+// The default layout manager and the page writer.
+#include "Lib/forms/KVLayoutMgrForm.h"
+
+#include <string_view>
+
+#include "Lib/core/KVGlobal.h"
+#include "Lib/forms/KVBaseHTMLInterfaces.h"
+#include "Lib/forms/KVFormSession.h"
+#include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/forms/KVHTMLContainer.h"
+#include "Lib/forms/KVRenderContext.h"
+#include "platform/rtl/Escape.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace korvella {
+
+namespace {
+
+constexpr std::string_view kCRLF = "\r\n";
+constexpr std::string_view kFormWrapper = "FORM";
+constexpr std::string_view kDivWrapper = "DIV";
+constexpr std::string_view kSubmitParam = "onSubmit";
+constexpr std::string_view kSubmitScript = "return FormDefaultSubmit();";
+constexpr std::string_view kResizeParam = "onResize";
+constexpr std::string_view kResizeScript = "return Body_OnResize();";
+constexpr std::string_view kResizeInit = "Body_OnResize();";
+
+// The page's head, in order.
+constexpr std::string_view kHTMLOpen = "<html><head>\r\n";
+constexpr std::string_view kCharSetOpen = "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; CHARSET=";
+constexpr std::string_view kCharSetClose = "\">";
+constexpr std::string_view kNoCache =
+    "<meta http-equiv=\"cache-control\" content=\"no-cache\">\r\n<meta http-equiv=\"pragma\" content=\"no-cache\">\r\n";
+constexpr std::string_view kCompatibility = "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=5\">";
+constexpr std::string_view kHTML5DocType = "<!doctype html>";
+constexpr std::string_view kScriptType = "<meta http-equiv=\"Content-Script-Type\" content=\"text/javascript\">\r\n";
+constexpr std::string_view kTitleOpen = "<Title>";
+constexpr std::string_view kTitleClose = "</Title>\r\n";
+constexpr std::string_view kPageEnter = "<meta http-equiv=\"Page-Enter\" content=\"blendTrans(Duration=0.25)\">\r\n";
+constexpr std::string_view kHeadClose = "</head>\r\n";
+constexpr std::string_view kHTMLClose = "</html>\r\n";
+
+// Browser versions that need to be told not to emulate an older engine (unless the page is HTML 5).
+bool NeedsCompatibilityMeta(TKVBrowserSubtype ASubType) {
+  return ASubType == brsIE10 || ASubType == brsIE11 || ASubType == brsEdge;
+}
+
+// Consecutive input and submit controls share one wrapper element; anything else closes it.
+class TWrapper {
+ public:
+  explicit TWrapper(bool ADiv) : FDiv(ADiv) { Start(); }
+
+  void Add(IKVBaseHTMLComponent* AComponent, TKVHTMLTag* ATag) {
+    TKVRenderStream stream;
+    AComponent->MakeHTMLTag(ATag, stream);
+    FTag->Contents().AddBuffer(stream);
+  }
+  // Writes a wrapper that has content into AStream and starts a new one.
+  void Flush(TKVRenderStream& AStream) {
+    if (FTag->Contents().Count() == 0) return;
+    FTag->Render(AStream);
+    Start();
+  }
+
+ private:
+  void Start() {
+    FTag = TKVHTMLTag::Create(FDiv ? kDivWrapper : kFormWrapper);
+    if (!FDiv) FTag->AddStringParam(kSubmitParam, kSubmitScript);
+  }
+
+  bool FDiv;
+  TOwned<TKVHTMLTag> FTag;
+};
+
+}  // namespace
+
+void TKVLayoutMgrForm::InitControl() {
+  inherited::InitControl();
+  AllowFrames = true;
+  LayoutType = ltGrid;
+}
+
+std::string TKVLayoutMgrForm::RenderStyle(TComponent* AControl) {
+  IKVHTML40Control* control = HTML40ControlInterface(AControl);
+  IKVBaseControl* base = BaseControlInterface(AControl);
+  TComponent* container = GetCurrentContainer();
+  if (control == nullptr || base == nullptr) return {};
+  if (HTML40FormInterface(container) == nullptr && HTML40ContainerInterface(container) == nullptr) return {};
+  const TKVStyleRenderOptions* options = control->get_StyleRenderOptions();
+  if (options == nullptr || !options->RenderPosition || base->ParentContainer() == nullptr) return {};
+  std::string style = options->RenderAbsolute ? "position: absolute; " : "position: relative; ";
+  style += "left:" + IntToStr(control->get_HTMLLeft()) + "px; ";
+  style += "top:" + IntToStr(control->get_HTMLTop()) + "px; ";
+  return style;
+}
+
+void TKVLayoutMgrForm::ProcessControl(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext,
+                                      TComponent* AComponent) {
+  InsertClassID(AContainerContext, APageContext, true, AComponent);
+  inherited::ProcessControl(AContainerContext, APageContext, AComponent);
+}
+
+void TKVLayoutMgrForm::ProcessControls(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext) {
+  inherited::ProcessControls(AContainerContext, APageContext);
+  if (APageContext == nullptr || HTML40FormInterface(GetCurrentContainer()) == nullptr) return;
+  APageContext->BodyTag()->AddStringParam(kResizeParam, kResizeScript);
+  APageContext->AddToInitProc(std::string(kResizeInit));
+}
+
+void TKVLayoutMgrForm::Process(TKVRenderStream& AStream, TKVContainerContext* AContainerContext,
+                               TKVPageContext40* APageContext) {
+  TKVRenderStream body;
+  TWrapper wrapper(GetNoFormTag());
+  for (int i = 0; AContainerContext != nullptr && i < AContainerContext->GetControlsCount(); ++i) {
+    TComponent* component = AContainerContext->GetControlInstanceFromIndex(i);
+    IKVBaseHTMLComponent* html = BaseHTMLComponentInterface(component);
+    if (html == nullptr) continue;
+    auto* context = ObjectAs<TKVCompContext>(AContainerContext->GetComponentContext(html->get_HTMLName()));
+    if (context == nullptr) continue;
+    if (!AContainerContext->CacheControls()) {
+      context->SetMLTag(html->RenderMarkupLanguageTag(context));
+      InsertClassID(AContainerContext, APageContext, false, component);
+    }
+    TKVHTMLTag* tag = context->GetHTMLTag();
+    const bool inputOrSubmit = html->SupportsInput() || html->SupportsSubmit();
+    if (isBaseContainer(component)) {
+      wrapper.Flush(body);
+      if (tag == nullptr) continue;
+      if (inputOrSubmit && ObjectAs<TKVHTMLContainer>(component) == nullptr)
+        wrapper.Add(html, tag);
+      else
+        html->MakeHTMLTag(tag, body);
+    } else if (tag != nullptr) {
+      if (inputOrSubmit) {
+        wrapper.Add(html, tag);
+        continue;
+      }
+      wrapper.Flush(body);
+      html->MakeHTMLTag(tag, body);
+    }
+  }
+  wrapper.Flush(body);
+  if (APageContext != nullptr && HTML40FormInterface(GetCurrentContainer()) != nullptr) {
+    WritePage(AStream, body, APageContext);
+    return;
+  }
+  AStream.WriteRenderStream(body);
+}
+
+void TKVLayoutMgrForm::WritePage(TKVRenderStream& AStream, TKVRenderStream& ABody, TKVPageContext40* APageContext) {
+  const IKVControllerSettings* settings = ServerControllerSettings();
+  const IKVFormSession* session = FormSession(APageContext->WebApplication());
+  const std::string docType = settings != nullptr ? settings->GetDocType() : std::string();
+  const std::string charSet = settings != nullptr ? settings->GetCharSet() : std::string();
+  const TKVBrowserSubtype subType = session != nullptr ? session->GetBrowserType().SubType : brsNone;
+
+  std::string head;
+  if (!docType.empty()) head += docType + std::string(kCRLF);
+  head += kHTMLOpen;
+  if (!charSet.empty()) head += std::string(kCharSetOpen) + EscapeHTMLQuotedAttribute(charSet) + std::string(kCharSetClose);
+  head += kNoCache;
+  if (NeedsCompatibilityMeta(subType) && LowerCase(docType) != kHTML5DocType) head += kCompatibility;
+  head += kScriptType;
+  if (!APageContext->Title.empty()) head += std::string(kTitleOpen) + APageContext->Title + std::string(kTitleClose);
+  AStream.WriteString(head);
+  APageContext->StyleTag()->Render(AStream);
+
+  head.clear();
+  if (settings != nullptr && settings->GetPageTransitions()) head += kPageEnter;
+  head += ScriptSection(APageContext);
+  head += HeadContent;
+  head += kCRLF;
+  head += kHeadClose;
+  AStream.WriteString(head);
+
+  if (session == nullptr || !session->IsTerminated()) APageContext->FormTag()->Render(ABody);
+  APageContext->BodyTag()->Contents().AddBuffer(ABody);
+  APageContext->BodyTag()->Render(AStream);
+  AStream.WriteString(kHTMLClose);
+}
+
+}  // namespace korvella

@@ -1,0 +1,127 @@
+// The client-side event handlers of a control: one piece of browser script per event name, written by the
+// developer (the published ScriptEvents of every control) or hooked in by the framework while the control renders,
+// and their translation into the page: one script function per piece, attached to the control's client object.
+//
+// A control renders a copy of its collection for each page, so hooks added while rendering never accumulate on the
+// control. Event names compare ignoring case. An item whose code becomes blank leaves its collection; the
+// collection takes it out and frees it later, never while the item's own code is still running.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/classes/TypInfo.h"
+#include "platform/rtl/Collection.h"
+#include "platform/rtl/StringList.h"
+
+namespace korvella {
+
+class TKVCompContext;
+class TKVScriptEvents;
+
+// An asynchronous event of a control: the sender and the parameters the browser sent with the callback.
+using TKVAsyncEvent = std::function<void(TObject* Sender, TStringList* AParams)>;
+
+class TKVScriptEventsItem : public TCollectionItem {
+ public:
+  KV_CLASS(TKVScriptEventsItem, TCollectionItem)
+  TKVScriptEventsItem() = default;
+  // An item outside any collection with the event and the code text.
+  static TOwned<TKVScriptEventsItem> Create(const std::string& AEvent, const std::string& ACode);
+
+  // The event name as the developer wrote it, such as "onClick". Inside a collection a name that another item
+  // has already raises Exception RSDublicateEventHandler.
+  const std::string& GetEvent() const noexcept { return FEvent; }
+  void SetEvent(const std::string& AName);
+  // The script body, one line per entry.
+  TStrings* GetEventCode() const noexcept { return FEventCode.get(); }
+  // Replaces the code. A blank code (only white space) takes the item out of its collection, which frees it later.
+  void SetEventCode(const TStrings* ALines);
+  // The code as one text, without its last line break.
+  std::string CodeText() const;
+
+  // Framework script added while rendering: each call adds one piece, written as a function of its own.
+  void AddHookScript(const std::string& AText);
+  const std::vector<std::string>& HookedCode() const noexcept { return FHookedCode; }
+
+  // From another item: the code, then the event (through SetEvent and its duplicate check).
+  void Assign(const TPersistent* Source) override;
+  // Leaves the collection's event index.
+  void Destroy() override;
+
+  KV_PUBLISHED_PROP(Event, GetEvent, SetEvent)
+  KV_PUBLISHED_READONLY(EventCode, GetEventCode)
+
+ private:
+  friend class TKVScriptEvents;
+  TKVScriptEvents* Events() const noexcept;
+
+  std::string FEvent;
+  std::unique_ptr<TStringList> FEventCode = std::make_unique<TStringList>();
+  std::vector<std::string> FHookedCode;
+};
+
+class TKVScriptEvents : public TCollection {
+ public:
+  KV_CLASS(TKVScriptEvents, TCollection)
+  TKVScriptEvents() : TKVScriptEvents(nullptr) {}
+  // AOwner is the control whose events these are: its HTML name names the functions written for them.
+  explicit TKVScriptEvents(TPersistent* AOwner);
+  // An empty collection owned by the caller, for AOwner's events.
+  static TOwned<TKVScriptEvents> Create(TPersistent* AOwner);
+
+  using TCollection::Add;
+  // A new item for the event (through SetEvent and its duplicate check).
+  TKVScriptEventsItem* Add(const std::string& AEvent);
+  TKVScriptEventsItem* GetItem(int AIndex) const;
+  // Assigns ASource to the item at AIndex.
+  void SetItem(int AIndex, const TKVScriptEventsItem* ASource);
+  // The item of the event (ignoring case); null when none.
+  TKVScriptEventsItem* FindEvent(const std::string& AEvent) const;
+
+  // The code of the event's item without its last line break; empty when there is none.
+  std::string GetItemByEvent(const std::string& AEvent) const;
+  // The text (split into lines) becomes the code of the event's item, made when absent; a blank text removes the
+  // item again.
+  void SetItemByEvent(const std::string& AEvent, const std::string& AText);
+
+  // The event index: names in collection order, as comma text.
+  std::string GetEventNames() const;
+  void SetEventNames(const std::string& ACommaText);
+  void SetEventNamesList(const TStrings* AList);
+
+  // Adds framework script to the event: trimmed; "return true" on a line of its own appended when it holds no
+  // "return", and ";" when it does not end with one. The script becomes the event's code when the event has none,
+  // otherwise a hook of the event's item. An empty script adds nothing.
+  void HookEvent(const std::string& AEvent, const std::string& AScript);
+
+  // Writes one function per piece of code and per hook into AContext's script, and the lines that attach them to
+  // the control's client object into its client-object start-up code (after the line that creates the object).
+  // The load event is attached through the control's "onload" extra tag parameter instead.
+  void RenderEvents(TKVCompContext* AContext);
+
+  // From another collection: the items, then the event index rebuilt.
+  void Assign(const TPersistent* Source) override;
+  void Destroy() override;
+
+ protected:
+  // After a batch of changes (EndUpdate) and after items came or went: the index follows the items' order.
+  void Update(TCollectionItem* AItem) override;
+
+ private:
+  friend class TKVScriptEventsItem;
+
+  void RebuildIndex();
+  bool IndexListsEveryItem() const;
+  // The item leaves the collection now and is freed by the collection later.
+  void Discard(TKVScriptEventsItem* AItem);
+  void FreeDiscarded() noexcept;
+
+  // Event name to item, in collection order; names compare ignoring case.
+  TStringList FIndex;
+  std::vector<TOwned<TKVScriptEventsItem>> FDiscarded;
+};
+
+}  // namespace korvella

@@ -1,0 +1,89 @@
+// Rendering controls: the whole page of a form holding 200 mixed controls (inputs, texts, buttons; some framed,
+// some with hints and asynchronous events), and the asynchronous reply after 20 of them changed. Every page and
+// reply is checked (its end, its last control, the number of updates); "wrong" counts those that failed. The goal
+// is a full render under 2 us per control ("per_control").
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/forms/KVPageFixtures.h"
+
+namespace korvella::test {
+namespace {
+
+constexpr int kControls = 200;
+constexpr int kChanged = 20;
+
+struct TBenchPage : TPageFormFixture {
+  TBenchPage() {
+    Form->SetBounds(0, 0, 1024, 4000);
+    for (int i = 0; i < kControls; ++i) {
+      const std::string name = "C" + std::to_string(i);
+      TKVCustomControl* control = nullptr;
+      switch (i % 4) {
+        case 0: control = Make<TTestEditBox>(Form, name); break;
+        case 1: control = Make<TTestTextBox>(Form, name); break;
+        case 2: control = Make<TTestButtonBox>(Form, name); break;
+        default: control = Make<TTestEditBox>(Form, name); break;
+      }
+      control->SetParent(Form);
+      control->SetBounds(10 + (i % 5) * 200, 10 + (i / 5) * 30, 180, 22);
+      control->SetText("Value " + std::to_string(i));
+      if (i % 7 == 0) control->set_UseFrame(true);
+      if (i % 3 == 0) control->SetHint("Hint for " + name);
+      if (i % 10 == 0) control->OnAsyncClick = [](TObject*, TStringList*) {};
+      Controls.push_back(control);
+    }
+  }
+
+  std::vector<TKVCustomControl*> Controls;
+};
+
+std::size_t Occurrences(const std::string& AText, std::string_view APart) {
+  std::size_t count = 0;
+  for (std::size_t at = AText.find(APart); at != std::string::npos; at = AText.find(APart, at + APart.size())) ++count;
+  return count;
+}
+
+void BM_FullPage(benchmark::State& AState) {
+  TBenchPage page;
+  const std::string last = "id=\"C" + std::to_string(kControls - 1) + "\"";
+  std::int64_t wrong = 0;
+  std::size_t bytes = 0;
+  for (auto _ : AState) {
+    const std::string text = page.Form->RenderPage(page.Session.get());
+    bytes = text.size();
+    if (!text.ends_with("</body></html>\r\n") || text.find(last) == std::string::npos) ++wrong;
+    benchmark::DoNotOptimize(text.data());
+  }
+  AState.counters["per_control"] =
+      benchmark::Counter(kControls, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  AState.counters["page_bytes"] = static_cast<double>(bytes);
+  AState.counters["wrong"] = static_cast<double>(wrong);
+}
+BENCHMARK(BM_FullPage)->Unit(benchmark::kMicrosecond);
+
+void BM_AsyncReply(benchmark::State& AState) {
+  TBenchPage page;
+  page.Form->RenderPage(page.Session.get());
+  SetDoRefreshControl(page.Form, false);
+  std::int64_t wrong = 0;
+  for (auto _ : AState) {
+    // Edits and texts spread over the page change (buttons send no update).
+    for (int i = 0; i < kChanged; ++i) page.Controls[static_cast<std::size_t>(8 * i + i % 2)]->Invalidate();
+    const std::string reply = page.Form->RenderReply(page.Session.get());
+    if (Occurrences(reply, "<control id=") != kChanged || !reply.ends_with("</response>")) ++wrong;
+    SetDoRefreshControl(page.Form, false);
+    benchmark::DoNotOptimize(reply.data());
+  }
+  AState.counters["per_control"] =
+      benchmark::Counter(kChanged, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  AState.counters["wrong"] = static_cast<double>(wrong);
+}
+BENCHMARK(BM_AsyncReply)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace korvella::test
+
+BENCHMARK_MAIN();

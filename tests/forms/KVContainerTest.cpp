@@ -1,0 +1,311 @@
+// Containers: the component list and its names, look-up by name, the names templates find containers by, the render
+// notification, the full-render walk (tab order, invisible controls, frames), the asynchronous walk (a component met
+// twice yields one element), client positions, the render's context and temporary layout, and components freed while
+// the container or a render lists them.
+#include "Lib/forms/KVContainer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Lib/forms/KVHTML40Container.h"
+#include "platform/classes/FormReader.h"
+#include "platform/controls/Forms.h"
+#include "tests/forms/KVPageTestSupport.h"
+
+namespace korvella::test {
+namespace {
+
+struct TContainerFixture : TPageFormFixture {
+  // The names registered by a render of the form, in render order.
+  std::vector<std::string> Rendered() {
+    Form->RenderPage(Session.get());
+    std::vector<std::string> names;
+    TKVContainerContext* context = Form->get_ContainerContext();
+    for (int i = 0; i < context->GetControlsCount(); ++i) names.push_back(context->GetControlInstanceFromIndex(i)->Name());
+    return names;
+  }
+};
+
+TEST(KVContainerListTest, ComponentsJoinAndLeaveUnderTheirComponentName) {
+  TContainerFixture f;
+  auto* edit = f.Add<TTestEditBox>("Edit1");
+  auto* region = f.Add<TTestPageRegion>("Region1");
+  auto* inner = f.Add<TTestTextBox>("Label1", region);
+  auto* frame = Make<TFrame>(f.Form, "Frame1");
+  frame->SetParent(f.Form);
+  ASSERT_EQ(f.Form->get_KVComponentsCount(), 3);
+  EXPECT_EQ(f.Form->ContainerImplementation()->Key(0), "EDIT1");
+  EXPECT_EQ(f.Form->ContainerImplementation()->Key(2), "Frame1") << "anything else under its Name";
+  EXPECT_EQ(region->KVFindComponent(inner), 0);
+  EXPECT_EQ(f.Form->FindComponentByName("edit1"), edit);
+  EXPECT_EQ(f.Form->FindComponentByName("LABEL1"), nullptr) << "not listed here, and no render yet";
+  f.Rendered();
+  EXPECT_EQ(f.Form->FindComponentByName("label1"), nullptr) << "found in the region's context only";
+  EXPECT_EQ(f.Form->FindComponentByName("Region1.Label1"), inner) << "a dotted name through the render's context";
+
+  inner->SetParent(f.Form);
+  EXPECT_EQ(region->KVFindComponent(inner), -1);
+  EXPECT_GE(f.Form->KVFindComponent(inner), 0);
+  Free(frame);
+  EXPECT_EQ(f.Form->KVFindComponent(frame), -1);
+  Free(edit);
+  EXPECT_EQ(f.Form->KVFindComponent(edit), -1);
+  EXPECT_EQ(std::count(f.Form->TabList().begin(), f.Form->TabList().end(), edit), 0);
+}
+
+TEST(KVContainerListTest, ComponentsFreedWithTheirContainerLeaveItFirst) {
+  // Form, frame and region share one owner that frees them all at once, last made first: no one is told through
+  // the owner, and the form frees what it still lists.
+  TFreeList keep;
+  auto* owner = keep.Keep(Make<TComponent>(nullptr));
+  auto* form = TComponent::Create<TTestPageForm>(owner);
+  auto* frame = Make<TFrame>(owner, "Frame1");
+  frame->SetParent(form);
+  auto* region = Make<TTestPageRegion>(owner, "Region1");
+  region->SetParent(form);
+  auto* edit = Make<TTestEditBox>(owner, "Edit1");
+  edit->SetParent(region);
+  EXPECT_EQ(form->get_KVComponentsCount(), 2);
+}
+
+class TNamingForm : public TTestPageForm {
+ public:
+  KV_CLASS(TNamingForm, TTestPageForm)
+};
+
+std::vector<TComponent*> gGlobals;
+TComponent* FindGlobal(std::string_view AName) {
+  for (TComponent* component : gGlobals)
+    if (SameText(component->Name(), AName)) return component;
+  return nullptr;
+}
+
+TEST(KVContainerNamesTest, ContainerNamesAndClassNamesFollowTheParents) {
+  TContainerFixture f;
+  auto* original = TComponent::Create<TNamingForm>(f.Session.get());
+  original->SetName("MainForm");
+  auto* copy = TComponent::Create<TNamingForm>(f.Session.get());
+  copy->SetName("MainForm_2");
+  auto* other = TComponent::Create<TTestPageForm>(f.Session.get());
+  other->SetName("MainForm_3");
+  auto* region = Make<TTestPageRegion>(copy, "Panel1");
+  region->SetParent(copy);
+  auto* nested = Make<TTestPageRegion>(copy, "Inner");
+  nested->SetParent(region);
+  gGlobals = {original, copy, other};
+  RegisterFindGlobalComponentProc(&FindGlobal);
+  EXPECT_EQ(copy->ContainerName(), "MainForm") << "a numbered copy of a global form of its class";
+  EXPECT_EQ(other->ContainerName(), "MainForm_3") << "another class";
+  EXPECT_EQ(region->ContainerName(), "MainForm.Panel1");
+  EXPECT_EQ(nested->ContainerName(), "MainForm.Panel1.Inner");
+  EXPECT_EQ(copy->ContainerClassname(), "TNamingForm");
+  EXPECT_EQ(nested->ContainerClassname(), "TNamingForm.TTestPageRegion.TTestPageRegion");
+  UnregisterFindGlobalComponentProc(&FindGlobal);
+  gGlobals.clear();
+  EXPECT_EQ(copy->ContainerName(), "MainForm_2") << "without the global form";
+  auto* loose = Make<TTestPageRegion>(nullptr, "Loose");
+  EXPECT_EQ(loose->ContainerClassname(), "Loose");
+  Free(loose);
+}
+
+TEST(KVContainerRenderTest, DoRenderTellsTheFormAndEveryNestedContainer) {
+  TContainerFixture f;
+  std::vector<std::string> told;
+  auto* region = f.Add<TTestPageRegion>("Region1");
+  auto* frame = Make<TFrame>(f.Form, "Frame1");
+  frame->SetParent(f.Form);
+  auto* onFrame = Make<TTestPageRegion>(frame, "Region2");
+  onFrame->SetParent(frame);
+  for (TKVContainer* container : std::vector<TKVContainer*>{f.Form, region, onFrame})
+    container->OnRender = [&told](TObject* ASender) { told.push_back(static_cast<TComponent*>(ASender)->Name()); };
+  f.Form->DoRender();
+  EXPECT_EQ(told, (std::vector<std::string>{"Form1", "Region1", "Region2"}));
+}
+
+TEST(KVContainerRenderTest, ComponentsRenderInTabOrderAndEqualOrdersKeepTheirPlace) {
+  TContainerFixture f;
+  auto* first = f.Add<TTestEditBox>("First");
+  auto* second = f.Add<TTestTextBox>("Second");
+  auto* third = f.Add<TTestEditBox>("Third");
+  EXPECT_EQ(f.Rendered(), (std::vector<std::string>{"First", "Second", "Third"}));
+  third->set_TabOrder(0);
+  EXPECT_EQ(f.Rendered(), (std::vector<std::string>{"Third", "First", "Second"}));
+  first->set_TabOrder(2);
+  EXPECT_EQ(second->get_TabOrder(), 1);
+  EXPECT_EQ(f.Rendered(), (std::vector<std::string>{"Third", "Second", "First"}));
+}
+
+TEST(KVContainerRenderTest, InvisibleControlsRenderHiddenOnlyWhenTheContainerAsks) {
+  TContainerFixture f;
+  auto* edit = f.Add<TTestEditBox>("Edit1");
+  edit->set_Visible(false);
+  f.Add<TTestTextBox>("Label1");
+  EXPECT_EQ(f.Rendered(), std::vector<std::string>{"Label1"});
+  f.Form->SetRenderInvisibleControls(true);
+  ASSERT_EQ(f.Rendered(), (std::vector<std::string>{"Edit1", "Label1"}));
+  const std::string style = f.Form->get_ContainerContext()->GetMarkupLanguageTag("EDIT1")->Params().GetValue("style");
+  EXPECT_EQ(style.rfind("visibility: hidden; ", 0), 0u) << style;
+}
+
+TEST(KVContainerRenderTest, AFrameContributesItsRegionElseItsOwnControls) {
+  TContainerFixture f;
+  auto* frame = Make<TFrame>(f.Form, "Frame1");
+  frame->SetParent(f.Form);
+  auto* edit = Make<TTestEditBox>(frame, "Edit1");
+  edit->SetParent(frame);
+  Make<TTestTextBox>(frame, "Unplaced");
+  EXPECT_EQ(f.Rendered(), std::vector<std::string>{"Edit1"});
+  auto* region = Make<TTestPageRegion>(frame, "KVFrameRegion");
+  region->SetParent(frame);
+  edit->SetParent(region);
+  EXPECT_EQ(f.Rendered(), std::vector<std::string>{"KVFrameRegion"});
+  EXPECT_EQ(f.Form->get_ContainerContext()->GetControlInstance("Form1.Frame1"), region) << "under the frame's path";
+  EXPECT_EQ(f.Form->get_ContainerContext()->GetControlInstance("KVFrameRegion.Edit1"), edit);
+  frame->SetVisible(false);
+  EXPECT_TRUE(f.Rendered().empty()) << "a hidden frame renders nothing";
+}
+
+TEST(KVContainerAsyncTest, OnlyChangedComponentsAreSentAndAComponentMetTwiceOnce) {
+  TContainerFixture f;
+  auto* region = f.Add<TTestPageRegion>("Region1");
+  auto* inner = f.Add<TTestTextBox>("Inner1", region);
+  auto* outer = f.Add<TTestEditBox>("Outer1");
+  auto* still = f.Add<TTestTextBox>("Still1");
+  f.Form->RenderPage(f.Session.get());
+  SetDoRefreshControl(f.Form, false);
+  EXPECT_EQ(ParseReply(f.Form->RenderReply(f.Session.get())).child("response").child("update").first_child(),
+            pugi::xml_node()) << "nothing changed";
+
+  inner->SetText("new");
+  outer->SetText("typed");
+  ASSERT_FALSE(still->get_DoRefreshControl());
+  const pugi::xml_document document = ParseReply(f.Form->RenderReply(f.Session.get()));
+  std::vector<std::string> ids;
+  for (const pugi::xml_node& control : document.child("response").child("update").children("control"))
+    ids.push_back(control.attribute("id").value());
+  EXPECT_EQ(ids, (std::vector<std::string>{"INNER1", "OUTER1"})) << "the region's child once, in tab order";
+
+  region->set_DoRefreshControl(true);
+  const pugi::xml_document again = ParseReply(f.Form->RenderReply(f.Session.get()));
+  EXPECT_STREQ(again.child("response").child("update").child("control").next_sibling("control").attribute("type").value(),
+               "KVREGION");
+}
+
+TEST(KVContainerAsyncTest, ClientPositionsOfAChangedContainer) {
+  TContainerFixture f;
+  auto* region = f.Add<TTestPageRegion>("Region1");
+  region->SetBounds(0, 0, 300, 200);
+  auto* edit = f.Add<TTestEditBox>("Edit1", region);
+  edit->SetBounds(12, 14, 50, 20);
+  f.Add<TTestTextBox>("Hidden1", region)->set_Visible(false);
+  EXPECT_EQ(region->GenerateControlPositions(), "");
+  region->set_DoRefreshControl(true);
+  EXPECT_EQ(region->GenerateControlPositions(), "\r\nKVTop().EDIT1KVCL.SetRect(new parent.Rect(10, 12, 50, 20));\r\n");
+}
+
+TEST(KVContainerContextTest, ANewRenderFreesTheLastContextAndItsTemporaryLayout) {
+  TContainerFixture f;
+  f.Add<TTestEditBox>("Edit1");
+  f.Form->RenderPage(f.Session.get());
+  TKVContainerLayout* temporary = f.Form->get_ContainerContext()->LayoutMgr;
+  ASSERT_NE(temporary, nullptr);
+  EXPECT_EQ(temporary->Owner(), f.Form);
+  const int owned = f.Form->ComponentCount();
+  f.Form->RenderPage(f.Session.get());
+  EXPECT_EQ(f.Form->ComponentCount(), owned) << "the first temporary layout is gone, a new one took its place";
+
+  auto* own = TComponent::Create<TKVLayoutMgrForm>(f.Form);
+  f.Form->set_LayoutMgr(own);
+  f.Form->RenderPage(f.Session.get());
+  EXPECT_EQ(f.Form->get_ContainerContext()->LayoutMgr, own);
+  f.Form->set_ContainerContext(nullptr);
+  EXPECT_EQ(f.Form->LayoutMgr(), own) << "the form's own layout stays";
+  own->Enabled = false;
+  f.Form->RenderPage(f.Session.get());
+  EXPECT_NE(f.Form->get_ContainerContext()->LayoutMgr, own) << "a layout that is not able is not used";
+  Free(own);
+  EXPECT_EQ(f.Form->LayoutMgr(), nullptr);
+}
+
+TEST(KVContainerContextTest, AControlFreedWhileARenderListsItIsForgotten) {
+  TContainerFixture f;
+  auto* region = f.Add<TTestPageRegion>("Region1");
+  auto* edit = f.Add<TTestEditBox>("Edit1", region);
+  f.Form->RenderPage(f.Session.get());
+  ASSERT_EQ(f.Form->get_ContainerContext()->GetControlInstance("REGION1.EDIT1"), edit);
+  Free(edit);
+  EXPECT_EQ(f.Form->get_ContainerContext()->GetControlInstance("REGION1.EDIT1"), nullptr);
+  EXPECT_EQ(f.Form->FindComponentByName("Region1.Edit1"), nullptr);
+  EXPECT_EQ(ParseReply(f.Form->RenderReply(f.Session.get())).child("response").child("update").first_child(),
+            pugi::xml_node());
+  Free(region);
+  EXPECT_EQ(f.Form->get_ContainerContext()->GetControlInstance("REGION1"), nullptr);
+  EXPECT_EQ(f.Form->get_KVComponentsCount(), 0);
+}
+
+}  // namespace
+}  // namespace korvella::test
+
+namespace korvella::test {
+namespace {
+
+// A control whose tab order is stored with the form.
+class TTabbedEdit : public TTestEditBox {
+ public:
+  KV_CLASS(TTabbedEdit, TTestEditBox)
+  KV_PUBLISHED_PROP(TabOrder, get_TabOrder, set_TabOrder)
+};
+
+class TTabbedForm : public TTestPageForm {
+ public:
+  KV_CLASS(TTabbedForm, TTestPageForm)
+};
+
+TEST(KVContainerTabOrderTest, StoredTabOrdersOrderTheFormAfterLoading) {
+  RegisterClasses({&TTabbedEdit::StaticClass(), &TTabbedForm::StaticClass(), &TTestPageRegion::StaticClass()});
+  const std::string resource =
+      "object TabbedForm: TTabbedForm\n"
+      "  object A: TTabbedEdit\n    TabOrder = 2\n  end\n"
+      "  object B: TTabbedEdit\n    TabOrder = 0\n  end\n"
+      "  object Panel: TTestPageRegion\n"
+      "    object C: TTabbedEdit\n      TabOrder = 1\n    end\n"
+      "  end\n"
+      "  object D: TTabbedEdit\n    TabOrder = 1\n  end\n"
+      "end\n";
+  const TOwned<TKVApplication> session = PageSession();
+  TCurrentSession current(session.get());
+  auto* form = static_cast<TTabbedForm*>(TKVBaseForm::CreateBare(&TTabbedForm::StaticClass(), session.get()));
+  ReadComponentFromText(resource, form);
+  std::vector<std::string> tabs;
+  for (TComponent* component : form->TabList()) tabs.push_back(component->Name());
+  EXPECT_EQ(tabs, (std::vector<std::string>{"B", "C", "D", "A", "Panel"}))
+      << "ascending by the stored orders; equal ones keep their place; the region has none stored";
+  auto* panel = static_cast<TTestPageRegion*>(form->FindComponent("Panel"));
+  EXPECT_EQ(panel->get_TabOrder(), 4);
+  panel->set_TabOrder(0);
+  EXPECT_EQ(form->TabList().front(), panel);
+  EXPECT_EQ(panel->StoredTabOrder(), 0);
+  panel->set_TabOrder(40);
+  EXPECT_EQ(form->TabList().back(), panel) << "beyond the end: appended";
+  EXPECT_EQ(panel->StoredTabOrder(), 40);
+  EXPECT_EQ(panel->OwnerForm(), form);
+}
+
+}  // namespace
+}  // namespace korvella::test
+
+namespace korvella::test {
+namespace {
+
+TEST(KVContainerFocusTest, AFocusRequestInsideARegionReachesTheForm) {
+  TContainerFixture f;
+  auto* region = f.Add<TTestPageRegion>("Region1");
+  auto* edit = f.Add<TTestEditBox>("Edit1", region);
+  edit->SetFocus();
+  EXPECT_EQ(f.Form->ActiveControl, static_cast<IKVHTML40Control*>(edit));
+}
+
+}  // namespace
+}  // namespace korvella::test

@@ -1,0 +1,175 @@
+// Client script events: the event index and its duplicate rule, blank code taking an item out of the collection,
+// framework hooks, the functions and client-object lines written into the page, and streaming the events of a
+// control through its form resource.
+#include "Lib/forms/KVScriptEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Lib/core/KVResourceStrings.h"
+#include "platform/classes/FormReader.h"
+#include "platform/classes/FormWriter.h"
+#include "platform/rtl/Exceptions.h"
+#include "tests/forms/KVPageTestSupport.h"
+
+namespace korvella::test {
+namespace {
+
+struct TEventsFixture {
+  TFreeList Keep;
+  TTestEditBox* Edit = Keep.Keep(Make<TTestEditBox>(nullptr, "Edit1"));
+  TKVScriptEvents& Events = *Edit->get_ScriptEvents();
+};
+
+TEST(KVScriptEventsTest, EventNamesAreUniqueIgnoringCase) {
+  TEventsFixture f;
+  TKVScriptEventsItem* click = f.Events.Add("onClick");
+  EXPECT_THROW(f.Events.Add("ONCLICK"), Exception);
+  EXPECT_EQ(f.Events.Count(), 1) << "the refused item is not left behind";
+  TKVScriptEventsItem* change = f.Events.Add("onChange");
+  try {
+    change->SetEvent("onclick");
+    FAIL() << "a second onClick is refused";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message, RSDublicateEventHandler);
+  }
+  EXPECT_EQ(change->GetEvent(), "onChange");
+  click->SetEvent("OnClick");
+  EXPECT_EQ(f.Events.FindEvent("onclick"), click) << "an item may change the case of its own name";
+  change->SetEvent("onBlur");
+  EXPECT_EQ(f.Events.Add("onChange")->GetEvent(), "onChange") << "a name left behind is free again";
+  EXPECT_EQ(f.Events.GetEventNames(), "OnClick,onBlur,onChange");
+}
+
+TEST(KVScriptEventsTest, CodeIsReadWithoutItsLastLineBreakAndBlankCodeRemovesTheItem) {
+  TEventsFixture f;
+  f.Events.SetItemByEvent("onClick", "alert(1);\r\nreturn false;");
+  EXPECT_EQ(f.Events.GetItemByEvent("ONCLICK"), "alert(1);\r\nreturn false;");
+  EXPECT_EQ(f.Events.GetItemByEvent("onBlur"), "");
+
+  f.Events.SetItemByEvent("onClick", " \r\n\t");
+  EXPECT_EQ(f.Events.Count(), 0);
+  EXPECT_EQ(f.Events.GetEventNames(), "");
+
+  // Through the item itself: it leaves the collection at once and lives on until the collection frees it.
+  TKVScriptEventsItem* item = f.Events.Add("onFocus");
+  item->GetEventCode()->SetText("x();");
+  TStringList blank;
+  blank.Add("   ");
+  item->SetEventCode(&blank);
+  EXPECT_EQ(f.Events.Count(), 0);
+  EXPECT_EQ(item->Collection(), nullptr);
+  EXPECT_EQ(item->GetEvent(), "onFocus") << "the item is still whole after the call";
+  EXPECT_EQ(f.Events.Add("onFocus")->GetEvent(), "onFocus") << "its name is free again";
+}
+
+TEST(KVScriptEventsTest, HookedScriptBecomesTheCodeOrAHookOfTheEvent) {
+  TEventsFixture f;
+  f.Events.HookEvent("onChange", "  OnControlContentChange(event)  ");
+  EXPECT_EQ(f.Events.GetItemByEvent("onChange"), "OnControlContentChange(event)\r\nreturn true;");
+  f.Events.HookEvent("OnChange", "return Status('x')");
+  f.Events.HookEvent("onChange", "y();");
+  f.Events.HookEvent("onChange", "   ");
+  const TKVScriptEventsItem* item = f.Events.FindEvent("onChange");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->HookedCode(), (std::vector<std::string>{"return Status('x');", "y();\r\nreturn true;"}));
+  EXPECT_EQ(f.Events.Count(), 1);
+}
+
+// The functions and hooking lines of one control, per browser.
+TEST(KVScriptEventsTest, WritesOneFunctionPerPieceAndHooksItToTheClientObject) {
+  struct TCase {
+    const char* Name;
+    TKVBrowser Browser;
+    const char* Parameter;
+  };
+  for (const TCase& c : {TCase{"Gecko", brGecko, "event"}, TCase{"Explorer", brIE, ""}}) {
+    SCOPED_TRACE(c.Name);
+    TEventsFixture f;
+    const TOwned<TKVApplication> session = PageSession({c.Browser, brsNone});
+    f.Events.SetItemByEvent("onClick", "alert('hi');");
+    f.Events.HookEvent("onClick", "first();");
+    f.Events.HookEvent("onClick", "second();");
+    TKVPageContext40 page(session.get());
+    TKVContainerContext container(session.get(), true);
+    TKVCompContext context(f.Edit, &page, &container);
+    f.Events.RenderEvents(&context);
+    const std::string p = c.Parameter;
+    EXPECT_EQ(context.JavaScript(),
+              "function EDIT1_onclick(" + p + ") {\r\nalert('hi');\r\n}\r\n" + "function EDIT1_onclick0(" + p +
+                  ") {\r\nfirst();\r\nreturn true;\r\n}\r\n" + "function EDIT1_onclick1(" + p +
+                  ") {\r\nsecond();\r\nreturn true;\r\n}\r\n");
+    EXPECT_EQ(context.KVCLInitProc(),
+              "if (EDIT1KVCL) EDIT1KVCL.HookEvent(\"click\",EDIT1_onclick);\r\n"
+              "if (EDIT1KVCL) EDIT1KVCL.HookEvent(\"click\",EDIT1_onclick0);\r\n"
+              "if (EDIT1KVCL) EDIT1KVCL.HookEvent(\"click\",EDIT1_onclick1);\r\n");
+  }
+}
+
+TEST(KVScriptEventsTest, TheLoadEventGoesToTheOnloadAttributeAndItsHooksToTheClientObject) {
+  TEventsFixture f;
+  f.Events.SetItemByEvent("onLoad", "started();");
+  f.Events.FindEvent("onLoad")->AddHookScript("more();");
+  TKVPageContext40 page(nullptr);
+  TKVCompContext context(f.Edit, &page, nullptr);
+  f.Events.RenderEvents(&context);
+  EXPECT_EQ(f.Edit->get_ExtraTagParams()->Values("onload"), "EDIT1_onload()");
+  EXPECT_EQ(context.KVCLInitProc(), "if (EDIT1KVCL) EDIT1KVCL.HookEvent(\"load\",EDIT1_onload0);\r\n");
+  EXPECT_NE(context.JavaScript().find("function EDIT1_onload(event) {\r\nstarted();\r\n}\r\n"), std::string::npos);
+}
+
+TEST(KVScriptEventsTest, AnEventWithoutCodeOfItsOwnStillWritesItsHooks) {
+  TEventsFixture f;
+  TKVScriptEventsItem* item = f.Events.Add("onBlur");
+  item->AddHookScript("left();");
+  TKVPageContext40 page(nullptr);
+  TKVCompContext context(f.Edit, &page, nullptr);
+  f.Events.RenderEvents(&context);
+  EXPECT_EQ(context.JavaScript(), "function EDIT1_onblur0(event) {\r\nleft();\r\n}\r\n");
+  EXPECT_EQ(context.KVCLInitProc(), "if (EDIT1KVCL) EDIT1KVCL.HookEvent(\"blur\",EDIT1_onblur0);\r\n");
+}
+
+TEST(KVScriptEventsTest, ACopyTakesTheItemsButNotTheHooks) {
+  TEventsFixture f;
+  f.Events.SetItemByEvent("onClick", "a();");
+  f.Events.HookEvent("onClick", "hooked();");
+  const TOwned<TKVScriptEvents> copy = TKVScriptEvents::Create(f.Edit);
+  copy->Assign(&f.Events);
+  ASSERT_EQ(copy->Count(), 1);
+  EXPECT_EQ(copy->GetItemByEvent("onclick"), "a();");
+  EXPECT_TRUE(copy->FindEvent("onClick")->HookedCode().empty());
+  EXPECT_THROW(copy->Add("onClick"), Exception) << "the copy's index knows the copied names";
+}
+
+class TScriptedForm : public TKVBaseForm {
+ public:
+  KV_CLASS(TScriptedForm, TKVBaseForm)
+  TTestEditBox* Edit1 = nullptr;
+  KV_PUBLISHED_FIELD(Edit1)
+};
+
+TEST(KVScriptEventsTest, EventsStreamWithTheControlsFormResource) {
+  RegisterClasses({&TTestEditBox::StaticClass(), &TScriptedForm::StaticClass()});
+  const std::string resource =
+      "object ScriptedForm: TScriptedForm\n"
+      "  object Edit1: TTestEditBox\n"
+      "    ScriptEvents = <\n"
+      "      item\n"
+      "        Event = 'onClick'\n"
+      "        EventCode.Strings = (\n"
+      "          'alert(1);'\n"
+      "          'return true;')\n"
+      "      end>\n"
+      "  end\n"
+      "end\n";
+  TOwned<TScriptedForm> form(static_cast<TScriptedForm*>(TKVBaseForm::CreateBare(&TScriptedForm::StaticClass(), nullptr)));
+  ReadComponentFromText(resource, form.get());
+  ASSERT_NE(form->Edit1, nullptr);
+  EXPECT_EQ(form->Edit1->get_ScriptEvents()->GetItemByEvent("onClick"), "alert(1);\r\nreturn true;");
+  EXPECT_THROW(form->Edit1->get_ScriptEvents()->Add("ONCLICK"), Exception) << "the index was rebuilt after reading";
+  EXPECT_NE(WriteComponentToText(form.get()).find("Event = 'onClick'"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvella::test
