@@ -18,6 +18,9 @@
 
 namespace korvella {
 
+class TKVFileReference;
+class TStrings;
+
 class TKVServerControllerBase;
 class TKVApplication;
 class IKVTestFrameWork;
@@ -62,16 +65,28 @@ class IKVControllerSettings {
   virtual std::string GetCacheFolder() const = 0;
   // Whether the runtime serves the built-in files itself.
   virtual bool GetUseInternalFiles() const = 0;
-  // Whether the controller is being designed (not serving requests), and the folders file references resolve in.
-  virtual bool GetDesigning() const = 0;
-  virtual std::string GetContentPath() const = 0;
-  virtual std::string GetFilesDir() const = 0;
   // What the page writer puts into every page: the document type line, the character set of the Content-Type
   // meta, whether pages fade in, and whether the browser scripts log.
   virtual std::string GetDocType() const = 0;
   virtual std::string GetCharSet() const = 0;
   virtual bool GetPageTransitions() const = 0;
   virtual bool GetJavascriptDebug() const = 0;
+  // Whether the controller is being designed (not serving requests), and the folders file references resolve in.
+  virtual bool GetDesigning() const = 0;
+  virtual std::string GetContentPath() const = 0;
+  virtual std::string GetFilesDir() const = 0;
+  // What page generation writes into every page: the script and style files of every page, the head lines, the
+  // image-toolbar switch, the loading image of the lock, the resize delay of the browser, the history switch, the
+  // files URL, the style sheet; and the folder of the message templates.
+  virtual const TStrings* GetContentFiles() const = 0;
+  virtual const TStrings* GetHTMLHeaders() const = 0;
+  virtual bool GetEnableImageToolbar() const = 0;
+  virtual bool GetShowLoadingAnimation() const = 0;
+  virtual int GetServerResizeTimeout() const = 0;
+  virtual bool GetHistoryEnabled() const = 0;
+  virtual std::string GetFilesURL() const = 0;
+  virtual const TKVFileReference* GetStyleSheet() const = 0;
+  virtual std::string GetTemplateDir() const = 0;
 
  protected:
   ~IKVControllerSettings() = default;
