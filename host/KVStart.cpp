@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Lib/content/KVContentBase.h"
+#include "Lib/forms/KVAppForm.h"
 #include "Lib/forms/KVBaseControl.h"
 #include "Lib/forms/KVColor.h"
 #include "Lib/server/KVApplication.h"
@@ -126,10 +127,12 @@ class TKVUnits {
     InitializeKVFormListManager();
     InitializeKVApplication();
     InitializeKVServer();
+    InitializeKVAppForm();
     InitializeKVContentBase();
   }
   ~TKVUnits() {
     FinalizeKVContentBase();
+    FinalizeKVAppForm();
     FinalizeKVServer();
     FinalizeKVApplication();
     FinalizeKVBaseControl();

@@ -1,8 +1,12 @@
 // The form base (see KVBaseForm.h): creation, the session's form stack, the form's events and the interface queries.
 #include "Lib/forms/KVBaseForm.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
+#include "Lib/forms/KVBaseInterfaces.h"
 #include "Lib/forms/KVFormSession.h"
 #include "platform/classes/Classes.h"
 #include "platform/classes/FormReader.h"
@@ -60,6 +64,26 @@ std::uint32_t CodePointAt(std::string_view AText, std::size_t AAt, std::size_t& 
 }
 
 }  // namespace
+
+void TKVBaseForm::ResetTabOrders(TWinControl* AContainer, TKVTabSortType ASortType, int ALevel) {
+  if (AContainer == nullptr) return;
+  std::vector<TControl*> controls;
+  for (int i = 0; i < AContainer->ControlCount(); ++i)
+    if (TControl* control = AContainer->Controls(i); TabOrderInterface(control) != nullptr) controls.push_back(control);
+  const auto key = [ASortType](const TControl* AControl) {
+    return ASortType == stXY ? std::pair(AControl->Left(), AControl->Top()) : std::pair(AControl->Top(), AControl->Left());
+  };
+  std::stable_sort(controls.begin(), controls.end(),
+                   [&key](const TControl* A, const TControl* B) { return key(A) < key(B); });
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const std::int64_t order = std::int64_t{ALevel} * 1000 + static_cast<std::int64_t>(i);
+    if (order > 32767) throw ERangeError("Range check error");
+    TabOrderInterface(controls[i])->set_TabOrder(static_cast<int>(order));
+  }
+  for (int i = 0; i < AContainer->ControlCount(); ++i)
+    if (auto* nested = dynamic_cast<TWinControl*>(AContainer->Controls(i)); nested != nullptr && isBaseContainer(nested))
+      ResetTabOrders(nested, ASortType, ALevel + 1);
+}
 
 std::string TKVBaseForm::TextToHTMLStringLiteral(std::string_view AText) {
   std::string result;
