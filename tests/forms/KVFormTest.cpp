@@ -180,6 +180,19 @@ TEST(KVFormPageTest, AFailingControlLeavesNothingOfTheRenderBehind) {
   EXPECT_EQ(page.find("BROKEN"), std::string::npos);
 }
 
+TEST(KVFormPageTest, AfterAResizeOnlyTheMovedControlsArePlacedAgain) {
+  TFormFixture fixture;
+  TPageForm* form = SmallForm(fixture);
+  SetDoRefreshControl(form, false);
+  EXPECT_EQ(form->GenerateControlPositions(), "");
+  Free(form->FindComponent("Name"));
+  auto* send = static_cast<TFormButton*>(form->FindComponent("Send"));
+  send->SetBounds(30, 60, 90, 24);
+  EXPECT_EQ(form->GenerateControlPositions(),
+            "\r\nvar lRect = new parent.Rect(30, 60, 90, 24);\r\nKVTop().SENDKVCL.SetRect(lRect);\r\n"
+            "KVTop().SENDKVCL.Rect = KVTop().CopyRect(lRect);\r\n");
+}
+
 // ---- the asynchronous reply ----------------------------------------------------------------------------------------
 
 // The callback reply of the session's active form, parsed.
