@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Lib/content/KVContentBase.h"
+#include "Lib/forms/KVAppForm.h"
 #include "Lib/forms/KVBaseControl.h"
 #include "Lib/forms/KVColor.h"
 #include "Lib/server/KVApplication.h"
@@ -127,10 +128,14 @@ class TKVUnits {
     InitializeKVColor();
     InitializeKVFormListManager();
     InitializeKVApplication();
+    InitializeKVServer();
+    InitializeKVAppForm();
     InitializeKVContentBase();
   }
   ~TKVUnits() {
     FinalizeKVContentBase();
+    FinalizeKVAppForm();
+    FinalizeKVServer();
     FinalizeKVApplication();
     FinalizeKVBaseControl();
     FinalizeKVFormListManager();
