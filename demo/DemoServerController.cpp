@@ -3,18 +3,18 @@
 
 #include "KVFormFiles.h"
 #include "Lib/core/KVGlobal.h"
-#include "demo/DemoContent.h"
+#include "demo/DemoControls.h"
 #include "demo/DemoMainForm.h"
 #include "platform/classes/FormReader.h"
 
 namespace korvella::demo {
 
 void RegisterDemoApplication() {
+  RegisterDemoControls();
   RegisterFormClass<TDemoServerController>(formfiles::DemoServerController);
   RegisterFormClass<TDemoMainForm>(formfiles::DemoMainForm);
   TKVServerControllerBase::SetServerControllerClass(&TDemoServerController::StaticClass());
-  gMainFormClass = &TDemoMainForm::StaticClass();
-  InstallDemoContent();
+  TKVAppForm::SetAsMainForm(&TDemoMainForm::StaticClass());
 }
 
 }  // namespace korvella::demo

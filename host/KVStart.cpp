@@ -22,6 +22,7 @@
 
 #include "Lib/content/KVContentBase.h"
 #include "Lib/controls/KVControls.h"
+#include "Lib/forms/KVAppForm.h"
 #include "Lib/forms/KVBaseControl.h"
 #include "Lib/forms/KVColor.h"
 #include "Lib/server/KVApplication.h"
@@ -128,12 +129,16 @@ class TKVUnits {
     InitializeKVColor();
     InitializeKVFormListManager();
     InitializeKVApplication();
+    InitializeKVServer();
+    InitializeKVAppForm();
     InitializeKVControls();
     InitializeKVContentBase();
   }
   ~TKVUnits() {
     FinalizeKVContentBase();
     FinalizeKVControls();
+    FinalizeKVAppForm();
+    FinalizeKVServer();
     FinalizeKVApplication();
     FinalizeKVBaseControl();
     FinalizeKVFormListManager();

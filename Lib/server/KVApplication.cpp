@@ -210,6 +210,7 @@ void TKVApplication::AssignAppID() {
   // The id names the session's cache folder and travels in URLs and cookies.
   if (!IsSafeSessionID(id)) EKVException::Toss(kUnsafeSessionID);
   FAppID = std::move(id);
+  FProofToken = GenerateSessionID();
 }
 
 void TKVApplication::MakeUserCacheDir() {
@@ -263,6 +264,12 @@ void TKVApplication::Destroy() {
 }
 
 IKVFormSession* FormSession(TKVApplication* ASession) noexcept { return ASession; }
+
+void TKVApplication::AddCallBackUpdate(const std::string& AMarkup) { CallBackResponse()->AddTagToUpdate(AMarkup); }
+
+void TKVApplication::AddCallBackScript(const std::string& AScript) {
+  CallBackResponse()->AddJavaScriptToExecute(AScript);
+}
 
 TKVApplication::TKVApplication() = default;
 TKVApplication::~TKVApplication() = default;

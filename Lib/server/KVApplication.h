@@ -143,6 +143,19 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   bool AnsweringCallBack() const override { return IsCallBack; }
   TKVBrowserType GetBrowserType() const override { return FBrowserType; }
   std::string GetAppURLBase() const override { return AppURLBase; }
+  std::string GetProofToken() const override { return FProofToken; }
+  std::string GetAppID() const override { return FAppID; }
+  std::uint32_t GetTrackID() const override { return TrackID; }
+  std::string GetFormAction() const override { return FormAction; }
+  void SetFormSize(int AWidth, int AHeight) override {
+    FormWidth = AWidth;
+    FormHeight = AHeight;
+  }
+  void AddCallBackUpdate(const std::string& AMarkup) override;
+  void AddCallBackScript(const std::string& AScript) override;
+  // The session's secret that its pages carry (the hidden field "KV_Token" of their form and the resize URL): 128
+  // random bits from the same source as the ids, fixed at creation.
+  const std::string& ProofToken() const noexcept { return FProofToken; }
   bool IsTerminated() const override { return Terminated; }
   const std::string& RemoteAddress() const noexcept { return FRemoteAddress; }
   const std::string& Referer() const noexcept { return FReferer; }
@@ -190,7 +203,7 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   // Registers the handler under the name. A control given here is watched: when it is freed its callbacks go.
   void RegisterCallBack(const std::string& AName, TKVCallBackProc AHandler, TComponent* AControl = nullptr) override;
   // Runs the callback of the name into a freshly initialised callback reply; CallBackProcessing is set meanwhile.
-  void PerformCallBack(const std::string& AName);
+  void PerformCallBack(const std::string& AName) override;
 
   // ---- forms ---------------------------------------------------------------------------------------------------
   // The top of the form stack; null when it is empty.
@@ -233,7 +246,7 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   void SetFileList(TAbstractWebRequestFiles* AFiles) noexcept { FFileList = AFiles; }
   TAbstractWebRequestFiles* FileList() const noexcept { return FFileList; }
   // The first upload whose field name matches (any case); null when none.
-  TAbstractWebRequestFile* FindFile(std::string_view AFieldName) const;
+  TAbstractWebRequestFile* FindFile(std::string_view AFieldName) const override;
 
   void MarkAccess() noexcept;
   TDateTime LastAccess() const noexcept { return FLastAccess; }
@@ -312,6 +325,7 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   void RequireResponse() const;
 
   std::string FAppID;
+  std::string FProofToken;
   std::string FTaggedSessionName;
   TKVBrowserType FBrowserType;
   std::string FRemoteAddress;

@@ -36,7 +36,7 @@
 #include "Lib/core/KVSystem.h"
 #include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVVCLComponent.h"
-#include "Lib/server/KVFileReference.h"
+#include "Lib/core/KVFileReference.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
@@ -254,6 +254,17 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   std::string GetCharSet() const override { return CharSet; }
   bool GetPageTransitions() const override { return PageTransitions; }
   bool GetJavascriptDebug() const override { return JavascriptDebug; }
+  bool GetDesigning() const override { return GetDesignMode(); }
+  std::string GetContentPath() const override { return FContentPath; }
+  std::string GetFilesDir() const override { return FFilesDir; }
+  const TStrings* GetContentFiles() const override { return FContentFiles.get(); }
+  const TStrings* GetHTMLHeaders() const override { return FHTMLHeaders.get(); }
+  bool GetEnableImageToolbar() const override { return EnableImageToolbar; }
+  bool GetShowLoadingAnimation() const override { return ShowLoadingAnimation; }
+  int GetServerResizeTimeout() const override { return ServerResizeTimeout; }
+  bool GetHistoryEnabled() const override { return HistoryEnabled; }
+  const TKVFileReference* GetStyleSheet() const override { return FStyleSheet.get(); }
+  std::string GetTemplateDir() const override { return FTemplateDir; }
 
   static constexpr std::string_view DefaultAppName = "MyApplication";
   static constexpr std::string_view DefaultDescription = "Korvella Application";
@@ -440,7 +451,7 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   std::string GetUserCacheDir() const;
   std::string GetUserCacheURL() const;
   std::string GetCacheURL() const;
-  std::string GetFilesURL() const;
+  std::string GetFilesURL() const override;
   std::string GetFilesNCURL() const;
   std::string GetInternalFilesURL() const;
 

@@ -47,9 +47,9 @@
 namespace korvella {
 
 KV_ENUM(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom)
-KV_ENUM(TAnchorKind, akLeft, akTop, akRight, akBottom)
-// How text sits in a control: at the left, at the right or in the centre.
+// How text lines up in its box.
 KV_ENUM(TAlignment, taLeftJustify, taRightJustify, taCenter)
+KV_ENUM(TAnchorKind, akLeft, akTop, akRight, akBottom)
 using TAnchors = TSet<TAnchorKind, 4>;
 KV_ENUM(TWindowState, wsNormal, wsMinimized, wsMaximized)
 // The mouse buttons and modifier keys held while a mouse message is sent.

@@ -52,8 +52,8 @@ describe('session start', () => {
         assert.ok((await cookieValue(context, kAppCookie))?.startsWith(`${shown.session}_`));
         assert.equal(shown.width, viewport.width - kProbeMargin);
         assert.equal(shown.height, viewport.height - kProbeMargin);
-        // The probe's post runs the new session's first submit, in step with its track id 0.
-        assert.equal(shown.submits, 1, 'the probe post is executed once');
+        // The probe's post is executed in step with the track id 0; it names no control, so nothing is submitted.
+        assert.equal(shown.submits, 0, 'the probe post submits nothing');
         assert.equal(shown.trackID, 1);
       }));
   }
@@ -71,7 +71,8 @@ describe('submits', () => {
         assert.equal(await cookieValue(context, kSessionCookie), previous.session);
         assert.equal(shown.submits, previous.submits + 1, `submit ${round} counts once`);
         assert.ok(shown.trackID > previous.trackID, `submit ${round} advances the track id`);
-        assert.equal(shown.width, previous.width, 'a submit keeps the reported size');
+        // Every submit reports the page's own measure of the window, which stays the same while the window does.
+        if (round > 1) assert.equal(shown.width, previous.width, 'submits report the same size');
         previous = shown;
       }
     }));

@@ -8,6 +8,8 @@ export const kMainHeading = 'Korvella demo';
 
 // Opens "/" in a new page of the context and waits, touching nothing, until the main form's page is there. Answers
 // the page and the posts it sent (path and body), so that a test can tell what the size probe sent.
+export { waitForMainPage };
+
 export async function openMainPage(context) {
   const page = await context.newPage();
   page.setDefaultTimeout(kStepTimeoutMs);
@@ -31,22 +33,23 @@ async function waitForMainPage(page) {
   }
 }
 
-// Reads what the main page shows: session id, submit count, window size as the server received it, and the track id
-// the page will post.
+// Reads what the main page shows: session id, submit count, window size as the server received it, the greeting,
+// and the track id the page will post.
 export async function readMainPage(page) {
   return page.evaluate(() => {
-    const text = document.body.innerText;
-    const number = (pattern) => {
-      const match = pattern.exec(text);
+    const text = (id) => document.getElementById(id)?.textContent ?? '';
+    const number = (id, pattern) => {
+      const match = pattern.exec(text(id));
       return match ? Number(match[1]) : NaN;
     };
-    const size = /Window: (-?\d+) x (-?\d+)/.exec(text);
+    const size = /Window: (-?\d+) x (-?\d+)/.exec(text('WINDOWLABEL'));
     const trackField = document.querySelector('form[name="SubmitForm"] input[name="KV_TrackID_"]');
     return {
-      session: document.querySelector('code')?.textContent ?? '',
-      submits: number(/Submits: (\d+)/),
+      session: (/Session: (\S+)/.exec(text('SESSIONLABEL')) ?? [])[1] ?? '',
+      submits: number('SUBMITSLABEL', /Submits: (\d+)/),
       width: size ? Number(size[1]) : NaN,
       height: size ? Number(size[2]) : NaN,
+      greeting: text('GREETINGLABEL'),
       trackID: trackField ? Number(trackField.value) : NaN,
     };
   });
@@ -54,7 +57,7 @@ export async function readMainPage(page) {
 
 // Presses the page's submit button and waits until the page that answers it has loaded.
 export async function submitMainPage(page) {
-  await Promise.all([page.waitForNavigation(), page.locator('form[name="SubmitForm"] input[type="submit"]').click()]);
+  await Promise.all([page.waitForNavigation(), page.locator('#SUBMITBUTTON').click()]);
   await waitForMainPage(page);
 }
 
