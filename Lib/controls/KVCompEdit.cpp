@@ -3,6 +3,7 @@
 
 #include "Lib/controls/KVCompLabel.h"
 #include "Lib/controls/KVCompRendering.h"
+#include "Lib/forms/KVForm.h"
 #include "Lib/forms/KVRenderContext.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -90,7 +91,11 @@ void TKVCustomEdit::SetValue(const std::string& AValue) {
   set_DoRefreshControl(false);
 }
 
-TNotifyEvent* TKVCustomEdit::DefaultAction() const { return nullptr; }
+TNotifyEvent* TKVCustomEdit::DefaultAction() const {
+  auto* form = ObjectAs<TKVForm>(Owner());
+  if (form == nullptr) form = ObjectAs<TKVForm>(OwnerForm());
+  return form != nullptr && form->OnDefaultAction ? &form->OnDefaultAction : nullptr;
+}
 
 void TKVCustomEdit::Submit(const std::string& AParam) {
   inherited::Submit(AParam);
