@@ -17,7 +17,7 @@ struct TButtonCase {
 };
 
 TEST(KVCompButtonTest, RendersItsTagAsSet) {
-  const std::string font = "font-weight:normal;font-style:normal;text-decoration: none;font-size:13px; ";
+  const std::string font = "font-style:normal;font-weight:normal;font-size:13px;text-decoration: none;";
   const TButtonCase cases[] = {
       {"plain", "Save", "", btButton, clBtnFace, true, R"(<input value="Save" name="BUTTON1" type="button">)"},
       {"submit", "Go", "", btSubmit, clBtnFace, true, R"(<input value="Go" name="BUTTON1" type="submit">)"},
@@ -48,6 +48,20 @@ TEST(KVCompButtonTest, RendersItsTagAsSet) {
     button->set_WebColor(c.Color);
     button->SetEnabled(c.Enabled);
     EXPECT_EQ(p.Html(button), c.Page) << c.What;
+  }
+}
+
+TEST(KVCompButtonTest, ItsOwnColourComesWithTheFontAsTheBrowserReadsIt) {
+  const std::pair<TKVBrowser, std::string> cases[] = {
+      {brIE, "background-color: #FF0000;font-weight:normal;font-style:normal;text-decoration: none;font-size:13px; "},
+      {brGecko, "background-color: #FF0000;font-style:normal;font-weight:normal;font-size:13px;text-decoration: none;"},
+      {brSafari, "background-color: #FF0000;font-style:normal;font-weight:normal;font-size:13px;text-decoration: none;"},
+  };
+  for (const auto& [browser, style] : cases) {
+    TControlsPage p({browser, brsNone});
+    auto* button = p.Add<TKVButton>("Button1");
+    button->set_WebColor(clRed);
+    EXPECT_EQ(p.Html(button), R"(<input name="BUTTON1" type="button" style=")" + style + "\">") << browser;
   }
 }
 

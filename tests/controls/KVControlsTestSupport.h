@@ -35,7 +35,7 @@ struct TControlsPage : TPageFormFixture {
 
   // The tag of AControl as the page walk renders it, with the page context's validations collected in Page.
   std::string Html(TKVCustomControl* AControl) {
-    TKVCompContext context(AControl, &Page, nullptr);
+    TKVCompContext context(AControl, &Page, &Container);
     TOwned<TKVMarkupLanguageTag> tag = AControl->RenderMarkupLanguageTag(&context);
     return tag ? tag->Render() : std::string();
   }
@@ -43,7 +43,7 @@ struct TControlsPage : TPageFormFixture {
   // callback, as replies are.
   std::string Async(TKVCustomControl* AControl) {
     Session->IsCallBack = true;
-    TKVCompContext context(AControl, &Page, nullptr);
+    TKVCompContext context(AControl, &Page, &Container);
     TOwned<TKVXMLTag> tag = AControl->RenderAsyncComponent(&context);
     Session->IsCallBack = false;
     return tag ? tag->Render() : std::string();
@@ -51,12 +51,13 @@ struct TControlsPage : TPageFormFixture {
   // The script a control adds to the page: its client object and event functions.
   std::string Scripts(TKVCustomControl* AControl) {
     TKVPageContext40 page(Session.get());
-    TKVCompContext context(AControl, &page, nullptr);
+    TKVCompContext context(AControl, &page, &Container);
     AControl->RenderScripts(&context);
     return context.JavaScript() + context.KVCLInitProc();
   }
 
   TKVPageContext40 Page{Session.get()};
+  TKVContainerContext Container{Session.get(), true};
 };
 
 }  // namespace korvella::test
