@@ -410,6 +410,7 @@ void TKVForm::RenderPage(TKVRenderStream& AStream) {
   }
   layout->SetContainer(nullptr);
   FInitProc.clear();
+  context->ReleaseTags();
 }
 
 void TKVForm::RenderWidgets(TKVPageContext40& APage) {

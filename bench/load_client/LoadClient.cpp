@@ -4,17 +4,21 @@
 // start). wrk cannot carry cookies or posted fields from one reply to the next request; this client can.
 //
 //   load_client --port P [--road R] [--connections 64] [--threads 2] [--duration 5] [--path /$/ping]
-//               [--expect TEXT] [--callback NAME.EVENT]
+//               [--expect TEXT] [--callback NAME.EVENT] [--marker TEXT] [--action NAME]
 // Roads:
 //   ping      GET --path (default "/$/ping"); the reply must be 200 with exactly --expect as its body (default "")
 //   start     GET "/" without cookies: a new session; the reply must be the size-probe page naming a session id
 //             that one of its cookies carries
 //   complete  a start, then the size-probe post (its hidden fields with a window size) with the cookies: the reply
 //             must be a page of the same session; one sequence is these two requests
-//   submit    after one complete start, posts of the page's form with its hidden fields and the cookies, each reply
-//             a page of the same session
+//   submit    after one complete start, posts of the page's form with its hidden fields and the cookies (with
+//             --action, "KV_Action" names that control: a click of it), each reply a page of the same session
 //   callback  after one complete start, posts to "/$/callback?callback=--callback" (default "Demo.Refresh") with
 //             the page's hidden fields and the cookies; each reply must be the callback's XML response
+// A page of the same session is no size probe (which names its session in a field), and the session cookie the browser holds after it is still the one
+// of its start. With --marker every page and callback reply of these roads must also contain TEXT (a control the
+// page shows, the element a callback updates); the start that readies a browser for submits or callbacks is not
+// held to it.
 // Prints one line: "road=R seconds=S requests=N rps=X sequences=M sps=Y p99_ms=Z wrong=W", where wrong counts
 // the replies that failed their check and the requests that got no reply; the first few are described on stderr.
 // Asio's coroutine header of this Boost uses std::exchange without including <utility>.
@@ -62,6 +66,7 @@ constexpr std::string_view SizeProbeField = "KV_width";
 constexpr std::string_view WidthField = "KV_width";
 constexpr std::string_view HeightField = "KV_height";
 constexpr std::string_view SessionField = "KV_SessionID_";
+constexpr std::string_view ActionField = "KV_Action";
 constexpr std::string_view WindowWidth = "1280";
 constexpr std::string_view WindowHeight = "720";
 constexpr std::string_view CallbackPath = "/$/callback?callback=";
@@ -89,6 +94,8 @@ struct TSettings {
   std::string Path = "/$/ping";
   std::string Expect;
   std::string Callback = "Demo.Refresh";
+  std::string Marker;
+  std::string Action;
 };
 
 // What one thread's connections counted; merged once every thread has ended.
@@ -331,7 +338,11 @@ class TBrowser {
   }
 
   awaitable<void> Submit() {
-    const bool Right = co_await PostPage(FPage.Action, FPage.Hidden, true, "submit");  // copies, as FPage changes
+    auto Fields = FPage.Hidden;  // a copy, as FPage changes
+    if (!FSettings.Action.empty())
+      for (auto& [Name, Value] : Fields)
+        if (Name == ActionField) Value = FSettings.Action;
+    const bool Right = co_await PostPage(FPage.Action, std::move(Fields), true, "submit");
     if (Right) Count();
   }
 
@@ -341,7 +352,7 @@ class TBrowser {
     const TResponse Reply = co_await Exchange(http::verb::post, std::move(Target), std::move(Body), true);
     const bool Marked = std::all_of(std::begin(CallbackMarkers), std::end(CallbackMarkers),
                                     [&](std::string_view Marker) { return Contains(Reply.body(), Marker); });
-    if (Reply.result_int() != 200 || !Marked) {
+    if (Reply.result_int() != 200 || !Marked || !Contains(Reply.body(), FSettings.Marker)) {
       FSession.clear();
       co_return Fail("callback answered " + std::to_string(Reply.result_int()) + " '" +
                      Reply.body().substr(0, 120) + "'");
@@ -356,7 +367,8 @@ class TBrowser {
     std::string Body = FormBody(Fields);
     const TResponse Reply = co_await Exchange(http::verb::post, std::move(Target), std::move(Body), Counted);
     FPage = ReadPage(Reply.body());
-    if (Reply.result_int() != 200 || FPage.Find(SizeProbeField) || FPage.Value(SessionField) != FSession) {
+    if (Reply.result_int() != 200 || FPage.Find(SessionField) || !JarCarries(FSession) ||
+        (Counted && !Contains(Reply.body(), FSettings.Marker))) {
       FSession.clear();
       Fail(What + " answered " + std::to_string(Reply.result_int()) + " '" +
            Reply.body().substr(0, 120) + "'");
@@ -412,6 +424,12 @@ class TBrowser {
   static bool CookieCarries(const TResponse& Reply, const std::string& Id) {
     const auto [First, Last] = Reply.equal_range(http::field::set_cookie);
     return std::any_of(First, Last, [&](const auto& Field) { return Contains(Field.value(), Id); });
+  }
+
+  // Whether a cookie the browser holds carries the session id (the session cookie is the id itself; others may
+  // begin with it).
+  bool JarCarries(const std::string& Id) const {
+    return std::any_of(FCookies.begin(), FCookies.end(), [&](const auto& Cookie) { return Cookie.second == Id; });
   }
 
   std::string CookieLine() const {
@@ -482,6 +500,10 @@ TSettings ReadSettings(int Argc, char** Argv) {
       Settings.Expect = Value;
     } else if (Name == "--callback") {
       Settings.Callback = Value;
+    } else if (Name == "--marker") {
+      Settings.Marker = Value;
+    } else if (Name == "--action") {
+      Settings.Action = Value;
     } else {
       throw std::invalid_argument("unknown switch " + std::string(Name));
     }
