@@ -118,11 +118,6 @@ TKVContainerContext::~TKVContainerContext() {
   for (TKVBaseComponentContext* context : owned) Free(context);
 }
 
-void TKVContainerContext::ReleaseTags() noexcept {
-  for (const auto& entry : FContexts) entry.second->ReleaseMLTag();
-  for (TKVBaseComponentContext* context : FOrphans) context->ReleaseMLTag();
-}
-
 // ---- TKVContainerContext: registration ----------------------------------------------------------------------------
 
 bool TKVContainerContext::AddComponent(TKVBaseComponentContext* AContext, TKVMarkupLanguageTag* /*ATag*/,

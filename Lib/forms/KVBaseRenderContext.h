@@ -129,10 +129,6 @@ class TKVContainerContext : public TObject {
   TComponent* GetControlInstanceFromIndex(int AIndex) const;
   TKVMarkupLanguageTag* GetMarkupLanguageTagList(int AIndex) const;
 
-  // Frees the tags of the contexts registered here once the page they were rendered for is written: a context kept
-  // for the next request (which looks controls up by name) holds no rendering.
-  void ReleaseTags() noexcept;
-
  private:
   friend class TKVBaseComponentContext;
 

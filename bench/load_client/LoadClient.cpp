@@ -4,7 +4,7 @@
 // start). wrk cannot carry cookies or posted fields from one reply to the next request; this client can.
 //
 //   load_client --port P [--road R] [--connections 64] [--threads 2] [--duration 5] [--path /$/ping]
-//               [--expect TEXT] [--callback NAME.EVENT] [--marker TEXT] [--action NAME]
+//               [--expect TEXT] [--callback NAME.EVENT] [--marker TEXT] [--action NAME] [--sequences N]
 // Roads:
 //   ping      GET --path (default "/$/ping"); the reply must be 200 with exactly --expect as its body (default "")
 //   start     GET "/" without cookies: a new session; the reply must be the size-probe page naming a session id
@@ -18,7 +18,8 @@
 // A page of the same session is no size probe (which names its session in a field), and the session cookie the browser holds after it is still the one
 // of its start. With --marker every page and callback reply of these roads must also contain TEXT (a control the
 // page shows, the element a callback updates); the start that readies a browser for submits or callbacks is not
-// held to it.
+// held to it. With --sequences N the browsers begin no more than N sequences in all (the run then ends before its
+// duration once they are answered): N complete starts leave N live sessions behind.
 // Prints one line: "road=R seconds=S requests=N rps=X sequences=M sps=Y p99_ms=Z wrong=W", where wrong counts
 // the replies that failed their check and the requests that got no reply; the first few are described on stderr.
 // Asio's coroutine header of this Boost uses std::exchange without including <utility>.
@@ -96,6 +97,7 @@ struct TSettings {
   std::string Callback = "Demo.Refresh";
   std::string Marker;
   std::string Action;
+  long long Sequences = 0;  // 0: as many as the duration allows
 };
 
 // What one thread's connections counted; merged once every thread has ended.
@@ -107,6 +109,8 @@ struct TTally {
 };
 
 std::atomic<int> GFailuresReported{0};
+// Sequences begun by all browsers, for --sequences.
+std::atomic<long long> GSequencesBegun{0};
 
 void ReportFailure(const std::string& What) {
   if (GFailuresReported.fetch_add(1) < ReportedFailures) std::cerr << "wrong: " << What << '\n';
@@ -246,7 +250,7 @@ class TBrowser {
     tcp::resolver Resolver(Executor);
     const auto Endpoints =
         co_await Resolver.async_resolve(FSettings.Host, std::to_string(FSettings.Port), use_awaitable);
-    while (TClock::now() < FDeadline) {
+    while (TClock::now() < FDeadline && !FDone) {
       FStream.emplace(Executor);
       FBuffer.consume(FBuffer.size());
       FOpen = true;
@@ -264,7 +268,13 @@ class TBrowser {
 
  private:
   awaitable<void> RunRoad() {
-    while (FOpen && TClock::now() < FDeadline) co_await Step();
+    while (FOpen && TClock::now() < FDeadline) {
+      if (FSettings.Sequences > 0 && GSequencesBegun.fetch_add(1) >= FSettings.Sequences) {
+        FDone = true;
+        co_return;
+      }
+      co_await Step();
+    }
   }
 
   // One counted request or sequence of the road. (A co_await is kept out of conditions: this compiler's coroutines
@@ -460,6 +470,8 @@ class TBrowser {
   TPage FPage;
   std::string FSession;
   bool FOpen = true;
+  // Set once the browser may begin no further sequence (--sequences).
+  bool FDone = false;
 };
 
 // ---- command line and run -----------------------------------------------------------------------------------------
@@ -504,6 +516,8 @@ TSettings ReadSettings(int Argc, char** Argv) {
       Settings.Marker = Value;
     } else if (Name == "--action") {
       Settings.Action = Value;
+    } else if (Name == "--sequences") {
+      Settings.Sequences = Number(Name, Value, 1);
     } else {
       throw std::invalid_argument("unknown switch " + std::string(Name));
     }
