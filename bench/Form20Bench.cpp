@@ -1,6 +1,6 @@
 // What a live session holding the benchmark form costs: heap bytes per session (mallinfo2 before and after) once
 // 20,000 sessions each hold a TForm20 (20 controls, made from its form file), after the form is made and after its
-// first page was rendered (goal: at most 24 KiB each); and the time to render its page and an asynchronous reply.
+// first page was rendered (goal: at most 24 KiB each); and the time to make such a session and to render its page.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -84,6 +84,14 @@ void BM_HeapBytesPerSessionWithForm20(benchmark::State& AState) {
   }
 }
 BENCHMARK(BM_HeapBytesPerSessionWithForm20)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A session made and its form read from its form file, then both freed.
+void BM_MakeSessionWithForm20(benchmark::State& AState) {
+  Units();
+  for (auto _ : AState) Free(NewSession());
+  tSession = nullptr;
+}
+BENCHMARK(BM_MakeSessionWithForm20);
 
 void BM_RenderForm20Page(benchmark::State& AState) {
   Units();
