@@ -54,6 +54,7 @@ TEST(KVControlsFormTest, EnterInAnEditRunsItsOnSubmitOrElseTheDefaultActionWithT
 TEST(KVControlsFormTest, AClickPostsTheValuesAndRunsTheButton) {
   TFormFixture fixture;
   TTaskForm form(fixture);
+  EXPECT_EQ(form.Form->get_ContainerContext(), nullptr) << "the page is written: nothing of its render is kept";
   form.Post({"TASK=eggs", "ESTIMATE=1:30", "NOTES=a\nb", "KV_Action=ADD", "KV_ActionParam="});
   EXPECT_EQ(form.Clicks, 1);
   EXPECT_EQ(form.Task->getText(), "eggs");
