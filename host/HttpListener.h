@@ -1,7 +1,9 @@
 // The stand-alone HTTP(S) listener of the hosting program: accepts connections on one address, reads HTTP/1.1
-// requests (keep-alive and pipelining included), hands each one to the owner's handler as a web-layer request and
-// response pair on one of its connection threads, and writes the reply back. Oversized, malformed, slow or
-// vanishing clients are answered with the fitting status or dropped; they never reach the handler.
+// requests (keep-alive and pipelining included) on its network threads, hands each whole request to the owner's
+// handler as a web-layer request and response pair on a separate pool of worker threads, and writes the reply back.
+// A handler that blocks therefore never holds up the reading and writing of other connections. Oversized,
+// malformed, slow or vanishing clients are answered with the fitting status or dropped; they never reach the
+// handler, and the caps on connections and on body memory keep one client from exhausting the server.
 #pragma once
 
 #include "platform/rtl/Exceptions.h"
@@ -23,9 +25,19 @@ KV_DECLARE_EXCEPTION(EHttpListenerError, Exception);
 struct THttpListenerOptions {
   std::string Address = "127.0.0.1";   // numeric IPv4 or IPv6 address to bind
   std::uint16_t Port = 0;              // 0: an ephemeral port; Start() answers the one bound
-  int Threads = 4;                     // connection threads running handlers
+  int Threads = 4;                     // network threads: they only read requests and write replies
+  int Workers = 0;                     // threads running handlers; 0: twice the processor count, at least 4
   std::uint64_t MaxBodyBytes = 16 * 1024 * 1024;  // larger bodies are answered 413
+  // Request bodies held in memory at once, all connections together; a body that would go beyond it is answered
+  // 503 with Retry-After before it is read. Bodies up to 16 KiB are not counted: like the header buffers, they are
+  // bounded by the connection caps. At least MaxBodyBytes.
+  std::uint64_t MaxBodyBytesTotal = 128 * 1024 * 1024;
   std::uint32_t MaxHeaderBytes = 16 * 1024;       // request line + header fields; larger: 431
+  // Open connections, all together and from one client address. A connection beyond either cap is answered 503
+  // with Retry-After (on a plain port) and closed at once; those established keep being served. The total is
+  // kept below the process's open-file limit, with room left for the files the application opens.
+  int MaxConnections = 10'000;
+  int MaxConnectionsPerAddress = 1'000;
   std::chrono::milliseconds ReadTimeout{30'000};  // to read a whole request once its first byte arrived: 408
   std::chrono::milliseconds IdleTimeout{60'000};  // a keep-alive connection waiting for its next request
   std::chrono::milliseconds WriteTimeout{60'000}; // longest wait for a client to take more of its reply
@@ -38,8 +50,8 @@ struct THttpListenerOptions {
   std::function<void(const std::string&)> OnError;
 };
 
-// Called on a connection thread, possibly on several at once; what the handler writes into the response is sent
-// after it returns (status, headers, cookies, Content or ContentStream).
+// Called on a worker thread, possibly on several at once; what the handler writes into the response is sent after
+// it returns (status, headers, cookies, Content or ContentStream).
 using THttpHandler = std::function<void(TWebRequest& Request, TWebResponse& Response)>;
 
 class THttpListener {
@@ -49,11 +61,12 @@ class THttpListener {
   THttpListener(const THttpListener&) = delete;
   THttpListener& operator=(const THttpListener&) = delete;
 
-  // Binds, starts the connection threads and answers the port really bound. Raises EHttpListenerError when the
-  // address cannot be bound or the TLS files cannot be loaded.
+  // Binds, starts the network and worker threads and answers the port really bound. Raises EHttpListenerError
+  // when the address cannot be bound, the TLS files cannot be loaded or the options contradict each other.
   std::uint16_t Start();
   // Stops accepting, closes idle connections, lets requests under way finish (replying with Connection: close)
-  // for at most StopGrace, closes what is left and joins the threads once the handlers running now return.
+  // for at most StopGrace, closes what is left, drops requests still waiting for a worker and joins the threads
+  // once the handlers running now return.
   // Raises EHttpListenerError when called from a handler (it would wait for itself).
   void Stop();
 

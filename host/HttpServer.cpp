@@ -1,9 +1,12 @@
 // Beast/Asio core of the listener (see HttpServer.h). Each connection runs on its own strand; a request goes
-// through idle wait -> header read -> body read -> handler -> write, and a failure at any step either answers with
-// the status that names it and closes, or just closes when the client can no longer be answered.
+// through idle wait -> header read -> body read -> handler (on a worker thread) -> write, and a failure at any step
+// either answers with the status that names it and closes, or just closes when the client can no longer be
+// answered.
 #include "host/HttpServer.h"
 
+#include "host/RequestFraming.h"
 #include "host/TlsContext.h"
+#include "host/WorkerPool.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -17,6 +20,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -47,6 +52,15 @@ constexpr std::chrono::milliseconds AcceptRetryDelay{50};
 constexpr int MaxAcceptsPerPass = 64;
 constexpr std::string_view ContinueReply = "HTTP/1.1 100 Continue\r\n\r\n";
 constexpr std::string_view HundredContinue = "100-continue";
+// How soon a client refused for want of room (a connection or body memory) may ask again.
+constexpr std::string_view RetryAfterSeconds = "2";
+// What a refused connection may already have sent is read (and dropped) at most this many times before closing.
+constexpr int RefusalReads = 4;
+// Bodies up to this size are not counted against MaxBodyBytesTotal: like the header buffer each connection may
+// hold, they are bounded by the connection caps, and small form posts keep working while big uploads wait.
+constexpr std::uint64_t UncountedBodyBytes = 16 * 1024;
+// Descriptors kept out of the connection cap for the files, sessions and pipes of the application.
+constexpr long DescriptorReserve = 64;
 
 // Methods handed to the handler; any other method is answered 501 without reading its body.
 constexpr http::verb ServedMethods[] = {http::verb::get,     http::verb::head,    http::verb::post, http::verb::put,
@@ -96,6 +110,38 @@ struct TState {
   const THttpListenerOptions Options;
   const TBeastHandler Handler;
   std::atomic<bool> Stopping{false};
+  // Set by Start before any thread runs and reset by the stop after every thread has ended.
+  std::unique_ptr<TWorkerPool> Workers;
+  int ConnectionCap = 0;
+
+  // Counts a new connection from Address, unless that would go beyond a cap; Leave undoes it.
+  bool Admit(const std::string& Address) {
+    std::lock_guard Guard(FCountMutex);
+    if (FOpen >= ConnectionCap) return false;
+    int& FromAddress = FPerAddress[Address];
+    if (FromAddress >= Options.MaxConnectionsPerAddress) return false;
+    ++FromAddress;
+    ++FOpen;
+    return true;
+  }
+
+  void Leave(const std::string& Address) {
+    std::lock_guard Guard(FCountMutex);
+    --FOpen;
+    const auto Entry = FPerAddress.find(Address);
+    if (Entry != FPerAddress.end() && --Entry->second <= 0) FPerAddress.erase(Entry);
+  }
+
+  // Takes Bytes of the body memory, unless that would go beyond MaxBodyBytesTotal.
+  bool HoldBody(std::uint64_t Bytes) {
+    std::uint64_t Held = FBodyBytes.load();
+    do {
+      if (Bytes > Options.MaxBodyBytesTotal - Held) return false;
+    } while (!FBodyBytes.compare_exchange_weak(Held, Held + Bytes));
+    return true;
+  }
+
+  void LetGoOfBody(std::uint64_t Bytes) { FBodyBytes -= Bytes; }
 
   void Add(const std::shared_ptr<TConnectionHandle>& Connection) {
     std::lock_guard Guard(FMutex);
@@ -135,13 +181,63 @@ struct TState {
   std::mutex FMutex;
   std::condition_variable FDrained;
   std::unordered_map<const TConnectionHandle*, std::weak_ptr<TConnectionHandle>> FLive;
+  std::mutex FCountMutex;
+  int FOpen = 0;                                     // guarded by FCountMutex
+  std::unordered_map<std::string, int> FPerAddress;  // guarded by FCountMutex
+  std::atomic<std::uint64_t> FBodyBytes{0};
 };
 
-// A short plain-text page for Status ("413 Payload Too Large" and the like).
+// A connection counted by TState::Admit; whoever holds it last leaves the counts, exactly once.
+class TAdmission {
+ public:
+  TAdmission(std::shared_ptr<TState> State, std::string Address)
+      : FState(std::move(State)), FAddress(std::move(Address)) {}
+  TAdmission(TAdmission&& Other) noexcept : FState(std::move(Other.FState)), FAddress(std::move(Other.FAddress)) {}
+  TAdmission& operator=(TAdmission&&) = delete;
+  ~TAdmission() {
+    if (FState) FState->Leave(FAddress);
+  }
+
+ private:
+  std::shared_ptr<TState> FState;
+  std::string FAddress;
+};
+
+// A short plain-text page for Status ("413 Payload Too Large" and the like); a 503 says when to ask again.
 void MakeStatusPage(TBeastResponse& Response, unsigned Status) {
   Response.result(Status);
   Response.set(http::field::content_type, "text/plain; charset=utf-8");
+  if (Status == static_cast<unsigned>(http::status::service_unavailable))
+    Response.set(http::field::retry_after, RetryAfterSeconds);
   Response.body().SetData(std::to_string(Status) + " " + std::string(Response.reason()) + "\n");
+}
+
+// Answers a connection beyond a cap with a 503 (when it speaks plain HTTP) and closes it, without any further wait:
+// refusing must cost less than serving. What the client already sent is read first, so that closing does not reset
+// the connection before the client could read the reply.
+void RefuseConnection(tcp::socket& Socket, bool Plain) {
+  static const std::string BusyReply = std::string("HTTP/1.1 503 Service Unavailable\r\nRetry-After: ") +
+                                       std::string(RetryAfterSeconds) +
+                                       "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 24\r\n"
+                                       "Connection: close\r\n\r\n503 Service Unavailable\n";
+  beast::error_code Ec;
+  Socket.non_blocking(true, Ec);
+  if (Plain && !Ec) {
+    char Scrap[IdleReadChunk];
+    for (int Read = 0; Read < RefusalReads && !Ec; ++Read) Socket.read_some(net::buffer(Scrap), Ec);
+    Socket.write_some(net::buffer(BusyReply.data(), BusyReply.size()), Ec);
+    Socket.shutdown(tcp::socket::shutdown_send, Ec);
+  }
+  Socket.close(Ec);
+}
+
+// The connection cap in force: the one asked for, kept below the open-file limit so that accepting never runs out
+// of descriptors the application needs.
+int EffectiveConnectionCap(int Asked) {
+  rlimit Limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &Limit) != 0 || Limit.rlim_cur == RLIM_INFINITY) return Asked;
+  const long Room = std::max(1L, static_cast<long>(Limit.rlim_cur) - DescriptorReserve);
+  return static_cast<int>(std::min<long>(Asked, Room));
 }
 
 // Sets Content-Length from the body really sent, drops a body where the status allows none, and the
@@ -161,10 +257,20 @@ void FinishPayload(TBeastResponse& Response, bool KeepAlive) {
 template <class Derived>
 class TConnection : public TConnectionHandle {
  public:
-  TConnection(std::shared_ptr<TState> State, TConnectionInfo Info, const net::any_io_executor& Executor)
-      : FState(std::move(State)), FInfo(std::move(Info)), FDeadline(Executor) {}
+  TConnection(std::shared_ptr<TState> State, TConnectionInfo Info, TAdmission Admission,
+              const net::any_io_executor& Executor)
+      : FState(std::move(State)),
+        FAdmission(std::move(Admission)),
+        FInfo(std::move(Info)),
+        FStrand(Executor),
+        FDeadline(Executor) {
+    FOnChunkHeader = [this](std::uint64_t Size, std::string_view, beast::error_code& Ec) { OnChunkHeader(Size, Ec); };
+  }
 
-  ~TConnection() override { FState->Remove(this); }
+  ~TConnection() override {
+    LetGoOfBody();
+    FState->Remove(this);
+  }
 
   void Run() {
     FState->Add(Self().shared_from_this());
@@ -201,11 +307,13 @@ class TConnection : public TConnectionHandle {
   }
 
   void CloseNow() {
+    // The read deadline's timer holds the connection; it is let go of also when a read that completed before the
+    // close re-armed it afterwards, or the connection would outlive the stop's grace.
+    DisarmDeadline();
+    FDeadline.cancel();
     if (FClosed) return;
     FClosed = true;
     FPhase = TPhase::Closing;
-    DisarmDeadline();
-    FDeadline.cancel();  // lets go of the connection it holds
     beast::error_code Ignored;
     Self().Tcp().socket().shutdown(tcp::socket::shutdown_both, Ignored);
     Self().Tcp().close();
@@ -222,13 +330,15 @@ class TConnection : public TConnectionHandle {
   }
 
   std::shared_ptr<TState> FState;
+  TAdmission FAdmission;
   TConnectionInfo FInfo;
+  const net::any_io_executor FStrand;
   TPhase FPhase = TPhase::Idle;
   bool FClosed = false;
 
  private:
   void OnIdleRead(beast::error_code Ec, std::size_t Size) {
-    if (Ec) return CloseNow();  // idle time-out, client gone, or stopping
+    if (Ec || FClosed) return CloseNow();  // idle time-out, client gone, or stopping
     FBuffer.commit(Size);
     ReadHeader();
   }
@@ -236,24 +346,41 @@ class TConnection : public TConnectionHandle {
   void ReadHeader() {
     FPhase = TPhase::Reading;
     FTimedOut = false;
+    FBodyRefused = false;
+    FBodyAnnounced = 0;
     FParser.emplace();
     FParser->header_limit(Opt().MaxHeaderBytes);
     FParser->body_limit(Opt().MaxBodyBytes);
     FParser->eager(true);
+    FParser->on_chunk_header(FOnChunkHeader);
     Self().Tcp().expires_never();
     ArmDeadline();
+    ContinueHeader();
+  }
+
+  // Parses what has arrived and reads more until the head is complete. The reads are our own rather than the
+  // parser's, so that every byte of the head is looked at before the parser takes it.
+  void ContinueHeader() {
     beast::error_code Ec;
     ParseBuffered(Ec);
     if (Ec) return OnReadFailed(Ec);
-    if (FParser->is_header_done()) return OnHeader({});
-    http::async_read_header(Self().Stream(), FBuffer, *FParser,
-                            [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t) { Me->OnHeader(Ec); });
+    if (FParser->is_header_done()) return OnHeader();
+    Self().Stream().async_read_some(FBuffer.prepare(IdleReadChunk),
+                                    [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t Size) {
+                                      if (Ec) return Me->OnReadFailed(Ec);
+                                      Me->FBuffer.commit(Size);
+                                      Me->ContinueHeader();
+                                    });
   }
 
   // Feeds the bytes already received to the parser. A request that arrived whole with the first read (the usual
   // case) is thus parsed without another trip through the I/O queue.
   void ParseBuffered(beast::error_code& Ec) {
     while (FBuffer.size() > 0 && !FParser->is_done()) {
+      if (!FParser->is_header_done() && HasFoldedHeaderLine(Buffered())) {
+        Ec = http::error::bad_field;
+        return;
+      }
       const std::size_t Used = FParser->put(FBuffer.data(), Ec);
       FBuffer.consume(Used);
       if (Ec == http::error::need_more) Ec = {};
@@ -261,12 +388,36 @@ class TConnection : public TConnectionHandle {
     }
   }
 
-  void OnHeader(beast::error_code Ec) {
-    if (Ec) return OnReadFailed(Ec);
+  void OnHeader() {
     auto& Request = FParser->get();
     if (!IsServedMethod(Request.method())) return Reject(http::status::not_implemented);
+    if (const http::status Refusal = CheckRequestFraming(Request); Refusal != http::status::ok) return Reject(Refusal);
+    if (const auto Length = FParser->content_length(); Length && !HoldBody(*Length))
+      return Reject(http::status::service_unavailable);
     if (NeedsContinue(Request)) return SendContinue();
     ReadBody();
+  }
+
+  // Each chunk of a chunked body takes its share of the body memory before its bytes are read.
+  void OnChunkHeader(std::uint64_t Size, beast::error_code& Ec) {
+    FBodyAnnounced += Size;
+    if (HoldBody(FBodyAnnounced)) return;
+    FBodyRefused = true;
+    Ec = net::error::no_buffer_space;
+  }
+
+  // Holds body memory for a body of Total bytes (what is held already counts); false when there is no room.
+  bool HoldBody(std::uint64_t Total) {
+    const std::uint64_t Counted = Total > UncountedBodyBytes ? Total : 0;
+    if (Counted <= FBodyHeld) return true;
+    if (!FState->HoldBody(Counted - FBodyHeld)) return false;
+    FBodyHeld = Counted;
+    return true;
+  }
+
+  void LetGoOfBody() {
+    if (FBodyHeld > 0) FState->LetGoOfBody(FBodyHeld);
+    FBodyHeld = 0;
   }
 
   bool NeedsContinue(const http::request_parser<http::string_body>::value_type& Request) const {
@@ -291,6 +442,7 @@ class TConnection : public TConnectionHandle {
   void OnReadFailed(const beast::error_code& Ec) {
     if (FTimedOut && !FClosed) return Reject(http::status::request_timeout);
     if (FClosed || Ec == net::error::operation_aborted) return CloseNow();
+    if (FBodyRefused) return Reject(http::status::service_unavailable);
     if (Ec == http::error::body_limit) return Reject(http::status::payload_too_large);
     if (Ec == http::error::bad_version && NamesOtherVersion(FirstLine()))
       return Reject(http::status::http_version_not_supported);
@@ -302,26 +454,38 @@ class TConnection : public TConnectionHandle {
     CloseNow();
   }
 
-  std::string_view FirstLine() const {
+  std::string_view Buffered() const {
     const auto Data = FBuffer.cdata();
-    const std::string_view Bytes(static_cast<const char*>(Data.data()), Data.size());
+    return {static_cast<const char*>(Data.data()), Data.size()};
+  }
+
+  std::string_view FirstLine() const {
+    const std::string_view Bytes = Buffered();
     return Bytes.substr(0, Bytes.find("\r\n"));
   }
 
+  // The whole request is in: a worker runs the handler while the strand does nothing else for this connection.
   void OnRequest(beast::error_code Ec) {
     if (Ec) return OnReadFailed(Ec);
     DisarmDeadline();
     FPhase = TPhase::Handling;
-    TBeastRequest Request = FParser->release();
+    FRequest = FParser->release();
     FParser.reset();
-    FIsHead = Request.method() == http::verb::head;
+    FIsHead = FRequest.method() == http::verb::head;
+    FState->Workers->Post([Me = Self().shared_from_this()] { Me->Handle(); });
+  }
+
+  // On a worker thread: the handler fills the reply, which goes back to the strand to be written.
+  void Handle() {
     FResponse.emplace();
-    FResponse->version(Request.version());
-    FResponse->keep_alive(Request.keep_alive());
-    RunHandler(Request);
-    const bool KeepAlive = Request.keep_alive() && FResponse->keep_alive() && !FState->Stopping;
+    FResponse->version(FRequest.version());
+    FResponse->keep_alive(FRequest.keep_alive());
+    RunHandler(FRequest);
+    const bool KeepAlive = FRequest.keep_alive() && FResponse->keep_alive() && !FState->Stopping;
     FinishPayload(*FResponse, KeepAlive);
-    Write(KeepAlive);
+    FRequest = {};
+    LetGoOfBody();
+    net::post(FStrand, [Me = Self().shared_from_this(), KeepAlive] { Me->Write(KeepAlive); });
   }
 
   void RunHandler(TBeastRequest& Request) {
@@ -344,6 +508,7 @@ class TConnection : public TConnectionHandle {
   // Answers a request that cannot be read or served, then closes.
   void Reject(http::status Status) {
     DisarmDeadline();
+    LetGoOfBody();
     FParser.reset();
     FIsHead = false;
     FResponse.emplace();
@@ -391,6 +556,7 @@ class TConnection : public TConnectionHandle {
   // is left running and, when it fires early, waits again for the deadline now in force. Each request therefore
   // costs no timer operation, as the deadlines only move later.
   void ArmDeadline() {
+    if (FClosed) return;
     FReadDeadline = std::chrono::steady_clock::now() + Opt().ReadTimeout;
     if (!FTimerRunning) StartTimer();
   }
@@ -414,6 +580,8 @@ class TConnection : public TConnectionHandle {
 
   beast::flat_buffer FBuffer;
   std::optional<http::request_parser<http::string_body>> FParser;
+  std::function<void(std::uint64_t, std::string_view, beast::error_code&)> FOnChunkHeader;
+  TBeastRequest FRequest;  // from the end of the read until the handler returns
   std::optional<TBeastResponse> FResponse;
   std::optional<http::response_serializer<TSourceBody>> FSerializer;
   net::steady_timer FDeadline;
@@ -422,6 +590,9 @@ class TConnection : public TConnectionHandle {
   bool FTimedOut = false;
   bool FIsHead = false;
   bool FKeepAlive = false;
+  bool FBodyRefused = false;         // a chunk found no room in the body memory
+  std::uint64_t FBodyAnnounced = 0;  // bytes of the chunks announced so far
+  std::uint64_t FBodyHeld = 0;       // body memory held for the request under way
 
   friend Derived;
 };
@@ -429,8 +600,9 @@ class TConnection : public TConnectionHandle {
 class TPlainConnection : public TConnection<TPlainConnection>,
                          public std::enable_shared_from_this<TPlainConnection> {
  public:
-  TPlainConnection(std::shared_ptr<TState> State, TConnectionInfo Info, tcp::socket&& Socket)
-      : TConnection(std::move(State), std::move(Info), Socket.get_executor()), FStream(std::move(Socket)) {}
+  TPlainConnection(std::shared_ptr<TState> State, TConnectionInfo Info, TAdmission Admission, tcp::socket&& Socket)
+      : TConnection(std::move(State), std::move(Info), std::move(Admission), Socket.get_executor()),
+        FStream(std::move(Socket)) {}
 
   beast::tcp_stream& Stream() { return FStream; }
   beast::tcp_stream& Tcp() { return FStream; }
@@ -450,8 +622,10 @@ class TPlainConnection : public TConnection<TPlainConnection>,
 
 class TTlsConnection : public TConnection<TTlsConnection>, public std::enable_shared_from_this<TTlsConnection> {
  public:
-  TTlsConnection(std::shared_ptr<TState> State, TConnectionInfo Info, tcp::socket&& Socket, ssl::context& Context)
-      : TConnection(std::move(State), std::move(Info), Socket.get_executor()), FStream(std::move(Socket), Context) {}
+  TTlsConnection(std::shared_ptr<TState> State, TConnectionInfo Info, TAdmission Admission, tcp::socket&& Socket,
+                 ssl::context& Context)
+      : TConnection(std::move(State), std::move(Info), std::move(Admission), Socket.get_executor()),
+        FStream(std::move(Socket), Context) {}
 
   beast::ssl_stream<beast::tcp_stream>& Stream() { return FStream; }
   beast::tcp_stream& Tcp() { return beast::get_lowest_layer(FStream); }
@@ -474,6 +648,16 @@ class TTlsConnection : public TConnection<TTlsConnection>, public std::enable_sh
  private:
   beast::ssl_stream<beast::tcp_stream> FStream;
 };
+
+// Refuses settings that would leave the listener unable to serve.
+void CheckOptions(const THttpListenerOptions& Options) {
+  if (Options.Threads < 1) throw EHttpListenerError("The listener needs at least one network thread");
+  if (Options.Workers < 0) throw EHttpListenerError("The listener's worker count cannot be negative");
+  if (Options.MaxConnections < 1 || Options.MaxConnectionsPerAddress < 1)
+    throw EHttpListenerError("The listener's connection caps must allow at least one connection");
+  if (Options.MaxBodyBytesTotal < Options.MaxBodyBytes)
+    throw EHttpListenerError("The listener's body memory must hold at least one body of the largest size");
+}
 
 }  // namespace
 
@@ -565,12 +749,19 @@ void THttpServer::TImpl::StartConnection(tcp::socket Socket) {
   beast::error_code Ec;
   const tcp::endpoint Remote = Socket.remote_endpoint(Ec);
   if (Ec) return;  // reset before we got to it
-  Socket.set_option(tcp::no_delay(true), Ec);
   TConnectionInfo Info{Remote.address().to_string(), Remote.port(), BoundPort, Tls != nullptr};
-  if (Tls)
-    std::make_shared<TTlsConnection>(State, std::move(Info), std::move(Socket), *Tls)->Run();
-  else
-    std::make_shared<TPlainConnection>(State, std::move(Info), std::move(Socket))->Run();
+  if (!State->Admit(Info.RemoteAddr)) return RefuseConnection(Socket, Tls == nullptr);
+  TAdmission Admission(State, Info.RemoteAddr);
+  Socket.set_option(tcp::no_delay(true), Ec);
+  try {
+    if (Tls)
+      std::make_shared<TTlsConnection>(State, std::move(Info), std::move(Admission), std::move(Socket), *Tls)->Run();
+    else
+      std::make_shared<TPlainConnection>(State, std::move(Info), std::move(Admission), std::move(Socket))->Run();
+  } catch (const std::exception& E) {
+    // The accept loop goes on; the socket closes with its object.
+    State->Report(std::string("cannot serve a connection: ") + E.what());
+  }
 }
 
 void THttpServer::TImpl::RunThread() {
@@ -579,16 +770,19 @@ void THttpServer::TImpl::RunThread() {
       Io->run();
       return;
     } catch (const std::exception& E) {
-      State->Report(std::string("connection thread: ") + E.what());
+      State->Report(std::string("network thread: ") + E.what());
     } catch (...) {
-      State->Report("connection thread: unknown failure");
+      State->Report("network thread: unknown failure");
     }
   }
 }
 
-// Frees the I/O objects in the order Asio needs: acceptor and timer before the context that runs them; the
-// context's destruction drops what is still queued, and the connections with it.
+// Frees the I/O objects in the order Asio needs. The workers go first, while the I/O context still runs: the
+// requests still waiting for one are dropped (and their connections with them), those running are waited for.
+// Then the acceptor and timer before the context that runs them; the context's destruction drops what is still
+// queued, and the connections with it.
 void THttpServer::TImpl::Shutdown() {
+  if (State->Workers) State->Workers->Stop();
   Work.reset();
   if (Io) Io->stop();
   for (std::thread& Thread : Threads) Thread.join();
@@ -596,6 +790,7 @@ void THttpServer::TImpl::Shutdown() {
   AcceptRetry.reset();
   Acceptor.reset();
   Io.reset();
+  State->Workers.reset();
   Tls.reset();
   BoundPort = 0;
   Running = false;
@@ -615,14 +810,18 @@ THttpServer::~THttpServer() {
 std::uint16_t THttpServer::Start() {
   std::lock_guard Guard(FImpl->Control);
   if (FImpl->Running) throw EHttpListenerError("The listener is already active");
-  const THttpListenerOptions& Options = FImpl->State->Options;
-  if (Options.Threads < 1) throw EHttpListenerError("The listener needs at least one thread");
-  FImpl->State->Stopping = false;
+  TState& State = *FImpl->State;
+  const THttpListenerOptions& Options = State.Options;
+  CheckOptions(Options);
+  State.Stopping = false;
+  State.ConnectionCap = EffectiveConnectionCap(Options.MaxConnections);
   try {
     if (!Options.CertFile.empty())
       FImpl->Tls = CreateServerTlsContext({Options.CertFile, Options.KeyFile, Options.PasswordCallback});
     FImpl->Io = std::make_unique<net::io_context>(Options.Threads);
     FImpl->Bind();
+    State.Workers = std::make_unique<TWorkerPool>(Options.Workers > 0 ? Options.Workers : TWorkerPool::DefaultSize(),
+                                                  [&State](const std::string& Text) { State.Report(Text); });
   } catch (...) {
     FImpl->Shutdown();
     throw;
@@ -637,10 +836,12 @@ std::uint16_t THttpServer::Start() {
 void THttpServer::Stop() {
   std::lock_guard Guard(FImpl->Control);
   if (!FImpl->Running) return;
-  for (const std::thread& Thread : FImpl->Threads)
-    if (Thread.get_id() == std::this_thread::get_id())
-      throw EHttpListenerError("The listener cannot be stopped from one of its own connection threads");
   TState& State = *FImpl->State;
+  const bool OwnThread = std::any_of(FImpl->Threads.begin(), FImpl->Threads.end(), [](const std::thread& Thread) {
+    return Thread.get_id() == std::this_thread::get_id();
+  });
+  if (OwnThread || State.Workers->IsPoolThread())
+    throw EHttpListenerError("The listener cannot be stopped from one of its own threads");
   State.Stopping = true;
   net::post(FImpl->Acceptor->get_executor(), [Impl = FImpl.get()] {
     beast::error_code Ignored;

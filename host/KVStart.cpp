@@ -33,6 +33,7 @@
 #include "Lib/core/KVSystem.h"
 #include "Lib/core/KVUtils.h"
 #include "host/HttpListener.h"
+#include "host/LogText.h"
 #include "platform/classes/Classes.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/SysUtils.h"
@@ -46,6 +47,7 @@ namespace {
 
 constexpr std::string_view kDefaultAddress = "127.0.0.1";
 constexpr int kMinThreads = 4;
+constexpr std::uint64_t kMiB = 1024 * 1024;
 // The main loop delivers the log this often. It does not wait on the log queue itself: that would wake it for
 // every reply's byte count, a thread switch per request under load.
 constexpr std::chrono::milliseconds kLogInterval{50};
@@ -61,7 +63,7 @@ constexpr std::string_view kMissingValue = "The switch %s needs a value.";
 constexpr std::string_view kLogFailure = "A log receiver failed: ";
 constexpr std::string_view kWarning = "Warning: ";
 
-// The session each connection thread serves while a request runs.
+// The session each worker thread serves while a request runs.
 thread_local TKVApplication* GThreadSession = nullptr;
 
 // Whole groups of four Base64 characters, "=" only as the padding of the last group.
@@ -94,7 +96,7 @@ std::string MimeDecode(const std::string& AEncoded) {
 
 // With TZ unset the C library checks the zone file again at every local-time conversion (a stat per reply's
 // date headers, under its global lock); naming the same file once keeps the zone and drops that check. Done before
-// any connection thread runs.
+// any listener thread runs.
 void FixTimeZone() {
   constexpr const char* kZoneFile = "/etc/localtime";
   if (std::getenv("TZ") != nullptr || !FileExists(kZoneFile)) return;
@@ -178,9 +180,11 @@ struct TKVStart::TImpl {
   explicit TImpl(TKVStartOptions AOptions) : Options(std::move(AOptions)) {}
 
   std::ostream& Out() const { return Options.Out != nullptr ? *Options.Out : std::cout; }
+  // One log line: request data in it cannot break it up or forge another.
   void Print(const std::string& ALine) {
+    const std::string line = EscapeForLog(ALine);
     std::lock_guard lock(OutLock);
-    Out() << ALine << std::endl;
+    Out() << line << std::endl;
   }
   void StartListeners();
   void Deliver();
@@ -207,6 +211,12 @@ void TKVStart::TImpl::StartListeners() {
   options.Address = Address;
   options.Threads = Options.Threads > 0 ? Options.Threads
                                         : std::max(kMinThreads, static_cast<int>(std::thread::hardware_concurrency()));
+  options.Workers = Options.Workers;
+  if (Options.MaxConnections > 0) options.MaxConnections = Options.MaxConnections;
+  if (Options.MaxConnectionsPerAddress > 0) options.MaxConnectionsPerAddress = Options.MaxConnectionsPerAddress;
+  if (Options.BodyMemoryMiB > 0) options.MaxBodyBytesTotal = std::uint64_t(Options.BodyMemoryMiB) * kMiB;
+  // A body memory set below the largest body lowers the largest body with it.
+  options.MaxBodyBytes = std::min(options.MaxBodyBytes, options.MaxBodyBytesTotal);
   // Failures that reach no client are shown with the log, on the main thread.
   TKVServer* server = Server.get();
   options.OnError = [this, server](const std::string& AText) {
@@ -218,7 +228,7 @@ void TKVStart::TImpl::StartListeners() {
   };
 
   // The dispatcher tells plain from secure requests by the controller's ports: an override is written there
-  // before any connection thread runs.
+  // before any listener thread runs.
   if (Options.Port >= 0) controller->Port = Options.Port;
   if (Options.SSLPort > 0) controller->SSLOptions()->Port = Options.SSLPort;
   const int sslPort = controller->SSLOptions()->Port;
@@ -349,6 +359,14 @@ TKVStartOptions TKVStart::ParseCommandLine(int AArgC, char** AArgV) {
       options.SSLPort = SwitchNumber(AArgC, AArgV, i, name, 1, 65535);
     else if (name == "--threads")
       options.Threads = SwitchNumber(AArgC, AArgV, i, name, 1, 1024);
+    else if (name == "--workers")
+      options.Workers = SwitchNumber(AArgC, AArgV, i, name, 1, 4096);
+    else if (name == "--max-connections")
+      options.MaxConnections = SwitchNumber(AArgC, AArgV, i, name, 1, 1'000'000);
+    else if (name == "--max-connections-per-address")
+      options.MaxConnectionsPerAddress = SwitchNumber(AArgC, AArgV, i, name, 1, 1'000'000);
+    else if (name == "--body-memory")
+      options.BodyMemoryMiB = SwitchNumber(AArgC, AArgV, i, name, 1, 1'048'576);
     else if (name == "--tls-cert")
       options.CertFile = SwitchText(AArgC, AArgV, i, name);
     else if (name == "--tls-key")

@@ -9,9 +9,16 @@
 // Command line (all optional):
 //   --port N        the HTTP port instead of the controller's Port (0: an ephemeral port; tests and benchmarks)
 //   --ssl-port N    the HTTPS port instead of the controller's SSLOptions.Port (HTTPS runs when that port is set)
-//   --threads N     connection threads (default: the processor count, at least 4)
+//   --threads N     network threads, which only read requests and write replies (default: the processor count,
+//                   at least 4)
+//   --workers N     threads running the dispatcher (default: twice the processor count, at least 4)
+//   --max-connections N              open connections at once (default 10000, kept below the open-file limit)
+//   --max-connections-per-address N  open connections from one client address (default 1000)
+//   --body-memory N                  MiB of request bodies held in memory at once (default 128; the largest
+//                                    body, 16 MiB, is lowered to it when it is smaller)
 //   --tls-cert F    PEM certificate chain of the HTTPS listener (required when an HTTPS port is set)
 //   --tls-key F     PEM private key; its pass-phrase comes from the controller's SSLOptions.CertificatePassword()
+// Beyond a connection cap or the body memory, clients are answered 503 with Retry-After.
 // The listener binds the first address of the controller's BoundIP, else 127.0.0.1, and prints the URL it really
 // bound ("Listening on http://127.0.0.1:8888/").
 //
@@ -37,6 +44,11 @@ struct TKVStartOptions {
   int Port = -1;     // -1: the controller's Port; 0: an ephemeral port
   int SSLPort = -1;  // -1: the controller's SSLOptions.Port; written into the controller when given
   int Threads = 0;   // 0: the processor count, at least 4
+  // 0 for any of these: the listener's default.
+  int Workers = 0;
+  int MaxConnections = 0;
+  int MaxConnectionsPerAddress = 0;
+  int BodyMemoryMiB = 0;
   std::string CertFile;
   std::string KeyFile;
   std::ostream* Out = nullptr;  // banner and console log; null: standard output

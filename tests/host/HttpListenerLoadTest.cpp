@@ -2,6 +2,7 @@
 // idle and slow connections at stop time, and the stop signal of the hosting program.
 #include "TestClient.h"
 #include "TestServer.h"
+#include "TestSync.h"
 
 #include "host/StopSignal.h"
 
@@ -17,32 +18,6 @@
 
 namespace korvella::test {
 namespace {
-
-// Holds handlers until opened, and tells how many are waiting.
-class TGate {
- public:
-  void Pass() {
-    std::unique_lock Lock(FMutex);
-    ++FWaiting;
-    FChanged.notify_all();
-    FChanged.wait(Lock, [this] { return FOpen; });
-  }
-  bool WaitForWaiting(int Count) {
-    std::unique_lock Lock(FMutex);
-    return FChanged.wait_for(Lock, 10s, [&] { return FWaiting >= Count; });
-  }
-  void Open() {
-    std::lock_guard Guard(FMutex);
-    FOpen = true;
-    FChanged.notify_all();
-  }
-
- private:
-  std::mutex FMutex;
-  std::condition_variable FChanged;
-  int FWaiting = 0;
-  bool FOpen = false;
-};
 
 bool RefusesConnections(std::uint16_t Port) {
   for (int Attempt = 0; Attempt < 100; ++Attempt) {
@@ -112,6 +87,7 @@ TEST(HttpListenerStop, FinishesRequestsUnderWayAndClosesIdleConnections) {
     EXPECT_EQ(Reply->body(), "done /slow");
     EXPECT_FALSE(Reply->keep_alive());
     EXPECT_TRUE(Client->WaitClosed());
+    Client->Close();  // the listener need not wait for the client to go after its last reply
   }
   ASSERT_EQ(Stopped.wait_for(20s), std::future_status::ready);
   EXPECT_FALSE(Server.Listener.Active());
@@ -123,7 +99,7 @@ TEST(HttpListenerStop, DoesNotWaitLongerThanTheGraceForAClientThatNeverFinishes)
   Options.ReadTimeout = 60s;
   TTestServer Server(Echo, Options);
   TTestClient Stalled(Server.Port);
-  ASSERT_TRUE(Stalled.Send("POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\nsome"));
+  ASSERT_TRUE(Stalled.Send("POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 100\r\n\r\nsome"));
   std::this_thread::sleep_for(100ms);  // let the listener start reading it
   auto Stopped = std::async(std::launch::async, [&Server] { Server.Listener.Stop(); });
   // Far below the read time-out: the grace, not the client, ends the wait.
@@ -132,11 +108,16 @@ TEST(HttpListenerStop, DoesNotWaitLongerThanTheGraceForAClientThatNeverFinishes)
   EXPECT_EQ(Server.Calls, 0);
 }
 
+// Stopping waits for no grace here: every connection is idle, under way or closing, and each of those ends at once
+// once told. A connection left behind (it once was: a read that completed after the stop's close re-armed the read
+// deadline's timer, which then held the connection until the grace ran out) makes the stop wait for the grace.
 TEST(HttpListenerStop, StopsUnderSteadyLoadWithoutLosingAnAnsweredRequest) {
-  TTestServer Server;
+  THttpListenerOptions Options;
+  Options.StopGrace = 60s;
+  TTestServer Server(Echo, Options);
   constexpr int Workers = 8;
   std::atomic<bool> Halt{false};
-  std::atomic<int> Good{0};
+  TCount Good;
   std::atomic<int> Broken{0};
   std::vector<std::thread> Threads;
   for (int Worker = 0; Worker < Workers; ++Worker) {
@@ -149,7 +130,10 @@ TEST(HttpListenerStop, StopsUnderSteadyLoadWithoutLosingAnAnsweredRequest) {
             if (!Client.Send(Get(Path))) break;
             auto Reply = Client.Read();
             if (!Reply) break;  // closed by the stop: allowed between requests
-            if (Reply->body() == "GET " + Path + "|") ++Good; else ++Broken;
+            if (Reply->body() == "GET " + Path + "|")
+              Good.Add();
+            else
+              ++Broken;
             if (!Reply->keep_alive()) break;
           }
         } catch (const std::runtime_error&) {
@@ -158,11 +142,12 @@ TEST(HttpListenerStop, StopsUnderSteadyLoadWithoutLosingAnAnsweredRequest) {
       }
     });
   }
-  const auto Deadline = std::chrono::steady_clock::now() + 20s;
-  while (Good < 200 && std::chrono::steady_clock::now() < Deadline) std::this_thread::sleep_for(5ms);
-  EXPECT_GE(Good, 200);
-  Server.Listener.Stop();
+  EXPECT_TRUE(Good.WaitFor(200));
+  auto Stopped = std::async(std::launch::async, [&Server] { Server.Listener.Stop(); });
+  const bool WithinGrace = Stopped.wait_for(Options.StopGrace / 2) == std::future_status::ready;
   Halt = true;
+  Stopped.get();
+  EXPECT_TRUE(WithinGrace);
   for (std::thread& Thread : Threads) Thread.join();
   EXPECT_EQ(Broken, 0);
   EXPECT_FALSE(Server.Listener.Active());

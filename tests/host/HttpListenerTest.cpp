@@ -151,10 +151,10 @@ TEST(HttpListenerRefusal, AnswersMalformedRequestsAndCloses) {
       {"control byte in method", "G\x01T / HTTP/1.1\r\nHost: a\r\n\r\n", 400},
       {"blank in target", "GET /a b HTTP/1.1\r\nHost: a\r\n\r\n", 400},
       {"header without colon", "GET / HTTP/1.1\r\nHost a\r\n\r\n", 400},
-      {"CR inside a header value", "GET / HTTP/1.1\r\nX-A: a\rb\r\n\r\n", 400},
-      {"Content-Length not a number", "POST / HTTP/1.1\r\nContent-Length: abc\r\n\r\n", 400},
-      {"two Content-Lengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400},
-      {"bad chunk size", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nZZ\r\nabc\r\n0\r\n\r\n", 400},
+      {"CR inside a header value", "GET / HTTP/1.1\r\nHost: a\r\nX-A: a\rb\r\n\r\n", 400},
+      {"Content-Length not a number", "POST / HTTP/1.1\r\nHost: a\r\nContent-Length: abc\r\n\r\n", 400},
+      {"two Content-Lengths", "POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400},
+      {"bad chunk size", "POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\nZZ\r\nabc\r\n0\r\n\r\n", 400},
       {"malformed version", "GET / HTTP/one\r\nHost: a\r\n\r\n", 400},
       {"unknown version", "GET / HTTP/1.2\r\nHost: a\r\n\r\n", 505},
       {"second major version", "GET / HTTP/2.0\r\nHost: a\r\n\r\n", 505},
@@ -174,6 +174,66 @@ TEST(HttpListenerRefusal, AnswersMalformedRequestsAndCloses) {
   EXPECT_EQ(Server.Calls, 0);
   TTestClient After(Server.Port);
   EXPECT_TRUE(After.Exchange(Get("/")));
+}
+
+// Where a request's body ends must be beyond doubt: a proxy in front of the listener could otherwise read the
+// bytes after a head as this request's body while the listener reads them as the next request (or the other way
+// round). Every doubtful head is answered and its connection closed; the bytes after it never reach the handler.
+TEST(HttpListenerRefusal, RefusesRequestsWhoseFramingIsInDoubt) {
+  struct TCase {
+    const char* Name;
+    std::string Request;
+    unsigned Status;
+    std::string Echoed;  // the handler's echo of an accepted request
+  };
+  const std::string Smuggled = "GET /smuggled HTTP/1.1\r\nHost: a\r\n\r\n";
+  const TCase Cases[] = {
+      {"coding other than chunked, no length",
+       "POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: gzip\r\n\r\n" + Smuggled, 400, ""},
+      {"chunked not the final coding", "POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked, identity\r\n\r\n" + Smuggled,
+       400, ""},
+      {"chunked twice", "POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked, chunked\r\n\r\n0\r\n\r\n", 400, ""},
+      {"chunked on two lines",
+       "POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400, ""},
+      {"empty coding", "POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: \r\n\r\n" + Smuggled, 400, ""},
+      {"coding and length", "POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: gzip\r\nContent-Length: 5\r\n\r\nhello", 400,
+       ""},
+      {"length and chunked", "POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\nhello",
+       400, ""},
+      {"chunked and length", "POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\nhello",
+       400, ""},
+      {"coding in HTTP/1.0", "POST / HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400, ""},
+      {"unknown coding before chunked",
+       "POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 501, ""},
+      {"HTTP/1.1 without Host", "GET / HTTP/1.1\r\nX-A: a\r\n\r\n", 400, ""},
+      {"two Host lines", "GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400, ""},
+      {"Host that is no host", "GET / HTTP/1.1\r\nHost: evil.example/x\r\n\r\n", 400, ""},
+      {"Host with a bad port", "GET / HTTP/1.1\r\nHost: a:80x\r\n\r\n", 400, ""},
+      {"folded header line", "GET / HTTP/1.1\r\nHost: a\r\nX-A: one\r\n two\r\n\r\n", 400, ""},
+      {"folded with a tab", "GET / HTTP/1.1\r\nX-A: one\r\n\tHost: a\r\n\r\n", 400, ""},
+      {"chunked", "POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: Chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 200,
+       "POST /|hello"},
+      {"HTTP/1.0 without Host", "GET /old HTTP/1.0\r\n\r\n", 200, "GET /old|"},
+      {"Host with a port", "GET / HTTP/1.1\r\nHost: example.com:8080\r\n\r\n", 200, "GET /|"},
+      {"Host as an IPv6 literal", "GET / HTTP/1.1\r\nHost: [::1]:8080\r\n\r\n", 200, "GET /|"},
+      {"blank inside a value", "GET / HTTP/1.1\r\nHost: a\r\nX-A: one two\r\n\r\n", 200, "GET /|"},
+  };
+  TTestServer Server;
+  int Accepted = 0;
+  for (const TCase& Case : Cases) {
+    TTestClient Client(Server.Port);
+    auto Reply = Client.Exchange(Case.Request);
+    ASSERT_TRUE(Reply) << Case.Name;
+    EXPECT_EQ(Reply->result_int(), Case.Status) << Case.Name;
+    if (Case.Status == 200) {
+      ++Accepted;
+      EXPECT_EQ(Reply->body(), Case.Echoed) << Case.Name;
+      continue;
+    }
+    EXPECT_FALSE(Reply->keep_alive()) << Case.Name;
+    EXPECT_TRUE(Client.WaitClosed()) << Case.Name;
+  }
+  EXPECT_EQ(Server.Calls, Accepted);  // no refused request and nothing smuggled behind one reached the handler
 }
 
 TEST(HttpListenerRefusal, HandsOnTheMethodsItServes) {
@@ -271,7 +331,7 @@ TEST(HttpListenerSlowClient, AnswersARequestNotCompleteWithinTheReadTimeout408) 
   THttpListenerOptions Options;
   Options.ReadTimeout = 200ms;
   TTestServer Server(Echo, Options);
-  const std::string Partial[] = {"GET / HTTP/1.1\r\nHost: a\r\n", "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc"};
+  const std::string Partial[] = {"GET / HTTP/1.1\r\nHost: a\r\n", "POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 10\r\n\r\nabc"};
   for (const std::string& Request : Partial) {
     TTestClient Client(Server.Port);
     ASSERT_TRUE(Client.Send(Request));

@@ -79,7 +79,7 @@ TEST(HttpListenerTls, AnswersASlowRequest408OverTls) {
   TTestServer Server(Answer, Options);
   TTestClient Client(Server.Port);
   ASSERT_EQ(Client.StartTls(), "");
-  ASSERT_TRUE(Client.Send("POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc"));
+  ASSERT_TRUE(Client.Send("POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 10\r\n\r\nabc"));
   auto Reply = Client.Read();
   ASSERT_TRUE(Reply);
   EXPECT_EQ(Reply->result_int(), 408);

@@ -2,6 +2,7 @@
 // the hooks the host installs, its command line, and a clean stop under load, also by a real SIGTERM.
 #include "TestCertificate.h"
 #include "TestClient.h"
+#include "TestSync.h"
 
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
@@ -23,10 +24,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <functional>
 #include <future>
+#include <iostream>
+#include <mutex>
 #include <sstream>
+#include <streambuf>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -98,6 +104,21 @@ class KVStart : public ::testing::Test {
     options.Out = &Console;
     return options;
   }
+  // Runs the host with its main loop, sends APath and answers what the console showed once the host stopped.
+  std::string ConsoleAfterRequest(const std::string& APath, unsigned AStatus) {
+    TKVStart host(Options());
+    host.Start();
+    std::thread loop([&host] { host.Run(); });
+    {
+      TTestClient client(host.Port());
+      auto reply = client.Exchange(Get(APath));
+      EXPECT_TRUE(reply && reply->result_int() == AStatus) << APath;
+    }
+    host.RequestStop();
+    loop.join();
+    host.Stop();
+    return Console.str();
+  }
   std::ostringstream Console;
 };
 
@@ -163,19 +184,35 @@ TEST_F(KVStart, AConnectionCloseHeaderLineClosesTheConnection) {
 }
 
 TEST_F(KVStart, LogLinesReachTheConsoleThroughTheMainLoop) {
-  TKVStart host(Options());
+  const std::string console = ConsoleAfterRequest("/$/nosuchcommand", 500);
+  EXPECT_NE(console.find("\nUnrecognized Command: NOSUCHCOMMAND:\n"), std::string::npos) << console;
+}
+
+// A request word with line breaks and terminal escapes stays on its one log line, escaped.
+TEST_F(KVStart, RequestDataCannotForgeLogLines) {
+  const std::string console =
+      ConsoleAfterRequest("/$/nosuch%0D%0A12:00:00%20Forged%1B%5B2J%C2%9B", 500);
+  EXPECT_NE(console.find("\nUnrecognized Command: NOSUCH\\r\\n12:00:00 FORGED\\x1b[2J\\u009b:\n"), std::string::npos)
+      << console;
+  EXPECT_EQ(console.find('\x1b'), std::string::npos);
+  EXPECT_EQ(console.find("\n12:00:00"), std::string::npos);
+}
+
+// The start-up hands its caps to the listener.
+TEST_F(KVStart, PassesItsCapsToTheListener) {
+  TKVStartOptions options = Options();
+  options.MaxConnectionsPerAddress = 1;
+  TKVStart host(options);
   host.Start();
-  std::thread loop([&host] { host.Run(); });
-  {
-    TTestClient client(host.Port());
-    auto reply = client.Exchange(Get("/$/nosuchcommand"));
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->result_int(), 500);
-  }
-  host.RequestStop();
-  loop.join();
-  host.Stop();
-  EXPECT_NE(Console.str().find("\nUnrecognized Command: NOSUCHCOMMAND:\n"), std::string::npos) << Console.str();
+  TTestClient first(host.Port());
+  ASSERT_TRUE(first.Exchange(Get("/$/ping")));
+  TTestClient second(host.Port());
+  auto refused = second.Read();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->result_int(), 503);
+  auto again = first.Exchange(Get("/$/ping"));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->result_int(), 200);
 }
 
 TEST_F(KVStart, InstallsTheHooksTheRuntimeExpectsOfItsHost) {
@@ -235,7 +272,7 @@ TEST_F(KVStart, StartingFailsClearly) {
   }
   gServerControllerClass = &TStartTestController::StaticClass();
   TKVStartOptions options = Options();
-  options.SSLPort = FreePort();  // HTTPS without its certificate
+  options.SSLPort = 9443;  // HTTPS without its certificate: refused before anything is bound
   TKVStart host(options);
   try {
     host.Start();
@@ -255,19 +292,74 @@ TEST(KVStartCommandLine, ReadsTheSwitchesAndRefusesAnythingElse) {
   const TKVStartOptions defaults = parse({});
   EXPECT_EQ(defaults.Port, -1);
   EXPECT_EQ(defaults.SSLPort, -1);
+  EXPECT_EQ(defaults.Workers, 0);
+  EXPECT_EQ(defaults.MaxConnections, 0);
   const TKVStartOptions all =
-      parse({"--port", "0", "--ssl-port", "9443", "--threads", "8", "--tls-cert", "c.pem", "--tls-key", "k.pem"});
+      parse({"--port", "0", "--ssl-port", "9443", "--threads", "8", "--workers", "32", "--max-connections", "500",
+             "--max-connections-per-address", "50", "--body-memory", "64", "--tls-cert", "c.pem", "--tls-key",
+             "k.pem"});
   EXPECT_EQ(all.Port, 0);
   EXPECT_EQ(all.SSLPort, 9443);
   EXPECT_EQ(all.Threads, 8);
+  EXPECT_EQ(all.Workers, 32);
+  EXPECT_EQ(all.MaxConnections, 500);
+  EXPECT_EQ(all.MaxConnectionsPerAddress, 50);
+  EXPECT_EQ(all.BodyMemoryMiB, 64);
   EXPECT_EQ(all.CertFile, "c.pem");
   EXPECT_EQ(all.KeyFile, "k.pem");
   const std::vector<std::vector<std::string>> refused = {
-      {"--port"}, {"--port", "65536"}, {"--port", "x"}, {"--ssl-port", "0"}, {"--threads", "0"}, {"--bogus"}, {"8888"}};
+      {"--port"}, {"--port", "65536"}, {"--port", "x"}, {"--ssl-port", "0"}, {"--threads", "0"}, {"--workers", "0"},
+      {"--max-connections", "0"}, {"--max-connections-per-address", "-1"}, {"--body-memory", "0"}, {"--bogus"},
+      {"8888"}};
   for (const auto& args : refused) EXPECT_THROW(parse(args), EKVException) << args[0];
 }
 
 // ---- stopping under load ------------------------------------------------------------------------------------------------
+
+// Standard output while it lives, kept for the test: the stand-alone program prints where it listens there.
+class TConsoleCapture : private std::streambuf {
+ public:
+  TConsoleCapture() : FSaved(std::cout.rdbuf(this)) {}
+  ~TConsoleCapture() override { std::cout.rdbuf(FSaved); }
+
+  // The port of the first "Listening on http://address:port/" line; 0 when none came.
+  std::uint16_t WaitForPort() {
+    constexpr std::string_view prefix = "Listening on http://";
+    std::unique_lock lock(FMutex);
+    std::size_t at = std::string::npos;
+    FChanged.wait_for(lock, SyncLimit, [&] {
+      at = FText.find(prefix);
+      return at != std::string::npos && FText.find('\n', at) != std::string::npos;
+    });
+    if (at == std::string::npos) return 0;
+    const std::string line = FText.substr(at, FText.find('\n', at) - at);
+    const std::size_t colon = line.rfind(':');
+    return static_cast<std::uint16_t>(std::stoi(line.substr(colon + 1)));
+  }
+  std::string Text() {
+    std::lock_guard guard(FMutex);
+    return FText;
+  }
+
+ private:
+  int_type overflow(int_type ACh) override {
+    if (ACh == traits_type::eof()) return traits_type::not_eof(ACh);
+    const char ch = traits_type::to_char_type(ACh);
+    xsputn(&ch, 1);
+    return ACh;
+  }
+  std::streamsize xsputn(const char* AData, std::streamsize ACount) override {
+    std::lock_guard guard(FMutex);
+    FText.append(AData, static_cast<std::size_t>(ACount));
+    FChanged.notify_all();
+    return ACount;
+  }
+
+  std::streambuf* FSaved;
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::string FText;
+};
 
 // Clients that ping on keep-alive connections until their connection ends; they count complete answers and
 // answers that were not a complete 200.
@@ -281,7 +373,10 @@ class TPingers {
           for (;;) {
             auto reply = client.Exchange(Get("/$/ping"));
             if (!reply) return;
-            (reply->result_int() == 200 ? FAnswered : FWrong)++;
+            if (reply->result_int() == 200)
+              FAnswered.Add();
+            else
+              ++FWrong;
           }
         } catch (const std::exception&) {
           // A connection refused once the host stops is the end of this client.
@@ -293,15 +388,12 @@ class TPingers {
     for (std::thread& thread : FThreads)
       if (thread.joinable()) thread.join();
   }
-  bool WaitForAnswers(int ACount) {
-    for (int i = 0; i < 1000 && FAnswered < ACount; ++i) std::this_thread::sleep_for(10ms);
-    return FAnswered >= ACount;
-  }
-  int Answered() const { return FAnswered; }
+  bool WaitForAnswers(int ACount) { return FAnswered.WaitFor(ACount); }
+  int Answered() const { return FAnswered.Get(); }
   int Wrong() const { return FWrong; }
 
  private:
-  std::atomic<int> FAnswered{0};
+  TCount FAnswered;
   std::atomic<int> FWrong{0};
   std::vector<std::thread> FThreads;
 };
@@ -324,23 +416,17 @@ TEST_F(KVStart, StopsCleanlyWhileRequestsArrive) {
 }
 
 TEST_F(KVStart, ExecuteStopsOnSIGTERMUnderLoad) {
-  const std::uint16_t port = FreePort();
-  std::string portText = std::to_string(port);
-  std::vector<std::string> args{"program", "--port", portText, "--threads", "4"};
+  // The program binds an ephemeral port and says which on standard output.
+  TConsoleCapture console;
+  std::vector<std::string> args{"program", "--port", "0", "--threads", "4"};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   auto run = std::async(std::launch::async, [&argv] { return TKVStart::Execute(static_cast<int>(argv.size()), argv.data()); });
-
-  bool up = false;
-  for (int i = 0; i < 500 && !up; ++i) {
-    try {
-      TTestClient probe(port);
-      up = static_cast<bool>(probe.Exchange(Get("/$/ping")));
-    } catch (const std::runtime_error&) {
-      std::this_thread::sleep_for(10ms);
-    }
+  const std::uint16_t port = console.WaitForPort();
+  if (port == 0) {
+    ::kill(::getpid(), SIGTERM);  // the program must end before the test can
+    FAIL() << console.Text();
   }
-  ASSERT_TRUE(up);
   TPingers pingers(port, 8);
   ASSERT_TRUE(pingers.WaitForAnswers(200));
   ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);

@@ -31,9 +31,19 @@ std::chrono::milliseconds Left(TClock::time_point Deadline) {
 
 }  // namespace
 
-TTestClient::TTestClient(std::uint16_t Port) {
+TTestClient::TTestClient(std::uint16_t Port, const char* SourceAddress) {
   FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (FSocket < 0) throw std::runtime_error("socket() failed");
+  if (SourceAddress != nullptr) {
+    sockaddr_in Source{};
+    Source.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, SourceAddress, &Source.sin_addr) != 1 ||
+        ::bind(FSocket, reinterpret_cast<const sockaddr*>(&Source), sizeof Source) != 0) {
+      ::close(FSocket);
+      FSocket = -1;
+      throw std::runtime_error(std::string("cannot bind ") + SourceAddress);
+    }
+  }
   sockaddr_in Address{};
   Address.sin_family = AF_INET;
   Address.sin_port = htons(Port);

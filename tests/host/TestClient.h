@@ -27,8 +27,9 @@ struct TTlsClientOptions {
 
 class TTestClient {
  public:
-  // Connects to 127.0.0.1:Port; throws std::runtime_error when that fails.
-  explicit TTestClient(std::uint16_t Port);
+  // Connects to 127.0.0.1:Port, from SourceAddress when given (another loopback address, such as 127.0.0.2, is
+  // another client to the listener); throws std::runtime_error when that fails.
+  explicit TTestClient(std::uint16_t Port, const char* SourceAddress = nullptr);
   ~TTestClient();
   TTestClient(const TTestClient&) = delete;
   TTestClient& operator=(const TTestClient&) = delete;

@@ -1,0 +1,231 @@
+// What keeps the listener serving when handlers block or clients take more than their share: handlers on a worker
+// pool apart from the network threads, the caps on connections (all together and per client address) and the cap
+// on request bodies held in memory. Each cap is set small, driven past, and the refusal asserted together with
+// connections already established still being served.
+#include "TestClient.h"
+#include "TestServer.h"
+#include "TestSync.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace korvella::test {
+namespace {
+
+namespace http = boost::beast::http;
+
+// A refusal for want of room: 503 with Retry-After, and the connection closed.
+void ExpectBusy(TTestClient& Client, std::optional<TResponse> Reply, const std::string& Name) {
+  ASSERT_TRUE(Reply) << Name;
+  EXPECT_EQ(Reply->result_int(), 503) << Name;
+  EXPECT_FALSE((*Reply)[http::field::retry_after].empty()) << Name;
+  EXPECT_FALSE(Reply->keep_alive()) << Name;
+  EXPECT_TRUE(Client.WaitClosed()) << Name;
+}
+
+// Each connection asks once and must get its own answer.
+void ExpectServed(std::vector<std::unique_ptr<TTestClient>>& Clients, const std::string& Path) {
+  for (std::size_t Index = 0; Index < Clients.size(); ++Index) {
+    auto Reply = Clients[Index]->Exchange(Get(Path));
+    ASSERT_TRUE(Reply) << Path << " " << Index;
+    EXPECT_EQ(Reply->body(), "GET " + Path + "|") << Index;
+  }
+}
+
+std::vector<std::unique_ptr<TTestClient>> Connect(std::uint16_t Port, int Count, const char* From = nullptr) {
+  std::vector<std::unique_ptr<TTestClient>> Clients;
+  for (int Index = 0; Index < Count; ++Index) Clients.push_back(std::make_unique<TTestClient>(Port, From));
+  return Clients;
+}
+
+// A new connection is served once the listener has let go of a closed one; until then it is refused.
+bool ServedOnceRoomIsMade(std::uint16_t Port, const char* From = nullptr) {
+  for (int Attempt = 0; Attempt < 2000; ++Attempt) {
+    TTestClient Client(Port, From);
+    auto Reply = Client.Exchange(Get("/again"));
+    if (Reply && Reply->result_int() == 200) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+// Three of four workers are held by handlers that block; the network thread keeps reading and writing for every
+// other connection, and the one free worker answers them all. With handlers on the network thread, the first
+// blocked handler would have stalled every connection.
+TEST(HttpListenerWorkers, BlockedHandlersHoldUpNoOtherConnection) {
+  constexpr int Blocked = 3;
+  constexpr int Others = 100;
+  constexpr int Rounds = 5;
+  TGate Gate;
+  std::mutex IdsMutex;
+  std::set<std::thread::id> OtherThreads;
+  THttpListenerOptions Options;
+  Options.Threads = 1;
+  Options.Workers = Blocked + 1;
+  TTestServer Server(
+      [&](TWebRequest& Request, TWebResponse& Response) {
+        if (Request.PathInfo() == "/block") {
+          Gate.Pass();
+        } else {
+          std::lock_guard Guard(IdsMutex);
+          OtherThreads.insert(std::this_thread::get_id());
+        }
+        Echo(Request, Response);
+      },
+      Options);
+  auto Blockers = Connect(Server.Port, Blocked);
+  for (auto& Client : Blockers) ASSERT_TRUE(Client->Send(Get("/block")));
+  ASSERT_TRUE(Gate.WaitForWaiting(Blocked));
+
+  auto Clients = Connect(Server.Port, Others);
+  for (int Round = 0; Round < Rounds; ++Round) {
+    for (int Index = 0; Index < Others; ++Index) ASSERT_TRUE(Clients[Index]->Send(Get("/r" + std::to_string(Round))));
+    for (int Index = 0; Index < Others; ++Index) {
+      auto Reply = Clients[Index]->Read();
+      ASSERT_TRUE(Reply) << Round << " " << Index;
+      EXPECT_EQ(Reply->body(), "GET /r" + std::to_string(Round) + "|");
+    }
+  }
+  EXPECT_EQ(Gate.Waiting(), Blocked);  // still blocked while all of that was served
+  EXPECT_EQ(OtherThreads.size(), 1u);  // the pool has the size asked for: one worker was left
+
+  Gate.Open();
+  for (auto& Client : Blockers) {
+    auto Reply = Client->Read();
+    ASSERT_TRUE(Reply);
+    EXPECT_EQ(Reply->body(), "GET /block|");
+  }
+}
+
+TEST(HttpListenerCaps, RefusesConnectionsBeyondTheTotalCap) {
+  THttpListenerOptions Options;
+  Options.MaxConnections = 3;
+  TTestServer Server(Echo, Options);
+  auto Established = Connect(Server.Port, 3);
+  ExpectServed(Established, "/first");
+
+  for (const char* From : {"127.0.0.1", "127.0.0.2"}) {
+    TTestClient Extra(Server.Port, From);
+    ExpectBusy(Extra, Extra.Read(), From);
+  }
+  ExpectServed(Established, "/still");
+  EXPECT_EQ(Server.Calls, 6);
+
+  Established.back()->Close();
+  Established.pop_back();
+  EXPECT_TRUE(ServedOnceRoomIsMade(Server.Port));
+  ExpectServed(Established, "/after");
+}
+
+TEST(HttpListenerCaps, RefusesConnectionsBeyondThePerAddressCap) {
+  THttpListenerOptions Options;
+  Options.MaxConnectionsPerAddress = 2;
+  TTestServer Server(Echo, Options);
+  auto First = Connect(Server.Port, 2, "127.0.0.1");
+  ExpectServed(First, "/one");
+
+  TTestClient Extra(Server.Port, "127.0.0.1");
+  ExpectBusy(Extra, Extra.Read(), "third from one address");
+  auto Second = Connect(Server.Port, 2, "127.0.0.2");  // another client has its own share
+  ExpectServed(Second, "/two");
+  ExpectServed(First, "/one-still");
+
+  First.back()->Close();
+  First.pop_back();
+  EXPECT_TRUE(ServedOnceRoomIsMade(Server.Port, "127.0.0.1"));
+  ExpectServed(First, "/one-after");
+}
+
+// A body goes beyond the cap on body memory when the bodies already held and its own declared length (or the
+// chunks announced so far) would not fit: 503 before it is read, while small posts and bodies that fit go on.
+TEST(HttpListenerCaps, RefusesBodiesBeyondTheBodyMemory) {
+  constexpr std::size_t KiB = 1024;
+  THttpListenerOptions Options;
+  Options.MaxBodyBytes = 64 * KiB;
+  Options.MaxBodyBytesTotal = 100 * KiB;
+  TTestServer Server(Echo, Options);
+  const auto Head = [](std::size_t Length, std::string_view Extra = "") {
+    return "POST /up HTTP/1.1\r\nHost: a\r\nContent-Length: " + std::to_string(Length) + "\r\n" + std::string(Extra) +
+           "\r\n";
+  };
+  const auto Chunk = [](std::size_t Size) {
+    char Hex[16];
+    std::snprintf(Hex, sizeof Hex, "%zx", Size);
+    return std::string(Hex) + "\r\n" + std::string(Size, 'c') + "\r\n";
+  };
+  // Holds 60 KiB of body memory until its body is sent: the 100 Continue comes once the memory is held.
+  const auto Hold = [&](TTestClient& Client, std::size_t Length) {
+    ASSERT_TRUE(Client.Send(Head(Length, "Expect: 100-continue\r\n")));
+    auto Interim = Client.Read();
+    ASSERT_TRUE(Interim);
+    ASSERT_EQ(Interim->result_int(), 100);
+  };
+  const auto Finish = [](TTestClient& Client, std::size_t Length) {
+    auto Reply = Client.Exchange(std::string(Length, 'h'));
+    ASSERT_TRUE(Reply);
+    EXPECT_EQ(Reply->result_int(), 200);
+    EXPECT_EQ(Reply->body().size(), std::string("POST /up|").size() + Length);
+  };
+
+  TTestClient Holder(Server.Port);
+  Hold(Holder, 60 * KiB);
+  struct TCase {
+    const char* Name;
+    std::string Request;
+    unsigned Status;
+  };
+  const std::string ChunkedHead = "POST /up HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const TCase Cases[] = {
+      {"declared length beyond the room", Head(60 * KiB) + std::string(60 * KiB, 'x'), 503},
+      {"one chunk beyond the room", ChunkedHead + Chunk(60 * KiB) + "0\r\n\r\n", 503},
+      {"chunks adding up beyond the room", ChunkedHead + Chunk(30 * KiB) + Chunk(30 * KiB) + "0\r\n\r\n", 503},
+      {"small post, not counted", Head(1 * KiB) + std::string(1 * KiB, 's'), 200},
+      {"body that fits", Head(30 * KiB) + std::string(30 * KiB, 'f'), 200},
+      {"chunks that fit", ChunkedHead + Chunk(20 * KiB) + Chunk(20 * KiB) + "0\r\n\r\n", 200},
+  };
+  for (const TCase& Case : Cases) {
+    TTestClient Client(Server.Port);
+    auto Reply = Client.Exchange(Case.Request);
+    if (Case.Status == 503) {
+      ExpectBusy(Client, std::move(Reply), Case.Name);
+      continue;
+    }
+    ASSERT_TRUE(Reply) << Case.Name;
+    EXPECT_EQ(Reply->result_int(), Case.Status) << Case.Name;
+  }
+  Finish(Holder, 60 * KiB);
+
+  // Everything refused or served has given its memory back: the whole cap can be held again at once.
+  TTestClient Large(Server.Port);
+  TTestClient Rest(Server.Port);
+  Hold(Large, 64 * KiB);
+  Hold(Rest, 36 * KiB);
+  Finish(Large, 64 * KiB);
+  Finish(Rest, 36 * KiB);
+}
+
+TEST(HttpListenerCaps, RefusesSettingsItCouldNotServeWith) {
+  const auto Refused = [](auto Change) {
+    THttpListenerOptions Options;
+    Change(Options);
+    THttpListener Listener(Options, Echo);
+    EXPECT_THROW(Listener.Start(), EHttpListenerError);
+    EXPECT_FALSE(Listener.Active());
+  };
+  Refused([](THttpListenerOptions& O) { O.Threads = 0; });
+  Refused([](THttpListenerOptions& O) { O.Workers = -1; });
+  Refused([](THttpListenerOptions& O) { O.MaxConnections = 0; });
+  Refused([](THttpListenerOptions& O) { O.MaxConnectionsPerAddress = 0; });
+  Refused([](THttpListenerOptions& O) { O.MaxBodyBytesTotal = O.MaxBodyBytes - 1; });
+}
+
+}  // namespace
+}  // namespace korvella::test
