@@ -38,6 +38,7 @@ void TDemoMainForm::GenerateForm(TKVRenderStream* AStream) {
   page += HiddenField(FormNameField, Name());
   page += HiddenField(SessionIDField, session->AppID());
   page += HiddenField(TrackIDField, IntToStr(session->TrackID));
+  page += HiddenField(ProofTokenField, session->ProofToken());
   page += kPageTail;
   AStream->WriteString(page);
 }

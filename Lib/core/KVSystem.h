@@ -62,6 +62,10 @@ std::string IncludeTrailingPathDelim(std::string_view APath);
 // ARaiseOnFailure: Exception "MakeDirectory cannot create directory " + the path. An empty path always fails:
 // with ARaiseOnFailure by that exception, otherwise by EAbort.
 bool MakeDirectory(const std::string& APath, bool ARaiseOnFailure);
+// Creates the folder and every missing parent readable, writable and searchable by the process's user only (0700);
+// folders that exist already are left as they are. Raises Exception "MakeDirectory cannot create directory " + the
+// path on failure.
+void MakePrivateDirectory(const std::string& APath);
 // The current folder with a trailing "/".
 std::string GetCurrentPath();
 // The system temporary folder with a trailing "/".

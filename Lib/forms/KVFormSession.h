@@ -28,6 +28,9 @@ class IKVFormSession {
   // Where pages find the built-in files, and the session's application URL base.
   virtual std::string GetInternalURLBase() const = 0;
   virtual std::string GetAppURLBase() const = 0;
+  // The session's proof token: every page writes it into the hidden field "KV_Token" of its form, so that the
+  // requests the page sends prove they come from it (see KVProtocol.h).
+  virtual std::string GetProofToken() const = 0;
 
  protected:
   ~IKVFormSession() = default;

@@ -212,6 +212,11 @@ class KVServerRoad : public ::testing::Test {
     session->Unlock();
     return session;
   }
+  // The field that proves a request comes from the session's own page ("" for no session).
+  static std::string Proof(const std::string& AID) {
+    TKVApplication* session = GSessions->LookUp(AID);
+    return session != nullptr ? "&KV_Token=" + session->ProofToken() : std::string();
+  }
   static THTTPHeaders CookiesOf(const std::string& AID, std::uint32_t ATrack = 0) {
     return {{"Cookie", "KV_CustomTrackID=" + AID + "; " + SessionCookieName() + "=" + AID + "_" +
                            std::to_string(ATrack) + "; KV_CookieCheck_=Enabled"}};
@@ -363,6 +368,8 @@ TEST_F(KVServerRoad, APlainRequestIsSentToTheSecurePortWhenTheSettingSaysSo) {
 // ---- start and the size probe -----------------------------------------------------------------------------------------
 
 std::string SizeProbe(const std::string& AAction, const std::string& AID) {
+  const TKVApplication* session = GSessions->LookUp(AID);
+  const std::string token = session != nullptr ? session->ProofToken() : std::string();
   return "<HTML><HEAD><TITLE></TITLE><meta http-equiv=\"cache-control\" content=\"no-cache\">\r\n"
          "<meta http-equiv=\"pragma\" content=\"no-cache\">\r\n<SCRIPT>\r\n"
          "var ie4 = (document.all)? true:false;\r\nvar ns6 = (document.getElementById)? true && !ie4:false;\r\n"
@@ -376,7 +383,8 @@ std::string SizeProbe(const std::string& AAction, const std::string& AID) {
          RSNoJSSupport + "</NOSCRIPT>\r\n<form method=post action=\"" + AAction +
          "\">\r\n<input type=hidden name=\"KV_width\">\r\n<input type=hidden name=\"KV_height\">\r\n"
          "<input type=hidden name=\"KV_SessionID_\" value=\"" + AID +
-         "\">\r\n<input type=hidden name=\"KV_TrackID_\" value=\"0\">\r\n</form></BODY></HTML>";
+         "\">\r\n<input type=hidden name=\"KV_TrackID_\" value=\"0\">\r\n"
+         "<input type=hidden name=\"KV_Token\" value=\"" + token + "\">\r\n</form></BODY></HTML>";
 }
 
 TEST_F(KVServerRoad, AStartAnswersTheSizeProbeWithTheNewSessionsIdsAndCookies) {
@@ -412,14 +420,20 @@ TEST_F(KVServerRoad, AStartFormThatIsNoPageIsReachedThroughARedirect) {
   ExpectNothingHeld();
 }
 
-TEST_F(KVServerRoad, StartingAgainEndsTheBrowsersLiveSessionUnlessSeveralAreAllowed) {
+// A start from the session's own page ends the browser's live session; a start from anywhere else (another site's
+// link) leaves it to its time-out, and so does one while several sessions per user are allowed.
+TEST_F(KVServerRoad, StartingAgainEndsTheBrowsersLiveSessionOnlyWithItsProof) {
   const std::string first = LiveSession()->AppID();
   Get("/$/start", CookiesOf(first));
+  EXPECT_NE(GSessions->LookUp(first), nullptr) << "no proof: the session stays";
+  Get("/$/start?KV_Token=" + GSessions->LookUp(LiveSession()->AppID())->ProofToken(), CookiesOf(first));
+  EXPECT_NE(GSessions->LookUp(first), nullptr) << "another session's proof: the session stays";
+  Get("/$/start?" + Proof(first).substr(1), CookiesOf(first));
   EXPECT_EQ(GSessions->LookUp(first), nullptr);
 
   Controller->AllowMultipleSessionsPerUser = true;
   const std::string second = LiveSession()->AppID();
-  Get("/$/start", CookiesOf(second));
+  Get("/$/start?" + Proof(second).substr(1), CookiesOf(second));
   EXPECT_NE(GSessions->LookUp(second), nullptr);
   ExpectNothingHeld();
 }
@@ -445,20 +459,31 @@ TEST_F(KVServerRoad, CredentialsWithAStartReturnToTheLiveSessionInsteadOfStartin
 
 // ---- stop ---------------------------------------------------------------------------------------------------------------
 
-TEST_F(KVServerRoad, StopEndsTheSessionAndRedirectsToItsTarget) {
+TEST_F(KVServerRoad, StopEndsTheSessionAndRedirectsOnlyWithinItsOwnHost) {
   const struct {
     const char* Target;
     int Status;
     const char* Location;
   } cases[] = {
       {"/_s_.example.com/page", 302, "https://example.com/page"},
-      {"/_S_.example.com/page", 302, "https://example.com/page"},
+      {"/_S_.Example.COM:8443/page", 302, "https://Example.COM:8443/page"},
       {"/example.com/page", 302, "http://example.com/page"},
+      {"//page?x=1", 302, "/page"},
       {"", 200, ""},
+      // Another host, or what only looks like this one: the session ends, the browser goes nowhere.
+      {"/evil.example/page", 200, ""},
+      {"/_s_.evil.example/page", 200, ""},
+      {"/example.com.evil.example/page", 200, ""},
+      {"/example.com@evil.example/page", 200, ""},
+      {"/example.com:80@evil.example/page", 200, ""},
+      {"///evil.example/page", 200, ""},
   };
   for (const auto& c : cases) {
     const std::string id = LiveSession()->AppID();
-    const TExchange x = Get("/$/stop/" + id + c.Target, CookiesOf(id, 4));
+    THTTPHeaders headers = CookiesOf(id, 4);
+    headers.push_back({"Host", "example.com:8080"});
+    const std::string separator = std::string(c.Target).find('?') == std::string::npos ? "?" : "&";
+    const TExchange x = Get("/$/stop/" + id + c.Target + separator + Proof(id).substr(1), headers);
     EXPECT_EQ(x.Status(), c.Status) << c.Target;
     EXPECT_EQ(x.Header("Location"), c.Location) << c.Target;
     EXPECT_EQ(GSessions->LookUp(id), nullptr) << c.Target;
@@ -480,12 +505,12 @@ TEST_F(KVServerRoad, ASubmitRunsOnTheLockedSessionAndDropsValuesOfAnotherForm) {
   TKVApplication* session = LiveSession();
   session->TrackID = 3;
   const std::string id = session->AppID();
-  Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=3&KV_FormName=Main&x=1");
+  Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=3&KV_FormName=Main&x=1" + Proof(id));
   EXPECT_EQ(Trace, (std::vector<std::string>{"execute:Main"}));
-  EXPECT_EQ(gProbe.Params, "KV_TrackID_=3\r\nKV_FormName=Main\r\nx=1\r\n");
+  EXPECT_EQ(gProbe.Params, "KV_TrackID_=3\r\nKV_FormName=Main\r\nx=1\r\n") << "the proof is no posted value";
   EXPECT_TRUE(gProbe.SessionLocked);
   Trace.clear();
-  Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=4&KV_FormName=Other&x=1");
+  Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=4&KV_FormName=Other&x=1" + Proof(id));
   EXPECT_EQ(Trace, (std::vector<std::string>{"execute:Main"}));
   EXPECT_EQ(gProbe.Params, "");
   ExpectNothingHeld();
@@ -496,27 +521,24 @@ TEST_F(KVServerRoad, ASubmitRunsOnTheLockedSessionAndDropsValuesOfAnotherForm) {
 TEST_F(KVServerRoad, APostedValueWithALineBreakStaysOneValue) {
   Controller->CharSet = "UTF-8";
   const std::string id = LiveSession()->AppID();
-  Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=0&KV_FormName=Main&note=a%0D%0AKV_FormName%3Devil");
+  Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=0&KV_FormName=Main&note=a%0D%0AKV_FormName%3Devil" + Proof(id));
   EXPECT_EQ(gProbe.ParamCount, 3);
   EXPECT_EQ(gProbe.Note, "a\r\nKV_FormName=evil");
 }
 
-TEST_F(KVServerRoad, TrackIdsOutsideTheirRangeFailOrCountZeroByCommand) {
+// A number from a request outside its range is as malformed as text that is none: it counts 0, and no client ever
+// sees a range error's text.
+TEST_F(KVServerRoad, TrackIdsOutsideTheirRangeCountAsMalformed) {
   const std::string id = LiveSession()->AppID();
-  const struct {
-    const char* Target;
-    int Status;
-    std::vector<std::string> Trace;
-  } cases[] = {
-      {"/$/", 500, {}},
-      {"/$/callback", 500, {}},
-      {"/$/update", 200, {"execute:Main"}},
-  };
-  for (const auto& c : cases) {
-    Trace.clear();
-    const TExchange x = Send("POST", c.Target, CookiesOf(id), "KV_TrackID_=4294967296");
-    EXPECT_EQ(x.Status(), c.Status) << c.Target;
-    EXPECT_EQ(Trace, c.Trace) << c.Target;
+  for (const char* target : {"/$/", "/$/callback", "/$/update"}) {
+    for (const char* track : {"4294967296", "-1", "99999999999999999999", "x"}) {
+      Trace.clear();
+      const TExchange x = Send("POST", target, CookiesOf(id), std::string("KV_TrackID_=") + track + Proof(id));
+      EXPECT_EQ(x.Status(), 200) << target << " " << track;
+      EXPECT_EQ(Trace, std::vector<std::string>{"execute:Main"}) << target << " " << track;
+      EXPECT_EQ(x.Body().find("Range"), std::string::npos) << x.Body();
+      GSessions->LookUp(id)->TrackID = 0;
+    }
   }
   ExpectNothingHeld();
 }
@@ -591,7 +613,7 @@ TEST_F(KVServerRoad, EveryRoadReleasesTheSessionItHolds) {
     const std::string id = LiveSession(c.Form)->AppID();
     gProbe.ExecFailure = c.ExecFailure;
     gProbe.RenderFailure = c.RenderFailure;
-    const TExchange x = Send("POST", c.Target, CookiesOf(id), "KV_TrackID_=0&KV_FormName=Main");
+    const TExchange x = Send("POST", c.Target, CookiesOf(id), "KV_TrackID_=0&KV_FormName=Main" + Proof(id));
     EXPECT_EQ(x.Status(), c.Status) << c.Name;
     ExpectNothingHeld();
   }
@@ -635,13 +657,24 @@ TEST_F(KVServerRoad, ARawResponderWorksOnTheBrowsersSessionUnderItsLock) {
 
 // ---- failures ------------------------------------------------------------------------------------------------------------
 
-TEST_F(KVServerRoad, AnUnknownCommandIsAServerErrorWithItsTextEscaped) {
-  const TExchange x = Get("/$/%3Cimg%20src=x%20onerror=alert(1)%3E");
-  EXPECT_EQ(x.Status(), 500);
-  EXPECT_EQ(x.Reply().Reason, "Server error");
-  EXPECT_EQ(x.Header("Pragma"), "no-cache");
-  EXPECT_EQ(x.Body().find("<IMG"), std::string::npos);
-  EXPECT_NE(x.Body().find("Unrecognized Command: : &lt;IMG SRC=X ONERROR=ALERT(1)&gt;:"), std::string::npos);
+// The page of an unknown command says so in the framework's own words; what the client sent goes to the log only.
+TEST_F(KVServerRoad, AnUnknownCommandIsAServerErrorThatRepeatsNothingTheClientSent) {
+  std::vector<std::string> lines;
+  GLogProcedure = [&lines](const std::string& AMsg, bool) { lines.push_back(AMsg); };
+  Controller->MakeGUIActive();
+  for (const char* word : {"%3Cimg%20src=x%20onerror=alert(1)%3E", "a%00b%0d%0aX-Evil:%201"}) {
+    const TExchange x = Get(std::string("/$/") + word);
+    EXPECT_EQ(x.Status(), 500);
+    EXPECT_EQ(x.Reply().Reason, "Server error");
+    EXPECT_EQ(x.Header("Pragma"), "no-cache");
+    EXPECT_NE(x.Body().find("Unrecognized Command"), std::string::npos) << x.Body();
+    for (const char* echo : {"IMG", "img", "EVIL"})
+      EXPECT_EQ(x.Body().find(echo), std::string::npos) << word << ": " << x.Body();
+    EXPECT_EQ(x.Body().find('\0'), std::string::npos);
+  }
+  Server->LogQueue().Drain();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0].find("<IMG SRC=X ONERROR=ALERT(1)>"), std::string::npos) << "the log keeps the word";
 }
 
 TEST_F(KVServerRoad, TheMessageUnitWritesTheErrorPageWhenItIsThere) {
@@ -656,7 +689,7 @@ TEST_F(KVServerRoad, TheMessageUnitWritesTheErrorPageWhenItIsThere) {
   };
   EXPECT_EQ(Get("/$/foo").Body(), "template page");
   EXPECT_EQ(name, "Error");
-  EXPECT_EQ(message, "Unrecognized Command: : FOO:");
+  EXPECT_EQ(message, "Unrecognized Command");
   EXPECT_TRUE(withException);
 }
 
@@ -668,7 +701,7 @@ TEST_F(KVServerRoad, OnExceptionDecidesWhetherTheServerErrorReplyIsWritten) {
       Handled = handle;
     };
     const TExchange x = Get("/$/foo");
-    EXPECT_EQ(seen, "Unrecognized Command: : FOO:");
+    EXPECT_EQ(seen, "Unrecognized Command");
     EXPECT_EQ(x.Status(), handle ? 200 : 500);
   }
 }
@@ -877,7 +910,7 @@ TEST_F(KVServerRoadAuth, AStopWithWrongCredentialsEndsTheSession) {
   const std::string id = LiveSession()->AppID();
   THTTPHeaders headers = CookiesOf(id);
   headers.push_back({"Authorization", "Basic dTp4"});
-  ExpectAuthFailed(Get("/$/stop/" + id, headers));
+  ExpectAuthFailed(Get("/$/stop/" + id + "?" + Proof(id).substr(1), headers));
   EXPECT_EQ(GSessions->LookUp(id), nullptr);
   ExpectNothingHeld();
 }

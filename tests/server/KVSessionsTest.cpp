@@ -144,9 +144,10 @@ TEST_F(SessionsTest, TheGuardMarksAccessAndUnlocksOnEveryRoad) {
 TEST_F(SessionsTest, TaggedNamesFindOneSessionInAnyCaseAndNeverTwo) {
   TKVApplication* session = RegisteredSession();
   TKVApplication* other = RegisteredSession();
+  const std::string otherTag = other->TaggedSessionName();
   EXPECT_TRUE(session->SetTaggedSessionName("Report-Viewer"));
   EXPECT_FALSE(other->SetTaggedSessionName("report-viewer")) << "the name already leads to a session";
-  EXPECT_EQ(other->TaggedSessionName(), other->AppID());
+  EXPECT_EQ(other->TaggedSessionName(), otherTag);
   {
     TKVSessionLock found(GSessions->LookupByTaggedNameAndLock("REPORT-VIEWER"));
     EXPECT_EQ(found.Get(), session);
@@ -163,7 +164,8 @@ TEST_F(SessionsTest, TaggedNamesFindOneSessionInAnyCaseAndNeverTwo) {
   late->Unlock();
   GSessions->AddSessionAndLock(clash.get());
   clash->Unlock();
-  EXPECT_EQ(clash->TaggedSessionName(), clash->AppID()) << "the later one falls back to its id";
+  EXPECT_NE(UpperCase(clash->TaggedSessionName()), "LATE-NAME") << "the later one gets a random name of its own";
+  EXPECT_EQ(clash->TaggedSessionName().size(), 28u);
   clash.release();
 
   EXPECT_TRUE(GSessions->Terminate(session->AppID()));
@@ -227,11 +229,15 @@ TEST_F(SessionsTest, TheListSnapshotHoldsTheRegistryUntilReleased) {
   RegisteredSession();
   const std::vector<TKVApplication*>& all = GSessions->LockList();
   EXPECT_EQ(all.size(), 2u);
-  auto waiting = std::async(std::launch::async, [] { return GSessions->Count(); });
+  auto waiting = std::async(std::launch::async, [] {
+    std::vector<TKVApplication*> sessions;
+    GSessions->GetList(sessions);
+    return sessions.size();
+  });
   EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout)
       << "another thread waits for the registry while the list is held";
   GSessions->UnLockList();
-  EXPECT_EQ(waiting.get(), 2);
+  EXPECT_EQ(waiting.get(), 2u);
   std::vector<TKVApplication*> copy;
   GSessions->GetList(copy);
   EXPECT_EQ(copy.size(), 2u);
