@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "platform/classes/TypInfo.h"
+#include "platform/rtl/Escape.h"
 #include "platform/rtl/Resources.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -210,7 +211,8 @@ void FileAppend(const std::string& AFileName, std::string_view AText) {
 
 void LogFileAppend(std::string_view AText, std::string_view AExtension) {
   const std::lock_guard lock(GCSLogFile);
-  const std::string line = DateTimeToStr(Now()) + " " + std::string(AText) + "\r\n";
+  // One call, one line: text from requests cannot end the line or forge another.
+  const std::string line = DateTimeToStr(Now()) + " " + EscapeForLog(AText) + "\r\n";
   FileAppend(gsAppPath + gsAppName + "." + std::string(AExtension), line);
 }
 

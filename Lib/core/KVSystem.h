@@ -75,7 +75,8 @@ std::string TempPath();
 
 // Appends the bytes of AText to the file, creating it when missing.
 void FileAppend(const std::string& AFileName, std::string_view AText);
-// Under GCSLogFile appends "<date time> <AText>\r\n" to gsAppPath + gsAppName + "." + AExtension.
+// Under GCSLogFile appends "<date time> <AText>\r\n" to gsAppPath + gsAppName + "." + AExtension, with the control
+// characters of AText escaped (EscapeForLog), so that one call always writes one line.
 void LogFileAppend(std::string_view AText, std::string_view AExtension);
 // Creates (or truncates) the file and writes AText. An existing file without AOverwrite raises Exception
 // AFileName + " already exists.".
