@@ -263,6 +263,8 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   void Lock() { FLock->Enter(); }
   bool TryLock() { return FLock->TryEnter(); }
   void Unlock() { FLock->Leave(); }
+  // Requests waiting for the session's lock now.
+  int LockWaiters() const noexcept { return FLock->Waiters(); }
 
   // ---- URLs and modes ------------------------------------------------------------------------------------------
   // AppFormURL when set; else AppURLBase followed by "/$" unless it holds "/$".

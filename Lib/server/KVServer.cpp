@@ -912,8 +912,9 @@ TGo TRequestRoad::RunExec() {
   }
   TKVApplication* session = FSession.Get();
   if (session == nullptr) return TGo::On;
-  // A link, an image or a form of another site, a bookmark, a reload, a tag's holder: the page as it stands.
-  if (!Proven()) {
+  // A link, an image or a form of another site, a bookmark, a reload, a tag's holder: the page as it stands. A
+  // submit is a post of the page's form with its proof.
+  if (FRequest.MethodType() != mtPost || !Proven()) {
     TKVServer::ShowActiveForm(FSession, FRequest, FResponse);
     return TGo::On;
   }

@@ -496,6 +496,190 @@ TEST_F(KVServerRoad, StopEndsTheSessionAndRedirectsOnlyWithinItsOwnHost) {
   EXPECT_EQ(tCurrentSession, nullptr);
 }
 
+// ---- proof of origin on every road -------------------------------------------------------------------------------------
+
+// What a road may do to the session, and the request that asks for it: with or without the session's cookies, with
+// its proof, another session's proof or none, by GET or POST, from the session's own page or another origin. Only
+// the session's own page (its cookies and its proof) makes anything happen; everything else leaves the session as
+// it was (a submit without the proof shows the page as it stands, the other roads are refused).
+TEST_F(KVServerRoad, OnlyARequestWithTheSessionsProofExecutesAnythingOnAnyRoad) {
+  enum TCookies { NoCookies, OwnCookies, OtherCookies };
+  enum TProof { NoProof, OwnProof, OtherProof };
+  struct TCase {
+    const char* Road;
+    const char* Method;
+    std::string Target;  // "{id}" stands for the session's id
+    std::string Body;
+    TCookies Cookies;
+    TProof Proof;
+    bool ForeignOrigin;
+    bool Effect;  // the road's effect on the session happened
+    int Status;
+  };
+  const std::string submit = "KV_TrackID_=0&KV_FormName=Main";
+  const std::string size = "KV_SessionID_={id}&KV_TrackID_=1&KV_width=640&KV_height=480";
+  const TCase cases[] = {
+      {"submit", "POST", "/$/", submit, OwnCookies, OwnProof, false, true, 200},
+      {"submit", "POST", "/$/", submit, OwnCookies, NoProof, false, false, 200},
+      {"submit", "POST", "/$/", submit, OwnCookies, OtherProof, false, false, 200},
+      {"submit", "POST", "/$/", submit, OwnCookies, NoProof, true, false, 200},
+      {"submit", "POST", "/$/", submit, OtherCookies, OwnProof, false, false, 200},
+      {"submit", "POST", "/$/", submit, NoCookies, OwnProof, true, false, 200},
+      {"submit", "GET", "/$/?" + submit, "", OwnCookies, NoProof, true, false, 200},
+      {"submit", "GET", "/$/?" + submit, "", OwnCookies, OwnProof, false, false, 200},
+      {"callback", "POST", "/$/callback", "callback=Main.Go", OwnCookies, OwnProof, false, true, 200},
+      {"callback", "GET", "/$/callback?callback=Main.Go", "", OwnCookies, OwnProof, false, true, 200},
+      {"callback", "POST", "/$/callback", "callback=Main.Go", OwnCookies, NoProof, true, false, 403},
+      {"callback", "GET", "/$/callback?callback=Main.Go", "", OwnCookies, OtherProof, true, false, 403},
+      {"callback", "POST", "/$/callback", "callback=Main.Go", OtherCookies, OwnProof, false, false, 403},
+      {"update", "POST", "/$/update", submit, OwnCookies, OwnProof, false, true, 200},
+      {"update", "POST", "/$/update", submit, OwnCookies, NoProof, true, false, 403},
+      {"update", "GET", "/$/update?" + submit, "", OwnCookies, NoProof, true, false, 403},
+      {"upload", "POST", "/$/upload", submit, OwnCookies, OwnProof, false, true, 200},
+      {"upload", "POST", "/$/upload", submit, OwnCookies, OtherProof, true, false, 403},
+      {"resize", "GET", "/$/resize?" + size, "", OwnCookies, OwnProof, false, true, 200},
+      {"resize", "GET", "/$/resize?" + size, "", OwnCookies, NoProof, true, false, 403},
+      {"resize", "GET", "/$/resize?" + size, "", NoCookies, OwnProof, false, false, 500},
+      {"resize", "GET", "/$/resize?" + size, "", OtherCookies, OwnProof, false, false, 500},
+      {"stop", "GET", "/$/stop/{id}", "", OwnCookies, OwnProof, false, true, 200},
+      {"stop", "GET", "/$/stop/{id}", "", OwnCookies, NoProof, true, false, 403},
+      {"stop", "POST", "/$/stop/{id}", "x=1", OwnCookies, OtherProof, true, false, 403},
+      {"start", "GET", "/$/start", "", OwnCookies, OwnProof, false, true, 200},
+      {"start", "GET", "/$/start", "", OwnCookies, NoProof, true, false, 200},
+      {"start", "GET", "/$/start", "", OwnCookies, OtherProof, true, false, 200},
+  };
+  for (const TCase& c : cases) {
+    TKVApplication* session = LiveSession(&TProbeForm::StaticClass());
+    const std::string id = session->AppID();
+    const std::string other = LiveSession()->AppID();
+    std::string target = KVStringReplace(c.Target, "{id}", id);
+    std::string body = KVStringReplace(c.Body, "{id}", id);
+    const std::string proof = c.Proof == OwnProof ? Proof(id) : c.Proof == OtherProof ? Proof(other) : "";
+    if (std::string_view(c.Method) == "POST")
+      body += proof;
+    else if (!proof.empty())
+      target += (target.find('?') == std::string::npos ? "?" : "&") + proof.substr(1);
+    THTTPHeaders headers = c.Cookies == NoCookies ? THTTPHeaders{} : CookiesOf(c.Cookies == OwnCookies ? id : other);
+    if (c.ForeignOrigin) {
+      headers.push_back({"Origin", "http://evil.example"});
+      headers.push_back({"Referer", "http://evil.example/attack.html"});
+    }
+    session->RegisterCallBack("Main.Go", [this](TStringList&) { Trace.push_back("callback"); });
+    Trace.clear();
+    const TExchange x = Send(c.Method, target, headers, body);
+    const std::string what = std::string(c.Road) + " " + c.Method + " " + target + " cookies " +
+                             std::to_string(c.Cookies) + " proof " + std::to_string(c.Proof) +
+                             (c.ForeignOrigin ? " foreign" : "");
+    TKVApplication* after = GSessions->LookUp(id);
+    const bool executed = std::find(Trace.begin(), Trace.end(), "execute:Main") != Trace.end();
+    const bool resized = std::find(Trace.begin(), Trace.end(), "resize:640x480") != Trace.end();
+    const bool effect = after == nullptr || executed || resized;
+    EXPECT_EQ(effect, c.Effect) << what;
+    EXPECT_EQ(x.Status(), c.Status) << what << ": " << x.Body();
+    if (after != nullptr && !c.Effect) EXPECT_EQ(after->TrackID, 0u) << what;
+    ExpectNothingHeld();
+    GSessions->Clear();
+  }
+}
+
+// Binding by tag, when the controller allows it, opens the tagged session in the browser that asks (its page and
+// its cookies) and executes nothing; a post, a tag of another name, and every road but the start never bind.
+TEST_F(KVServerRoad, ATagOpensItsSessionOnlyWhenAllowedAndExecutesNothing) {
+  TKVApplication* session = LiveSession(&TProbeForm::StaticClass());
+  const std::string id = session->AppID();
+  const std::string tag = session->TaggedSessionName();
+  const struct {
+    const char* Name;
+    bool Allowed;
+    const char* Method;
+    std::string Target;
+    bool Opens;
+  } cases[] = {
+      {"binding not allowed", false, "GET", "/?bind=" + tag, false},
+      {"allowed", true, "GET", "/?bind=" + tag + "&KV_FormName=Main&x=1", true},
+      {"a post", true, "POST", "/?bind=" + tag, false},
+      {"a name of its own choosing", true, "GET", "/?bind=attacker-chosen", false},
+      {"the stop road", true, "GET", "/$/stop/" + id + "?bind=" + tag, false},
+  };
+  for (const auto& c : cases) {
+    Controller->AllowBindByTag = c.Allowed;
+    Trace.clear();
+    const TExchange x = Send(c.Method, c.Target, {}, std::string_view(c.Method) == "POST" ? "KV_TrackID_=0" : "");
+    EXPECT_EQ(x.Cookie("KV_CustomTrackID") == id, c.Opens) << c.Name;
+    EXPECT_EQ(x.Body() == "page", c.Opens) << c.Name << ": " << x.Body();
+    EXPECT_EQ(std::count(Trace.begin(), Trace.end(), "execute:Main"), 0) << c.Name;
+    EXPECT_NE(GSessions->LookUp(id), nullptr) << c.Name;
+    EXPECT_EQ(session->TrackID, 0u) << c.Name;
+    ExpectNothingHeld();
+  }
+  Controller->AllowBindByTag = false;
+}
+
+// ---- what session replies carry -----------------------------------------------------------------------------------
+
+// A session's pages and replies are the user's alone and change with every request: no cache keeps them, no page of
+// another origin frames them (unless the application allows it), and each cookie comes once.
+TEST_F(KVServerRoad, SessionRepliesAreNeitherStoredNorFramedAndSetEachCookieOnce) {
+  for (const bool allowFraming : {false, true}) {
+    Controller->AllowFraming = allowFraming;
+    const std::string id = LiveSession()->AppID();
+    const std::string token = Proof(id);
+    const struct {
+      const char* Road;
+      const char* Method;
+      std::string Target;
+      std::string Body;
+    } roads[] = {
+        {"start", "GET", "/$/", ""},
+        {"submit", "POST", "/$/", "KV_TrackID_=1&KV_FormName=Main" + token},
+        {"submit out of step", "POST", "/$/", "KV_TrackID_=0&KV_FormName=Main" + token},
+        {"page shown again", "GET", "/$/", ""},
+        {"callback", "POST", "/$/callback", "x=1" + token},
+        {"refused", "POST", "/$/update", "x=1"},
+    };
+    GSessions->LookUp(id)->TrackID = 1;
+    for (const auto& road : roads) {
+      const THTTPHeaders cookies = road.Road == std::string("start") ? THTTPHeaders{} : CookiesOf(id, 1);
+      const TExchange x = Send(road.Method, road.Target, cookies, road.Body);
+      const std::string what = std::string(road.Road) + (allowFraming ? " (framing allowed)" : "");
+      EXPECT_EQ(x.Header("Cache-Control"), "no-store") << what;
+      EXPECT_DOUBLE_EQ(x.Response->Expires, kNow - 1) << what << ": nothing ahead";
+      EXPECT_EQ(x.Header("Content-Security-Policy"), allowFraming ? "" : "frame-ancestors 'self'") << what;
+      EXPECT_EQ(x.Header("X-Frame-Options"), allowFraming ? "" : "SAMEORIGIN") << what;
+      std::set<std::string> names;
+      const std::vector<std::string> lines = x.Reply().HeaderValues("Set-Cookie");
+      for (const std::string& line : lines) names.insert(line.substr(0, line.find('=')));
+      EXPECT_EQ(names.size(), lines.size()) << what << ": a cookie set twice";
+    }
+  }
+  Controller->AllowFraming = false;
+  // Files that are the same for everyone stay cacheable.
+  EXPECT_EQ(Get("/$/gfx/Tp.gif").Header("Cache-Control"), "");
+}
+
+// Clients see the framework's own texts only: a client the framework cannot make a session for still gets the
+// time-out page when its session is gone, and an error of the run-time layer (whose text may name the server's
+// files or repeat request data) reaches the log, while the page says something general.
+TEST_F(KVServerRoad, ClientsSeeOnlyTheFrameworksOwnTexts) {
+  const TExchange stop = Dispatch(*Server, BrowserRequest("GET", "/$/stop/gone?KV_Token=x", CookiesOf("gone"), {},
+                                                          "curl/8.0", kPeer));
+  EXPECT_EQ(stop.Status(), 500);
+  EXPECT_EQ(stop.Body().find(RSUnknownBrowserType), std::string::npos) << stop.Body();
+  EXPECT_NE(stop.Body().find("time-out"), std::string::npos) << stop.Body();
+
+  std::vector<std::string> warnings;
+  GWarningProc = [&warnings](const std::string& AMsg) { warnings.push_back(AMsg); };
+  gProbe.RenderFailure = [] { throw EFOpenError("Cannot open file \"/srv/app/secret.cfg\""); };
+  const std::string id = LiveSession()->AppID();
+  const TExchange x = Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=0&KV_FormName=Main" + Proof(id));
+  GWarningProc = nullptr;
+  EXPECT_EQ(x.Status(), 500);
+  EXPECT_EQ(x.Body().find("secret"), std::string::npos) << x.Body();
+  EXPECT_NE(x.Body().find(RSUnexpectedError), std::string::npos) << x.Body();
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("/srv/app/secret.cfg"), std::string::npos) << warnings[0];
+}
+
 // ---- submits on a live session ----------------------------------------------------------------------------------------
 
 TEST_F(KVServerRoad, ASubmitRunsOnTheLockedSessionAndDropsValuesOfAnotherForm) {

@@ -118,6 +118,46 @@ TEST_F(SessionsTest, ASecondRequestWaitsForTheFirstWithoutBlockingTheRegistry) {
   EXPECT_FALSE(gotItEarly.load());
 }
 
+// A request that finds its session busy sleeps on the session's own lock; the registry lets only so many queue
+// behind one session and tells the next that the session is busy, at once.
+TEST_F(SessionsTest, OnlyTheAllowedNumberOfRequestsQueueBehindABusySession) {
+  TKVApplication* session = RegisteredSession();
+  const std::string id = session->AppID();
+  TKVSessionLock holder(GSessions->LookupAndLock(id));
+  std::atomic<int> served{0};
+  std::vector<std::thread> queued;
+  for (int i = 0; i < 2; ++i)
+    queued.emplace_back([&] {
+      bool busy = true;
+      TKVSessionLock lock(GSessions->LookupAndLockQueued(id, 2, busy));
+      if (lock && !busy) ++served;
+    });
+  for (int i = 0; i < 2000 && session->LockWaiters() < 2; ++i) Sleep(1);
+  bool busy = false;
+  EXPECT_EQ(OnOtherThread([&] { return GSessions->LookupAndLockQueued(id, 2, busy); }), nullptr);
+  EXPECT_TRUE(busy) << "a third request is not queued";
+  EXPECT_EQ(served.load(), 0);
+  holder.Unlock();
+  for (std::thread& thread : queued) thread.join();
+  EXPECT_EQ(served.load(), 2) << "the queued requests get the session in turn";
+  EXPECT_FALSE(LockedElsewhere(session));
+}
+
+// The waiting thread holds on to the lock itself, not to the session: a session that ends while a request waits
+// for it is simply gone for that request.
+TEST_F(SessionsTest, ARequestWaitingForASessionThatEndsMeanwhileGetsNothing) {
+  TKVApplication* session = RegisteredSession();
+  const std::string id = session->AppID();
+  TKVSessionLock holder(GSessions->LookupAndLock(id));
+  auto waiter = std::async(std::launch::async, [&id] { return GSessions->LookupAndLock(id); });
+  for (int i = 0; i < 2000 && session->LockWaiters() < 1; ++i) Sleep(1);
+  TKVApplication* ending = holder.Release();
+  GSessions->Remove(ending);
+  ending->Unlock();
+  FreeSession(ending);
+  EXPECT_EQ(waiter.get(), nullptr);
+}
+
 TEST_F(SessionsTest, TheGuardMarksAccessAndUnlocksOnEveryRoad) {
   TKVApplication* session = RegisteredSession();
   AdvanceMinutes(3);
