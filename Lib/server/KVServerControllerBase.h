@@ -257,7 +257,7 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   static constexpr std::string_view PortIniFile = "port.ini";
   static constexpr int DefaultMaxSessions = 50'000;
   static constexpr int DefaultMaxSessionStartsPerSecond = 20;
-  static constexpr int DefaultMaxWaitingRequestsPerSession = 4;
+  static constexpr int DefaultMaxWaitingRequestsPerSession = 2;
 
   TKVServerControllerBase() = default;
   ~TKVServerControllerBase() override;
