@@ -1,5 +1,5 @@
 # Embeds the form files of an application into a target, one named constant each, for RegisterFormClass
-# (platform/classes/FormReader.h).
+# (platform/classes/FormReader.h). Include after EmbedResources.cmake, whose input helper it uses.
 #
 # korvella_embed_forms(TARGET <target> DIR <folder>)
 #   Every file directly in <folder> (names beginning with "." left out) becomes a constant
@@ -14,33 +14,10 @@ function(korvella_embed_forms)
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "korvella_embed_forms: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
-  if(NOT TARGET "${ARG_TARGET}")
-    message(FATAL_ERROR "korvella_embed_forms: '${ARG_TARGET}' is not a target")
-  endif()
-  get_filename_component(_dir "${ARG_DIR}" ABSOLUTE)
-  if(NOT IS_DIRECTORY "${_dir}")
-    message(FATAL_ERROR "korvella_embed_forms: DIR '${_dir}' is not a folder")
-  endif()
-
-  file(GLOB _all CONFIGURE_DEPENDS LIST_DIRECTORIES false "${_dir}/*")
-  set(_files "")
-  foreach(_file IN LISTS _all)
-    get_filename_component(_name "${_file}" NAME)
-    if(NOT _name MATCHES "^\\.")
-      list(APPEND _files "${_file}")
-    endif()
-  endforeach()
-  list(SORT _files)
-
   set(_out "${CMAKE_CURRENT_BINARY_DIR}/korvella_forms_${ARG_TARGET}")
   set(_list "${_out}/files")
-  set(_old "")
-  if(EXISTS "${_list}")
-    file(READ "${_list}" _old)
-  endif()
-  if(NOT _old STREQUAL "${_files}")
-    file(WRITE "${_list}" "${_files}")
-  endif()
+  file(MAKE_DIRECTORY "${_out}")
+  _korvella_embed_inputs(korvella_embed_forms "${ARG_TARGET}" "${ARG_DIR}" OFF "${_list}" _dir _files)
 
   set(_generator "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/EmbedFormsGenerate.cmake")
   add_custom_command(

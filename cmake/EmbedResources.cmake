@@ -12,28 +12,28 @@
 #   korvella_rtl. The file is generated again when a file changes, and the folder is globbed again at each build,
 #   so added and removed files are picked up too.
 
-function(korvella_embed_resources)
-  cmake_parse_arguments(ARG "NAMES_FROM_PATH" "TARGET;MODULE;DIR" "" ${ARGN})
-  if(ARG_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "korvella_embed_resources: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+# The files to embed for CALLER (the name used in messages): every file under DIR (RECURSE: also in subfolders)
+# whose name, and whose folders' names, do not begin with "." (".gitkeep", editor swap files), sorted. Checks that
+# TARGET compiles sources and DIR is a folder. The list goes into LIST_FILE too, rewritten only when the set of files
+# changes, so that removing a file (which touches none of the others) still regenerates the sources that depend on
+# it. The absolute folder is returned in OUT_DIR, the files in OUT_FILES.
+function(_korvella_embed_inputs CALLER TARGET DIR RECURSE LIST_FILE OUT_DIR OUT_FILES)
+  if(NOT TARGET "${TARGET}")
+    message(FATAL_ERROR "${CALLER}: '${TARGET}' is not a target")
   endif()
-  if(NOT TARGET "${ARG_TARGET}")
-    message(FATAL_ERROR "korvella_embed_resources: '${ARG_TARGET}' is not a target")
-  endif()
-  get_target_property(_type ${ARG_TARGET} TYPE)
+  get_target_property(_type ${TARGET} TYPE)
   if(_type STREQUAL "INTERFACE_LIBRARY")
-    message(FATAL_ERROR "korvella_embed_resources: '${ARG_TARGET}' is an interface library and compiles nothing")
+    message(FATAL_ERROR "${CALLER}: '${TARGET}' is an interface library and compiles nothing")
   endif()
-  # The module name becomes part of a C++ function name.
-  if(NOT ARG_MODULE MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
-    message(FATAL_ERROR "korvella_embed_resources: MODULE '${ARG_MODULE}' must be a C++ identifier")
-  endif()
-  get_filename_component(_dir "${ARG_DIR}" ABSOLUTE)
+  get_filename_component(_dir "${DIR}" ABSOLUTE)
   if(NOT IS_DIRECTORY "${_dir}")
-    message(FATAL_ERROR "korvella_embed_resources: DIR '${_dir}' is not a folder")
+    message(FATAL_ERROR "${CALLER}: DIR '${_dir}' is not a folder")
   endif()
-
-  file(GLOB_RECURSE _all CONFIGURE_DEPENDS LIST_DIRECTORIES false "${_dir}/*")
+  if(RECURSE)
+    file(GLOB_RECURSE _all CONFIGURE_DEPENDS LIST_DIRECTORIES false "${_dir}/*")
+  else()
+    file(GLOB _all CONFIGURE_DEPENDS LIST_DIRECTORIES false "${_dir}/*")
+  endif()
   set(_files "")
   foreach(_file IN LISTS _all)
     file(RELATIVE_PATH _rel "${_dir}" "${_file}")
@@ -42,18 +42,29 @@ function(korvella_embed_resources)
     endif()
   endforeach()
   list(SORT _files)
-
-  # The list of inputs is a file of its own, rewritten only when the set of files changes, so that removing a
-  # file (which touches none of the others) still regenerates the source.
-  set(_prefix "${CMAKE_CURRENT_BINARY_DIR}/korvella_resources_${ARG_MODULE}")
-  set(_list "${_prefix}.files")
   set(_old "")
-  if(EXISTS "${_list}")
-    file(READ "${_list}" _old)
+  if(EXISTS "${LIST_FILE}")
+    file(READ "${LIST_FILE}" _old)
   endif()
   if(NOT _old STREQUAL "${_files}")
-    file(WRITE "${_list}" "${_files}")
+    file(WRITE "${LIST_FILE}" "${_files}")
   endif()
+  set(${OUT_DIR} "${_dir}" PARENT_SCOPE)
+  set(${OUT_FILES} "${_files}" PARENT_SCOPE)
+endfunction()
+
+function(korvella_embed_resources)
+  cmake_parse_arguments(ARG "NAMES_FROM_PATH" "TARGET;MODULE;DIR" "" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "korvella_embed_resources: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  # The module name becomes part of a C++ function name.
+  if(NOT ARG_MODULE MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+    message(FATAL_ERROR "korvella_embed_resources: MODULE '${ARG_MODULE}' must be a C++ identifier")
+  endif()
+  set(_prefix "${CMAKE_CURRENT_BINARY_DIR}/korvella_resources_${ARG_MODULE}")
+  set(_list "${_prefix}.files")
+  _korvella_embed_inputs(korvella_embed_resources "${ARG_TARGET}" "${ARG_DIR}" ON "${_list}" _dir _files)
 
   set(_names_from_path OFF)
   if(ARG_NAMES_FROM_PATH)

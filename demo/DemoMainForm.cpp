@@ -43,8 +43,4 @@ void TDemoMainForm::GenerateForm(TKVRenderStream* AStream) {
   AStream->WriteString(page);
 }
 
-void TDemoMainForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  TKVBaseForm::SetBounds(ALeft, ATop, AWidth, AHeight);
-}
-
 }  // namespace korvella::demo

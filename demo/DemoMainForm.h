@@ -6,11 +6,11 @@
 #include <string>
 
 #include "Lib/forms/KVBaseForm.h"
-#include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/forms/KVWholePageForm.h"
 
 namespace korvella::demo {
 
-class TDemoMainForm : public TKVBaseForm, public IKVHTML40Form {
+class TDemoMainForm : public TKVWholePageForm<TKVBaseForm> {
  public:
   KV_CLASS(TDemoMainForm, TKVBaseForm)
   // Counts the submit.
@@ -18,11 +18,6 @@ class TDemoMainForm : public TKVBaseForm, public IKVHTML40Form {
   // Writes the page: the session id, the submit count, the reported window size and the form that posts back to the
   // session.
   void GenerateForm(TKVRenderStream* AStream) override;
-
-  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
-  // The page has no start-up script: what is added is dropped.
-  void AddToInitProc(const std::string&) override {}
-  void AddToInitProcNewWindowCode(const std::string&) override {}
 
  private:
   int FSubmits = 0;

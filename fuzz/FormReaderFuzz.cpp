@@ -14,8 +14,13 @@ using namespace korvella;
 
 namespace {
 
+// The live test controls that are no fuzz input's: the writer's prototypes, made once and kept.
+int gKeptControls = 0;
+
 bool Setup() {
   RegisterClasses(test::TestClasses());
+  for (TClass c : test::TestClasses()) ClassPrototype(c);
+  gKeptControls = test::gLiveControls;
   return true;
 }
 
@@ -36,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   } catch (const EParserError&) {
   } catch (const EReadError&) {
   }
-  if (test::gLiveControls != 0) __builtin_trap();  // a half-built component survived a refused read
+  if (test::gLiveControls != gKeptControls) __builtin_trap();  // a half-built component survived a refused read
   if (written.empty()) return 0;
   // What the writer wrote must read back and write the same text again.
   if (ReadAndWrite(written) != written) __builtin_trap();
-  if (test::gLiveControls != 0) __builtin_trap();
+  if (test::gLiveControls != gKeptControls) __builtin_trap();
   return 0;
 }

@@ -270,6 +270,8 @@ void Shell(const std::string& AProgram, const std::vector<std::string>& AArgumen
 
 void SetThreadName(std::string_view AName) { TThread::NameThreadForDebugging(AName); }
 
+bool IsIDEProcess() noexcept { return false; }
+
 std::string FindInstanceContainingResource(std::string_view AName, std::string_view /*AType*/) {
   if (FindResource(KVRuntimeResourceModule, AName) != nullptr) return std::string(KVRuntimeResourceModule);
   return {};

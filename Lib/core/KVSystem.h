@@ -104,6 +104,9 @@ std::string MakeTempFile(const std::string& AFolder, const std::string& APrefix)
 void Shell(const std::string& AProgram, const std::vector<std::string>& AArguments, bool AWait);
 // Names the calling thread for debuggers and process listings.
 void SetThreadName(std::string_view AName);
+// Whether the running process is the IDE the design-time package plugs into. No such IDE runs on this platform: the
+// answer is false.
+bool IsIDEProcess() noexcept;
 // The module the runtime's own embedded files are registered under.
 inline constexpr std::string_view KVRuntimeResourceModule = "korvellart";
 // The resource module that holds the embedded resource AName, "" when none. The registry cannot list its

@@ -124,6 +124,13 @@ int TKVFont::PixelSize() const noexcept {
 bool TKVFont::HasTextColor() const noexcept { return FColor != clNone && FColor != clWindowText; }
 
 void TKVFont::AssignTo(TPersistent* Dest) const {
+  if (auto* platformFont = dynamic_cast<TFont*>(Dest)) {
+    platformFont->Color = toTColor(FColor);
+    platformFont->Name = FFontName;
+    platformFont->Size = FSize;
+    platformFont->Style = FStyle;
+    return;
+  }
   if (Dest == nullptr || !Dest->Is<TKVFont>()) {
     inherited::AssignTo(Dest);
     return;

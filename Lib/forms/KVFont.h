@@ -15,9 +15,8 @@
 
 namespace korvella {
 
-// The platform's font styles.
-KV_ENUM(TFontStyle, fsBold, fsItalic, fsUnderline, fsStrikeOut)
-using TFontStyles = TSet<TFontStyle, 8>;
+// The names of the platform's font styles (TFontStyle, platform/graphics), for form resources.
+KV_ENUM_INFO(TFontStyle, fsBold, fsItalic, fsUnderline, fsStrikeOut)
 
 inline constexpr int gcPixelsPerInch = 96;
 inline constexpr int gcPointsPerInch = 72;
@@ -71,7 +70,8 @@ class TKVFont : public TPersistent {
   TOwned<TKVHTMLTag> FontToStringTag32(std::string_view AText) const;
 
  protected:
-  // To another TKVFont through its setters (so its OnChange fires); other destinations go to TPersistent.
+  // To another TKVFont through its setters (so its OnChange fires); to a platform font its colour, name, size and
+  // style; other destinations go to TPersistent.
   void AssignTo(TPersistent* Dest) const override;
 
  private:

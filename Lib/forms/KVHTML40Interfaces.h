@@ -87,16 +87,16 @@ class IKVHTML40Container : public virtual IKVBaseContainer, public virtual IKVCo
   ~IKVHTML40Container() = default;
 };
 
-// A page form as the session uses it: the form's bounds follow the browser window, and script reaches the page's
-// start-up code and its new-window code. (The forms layer adds the container side when it declares this.)
-class IKVHTML40Form {
+// A page form: a container whose bounds follow the browser window, whose start-up code takes script, and whose page
+// context collects the rest of the page's script (such as the code that opens new windows).
+class IKVHTML40Form : public virtual IKVHTML40Container {
  public:
   static constexpr TGUID IID = StringToGUID("{4B079370-D1B7-4D13-9501-AD0D1572BF4D}");
   virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) = 0;
   // Appends script to the code the page runs when it has loaded (the text as given, no separator).
   virtual void AddToInitProc(const std::string& AScript) = 0;
-  // Appends script to the page's code that opens new windows (kept by the form's page context).
-  virtual void AddToInitProcNewWindowCode(const std::string& AScript) = 0;
+  // The page context of the form's page; the form keeps it.
+  virtual TKVPageContext40* get_PageContext() = 0;
 
  protected:
   ~IKVHTML40Form() = default;

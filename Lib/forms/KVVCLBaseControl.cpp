@@ -31,6 +31,11 @@ void TKVVCLBaseControl::RequestAlign() {
   if (auto* container = dynamic_cast<IKVAlignContainer*>(Parent())) container->ForceAlign();
 }
 
+void TKVVCLBaseControl::SetAutoSize(bool AValue) {
+  inherited::SetAutoSize(AValue);
+  if (AValue) AdjustSize();
+}
+
 void TKVVCLBaseControl::ColorChanged() { Invalidate(); }
 
 void TKVVCLBaseControl::KVPaint() { Paint(); }

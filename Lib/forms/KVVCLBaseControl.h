@@ -135,6 +135,8 @@ class TKVVCLBaseControl : public TKVControlSettings<TControl> {
   void SetParent(TWinControl* AParent) override;
   // While designing the platform aligns; at run time the parent container aligns its whole tree.
   void RequestAlign() override;
+  // The platform's AutoSize, stored; switched on, the control takes the size that fits its content at once.
+  void SetAutoSize(bool AValue) override;
 
   // Invalidates here.
   virtual void ColorChanged();

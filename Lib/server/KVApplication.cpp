@@ -19,6 +19,7 @@
 #include "Lib/core/KVUtils.h"
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/forms/KVRenderContext.h"
 #include "Lib/server/KVBrowserDetection.h"
 #include "Lib/server/KVCallBack.h"
 #include "Lib/server/KVServer.h"
@@ -626,9 +627,9 @@ void TKVApplication::ShowMessage(const std::string& AMessage, TKVShowMessageType
       form->AddToInitProc("window.alert(\"" + EscapeJSString(AMessage) + "\");\r\n");
       return;
     case smNewWindow:
-      form->AddToInitProcNewWindowCode(std::string(kMessageWindowOpen) + MessageWindowText(RSMessageDialog) +
-                                       std::string(kMessageWindowBody) + MessageWindowText(AMessage) +
-                                       std::string(kMessageWindowClose));
+      form->get_PageContext()->AddToInitProcNewWindowCode(
+          std::string(kMessageWindowOpen) + MessageWindowText(RSMessageDialog) + std::string(kMessageWindowBody) +
+          MessageWindowText(AMessage) + std::string(kMessageWindowClose));
       return;
     default:
       ShowMessageInSameWindow(AMessage, AType, ATemplate);
@@ -672,7 +673,8 @@ void TKVApplication::NewWindow(const std::string& AURL, const std::string& AName
     if (FCallBackResponse) FCallBackResponse->AddJavaScriptToExecute(script);
     return;
   }
-  if (IKVHTML40Form* form = HTML40FormInterface(GetActiveForm())) form->AddToInitProcNewWindowCode(script);
+  if (IKVHTML40Form* form = HTML40FormInterface(GetActiveForm()))
+    form->get_PageContext()->AddToInitProcNewWindowCode(script);
 }
 
 // ---- TKVApplication: downloads

@@ -2,8 +2,8 @@
 // when the session is made, the display names of the kinds, and the check a page form asks before it becomes
 // active.
 //
-// The dispatcher offers these as its own class operations (DetermineBrowser, BrowserName, CheckBrowser); they live
-// here so that the session can use them without the dispatcher.
+// Free functions of their own unit, so that the dispatcher (which detects the browser of a new session) and the
+// session (which checks it when a form becomes active) use them alike.
 #pragma once
 
 #include <string>

@@ -838,8 +838,10 @@ TGo TRequestRoad::RunStart() {
     SetAppCookies(session, FResponse);
     return TGo::Finish;
   }
-  // An authenticated return to a live session re-renders its form through the size probe's post.
-  if (FCommand == cmdAuthentication || HTML40FormInterface(session.GetActiveForm()) != nullptr) {
+  // An authenticated return to a live session comes back to it like a start: a page form through the size probe's
+  // post, any other form through its start URL.
+  if (FCommand == cmdAuthentication) startURL = TKVServer::StartURL(session, FRequest);
+  if (HTML40FormInterface(session.GetActiveForm()) != nullptr) {
     WriteSizeProbe(session);
     SetAppCookies(session, FResponse);
   } else {

@@ -213,6 +213,9 @@ class TKVServer : public TCustomWebDispatcher {
   // accepts). VStartURL: the application's "/$" URL. True.
   static bool Start(const TKVStartRequest& AStart, std::string& VStartURL, TKVSessionLock& VSession,
                     TWebRequest& ARequest, TWebResponse& AResponse);
+  // The application's "/$" URL for the session: its URL base when that addresses it already, else the request's
+  // script name and the base joined in front of "/$".
+  static std::string StartURL(const TKVApplication& ASession, TWebRequest& ARequest);
   // Runs a submit, update, upload or callback on the held session and writes the reply: a callback takes the
   // callback road; a submit whose track id is the session's the in-step road; any other the out-of-step road. A
   // session that terminates is released from VSession and freed once its reply is written. EKVException

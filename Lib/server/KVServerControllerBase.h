@@ -262,6 +262,14 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   TKVServerControllerBase() = default;
   ~TKVServerControllerBase() override;
 
+  // The non-virtual constructor: a controller of class T (this class unless named) without owner, made as the
+  // hosting program makes one. What it leaves out elsewhere (COM initialisation, the thread token for
+  // impersonation) does not exist on this platform.
+  template <class T = TKVServerControllerBase>
+  static TOwned<T> Create(bool /*AInternal*/) {
+    return TComponent::Create<T>();
+  }
+
   // Stores the application's controller class in gServerControllerClass.
   static void SetServerControllerClass(TClass AClass);
   // A new, empty, uniquely named cache file whose name starts with APrefix in upper case: in the current

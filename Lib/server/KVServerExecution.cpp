@@ -86,14 +86,6 @@ int WindowSize(const std::string& AText, int ADefault) {
 
 bool HasReply(TWebResponse& AResponse) { return AResponse.ContentStream() != nullptr || !AResponse.Content.empty(); }
 
-// The application's "/$" URL: the session's URL base when it addresses it already, else the script name and the
-// base joined in front of "/$".
-std::string StartURL(const TKVApplication& ASession, TWebRequest& ARequest) {
-  const std::string& base = ASession.AppURLBase;
-  if (base.find(KVExecPath) != std::string::npos) return base;
-  return ARequest.ScriptName() + base + std::string(KVExecPath);
-}
-
 // The URL a page submits to again: the URL base ("/" when empty, ending in "/") followed by AQuery, without its
 // first "/$".
 std::string ResubmitURL(const TKVApplication& ASession, const std::string& AQuery = {}) {
@@ -139,6 +131,12 @@ TKVBaseForm* MakeStartForm(TKVApplication& ASession, TKVBaseForm* AForm) {
 }  // namespace
 
 // ---- start --------------------------------------------------------------------------------------------------------
+
+std::string TKVServer::StartURL(const TKVApplication& ASession, TWebRequest& ARequest) {
+  const std::string& base = ASession.AppURLBase;
+  if (base.find(KVExecPath) != std::string::npos) return base;
+  return ARequest.ScriptName() + base + std::string(KVExecPath);
+}
 
 bool TKVServer::Start(const TKVStartRequest& AStart, std::string& VStartURL, TKVSessionLock& VSession,
                       TWebRequest& ARequest, TWebResponse& AResponse) {

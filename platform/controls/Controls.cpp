@@ -148,6 +148,12 @@ void TControl::SetParentComponent(TComponent* Value) {
 
 // ---- TControl: bounds -----------------------------------------------------------------------------------------------
 
+void TControl::AdjustSize() {
+  int width = FWidth;
+  int height = FHeight;
+  if (CanAutoSize(width, height)) SetBounds(FLeft, FTop, width, height);
+}
+
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   const bool resized = AWidth != FWidth || AHeight != FHeight;
   if (!resized && ALeft == FLeft && ATop == FTop) return;

@@ -144,6 +144,11 @@ class TControl : public TComponent {
   void SetColor(TColor Value);
   bool AutoSize() const noexcept { return FAutoSize; }
   virtual void SetAutoSize(bool Value) { FAutoSize = Value; }
+  // The size that fits the control's content: true, with NewWidth and NewHeight set, when the control has one;
+  // false here (a control without content of its own keeps its size).
+  virtual bool CanAutoSize(int& /*NewWidth*/, int& /*NewHeight*/) { return false; }
+  // Gives the control the size CanAutoSize answers, when it answers one.
+  void AdjustSize();
 
   // ---- z-order ------------------------------------------------------------------------------------------------------
   void BringToFront() { SetZOrder(true); }

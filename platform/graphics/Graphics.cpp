@@ -250,4 +250,15 @@ void TBitmap::SaveToFile(const std::string& AFileName) const {
   SaveToStream(stream);
 }
 
+// ---- TFont -----------------------------------------------------------------------------------------------------------
+
+void TFont::Assign(const TPersistent* Source) {
+  const auto* font = dynamic_cast<const TFont*>(Source);
+  if (font == nullptr) return inherited::Assign(Source);
+  Color = font->Color;
+  Name = font->Name;
+  Size = font->Size;
+  Style = font->Style;
+}
+
 }  // namespace korvella

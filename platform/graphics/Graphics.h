@@ -1,5 +1,6 @@
 // A small in-memory bitmap: black-and-white (1 bit per pixel) or true-colour (24 bits per pixel) pixels, read and
-// written as uncompressed device-independent bitmap files. Only what the runtime's image conversions need.
+// written as uncompressed device-independent bitmap files; and the font that drawing uses. Only what the runtime's
+// image conversions and fonts need.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Object.h"
+#include "platform/rtl/Sets.h"
 
 namespace korvella {
 
@@ -77,6 +79,26 @@ class TBitmap : public TPersistent {
   int FHeight = 0;
   TPixelFormat FPixelFormat = pf24bit;
   std::vector<std::uint8_t> FBits;  // rows top to bottom, no padding
+};
+
+// ---- fonts ---------------------------------------------------------------------------------------------------------
+
+enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+using TFontStyles = TSet<TFontStyle, 8>;
+
+// The font drawing uses: colour, face name, size in points and style.
+class TFont : public TPersistent {
+ public:
+  KV_CLASS(TFont, TPersistent)
+  static constexpr int DefaultSize = 8;
+
+  TColor Color = clBlack;
+  std::string Name;
+  int Size = DefaultSize;
+  TFontStyles Style;
+
+  // From another TFont; other sources go to TPersistent.
+  void Assign(const TPersistent* Source) override;
 };
 
 }  // namespace korvella

@@ -52,6 +52,7 @@ TEST(KVSystemPaths, NameTheRunningProgram) {
   InitKVSystem();
   EXPECT_EQ(GAppPathname, program);
   EXPECT_EQ(GSystemPath, "/usr/bin/");
+  EXPECT_FALSE(IsIDEProcess()) << "no IDE hosts the runtime here";
 }
 
 TEST(KVSystemPaths, IncludeTrailingPathDelim) {

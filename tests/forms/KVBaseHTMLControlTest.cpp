@@ -273,5 +273,32 @@ TEST(KVBaseHTMLControlTest, StartsEditableWithoutFormEncodingOrTabOrder) {
   EXPECT_EQ(control->HTMLImplementation()->TabOrder, -1);
 }
 
+// A control whose content asks for a size of its own (as a label's caption does).
+class TFittingControl : public TTestHTMLControl {
+ public:
+  KV_CLASS(TFittingControl, TTestHTMLControl)
+  int FitWidth = 0;
+  bool CanAutoSize(int& NewWidth, int& NewHeight) override {
+    if (FitWidth == 0) return false;
+    NewWidth = FitWidth;
+    NewHeight = 17;
+    return true;
+  }
+};
+
+TEST(KVBaseHTMLControlTest, SwitchingAutoSizeOnFitsTheControlAtOnce) {
+  TFreeList keep;
+  auto* control = keep.Keep(Make<TFittingControl>(nullptr, "Label1"));
+  control->SetBounds(4, 5, 100, 40);
+  control->SetAutoSize(false);
+  control->FitWidth = 61;
+  EXPECT_EQ(control->BoundsRect(), Bounds(4, 5, 100, 40)) << "switched off, the size stays";
+  control->SetAutoSize(true);
+  EXPECT_EQ(control->BoundsRect(), Bounds(4, 5, 61, 17));
+  control->FitWidth = 0;
+  control->SetAutoSize(true);
+  EXPECT_EQ(control->BoundsRect(), Bounds(4, 5, 61, 17)) << "nothing to fit: unchanged";
+}
+
 }  // namespace
 }  // namespace korvella::test

@@ -193,6 +193,20 @@ TEST(KVFontTest, AssignCopiesEverythingThroughTheSetters) {
   EXPECT_THROW(other.Assign(&source), EConvertError);
 }
 
+TEST(KVFontTest, AssignToAPlatformFontCopiesColourNameSizeAndStyle) {
+  const TKVFont source(clRed, false, "Arial", "serif", "small-caps", 14, {fsItalic, fsUnderline});
+  TFont font;
+  font.Assign(&source);
+  EXPECT_EQ(font.Color, 0x0000FF);
+  EXPECT_EQ(font.Name, "Arial");
+  EXPECT_EQ(font.Size, 14);
+  EXPECT_TRUE(font.Style == (TFontStyles{fsItalic, fsUnderline}));
+  TFont copy;
+  copy.Assign(&font);
+  EXPECT_EQ(copy.Name, "Arial");
+  EXPECT_EQ(copy.Size, 14);
+}
+
 // A component that carries a font, as controls do.
 class TFontHolder : public TComponent {
  public:

@@ -7,7 +7,7 @@
 #include "TestClient.h"
 
 #include "Lib/forms/KVBaseForm.h"
-#include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/forms/KVWholePageForm.h"
 #include "Lib/server/KVApplication.h"
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVResourceStrings.h"
@@ -105,7 +105,7 @@ const TResourceBlob kBlobs[] = {{"TLoadTestController", kResource}};
 
 // The main form: no form resource; its page is one line of "name=value;" pairs telling whose session rendered it,
 // which browser started that session, the track id and the sequence number the last submit posted.
-class TLoadTestForm : public TKVBaseForm, public IKVHTML40Form {
+class TLoadTestForm : public TKVWholePageForm<TKVBaseForm> {
  public:
   KV_CLASS(TLoadTestForm, TKVBaseForm)
   static inline std::atomic<int> Live{0};
@@ -114,11 +114,6 @@ class TLoadTestForm : public TKVBaseForm, public IKVHTML40Form {
   ~TLoadTestForm() override { --Live; }
 
   TClass EndFormClassType() const override { return &StaticClass(); }
-  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override {
-    TKVBaseForm::SetBounds(ALeft, ATop, AWidth, AHeight);
-  }
-  void AddToInitProc(const std::string&) override {}
-  void AddToInitProcNewWindowCode(const std::string&) override {}
 
   void ExecuteForm() override {
     FSequence = PostedValues().Values("seq");

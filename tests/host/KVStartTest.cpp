@@ -5,7 +5,7 @@
 #include "TestSync.h"
 
 #include "Lib/forms/KVBaseForm.h"
-#include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/forms/KVWholePageForm.h"
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/server/KVServer.h"
@@ -56,15 +56,10 @@ class TStartTestController : public TKVServerControllerBase {
 };
 
 // A main form that needs no form resource and renders as an HTML 4.0 page.
-class TStartTestForm : public TKVBaseForm, public IKVHTML40Form {
+class TStartTestForm : public TKVWholePageForm<TKVBaseForm> {
  public:
   KV_CLASS(TStartTestForm, TKVBaseForm)
   TClass EndFormClassType() const override { return &StaticClass(); }
-  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override {
-    TKVBaseForm::SetBounds(ALeft, ATop, AWidth, AHeight);
-  }
-  void AddToInitProc(const std::string&) override {}
-  void AddToInitProcNewWindowCode(const std::string&) override {}
 };
 
 constexpr std::string_view kResource =

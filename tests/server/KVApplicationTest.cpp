@@ -485,21 +485,21 @@ TEST_F(ApplicationTest, AMessageInANewWindowIsWrittenAsEscapedHTML) {
   auto* page = TComponent::Create<TPageTestForm>(session.get());
   session->SetActiveForm(page);
   session->ShowMessage("Line one\r\nLine two", smNewWindow);
-  EXPECT_EQ(page->NewWindowCode,
+  EXPECT_EQ(page->NewWindowCode(),
             "msgWindow=window.open(\"\",\"ShowMessage\",\"menubar=no,scrollbars=yes,status=no,width=300,height=300,"
             "toolbar=no,location=no,resizable=no,directories=no\");\r\nmsgWindow.document.open(\"text/html\", "
             "\"replace\");\r\nmsgWindow.document.write('<HTML><HEAD><TITLE>Message Dialog</TITLE></HEAD>');\r\n"
             "msgWindow.document.write('<BODY>');\r\nmsgWindow.document.write('<CENTER>Line one<br>Line two</CENTER>')"
             "\r\nmsgWindow.document.write('<FORM onSubmit=\"window.close();\"><CENTER><INPUT TYPE=\"button\" "
             "NAME=\"butnClose\" VALUE=\"Ok\" onClick=\"window.close();\"></CENTER></FORM>');\r\n"
-            "msgWindow.document.write('</BODY>');\r\nmsgWindow.document.close();\r\n");
-  page->NewWindowCode.clear();
+            "msgWindow.document.write('</BODY>');\r\nmsgWindow.document.close();\r\n\r\n");
+  page->ReleasePageContext();
   session->ShowMessage("<img src=x onerror=alert(1)>'); evil('", smNewWindow);
   // HTML-escaped for the pop-up page, then escaped for the script literal that carries it.
-  EXPECT_NE(page->NewWindowCode.find("<CENTER>\\x26lt;img src=x onerror=alert(1)\\x26gt;\\x26#39;); "
+  EXPECT_NE(page->NewWindowCode().find("<CENTER>\\x26lt;img src=x onerror=alert(1)\\x26gt;\\x26#39;); "
                                      "evil(\\x26#39;</CENTER>"),
             std::string::npos)
-      << page->NewWindowCode;
+      << page->NewWindowCode();
 }
 
 TEST_F(ApplicationTest, AMessageInTheSameWindowGoesToTheActiveFormsMessageForm) {
@@ -534,23 +534,23 @@ TEST_F(ApplicationTest, ANewWindowScriptListsTheGivenFeaturesInOrder) {
   auto* page = TComponent::Create<TPageTestForm>(session.get());
   session->SetActiveForm(page);
   session->NewWindow("/report");
-  EXPECT_EQ(page->NewWindowCode,
-            "xNewWindow = window.open(\"/report\",\"\",\",,,,\");if (window.focus) {xNewWindow.focus()};");
-  page->NewWindowCode.clear();
+  EXPECT_EQ(page->NewWindowCode(),
+            "xNewWindow = window.open(\"/report\",\"\",\",,,,\");if (window.focus) {xNewWindow.focus()};\r\n");
+  page->ReleasePageContext();
   session->NewWindow("/r", "Win", 300, 400, TKVWindowOptions{woStatusBar, woResizable}, 10, -1);
-  EXPECT_EQ(page->NewWindowCode,
+  EXPECT_EQ(page->NewWindowCode(),
             "xNewWindow = window.open(\"/r\",\"Win\",\"height=300,width=400,,top=10,,status=yes,resizable=yes\");"
-            "if (window.focus) {xNewWindow.focus()};");
-  page->NewWindowCode.clear();
+            "if (window.focus) {xNewWindow.focus()};\r\n");
+  page->ReleasePageContext();
   session->NewWindow("/r", "W", -1, -1, TKVWindowOptions{woButtons, woFullScreen});
-  EXPECT_EQ(page->NewWindowCode,
+  EXPECT_EQ(page->NewWindowCode(),
             "xNewWindow = window.open(\"/r\",\"W\",\",,,,,directories=yes,fullscreen=yes\");"
-            "if (window.focus) {xNewWindow.focus()};");
-  page->NewWindowCode.clear();
+            "if (window.focus) {xNewWindow.focus()};\r\n");
+  page->ReleasePageContext();
   session->NewWindow("javascript:\"+alert(1)+\"", "\");evil(\"");
-  EXPECT_EQ(page->NewWindowCode,
+  EXPECT_EQ(page->NewWindowCode(),
             "xNewWindow = window.open(\"javascript:\\\"+alert(1)+\\\"\",\"\\\");evil(\\\"\",\",,,,\");"
-            "if (window.focus) {xNewWindow.focus()};");
+            "if (window.focus) {xNewWindow.focus()};\r\n");
 }
 
 TEST_F(ApplicationTest, DuringACallbackTheNewWindowScriptGoesToTheReply) {
@@ -565,7 +565,7 @@ TEST_F(ApplicationTest, DuringACallbackTheNewWindowScriptGoesToTheReply) {
   EXPECT_NE(stream.Extract().find("<literal>xNewWindow = window.open(\"/x\",\"\",\",,,,\");"
                                   "if (window.focus) {xNewWindow.focus()};</literal>"),
             std::string::npos);
-  EXPECT_TRUE(page->NewWindowCode.empty());
+  EXPECT_TRUE(page->NewWindowCode().empty());
 }
 
 // ---- downloads --------------------------------------------------------------------------------------------------

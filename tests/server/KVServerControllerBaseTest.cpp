@@ -161,6 +161,18 @@ TEST_F(ControllerConfigTest, ANewControllerHasTheDocumentedDefaults) {
   EXPECT_EQ(msec, 0);
 }
 
+TEST_F(ControllerConfigTest, TheNonVirtualConstructorMakesAnUnownedControllerFromItsFormResource) {
+  RegisterFormResource("TTestServerController",
+                       "object TestServerController: TTestServerController\n  AppName = 'Internal'\nend\n");
+  {
+    TOwned<TTestServerController> c = TKVServerControllerBase::Create<TTestServerController>(true);
+    EXPECT_EQ(c->Owner(), nullptr);
+    EXPECT_EQ(c->AppName(), "Internal");
+    EXPECT_EQ(gServerController, c.get());
+  }
+  EXPECT_EQ(gServerController, nullptr);
+}
+
 TEST_F(ControllerConfigTest, TheControllerOfTheDataFolderLoadsThroughTheFormReader) {
   const auto file = std::filesystem::path(__FILE__).parent_path() / "data" / "TestServerController.dfm";
   const std::string text = ReadWholeFile(file.string());

@@ -19,6 +19,7 @@
 #include "Lib/core/KVUtils.h"
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/forms/KVWholePageForm.h"
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVCallBack.h"
 #include "Lib/server/KVServer.h"
@@ -58,7 +59,7 @@ TFormScript gScript;
 // A page form: runs the posted callback and then the test's script; renders "page:" + its name + the start-up
 // script it was given, or during a callback its own update element. The classes below take their names from their
 // form resources.
-class TScriptedForm : public TKVBaseForm, public IKVHTML40Form, public IKVAJAXNotificationForm {
+class TScriptedForm : public TKVWholePageForm<TKVBaseForm>, public IKVAJAXNotificationForm {
  public:
   KV_CLASS(TScriptedForm, TKVBaseForm)
   std::string InitProc;
@@ -83,7 +84,6 @@ class TScriptedForm : public TKVBaseForm, public IKVHTML40Form, public IKVAJAXNo
     TKVBaseForm::SetBounds(ALeft, ATop, AWidth, AHeight);
   }
   void AddToInitProc(const std::string& AScript) override { InitProc += AScript; }
-  void AddToInitProcNewWindowCode(const std::string&) override {}
   bool SendAJAXNotification() override { return gScript.NotificationPending; }
   std::string GetKVAJAXNotificationJSCode() override { return "notify();"; }
   void Destroy() override {
@@ -109,30 +109,10 @@ class TNoResourceForm : public TKVBaseForm {
 };
 
 // A page form that is also a container, so that it can answer the control-position script of a size report.
-class TContainerForm : public TScriptedForm, public IKVHTML40Container {
+class TContainerForm : public TScriptedForm {
  public:
   KV_CLASS(TContainerForm, TScriptedForm)
   std::string GenerateControlPositions() override { return "moveTo(" + std::to_string(Width()) + ");"; }
-  void SetActiveControl(IKVHTML40Control*) override {}
-  void set_LayoutMgr(TKVContainerLayout*) override {}
-  TKVContainerLayout* get_LayoutMgr() const override { return nullptr; }
-  void RenderAsyncComponents(TKVContainerContext*, TKVPageContext40*) override {}
-  std::string ContainerName() override { return Name(); }
-  std::string ContainerPrefix() override { return {}; }
-  std::string ContainerClassname() override { return ClassName(); }
-  void DoRender() override {}
-  TComponent* InterfaceInstance() override { return this; }
-  void KVAddComponent(TComponent*) override {}
-  void KVRemoveComponent(TComponent*) override {}
-  int KVFindComponent(TComponent*) override { return -1; }
-  TComponent* FindComponentByName(const std::string&) override { return nullptr; }
-  TComponent* get_Component(int) override { return nullptr; }
-  int get_KVComponentsCount() override { return 0; }
-  TKVContainerContext* InitContainerContext(TKVApplication*) override { return nullptr; }
-  void RenderComponents(TKVContainerContext*, TKVPageContext40*) override {}
-  TKVContainerContext* get_ContainerContext() override { return nullptr; }
-  void set_ContainerContext(TKVContainerContext*) override {}
-  bool CheckComponentForRender(TComponent*) override { return true; }
 };
 
 // The scripts of a callback reply, which must be well-formed XML with one "response".

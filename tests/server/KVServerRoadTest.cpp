@@ -21,6 +21,7 @@
 #include "Lib/core/KVUtils.h"
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/forms/KVWholePageForm.h"
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
@@ -73,15 +74,13 @@ class TPlainForm : public TKVBaseForm {
 };
 
 // A start form that renders as an HTML 4.0 page (so the start answers with the size probe).
-class TProbeForm : public TPlainForm, public IKVHTML40Form {
+class TProbeForm : public TKVWholePageForm<TPlainForm> {
  public:
   KV_CLASS(TProbeForm, TPlainForm)
   void SetBounds(int, int, int AWidth, int AHeight) override {
     gProbe.Trace->push_back("resize:" + std::to_string(AWidth) + "x" + std::to_string(AHeight));
     if (gProbe.ExecFailure) gProbe.ExecFailure();
   }
-  void AddToInitProc(const std::string&) override {}
-  void AddToInitProcNewWindowCode(const std::string&) override {}
 };
 
 class TRecordingCompressor : public IKVCompressor {
@@ -440,15 +439,25 @@ TEST_F(KVServerRoad, StartingAgainEndsTheBrowsersLiveSessionOnlyWithItsProof) {
 
 TEST_F(KVServerRoad, CredentialsWithAStartReturnToTheLiveSessionInsteadOfStartingAnother) {
   GMimeDecoder = [](const std::string&) { return std::string("u:p"); };
-  TKVApplication* live = LiveSession();
-  const std::string id = live->AppID();
-  THTTPHeaders headers = CookiesOf(id);
-  headers.push_back({"Authorization", "Basic dTpw"});
-  const TExchange x = Get("/$/start", headers);
-  EXPECT_EQ(Trace, std::vector<std::string>{});
-  EXPECT_EQ(x.Body(), SizeProbe("/", id));
-  EXPECT_EQ(GSessions->LookUp(id), live);
-  ExpectNothingHeld();
+  // Back on a page form through the size probe; on any other form through the application's URL.
+  for (const TClass form : {&TProbeForm::StaticClass(), &TPlainForm::StaticClass()}) {
+    SCOPED_TRACE(form->Name);
+    TKVApplication* live = LiveSession(form);
+    const std::string id = live->AppID();
+    THTTPHeaders headers = CookiesOf(id);
+    headers.push_back({"Authorization", "Basic dTpw"});
+    const TExchange x = Get("/$/start", headers);
+    EXPECT_EQ(Trace, std::vector<std::string>{});
+    if (form == &TProbeForm::StaticClass()) {
+      EXPECT_EQ(x.Body(), SizeProbe("/", id));
+    } else {
+      EXPECT_EQ(x.Status(), 302);
+      EXPECT_EQ(x.Header("Location"), "/$");
+    }
+    EXPECT_NE(x.CookieLine("KV_CustomTrackID"), "");
+    EXPECT_EQ(GSessions->LookUp(id), live);
+    ExpectNothingHeld();
+  }
 
   // A cookie of a session that is gone makes the credentials count for nothing: the request starts anew.
   THTTPHeaders stale = CookiesOf("nosuchsession");

@@ -14,6 +14,7 @@
 #include "Lib/core/KVGlobal.h"
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/forms/KVWholePageForm.h"
 #include "Lib/server/KVApplication.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/web/MemoryWeb.h"
@@ -46,18 +47,18 @@ class TTestMessageForm : public TKVBaseForm, public IKVMessageForm {
 };
 
 // An HTML 4.0 page form that records the bounds and the script it is given.
-class TPageTestForm : public TKVBaseForm, public IKVHTML40Form {
+class TPageTestForm : public TKVWholePageForm<TKVBaseForm> {
  public:
   KV_CLASS(TPageTestForm, TKVBaseForm)
   std::vector<std::string> Bounds;
   std::string InitProc;
-  std::string NewWindowCode;
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override {
     Bounds.push_back(std::to_string(ALeft) + "," + std::to_string(ATop) + "," + std::to_string(AWidth) + "," +
                      std::to_string(AHeight));
   }
   void AddToInitProc(const std::string& AScript) override { InitProc += AScript; }
-  void AddToInitProcNewWindowCode(const std::string& AScript) override { NewWindowCode += AScript; }
+  // What reached the page context's start-up code (new-window code, in these tests).
+  std::string NewWindowCode() { return get_PageContext()->GetInitProc(); }
   TClass MessageForm() const override { return &TTestMessageForm::StaticClass(); }
 };
 
