@@ -1,7 +1,9 @@
 // The listener's worker threads: a fixed set of threads that run queued jobs (one request's handler each) in the
-// order they were queued, so that the network threads only ever read and write.
+// order they were queued, so that the network threads only ever read and write. A thread that runs out of jobs
+// spins briefly before it sleeps, as a wake-up costs more than a small request.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -36,12 +38,18 @@ class TWorkerPool {
 
  private:
   void Run();
+  bool Take(TJob& Job);
+  bool TryTake(TJob& Job);
 
   std::function<void(const std::string&)> FOnError;
+  const int FMaxSpinning;
   std::mutex FMutex;
   std::condition_variable FWake;
   std::deque<TJob> FJobs;  // guarded by FMutex
   bool FStopping = false;  // guarded by FMutex
+  int FSleeping = 0;       // guarded by FMutex: threads waiting on FWake
+  int FSpinning = 0;       // guarded by FMutex: threads looking for a job without sleeping
+  std::atomic<std::size_t> FQueued{0};  // FJobs.size(), readable without the lock
   std::vector<std::thread> FThreads;
 };
 
