@@ -6,7 +6,7 @@
 
 #include "Lib/core/KVGlobal.h"
 #include "Lib/forms/KVBaseForm.h"
-#include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/forms/KVWholePageForm.h"
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "host/KVInit.h"
@@ -61,15 +61,10 @@ constexpr std::chrono::seconds kBlockFor{2};
 
 // The main form: its page is "name=value;" pairs (session, track id, form name, proof token). A submit posting
 // "block=1" holds its session for kBlockFor.
-class TCapacityTestForm : public TKVBaseForm, public IKVHTML40Form {
+class TCapacityTestForm : public TKVWholePageForm<TKVBaseForm> {
  public:
   KV_CLASS(TCapacityTestForm, TKVBaseForm)
   TClass EndFormClassType() const override { return &StaticClass(); }
-  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override {
-    TKVBaseForm::SetBounds(ALeft, ATop, AWidth, AHeight);
-  }
-  void AddToInitProc(const std::string&) override {}
-  void AddToInitProcNewWindowCode(const std::string&) override {}
   void ExecuteForm() override {
     if (PostedValues().Values("block") != "1") return;
     GBlocking = true;

@@ -585,7 +585,9 @@ TEST_F(KVServerRoad, OnlyARequestWithTheSessionsProofExecutesAnythingOnAnyRoad) 
     const bool effect = after == nullptr || executed || resized;
     EXPECT_EQ(effect, c.Effect) << what;
     EXPECT_EQ(x.Status(), c.Status) << what << ": " << x.Body();
-    if (after != nullptr && !c.Effect) EXPECT_EQ(after->TrackID, 0u) << what;
+    if (after != nullptr && !c.Effect) {
+      EXPECT_EQ(after->TrackID, 0u) << what;
+    }
     ExpectNothingHeld();
     GSessions->Clear();
   }
