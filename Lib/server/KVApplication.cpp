@@ -201,12 +201,11 @@ void TKVApplication::InitApplication(TKVBrowserType ABrowserType, const std::str
 
   SessionTimeOut = controller != nullptr ? controller->SessionTimeout() : kDefaultSessionTimeout;
   FSessionStart = Now();
-  // One draw from the random source for the id, the proof token and the tagged name.
-  std::array<std::uint8_t, 3 * kRandomNameBytes> random{};
+  // One draw from the random source for the id and the proof token.
+  std::array<std::uint8_t, 2 * kRandomNameBytes> random{};
   FillRandom(random.data(), random.size());
   AssignAppID(RandomName(random.data()));
   FProofToken = RandomName(random.data() + kRandomNameBytes);
-  FTaggedSessionName = RandomName(random.data() + 2 * kRandomNameBytes);
   NameUserCacheDir();
 
   FCallBackResponse = std::make_unique<TKVCallBackResponse>(this);
@@ -288,12 +287,26 @@ TKVApplication::~TKVApplication() = default;
 
 // ---- TKVApplication: tagged name, user, data ---------------------------------------------------------------------
 
+const std::string& TKVApplication::TaggedSessionName() {
+  if (FTagChosen || !FTaggedSessionName.empty()) return FTaggedSessionName;
+  // A random name is taken by no other session, save by a chance of 2^-128.
+  if (!GSessions)
+    FTaggedSessionName = GenerateRandomName();
+  else
+    while (!GSessions->Retag(this, GenerateRandomName())) {
+    }
+  return FTaggedSessionName;
+}
+
 bool TKVApplication::SetTaggedSessionName(const std::string& AName) {
   if (!GSessions) {
     FTaggedSessionName = AName;
+    FTagChosen = true;
     return true;
   }
-  return GSessions->Retag(this, AName);
+  const bool taken = GSessions->Retag(this, AName);
+  if (taken) FTagChosen = true;
+  return taken;
 }
 
 bool TKVApplication::HasProofToken(std::string_view AToken) const noexcept {
@@ -795,8 +808,12 @@ void TKVSessions::AddSessionAndLock(TKVApplication* ASession) {
   std::lock_guard guard(FLock);
   try {
     if (FList.LookUp(ASession->AppID()) != nullptr) EKVException::Toss(kAddSessionError);
+    // A name another session answers to falls back to a random one, drawn when first asked for.
     std::string& tag = ASession->FTaggedSessionName;
-    while (TagTakenByOther(ASession, tag)) tag = TKVApplication::GenerateRandomName();
+    if (TagTakenByOther(ASession, tag)) {
+      tag.clear();
+      ASession->FTagChosen = false;
+    }
     FList.Add(ASession->AppID(), ASession);
     if (!tag.empty()) FTags.Add(tag, ASession);
     FCount.fetch_add(1, std::memory_order_relaxed);

@@ -163,10 +163,11 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   bool HasProofToken(std::string_view AToken) const noexcept;
 
   // The name "bind" finds the session by (only when the controller's AllowBindByTag is set): an unguessable random
-  // name drawn at creation, which the application may hand out, or replace with a name of its own (which should be
-  // just as hard to guess: whoever holds it gets the session). A name that another live session already answers to
-  // is refused (false, the name stays): one name never leads to two sessions. A request never chooses it.
-  const std::string& TaggedSessionName() const noexcept { return FTaggedSessionName; }
+  // name drawn when it is first asked for (a session whose tag nobody asked for cannot be bound, so it costs
+  // nothing), which the application may hand out, or replace with a name of its own (which should be just as hard
+  // to guess: whoever holds it gets the session). A name that another live session already answers to is refused
+  // (false, the name stays): one name never leads to two sessions. A request never chooses it.
+  const std::string& TaggedSessionName();
   bool SetTaggedSessionName(const std::string& AName);
 
   // The session's cache folder: its name only. Nothing is made on disk until something is written there.
@@ -336,6 +337,7 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
 
   std::string FAppID;
   std::string FTaggedSessionName;
+  bool FTagChosen = false;  // the application set the tag (perhaps to nothing)
   std::string FProofToken;
   TKVBrowserType FBrowserType;
   std::string FRemoteAddress;
@@ -384,8 +386,8 @@ class TKVSessions {
   ~TKVSessions();
 
   // Locks the new session and registers it; EKVException "An internal error occurred in TKVSessions.AddSession."
-  // (and the session unlocked again) when its id is taken. A tagged name another session answers to is replaced by
-  // a new random one.
+  // (and the session unlocked again) when its id is taken. A tagged name another session answers to gives way to a
+  // random one, drawn when first asked for.
   void AddSessionAndLock(TKVApplication* ASession);
   // The session of the id, not locked; null for an empty or unknown id.
   TKVApplication* LookUp(std::string_view AID);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <system_error>
 #include <utility>
@@ -67,6 +68,7 @@ constexpr std::string_view kAuthUserField = "Auth_User";
 constexpr std::string_view kAuthPassField = "Auth_Pass";
 constexpr std::string_view kBasicScheme = "Basic";
 constexpr std::string_view kIndexFile = "index.html";
+constexpr std::int64_t kIndexRecheckMs = 1000;  // how long the answer about "index.html" is used
 constexpr std::string_view kFaviconFile = "favicon.ico";
 constexpr std::string_view kFaviconResource = "KV_FAVICON";
 constexpr std::string_view kErrorTemplate = "Error";
@@ -568,7 +570,7 @@ TGo TRequestRoad::NormalisePath() {
 
   if (FPath.empty()) FPath = "/";
   if (FPath == "/") {
-    const bool hasIndex = FileExists(FController.ContentPath() + std::string(kIndexFile));
+    const bool hasIndex = FServer.HasIndexPage(FController.ContentPath());
     if (!hasIndex || !FParams->Values(ActionField).empty()) FPath = std::string(kRootCommandPath);
   }
   return TGo::On;
@@ -1223,7 +1225,10 @@ void PostLog(std::string AText, int ACount) {
 
 void TKVServer::Log(const std::string& AText) { PostLog(AText, 0); }
 
-void TKVServer::LogBytes(int ACount) { PostLog({}, ACount); }
+// A count notification shows nothing without a receiver of counts: none is posted then.
+void TKVServer::LogBytes(int ACount) {
+  if (GLogBytesProcedure) PostLog({}, ACount);
+}
 
 double TKVServer::TimeZoneBias() {
   const std::time_t now = std::time(nullptr);
@@ -1318,5 +1323,17 @@ void TKVServer::DoTemplateReference(TWebRequest& ARequest, std::string& AWord) {
 }
 
 TClass TKVServer::PageFormClass() noexcept { return GPageFormClass; }
+
+bool TKVServer::HasIndexPage(const std::string& AContentPath) {
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count() +
+                           1;  // never 0, which stands for "never looked"
+  const std::int64_t checked = FIndexCheckedAt.load(std::memory_order_acquire);
+  if (checked != 0 && now - checked < kIndexRecheckMs) return FIndexExists.load(std::memory_order_relaxed);
+  FIndexExists.store(FileExists(AContentPath + std::string(kIndexFile)), std::memory_order_relaxed);
+  FIndexCheckedAt.store(now, std::memory_order_release);
+  return FIndexExists.load(std::memory_order_relaxed);
+}
 
 }  // namespace korvella

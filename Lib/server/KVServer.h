@@ -19,6 +19,7 @@
 // short page naming what is missing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -162,11 +163,15 @@ class TKVServer : public TCustomWebDispatcher {
   TMainThreadQueue& LogQueue() noexcept { return FLogQueue; }
   // The count of session starts per client address behind the controller's MaxSessionStartsPerSecond.
   TKVStartLimiter& StartLimiter() noexcept { return FStartLimiter; }
+  // Whether the content folder holds "index.html", which answers the path "/". Looked at once a second at most: a
+  // start of a session is that path, and must not cost a file-system call each.
+  bool HasIndexPage(const std::string& AContentPath);
 
   // ---- class operations ---------------------------------------------------------------------------------------------
   // Post a log notification to GKVServer's queue while the server controller's GUI flag is set. Delivered, the
   // notification calls GLogProcedure (text, true) and then GLogBytesProcedure (count) when assigned; nothing at all
-  // when GLogProcedure is not assigned. A text notification carries count 0, a count notification an empty text.
+  // when GLogProcedure is not assigned. A text notification carries count 0, a count notification an empty text; a
+  // count is posted only while GLogBytesProcedure is assigned (every reply has one, and nothing else would see it).
   static void Log(const std::string& AText);
   static void LogBytes(int ACount);
 
@@ -257,6 +262,8 @@ class TKVServer : public TCustomWebDispatcher {
  private:
   TMainThreadQueue FLogQueue;
   TKVStartLimiter FStartLimiter;
+  std::atomic<std::int64_t> FIndexCheckedAt{0};  // steady-clock milliseconds of the last look (0: never)
+  std::atomic<bool> FIndexExists{false};
 };
 
 // The last dispatcher created (null once it is freed).

@@ -757,10 +757,13 @@ void TKVServerControllerBase::Compress(TObject* Sender, TWebRequest& ARequest, T
 
 void TKVServerControllerBase::DoNewSession(TKVApplication* ASession, TKVBaseForm*& VMainForm) {
   if (OnNewSession) OnNewSession(ASession, VMainForm);
+  // Every start comes here; only the first one has anything to start.
+  if (FSessionThreadStarted.load(std::memory_order_acquire)) return;
   std::lock_guard lock(FSessionThreadLock);
   if (FSessionTimeoutThread) return;
   FSessionTimeoutThread = std::make_unique<TSessionTimeoutThread>(SessionTimeoutInterval());
   FSessionTimeoutThread->Start();
+  FSessionThreadStarted.store(true, std::memory_order_release);
 }
 
 void TKVServerControllerBase::DoCloseSession(TKVApplication* ASession) const {

@@ -569,6 +569,7 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   std::unique_ptr<TCachePurgeThread> FCachePurgeThread;
   mutable std::mutex FSessionThreadLock;  // the first DoNewSession of many request threads starts one thread
   std::unique_ptr<TSessionTimeoutThread> FSessionTimeoutThread;
+  std::atomic<bool> FSessionThreadStarted{false};  // the thread was started once (it may be stopped since)
 };
 
 }  // namespace korvella

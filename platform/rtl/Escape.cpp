@@ -268,7 +268,10 @@ std::string DecodeURLComponent(std::string_view S, bool PlusAsSpace) {
   return out;
 }
 
-bool IsSafeHeaderValue(std::string_view S) { return S.find_first_of(std::string_view("\r\n\0", 3)) == S.npos; }
+// One pass over the bytes: a search for a set of three would look each byte up in the set.
+bool IsSafeHeaderValue(std::string_view S) {
+  return std::none_of(S.begin(), S.end(), [](char C) { return C == '\r' || C == '\n' || C == '\0'; });
+}
 
 std::string SanitizeHeaderValue(std::string_view S) {
   std::string out;
