@@ -924,6 +924,12 @@ void TKVSessions::Clear() {
   }
 }
 
+void TKVSessions::Compact() {
+  std::lock_guard guard(FLock);
+  FList.Compact();
+  FTags.Compact();
+}
+
 bool TKVSessions::TagTakenByOther(const TKVApplication* ASession, std::string_view AName) const {
   const TKVApplication* holder = FTags.Find(AName);
   return holder != nullptr && holder != ASession;
@@ -996,8 +1002,11 @@ void SweepExpiredSessions() {
   std::vector<TKVApplication*> expired;
   GSessions->RemoveExpiredSessions(expired);
   for (TKVApplication* session : expired) FreeSession(session);
-  // The memory of many sessions freed at once lies in pages the allocator keeps; they go back to the system.
-  if (expired.size() >= kTrimAfterFreeing) ::malloc_trim(0);
+  // The memory of many sessions freed at once lies in tables and pages the allocator keeps; it goes back to the
+  // system.
+  if (expired.size() < kTrimAfterFreeing) return;
+  GSessions->Compact();
+  ::malloc_trim(0);
 }
 
 namespace {

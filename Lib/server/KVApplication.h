@@ -423,6 +423,8 @@ class TKVSessions {
   // Frees every session, each with itself as the thread's current session. Sessions busy with a request are
   // waited for (on their own lock, never while holding the registry lock).
   void Clear();
+  // Gives back the memory of the look-up tables that many sessions leaving at once have left empty.
+  void Compact();
 
  private:
   friend class TKVApplication;

@@ -61,6 +61,8 @@ class TKVNameIndex {
   }
   // Any listed value; T{} when none.
   T Any() const { return FItems.empty() ? T{} : FItems.begin()->second; }
+  // Gives back the buckets that many names removed at once have left empty.
+  void Compact() { FItems.rehash(0); }
 
  private:
   std::unordered_map<std::string, T, TKVNameHash, std::equal_to<>> FItems;
@@ -83,6 +85,7 @@ class TKVSessionList {
   TKVApplication* First() const { return FItems.Any(); }
 
   int Count() const noexcept { return FItems.Count(); }
+  void Compact() { FItems.Compact(); }
 
  private:
   TKVNameIndex<TKVApplication*> FItems;
