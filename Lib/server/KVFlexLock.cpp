@@ -22,13 +22,13 @@ bool TKVFlexLock::TryEnter() {
 }
 
 void TKVFlexLock::Leave() {
-  {
-    std::lock_guard lock(FMutex);
-    if (FDepth == 0 || FOwner != std::this_thread::get_id()) return;  // not the caller's to leave
-    if (--FDepth > 0) return;
-    FOwner = {};
-  }
-  // Every waiter looks: one that gave up at its deadline must not swallow the wake-up of another.
+  std::lock_guard lock(FMutex);
+  if (FDepth == 0 || FOwner != std::this_thread::get_id()) return;  // not the caller's to leave
+  if (--FDepth > 0) return;
+  FOwner = {};
+  // Every waiter looks: one that gave up at its deadline must not swallow the wake-up of another. The wake-up is
+  // sent before the mutex is let go: the moment it is, another thread may take the lock and free the session, and
+  // this lock with it.
   FFreed.notify_all();
 }
 
