@@ -871,8 +871,9 @@ bool TRequestRoad::AdmitStart() {
 
 // The page that measures the browser window and posts the size with the session's ids.
 void TRequestRoad::WriteSizeProbe(TKVApplication& ASession) {
+  // Never cacheable: the tail gives the reply an expiry in the past and drops any "Expires" line of its own, so the
+  // page's "now" would only be written to be taken out again.
   FCacheable = false;
-  FResponse.SetCustomHeader(kExpires, TKVServer::DateTimeToInternetStr(Now(), true));
   const std::string base =
       GAppType == atISAPI ? KVStringReplace(ASession.GetInternalURLBase(), KVExecPath, "") : ASession.AppURLBase;
   const std::string action = base + (FAppFormPath.empty() ? std::string("/") : FAppFormPath);

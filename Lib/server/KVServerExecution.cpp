@@ -195,12 +195,12 @@ void TKVServer::ExecCallback(TKVSessionLock& VSession, TStrings& AParams, TWebRe
   // Nothing of an earlier callback's reply may go out again, also when this request runs no handler.
   reply.Initialize();
   if (!(session.Terminated && !session.RedirectURL.empty())) session.ExecuteActiveForm(AParams);
+  // A live session's cookies are set here, once for the whole reply, with the track id the execution left.
   CheckForTerminated(AResponse, session);
   auto stream = std::make_unique<TKVRenderStream>();
   if (!session.Terminated) {
     if (ActiveFormName(session) != formName) {
       const std::string url = ResubmitURL(session, "?" + session.AppID() + IntToStr(session.TrackID));
-      SetAppCookies(session, AResponse);
       reply.AddJavaScriptToExecute(ResubmitScript(CallBackResubmit, url, AParams));
     } else {
       session.GenerateActiveForm(nullptr);
@@ -221,6 +221,7 @@ void TKVServer::ExecWhenTracIDIsInSync(TKVSessionLock& VSession, TStrings& APara
   TKVApplication& session = *VSession.Get();
   const std::string formName = ActiveFormName(session);
   if (!(session.Terminated && !session.RedirectURL.empty())) session.ExecuteActiveForm(AParams);
+  // A live session's cookies are set here, once for the whole reply, with the track id the execution left.
   CheckForTerminated(AResponse, session);
   if (!HasReply(AResponse)) {
     if (!session.RedirectURL.empty()) {
@@ -228,14 +229,12 @@ void TKVServer::ExecWhenTracIDIsInSync(TKVSessionLock& VSession, TStrings& APara
     } else if (ACommand == cmdUpdate || ACommand == cmdUpload) {
       if (ActiveFormName(session) != formName || ACommand == cmdUpload) {
         AResponse.SetContentStream(nullptr);
-        SetAppCookies(session, AResponse);
         const TResubmitStyle& style = ACommand == cmdUpdate ? UpdateResubmit : UploadResubmit;
         AResponse.Content = ScriptPage(ResubmitScript(style, ResubmitURL(session), AParams));
       } else {
         RenderActiveForm(session, AResponse);
       }
     } else {
-      SetAppCookies(session, AResponse);
       RenderActiveForm(session, AResponse);
     }
   }

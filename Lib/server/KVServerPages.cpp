@@ -16,7 +16,7 @@ constexpr std::string_view kCacheMetas =
 
 // ---- size probe --------------------------------------------------------------------------------------------------
 // The field names come from KVProtocol.h; the rest of the page is exact.
-std::string SizeProbeHead() {
+std::string MakeSizeProbeHead() {
   const std::string width(WidthField);
   const std::string height(HeightField);
   return "<HTML><HEAD><TITLE></TITLE>" + std::string(kCacheMetas) +
@@ -45,6 +45,11 @@ std::string SizeProbeHead() {
          "document.forms[0].submit();\r\n"
          "}</SCRIPT></HEAD><BODY onload=\"Initialize()\">\r\n"
          "<NOSCRIPT>";
+}
+// The same for every session: made once (the message after it comes from the message table, read each time).
+const std::string& SizeProbeHead() {
+  static const std::string head = MakeSizeProbeHead();
+  return head;
 }
 constexpr std::string_view kSizeProbeForm = "</NOSCRIPT>\r\n<form method=post action=\"";
 constexpr std::string_view kSizeProbeTail = "\">\r\n</form></BODY></HTML>";
