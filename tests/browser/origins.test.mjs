@@ -25,16 +25,16 @@ function attackerOrigin() {
 }
 
 // The hidden fields of the page's form, as a page of another site could copy them (all but the proof it cannot
-// read).
+// read), and the session id, which the attack is even given (as if it had leaked) to show that it is not enough.
 async function pageFields(page) {
-  return page.evaluate(() => {
+  const fields = await page.evaluate(() => {
     const form = document.forms.SubmitForm;
-    return {
-      formName: form.elements.KV_FormName.value,
-      trackID: form.elements.KV_TrackID_.value,
-      session: form.elements.KV_SessionID_.value,
-    };
+    return { formName: form.elements.KV_FormName.value, trackID: form.elements.KV_TrackID_.value };
   });
+  const cookies = await page.context().cookies(baseURL());
+  fields.session = cookies.find((cookie) => cookie.name === 'KV_CustomTrackID')?.value ?? '';
+  assert.notEqual(fields.session, '', 'the session cookie is there');
+  return fields;
 }
 
 function attackPage(fields, { autoPost, postTarget }) {
