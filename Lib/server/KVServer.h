@@ -21,6 +21,7 @@
 // "501 Not Implemented" with a short page naming what is missing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "Lib/core/KVException.h"
 #include "Lib/core/KVSystem.h"
 #include "Lib/server/KVServerPages.h"
+#include "Lib/server/KVStartLimiter.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Threads.h"
@@ -169,11 +171,17 @@ class TKVServer : public TCustomWebDispatcher {
   // The notifications of Log and LogBytes; the host drains it on its main thread (TMainThreadQueue::Drain runs
   // them in posting order).
   TMainThreadQueue& LogQueue() noexcept { return FLogQueue; }
+  // The count of session starts per client address behind the controller's MaxSessionStartsPerSecond.
+  TKVStartLimiter& StartLimiter() noexcept { return FStartLimiter; }
+  // Whether the content folder holds "index.html", which answers the path "/". Looked at once a second at most: a
+  // start of a session is that path, and must not cost a file-system call each.
+  bool HasIndexPage(const std::string& AContentPath);
 
   // ---- class operations ---------------------------------------------------------------------------------------------
   // Post a log notification to GKVServer's queue while the server controller's GUI flag is set. Delivered, the
   // notification calls GLogProcedure (text, true) and then GLogBytesProcedure (count) when assigned; nothing at all
-  // when GLogProcedure is not assigned. A text notification carries count 0, a count notification an empty text.
+  // when GLogProcedure is not assigned. A text notification carries count 0, a count notification an empty text; a
+  // count is posted only while GLogBytesProcedure is assigned (every reply has one, and nothing else would see it).
   static void Log(const std::string& AText);
   static void LogBytes(int ACount);
 
@@ -212,12 +220,12 @@ class TKVServer : public TCustomWebDispatcher {
   static TClass PageFormClass() noexcept;
 
   // ---- request execution on a session ------------------------------------------------------------------------------
-  // Starts a session: creates it (EUnknownBrowserException for a browser it cannot serve), names it after the
-  // query's "bind", binds it to the request and makes it the thread's current session, registers and locks it
-  // (VSession holds it from then on, so that the caller releases it on every road), announces it, and shows its
-  // first form: the application-form responder's, else the one OnNewSession names, else the thread's page form,
-  // else a new main form read from its resource (EDeviceNotSupported without gMainFormClass; EKVException
-  // RSMustBeAppForm for a form of a class no session accepts). VStartURL: the application's "/$" URL. True.
+  // Starts a session: creates it (EUnknownBrowserException for a browser it cannot serve), binds it to the request
+  // and makes it the thread's current session, registers and locks it (VSession holds it from then on, so that the
+  // caller releases it on every road), announces it, and shows its first form: the application-form responder's,
+  // else the one OnNewSession names, else the thread's page form, else a new main form read from its resource
+  // (EDeviceNotSupported without gMainFormClass; EKVException RSMustBeAppForm for a form of a class no session
+  // accepts). VStartURL: the application's "/$" URL. True.
   static bool Start(const TKVStartRequest& AStart, std::string& VStartURL, TKVSessionLock& VSession,
                     TWebRequest& ARequest, TWebResponse& AResponse);
   // The application's "/$" URL for the session: its URL base when that addresses it already, else the request's
@@ -236,6 +244,9 @@ class TKVServer : public TCustomWebDispatcher {
   // page that submits the page again.
   static void ExecWhenTracIDIsInSync(TKVSessionLock& VSession, TStrings& AParams, TWebResponse& AResponse,
                                      TCmdCondition ACommand);
+  // A request that may not execute anything on the held session (it does not prove it comes from the session's own
+  // page): the active form rendered as it stands, with the session cookies; nothing runs and the track id stays.
+  static void ShowActiveForm(TKVSessionLock& VSession, TWebRequest& ARequest, TWebResponse& AResponse);
   // The out-of-step road (the browser's back button): executes only when OnBackButton asks for it, then answers
   // the page again.
   static void ExecWhenTracIDIsNotInSync(TKVSessionLock& VSession, std::uint32_t ATrack, TStrings& AParams,
@@ -311,6 +322,9 @@ class TKVServer : public TCustomWebDispatcher {
 
  private:
   TMainThreadQueue FLogQueue;
+  TKVStartLimiter FStartLimiter;
+  std::atomic<std::int64_t> FIndexCheckedAt{0};  // steady-clock milliseconds of the last look (0: never)
+  std::atomic<bool> FIndexExists{false};
 };
 
 // The last dispatcher created (null once it is freed).

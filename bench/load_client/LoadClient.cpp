@@ -5,6 +5,7 @@
 //
 //   load_client --port P [--road R] [--connections 64] [--threads 2] [--duration 5] [--path /$/ping]
 //               [--expect TEXT] [--callback NAME.EVENT] [--marker TEXT] [--action NAME] [--sequences N]
+//               [--busy-ok 1]
 // Roads:
 //   ping      GET --path (default "/$/ping"); the reply must be 200 with exactly --expect as its body (default "")
 //   start     GET "/" without cookies: a new session; the reply must be the size-probe page naming a session id
@@ -15,13 +16,17 @@
 //             --action, "KV_Action" names that control: a click of it), each reply a page of the same session
 //   callback  after one complete start, posts to "/$/callback?callback=--callback" (default "Demo.Refresh") with
 //             the page's hidden fields and the cookies; each reply must be the callback's XML response
-// A page of the same session is no size probe (which names its session in a field), and the session cookie the browser holds after it is still the one
-// of its start. With --marker every page and callback reply of these roads must also contain TEXT (a control the
-// page shows, the element a callback updates); the start that readies a browser for submits or callbacks is not
-// held to it. With --sequences N the browsers begin no more than N sequences in all (the run then ends before its
-// duration once they are answered): N complete starts leave N live sessions behind.
-// Prints one line: "road=R seconds=S requests=N rps=X sequences=M sps=Y p99_ms=Z wrong=W", where wrong counts
-// the replies that failed their check and the requests that got no reply; the first few are described on stderr.
+// A page of the same session is no size probe (which names its session in a field), and the session cookie the
+// browser holds after it is still the one of its start. With --marker every page and callback reply of these roads
+// must also contain TEXT (a control the page shows, the element a callback updates); the start that readies a
+// browser for submits or callbacks is not held to it. With --sequences N the browsers begin no more than N sequences
+// in all (the run then ends before its duration once they are answered): N complete starts leave N live sessions
+// behind.
+// With --busy-ok 1 a start refused with 503 and Retry-After (the server's cap on sessions or on starts) counts as
+// refused, not wrong (a flood of starts meets the caps on purpose).
+// Prints one line: "road=R seconds=S requests=N rps=X sequences=M sps=Y p99_ms=Z wrong=W refused=F", where wrong
+// counts the replies that failed their check and the requests that got no reply; the first few are described on
+// stderr.
 // Asio's coroutine header of this Boost uses std::exchange without including <utility>.
 #include <utility>
 
@@ -98,6 +103,7 @@ struct TSettings {
   std::string Marker;
   std::string Action;
   long long Sequences = 0;  // 0: as many as the duration allows
+  bool BusyOk = false;
 };
 
 // What one thread's connections counted; merged once every thread has ended.
@@ -105,6 +111,7 @@ struct TTally {
   std::uint64_t Requests = 0;
   std::uint64_t Sequences = 0;
   std::uint64_t Wrong = 0;
+  std::uint64_t Refused = 0;
   std::vector<std::uint32_t> LatencyMicros;
 };
 
@@ -317,6 +324,10 @@ class TBrowser {
     FCookies.clear();
     FSession.clear();
     const TResponse Reply = co_await Exchange(http::verb::get, std::string("/"), std::string(), Counted);
+    if (FSettings.BusyOk && Reply.result_int() == 503 && Reply.count(http::field::retry_after) > 0) {
+      if (TClock::now() < FDeadline) ++FTally.Refused;
+      co_return false;
+    }
     FPage = ReadPage(Reply.body());
     const std::string Id = FPage.Value(SessionField);
     if (Reply.result_int() != 200 || !FPage.Find(SizeProbeField) || Id.empty() || !CookieCarries(Reply, Id)) {
@@ -518,6 +529,8 @@ TSettings ReadSettings(int Argc, char** Argv) {
       Settings.Action = Value;
     } else if (Name == "--sequences") {
       Settings.Sequences = Number(Name, Value, 1);
+    } else if (Name == "--busy-ok") {
+      Settings.BusyOk = Number(Name, Value, 0) != 0;
     } else {
       throw std::invalid_argument("unknown switch " + std::string(Name));
     }
@@ -564,11 +577,13 @@ int main(int Argc, char** Argv) {
     Total.Requests += Tally.Requests;
     Total.Sequences += Tally.Sequences;
     Total.Wrong += Tally.Wrong;
+    Total.Refused += Tally.Refused;
     Total.LatencyMicros.insert(Total.LatencyMicros.end(), Tally.LatencyMicros.begin(), Tally.LatencyMicros.end());
   }
-  std::printf("road=%s seconds=%.2f requests=%llu rps=%.0f sequences=%llu sps=%.0f p99_ms=%.3f wrong=%llu\n",
-              Settings.RoadName.c_str(), Seconds, static_cast<unsigned long long>(Total.Requests),
-              Total.Requests / Seconds, static_cast<unsigned long long>(Total.Sequences), Total.Sequences / Seconds,
-              Percentile99(Total.LatencyMicros), static_cast<unsigned long long>(Total.Wrong));
+  std::printf(
+      "road=%s seconds=%.2f requests=%llu rps=%.0f sequences=%llu sps=%.0f p99_ms=%.3f wrong=%llu refused=%llu\n",
+      Settings.RoadName.c_str(), Seconds, static_cast<unsigned long long>(Total.Requests), Total.Requests / Seconds,
+      static_cast<unsigned long long>(Total.Sequences), Total.Sequences / Seconds, Percentile99(Total.LatencyMicros),
+      static_cast<unsigned long long>(Total.Wrong), static_cast<unsigned long long>(Total.Refused));
   return 0;
 }
