@@ -115,8 +115,8 @@ class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
 class TKVCustomControl : public TKVBaseHTMLControl,
                          public virtual IKVHTML40Control,
                          public virtual IKVHTML40Component,
-                         private virtual IKVInputControl40,
-                         private virtual IKVSubmitControl {
+                         protected virtual IKVInputControl40,
+                         protected virtual IKVSubmitControl {
  public:
   KV_CLASS(TKVCustomControl, TKVBaseHTMLControl)
   // ---- settings -----------------------------------------------------------------------------------------------------
