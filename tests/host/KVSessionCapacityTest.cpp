@@ -21,7 +21,9 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -55,12 +57,39 @@ constexpr std::string_view kResource =
     "object CapacityTestController: TCapacityTestController\n  AppName = 'Capacity Test'\nend\n";
 const TResourceBlob kBlobs[] = {{"TCapacityTestController", kResource}};
 
-// Set when a submit that asks to block has begun to (the form then holds its session for kBlockFor).
+// Set when a submit that asks to block has begun to. The form then holds its session until the test opens the
+// gate (or, should the test fail before that, until kBlockFor has passed): the test decides how long the handler
+// blocks, so a slow machine cannot end the block while the other sessions are still being driven.
 std::atomic<bool> GBlocking{false};
-constexpr std::chrono::seconds kBlockFor{2};
+constexpr std::chrono::seconds kBlockFor{60};
+struct TBlockGate {
+  std::mutex Lock;
+  std::condition_variable Opened;
+  bool Open = false;
+  bool TimedOut = false;
+};
+TBlockGate GGate;
+
+void HoldUntilTheGateOpens() {
+  std::unique_lock<std::mutex> lock(GGate.Lock);
+  GGate.TimedOut = !GGate.Opened.wait_for(lock, kBlockFor, [] { return GGate.Open; });
+}
+
+void OpenTheGate() {
+  {
+    std::lock_guard<std::mutex> lock(GGate.Lock);
+    GGate.Open = true;
+  }
+  GGate.Opened.notify_all();
+}
+
+bool TheGateTimedOut() {
+  std::lock_guard<std::mutex> lock(GGate.Lock);
+  return GGate.TimedOut;
+}
 
 // The main form: its page is "name=value;" pairs (session, track id, form name, proof token). A submit posting
-// "block=1" holds its session for kBlockFor.
+// "block=1" holds its session until the test opens the gate.
 class TCapacityTestForm : public TKVWholePageForm<TKVBaseForm> {
  public:
   KV_CLASS(TCapacityTestForm, TKVBaseForm)
@@ -68,7 +97,7 @@ class TCapacityTestForm : public TKVWholePageForm<TKVBaseForm> {
   void ExecuteForm() override {
     if (PostedValues().Values("block") != "1") return;
     GBlocking = true;
-    std::this_thread::sleep_for(kBlockFor);
+    HoldUntilTheGateOpens();
   }
   void GenerateForm(TKVRenderStream* AStream) override {
     if (AStream == nullptr) return;
@@ -177,8 +206,12 @@ class KVSessionCapacity : public ::testing::Test {
     gServerControllerClass = &TCapacityTestController::StaticClass();
     gMainFormClass = &TCapacityTestForm::StaticClass();
     GBlocking = false;
+    std::lock_guard<std::mutex> lock(GGate.Lock);
+    GGate.Open = false;
+    GGate.TimedOut = false;
   }
   void TearDown() override {
+    OpenTheGate();  // a failed test must not leave a handler holding the host's stop
     if (Host) Host->Stop();
     Host.reset();
     GConfigure = nullptr;
@@ -270,7 +303,6 @@ TEST_F(KVSessionCapacity, AHandlerThatBlocksHoldsOnlyItsOwnSession) {
   EXPECT_FALSE(tabs[2]->Submit());
   EXPECT_TRUE(IsBusyReply(tabs[2]->Last, "1")) << "a request beyond the queue is refused at once";
 
-  const auto loadStart = std::chrono::steady_clock::now();
   std::vector<std::vector<std::chrono::microseconds>> latencies(kDrivers);
   std::atomic<int> failed{0};
   std::vector<std::thread> drivers;
@@ -285,7 +317,7 @@ TEST_F(KVSessionCapacity, AHandlerThatBlocksHoldsOnlyItsOwnSession) {
         }
     });
   for (std::thread& driver : drivers) driver.join();
-  const auto loadTime = std::chrono::steady_clock::now() - loadStart;
+  OpenTheGate();
 
   std::vector<std::chrono::microseconds> all;
   for (const auto& some : latencies) all.insert(all.end(), some.begin(), some.end());
@@ -293,7 +325,7 @@ TEST_F(KVSessionCapacity, AHandlerThatBlocksHoldsOnlyItsOwnSession) {
   const auto p99 = all[all.size() * 99 / 100];
   EXPECT_EQ(failed.load(), 0);
   EXPECT_LT(p99, kQuickReply) << "p99 of " << all.size() << " submits while one session was blocked";
-  EXPECT_LT(loadTime, kBlockFor) << "the load ran while the handler still blocked";
+  EXPECT_FALSE(TheGateTimedOut()) << "the load ran while the handler still blocked";
   EXPECT_TRUE(blocked.get());
   for (auto& request : queued) EXPECT_TRUE(request.get()) << "the queued requests are served once it is free";
 }
