@@ -10,9 +10,10 @@
 //   start     GET "/" without cookies: a new session; the reply must be the size-probe page naming a session id
 //             that one of its cookies carries
 //   complete  a start, then the size-probe post (its hidden fields with a window size) with the cookies: the reply
-//             must be a page of the same session; one sequence is these two requests
-//   submit    after one complete start, posts of the page's form with its hidden fields and the cookies, each reply
-//             a page of the same session
+//             must be a page of the same session (its script names the session, a cookie carries it) and no size
+//             probe; one sequence is these two requests
+//   submit    after one complete start, posts of the page's form (the first one with an action) with its hidden
+//             fields and the cookies, each reply a page of the same session
 //   callback  after one complete start, posts to "/$/callback?callback=--callback" (default "Demo.Refresh") with
 //             the page's hidden fields and the cookies; each reply must be the callback's XML response
 // With --busy-ok 1 a start refused with 503 and Retry-After (the server's cap on sessions or on starts) counts as
@@ -64,7 +65,9 @@ constexpr std::string_view ChromeUserAgent =
 constexpr std::string_view SizeProbeField = "KV_width";
 constexpr std::string_view WidthField = "KV_width";
 constexpr std::string_view HeightField = "KV_height";
+// Only the size probe names the session in a field; the pages of a session name it in their script.
 constexpr std::string_view SessionField = "KV_SessionID_";
+constexpr std::string_view PageSessionMarker = "var GAppID=\"";
 constexpr std::string_view WindowWidth = "1280";
 constexpr std::string_view WindowHeight = "720";
 constexpr std::string_view CallbackPath = "/$/callback?callback=";
@@ -170,7 +173,7 @@ std::map<std::string, std::string> ReadAttributes(std::string_view Tag) {
   }
 }
 
-// What the client needs of a page: its first form's action and the hidden fields, in order.
+// What the client needs of a page: the action of its first form that has one and the hidden fields, in order.
 struct TPage {
   std::string Action;
   std::vector<std::pair<std::string, std::string>> Hidden;
@@ -197,7 +200,7 @@ TPage ReadPage(std::string_view Html) {
     const std::size_t End = Folded.find('>', NameEnd);
     if (End == std::string::npos) break;
     auto Attributes = ReadAttributes(Html.substr(NameEnd, End - NameEnd));
-    if (IsForm && Page.Action.empty()) Page.Action = Attributes["action"];
+    if (IsForm && Page.Action.empty()) Page.Action = Attributes["action"];  // stays empty for a form without one
     if (IsInput && Lower(Attributes["type"]) == "hidden" && !Attributes["name"].empty())
       Page.Hidden.emplace_back(Attributes["name"], Attributes["value"]);
   }
@@ -365,7 +368,9 @@ class TBrowser {
     std::string Body = FormBody(Fields);
     const TResponse Reply = co_await Exchange(http::verb::post, std::move(Target), std::move(Body), Counted);
     FPage = ReadPage(Reply.body());
-    if (Reply.result_int() != 200 || FPage.Find(SizeProbeField) || FPage.Value(SessionField) != FSession) {
+    const bool OfTheSession = Contains(Reply.body(), std::string(PageSessionMarker) + FSession + "\"") &&
+                              CookieCarries(Reply, FSession);
+    if (Reply.result_int() != 200 || FPage.Find(SessionField) || !OfTheSession) {
       FSession.clear();
       Fail(What + " answered " + std::to_string(Reply.result_int()) + " '" +
            Reply.body().substr(0, 120) + "'");
