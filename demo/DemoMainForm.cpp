@@ -2,26 +2,93 @@
 #include "demo/DemoMainForm.h"
 
 #include "Lib/server/KVApplication.h"
+#include "demo/DemoAboutForm.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella::demo {
 
-void TDemoMainForm::SubmitButtonClick(TObject* /*Sender*/) { Greet(); }
+namespace {
 
-void TDemoMainForm::FormDefaultAction(TObject* /*Sender*/) { Greet(); }
+constexpr std::string_view kNoTasks = "No tasks yet.";
+constexpr std::string_view kNothingTyped = "Type a task first.";
+constexpr std::string_view kNothingToDo = "Nothing left to do.";
 
-void TDemoMainForm::Greet() {
-  ++FSubmits;
-  const std::string& name = NameEdit->Text();
-  GreetingLabel->SetCaption(name.empty() ? std::string() : "Hello, " + name + "!");
+std::string Estimate(int AMinutes, const TKVTimeEdit& AEdit) {
+  return FormatDuration(AMinutes, dfHours, AEdit.GetHoursPerDay(), AEdit.GetDaysPerWeek());
 }
+
+}  // namespace
+
+void TDemoMainForm::AddButtonClick(TObject* /*Sender*/) {
+  ++FSubmits;
+  AddTask();
+}
+
+// Enter in the task edit submits for the edit, which has no OnSubmit of its own; a post without a submitting
+// control (the browser's first report of its window) adds nothing.
+void TDemoMainForm::FormDefaultAction(TObject* Sender) {
+  if (Sender != TaskEdit) return;
+  ++FSubmits;
+  AddTask();
+}
+
+void TDemoMainForm::AddTask() {
+  const std::string name = Trim(TaskEdit->getText());
+  if (name.empty()) {
+    StatusLabel->SetCaption(std::string(kNothingTyped));
+    return;
+  }
+  FTasks.push_back({name, EstimateEdit->GetMinutes()});
+  TaskEdit->Clear();
+  StatusLabel->SetCaption("Added: " + name);
+  ShowTasks();
+}
+
+void TDemoMainForm::DoneButtonAsyncClick(TObject* /*Sender*/, TStringList* /*Params*/) {
+  if (FTasks.empty()) {
+    StatusLabel->SetCaption(std::string(kNothingToDo));
+    return;
+  }
+  StatusLabel->SetCaption("Done: " + FTasks.front().Name);
+  FTasks.erase(FTasks.begin());
+  ShowTasks();
+}
+
+void TDemoMainForm::ShowTasks() {
+  TStrings* lines = TaskList->GetLines();
+  int total = 0;
+  lines->BeginUpdate();
+  lines->Clear();
+  for (std::size_t i = 0; i < FTasks.size(); ++i) {
+    lines->Add(IntToStr(i + 1) + ". " + FTasks[i].Name + " (" + Estimate(FTasks[i].Minutes, *EstimateEdit) + ")");
+    total += FTasks[i].Minutes;
+  }
+  lines->EndUpdate();
+  if (FTasks.empty()) {
+    CountLabel->SetCaption(std::string(kNoTasks));
+    return;
+  }
+  CountLabel->SetCaption(IntToStr(FTasks.size()) + (FTasks.size() == 1 ? " task, " : " tasks, ") +
+                         Estimate(total, *EstimateEdit) + " estimated");
+}
+
+void TDemoMainForm::AboutButtonClick(TObject* /*Sender*/) {
+  TKVBaseForm::CreateForm(&TDemoAboutForm::StaticClass(), GetWebApplication())->Show();
+}
+
+void TDemoMainForm::FormResize(TObject* /*Sender*/) { ShowWindow(); }
 
 void TDemoMainForm::FormRender(TObject* /*Sender*/) {
   TKVApplication* session = GetWebApplication();
   if (session == nullptr) return;
   SessionLabel->SetCaption("Session: " + session->AppID());
-  WindowLabel->SetCaption("Window: " + IntToStr(session->FormWidth) + " x " + IntToStr(session->FormHeight));
   SubmitsLabel->SetCaption("Submits: " + IntToStr(FSubmits));
+  ShowWindow();
+}
+
+void TDemoMainForm::ShowWindow() {
+  if (TKVApplication* session = GetWebApplication())
+    WindowLabel->SetCaption("Window: " + IntToStr(session->FormWidth) + " x " + IntToStr(session->FormHeight));
 }
 
 }  // namespace korvella::demo

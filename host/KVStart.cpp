@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Lib/content/KVContentBase.h"
+#include "Lib/controls/KVControls.h"
 #include "Lib/forms/KVAppForm.h"
 #include "Lib/forms/KVBaseControl.h"
 #include "Lib/forms/KVColor.h"
@@ -130,10 +131,12 @@ class TKVUnits {
     InitializeKVApplication();
     InitializeKVServer();
     InitializeKVAppForm();
+    InitializeKVControls();
     InitializeKVContentBase();
   }
   ~TKVUnits() {
     FinalizeKVContentBase();
+    FinalizeKVControls();
     FinalizeKVAppForm();
     FinalizeKVServer();
     FinalizeKVApplication();

@@ -8,6 +8,7 @@
 #include "Lib/core/KVException.h"
 #include "Lib/core/KVGlobal.h"
 #include "Lib/forms/KVFormSession.h"
+#include "Lib/forms/KVProgressIndicator.h"
 #include "platform/classes/Classes.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/Exceptions.h"
@@ -125,7 +126,8 @@ void TKVShowMessage::ShowMessageOnClick(TObject* /*Sender*/) {
 
 void InitializeKVAppForm() {
   RegisterKVFormType(&TKVAppForm::StaticClass());
-  RegisterClasses({&TKVForm::StaticClass(), &TKVAppForm::StaticClass(), &TKVShowMessage::StaticClass()});
+  RegisterClasses({&TKVForm::StaticClass(), &TKVAppForm::StaticClass(), &TKVShowMessage::StaticClass(),
+                   &TKVProgressIndicator::StaticClass()});
 }
 
 void FinalizeKVAppForm() { FixedURLList().clear(); }

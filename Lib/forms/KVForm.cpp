@@ -410,6 +410,9 @@ void TKVForm::RenderPage(TKVRenderStream& AStream) {
   }
   layout->SetContainer(nullptr);
   FInitProc.clear();
+  // A session keeps its form between requests: the render's contexts, tags and temporary layout go once the page is
+  // written (the next submit finds its controls in the form's own lists).
+  set_ContainerContext(nullptr);
 }
 
 void TKVForm::RenderWidgets(TKVPageContext40& APage) {

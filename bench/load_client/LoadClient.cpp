@@ -4,18 +4,24 @@
 // start). wrk cannot carry cookies or posted fields from one reply to the next request; this client can.
 //
 //   load_client --port P [--road R] [--connections 64] [--threads 2] [--duration 5] [--path /$/ping]
-//               [--expect TEXT] [--callback NAME.EVENT] [--busy-ok 1]
+//               [--expect TEXT] [--callback NAME.EVENT] [--marker TEXT] [--action NAME] [--sequences N]
+//               [--busy-ok 1]
 // Roads:
 //   ping      GET --path (default "/$/ping"); the reply must be 200 with exactly --expect as its body (default "")
 //   start     GET "/" without cookies: a new session; the reply must be the size-probe page naming a session id
 //             that one of its cookies carries
 //   complete  a start, then the size-probe post (its hidden fields with a window size) with the cookies: the reply
-//             must be a page of the same session (its script names the session, a cookie carries it) and no size
-//             probe; one sequence is these two requests
-//   submit    after one complete start, posts of the page's form (the first one with an action) with its hidden
-//             fields and the cookies, each reply a page of the same session
+//             must be a page of the same session; one sequence is these two requests
+//   submit    after one complete start, posts of the page's form with its hidden fields and the cookies (with
+//             --action, "KV_Action" names that control: a click of it), each reply a page of the same session
 //   callback  after one complete start, posts to "/$/callback?callback=--callback" (default "Demo.Refresh") with
 //             the page's hidden fields and the cookies; each reply must be the callback's XML response
+// A page of the same session is no size probe (which names its session in a field), and the session cookie the
+// browser holds after it is still the one of its start. With --marker every page and callback reply of these roads
+// must also contain TEXT (a control the page shows, the element a callback updates); the start that readies a
+// browser for submits or callbacks is not held to it. With --sequences N the browsers begin no more than N sequences
+// in all (the run then ends before its duration once they are answered): N complete starts leave N live sessions
+// behind.
 // With --busy-ok 1 a start refused with 503 and Retry-After (the server's cap on sessions or on starts) counts as
 // refused, not wrong (a flood of starts meets the caps on purpose).
 // Prints one line: "road=R seconds=S requests=N rps=X sequences=M sps=Y p99_ms=Z wrong=W refused=F", where wrong
@@ -65,9 +71,8 @@ constexpr std::string_view ChromeUserAgent =
 constexpr std::string_view SizeProbeField = "KV_width";
 constexpr std::string_view WidthField = "KV_width";
 constexpr std::string_view HeightField = "KV_height";
-// Only the size probe names the session in a field; the pages of a session name it in their script.
 constexpr std::string_view SessionField = "KV_SessionID_";
-constexpr std::string_view PageSessionMarker = "var GAppID=\"";
+constexpr std::string_view ActionField = "KV_Action";
 constexpr std::string_view WindowWidth = "1280";
 constexpr std::string_view WindowHeight = "720";
 constexpr std::string_view CallbackPath = "/$/callback?callback=";
@@ -95,6 +100,9 @@ struct TSettings {
   std::string Path = "/$/ping";
   std::string Expect;
   std::string Callback = "Demo.Refresh";
+  std::string Marker;
+  std::string Action;
+  long long Sequences = 0;  // 0: as many as the duration allows
   bool BusyOk = false;
 };
 
@@ -108,6 +116,8 @@ struct TTally {
 };
 
 std::atomic<int> GFailuresReported{0};
+// Sequences begun by all browsers, for --sequences.
+std::atomic<long long> GSequencesBegun{0};
 
 void ReportFailure(const std::string& What) {
   if (GFailuresReported.fetch_add(1) < ReportedFailures) std::cerr << "wrong: " << What << '\n';
@@ -173,7 +183,7 @@ std::map<std::string, std::string> ReadAttributes(std::string_view Tag) {
   }
 }
 
-// What the client needs of a page: the action of its first form that has one and the hidden fields, in order.
+// What the client needs of a page: its first form's action and the hidden fields, in order.
 struct TPage {
   std::string Action;
   std::vector<std::pair<std::string, std::string>> Hidden;
@@ -200,7 +210,7 @@ TPage ReadPage(std::string_view Html) {
     const std::size_t End = Folded.find('>', NameEnd);
     if (End == std::string::npos) break;
     auto Attributes = ReadAttributes(Html.substr(NameEnd, End - NameEnd));
-    if (IsForm && Page.Action.empty()) Page.Action = Attributes["action"];  // stays empty for a form without one
+    if (IsForm && Page.Action.empty()) Page.Action = Attributes["action"];
     if (IsInput && Lower(Attributes["type"]) == "hidden" && !Attributes["name"].empty())
       Page.Hidden.emplace_back(Attributes["name"], Attributes["value"]);
   }
@@ -247,7 +257,7 @@ class TBrowser {
     tcp::resolver Resolver(Executor);
     const auto Endpoints =
         co_await Resolver.async_resolve(FSettings.Host, std::to_string(FSettings.Port), use_awaitable);
-    while (TClock::now() < FDeadline) {
+    while (TClock::now() < FDeadline && !FDone) {
       FStream.emplace(Executor);
       FBuffer.consume(FBuffer.size());
       FOpen = true;
@@ -265,7 +275,13 @@ class TBrowser {
 
  private:
   awaitable<void> RunRoad() {
-    while (FOpen && TClock::now() < FDeadline) co_await Step();
+    while (FOpen && TClock::now() < FDeadline) {
+      if (FSettings.Sequences > 0 && GSequencesBegun.fetch_add(1) >= FSettings.Sequences) {
+        FDone = true;
+        co_return;
+      }
+      co_await Step();
+    }
   }
 
   // One counted request or sequence of the road. (A co_await is kept out of conditions: this compiler's coroutines
@@ -343,7 +359,11 @@ class TBrowser {
   }
 
   awaitable<void> Submit() {
-    const bool Right = co_await PostPage(FPage.Action, FPage.Hidden, true, "submit");  // copies, as FPage changes
+    auto Fields = FPage.Hidden;  // a copy, as FPage changes
+    if (!FSettings.Action.empty())
+      for (auto& [Name, Value] : Fields)
+        if (Name == ActionField) Value = FSettings.Action;
+    const bool Right = co_await PostPage(FPage.Action, std::move(Fields), true, "submit");
     if (Right) Count();
   }
 
@@ -353,7 +373,7 @@ class TBrowser {
     const TResponse Reply = co_await Exchange(http::verb::post, std::move(Target), std::move(Body), true);
     const bool Marked = std::all_of(std::begin(CallbackMarkers), std::end(CallbackMarkers),
                                     [&](std::string_view Marker) { return Contains(Reply.body(), Marker); });
-    if (Reply.result_int() != 200 || !Marked) {
+    if (Reply.result_int() != 200 || !Marked || !Contains(Reply.body(), FSettings.Marker)) {
       FSession.clear();
       co_return Fail("callback answered " + std::to_string(Reply.result_int()) + " '" +
                      Reply.body().substr(0, 120) + "'");
@@ -368,9 +388,8 @@ class TBrowser {
     std::string Body = FormBody(Fields);
     const TResponse Reply = co_await Exchange(http::verb::post, std::move(Target), std::move(Body), Counted);
     FPage = ReadPage(Reply.body());
-    const bool OfTheSession = Contains(Reply.body(), std::string(PageSessionMarker) + FSession + "\"") &&
-                              CookieCarries(Reply, FSession);
-    if (Reply.result_int() != 200 || FPage.Find(SessionField) || !OfTheSession) {
+    if (Reply.result_int() != 200 || FPage.Find(SessionField) || !JarCarries(FSession) ||
+        (Counted && !Contains(Reply.body(), FSettings.Marker))) {
       FSession.clear();
       Fail(What + " answered " + std::to_string(Reply.result_int()) + " '" +
            Reply.body().substr(0, 120) + "'");
@@ -428,6 +447,12 @@ class TBrowser {
     return std::any_of(First, Last, [&](const auto& Field) { return Contains(Field.value(), Id); });
   }
 
+  // Whether a cookie the browser holds carries the session id (the session cookie is the id itself; others may
+  // begin with it).
+  bool JarCarries(const std::string& Id) const {
+    return std::any_of(FCookies.begin(), FCookies.end(), [&](const auto& Cookie) { return Cookie.second == Id; });
+  }
+
   std::string CookieLine() const {
     std::string Line;
     for (const auto& [Name, Value] : FCookies) {
@@ -456,6 +481,8 @@ class TBrowser {
   TPage FPage;
   std::string FSession;
   bool FOpen = true;
+  // Set once the browser may begin no further sequence (--sequences).
+  bool FDone = false;
 };
 
 // ---- command line and run -----------------------------------------------------------------------------------------
@@ -496,6 +523,12 @@ TSettings ReadSettings(int Argc, char** Argv) {
       Settings.Expect = Value;
     } else if (Name == "--callback") {
       Settings.Callback = Value;
+    } else if (Name == "--marker") {
+      Settings.Marker = Value;
+    } else if (Name == "--action") {
+      Settings.Action = Value;
+    } else if (Name == "--sequences") {
+      Settings.Sequences = Number(Name, Value, 1);
     } else if (Name == "--busy-ok") {
       Settings.BusyOk = Number(Name, Value, 0) != 0;
     } else {

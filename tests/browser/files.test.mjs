@@ -59,15 +59,14 @@ describe('built-in files', () => {
 });
 
 describe('message pages', () => {
-  test('an error page shows an injected message as text', kGuard, () =>
+  test('an error page shows no request data, and nothing of an injected command word as markup', kGuard, () =>
     withPage(async (page, errors) => {
-      // An unknown command word travels into the server-error page's message.
       const word = `<b>X'"Y<i><!--`;
       const response = await page.goto(new URL(`$/${encodeURIComponent(word)}`, baseURL()).href);
       assert.equal(response.status(), 500);
       const shown = await page.locator('#KVErrorMessage').innerText();
-      assert.ok(shown.includes(word.toUpperCase()), shown);
-      assert.equal(await page.locator('#KVErrorMessage b').count(), 0, 'no markup of the message became an element');
+      assert.equal(shown, 'Unrecognized Command');
+      assert.equal(await page.locator('#KVErrorMessage b, #KVErrorMessage i').count(), 0, 'no markup became an element');
       assert.deepEqual(errors, []);
     }));
 });

@@ -84,7 +84,7 @@ async function counterNow(context) {
   const page = await context.newPage();
   try {
     await page.goto(baseURL());
-    await page.locator('h1', { hasText: kMainHeading }).waitFor();
+    await page.locator('#HEADINGLABEL', { hasText: kMainHeading }).waitFor();
     return await readMainPage(page);
   } finally {
     await page.close();

@@ -63,6 +63,8 @@ describe('submits', () => {
   test('each submit stays in the session and advances the counter and the track id', kGuard, () =>
     withContext({}, async (context) => {
       const { page } = await openMainPage(context);
+      // The first submit after the page reported the window it was laid out in (see waitForMainPage).
+      await submitMainPage(page);
       let previous = await readMainPage(page);
       for (let round = 1; round <= 2; ++round) {
         await submitMainPage(page);
