@@ -18,7 +18,7 @@
 namespace korvella::test {
 namespace {
 
-class TTestJob : public TWorkerPool::TJob {
+class TTestJob final : public TWorkerPool::TJob {
  public:
   explicit TTestJob(std::function<void()> Body) : FBody(std::move(Body)) {}
   void RunJob() override { FBody(); }
