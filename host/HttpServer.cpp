@@ -255,7 +255,7 @@ void FinishPayload(TBeastResponse& Response, bool KeepAlive) {
 }
 
 template <class Derived>
-class TConnection : public TConnectionHandle {
+class TConnection : public TConnectionHandle, public TWorkerPool::TJob {
  public:
   TConnection(std::shared_ptr<TState> State, TConnectionInfo Info, TAdmission Admission,
               const net::any_io_executor& Executor)
@@ -286,6 +286,9 @@ class TConnection : public TConnectionHandle {
   void ForceClose() override {
     net::post(Self().Tcp().get_executor(), [Me = Self().shared_from_this()] { Me->CloseNow(); });
   }
+
+  // On a worker thread, once the whole request is in.
+  void RunJob() override { Handle(); }
 
  protected:
   enum class TPhase { Idle, Reading, Handling, Writing, Closing };
@@ -472,7 +475,7 @@ class TConnection : public TConnectionHandle {
     FRequest = FParser->release();
     FParser.reset();
     FIsHead = FRequest.method() == http::verb::head;
-    FState->Workers->Post([Me = Self().shared_from_this()] { Me->Handle(); });
+    FState->Workers->Post(Self().shared_from_this());
   }
 
   // On a worker thread: the handler fills the reply, which goes back to the strand to be written.

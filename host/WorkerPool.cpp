@@ -2,6 +2,7 @@
 #include "host/WorkerPool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -13,16 +14,12 @@ namespace korvella {
 namespace {
 
 constexpr int MinDefaultWorkers = 4;
-// A thread that found no job looks again for a short while (up to about a millisecond) before it sleeps: under load
-// the next request is due within microseconds, and waking a sleeping thread costs more than a small request
-// itself. Only a few threads spin at once (about one per three processors), so that idle workers do not take the
-// processors from the network threads.
-constexpr int SpinRounds = 20000;
-constexpr int MaxSpinningLimit = 4;
-
-int MaxSpinningFor(unsigned Processors) {
-  return std::clamp((static_cast<int>(Processors) + 1) / 3, 1, MaxSpinningLimit);
-}
+// How long the one thread that looks for work keeps looking before it sleeps: about the time a wake-up costs the
+// thread that is woken. Longer would take a processor from others for jobs that are not coming.
+constexpr std::chrono::microseconds LookTime{50};
+// The clock is read once per this many looks.
+constexpr unsigned LooksPerClockRead = 64;
+constexpr std::size_t FirstQueueSize = 64;
 
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -34,8 +31,33 @@ void CpuRelax() {
 
 }  // namespace
 
-TWorkerPool::TWorkerPool(int Count, std::function<void(const std::string&)> OnError)
-    : FOnError(std::move(OnError)), FMaxSpinning(MaxSpinningFor(std::thread::hardware_concurrency())) {
+void TWorkerPool::TQueue::Push(TJobPtr Job) {
+  if (FCount == FSlots.size()) {
+    std::vector<TJobPtr> Grown(std::max(FirstQueueSize, 2 * FSlots.size()));
+    for (std::size_t Index = 0; Index < FCount; ++Index)
+      Grown[Index] = std::move(FSlots[(FHead + Index) & (FSlots.size() - 1)]);
+    FSlots.swap(Grown);
+    FHead = 0;
+  }
+  FSlots[(FHead + FCount) & (FSlots.size() - 1)] = std::move(Job);
+  ++FCount;
+}
+
+TWorkerPool::TJobPtr TWorkerPool::TQueue::Pop() {
+  TJobPtr Job = std::move(FSlots[FHead]);
+  FHead = (FHead + 1) & (FSlots.size() - 1);
+  --FCount;
+  return Job;
+}
+
+std::vector<TWorkerPool::TJobPtr> TWorkerPool::TQueue::TakeAll() {
+  std::vector<TJobPtr> All;
+  All.reserve(FCount);
+  while (FCount > 0) All.push_back(Pop());
+  return All;
+}
+
+TWorkerPool::TWorkerPool(int Count, std::function<void(const std::string&)> OnError) : FOnError(std::move(OnError)) {
   FThreads.reserve(static_cast<std::size_t>(Count));
   try {
     for (int Index = 0; Index < Count; ++Index) FThreads.emplace_back([this] { Run(); });
@@ -51,25 +73,34 @@ int TWorkerPool::DefaultSize() {
   return std::max(MinDefaultWorkers, 2 * static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-void TWorkerPool::Post(TJob Job) {
+void TWorkerPool::Post(TJobPtr Job) {
   bool Wake = false;
   {
     std::lock_guard Guard(FMutex);
     if (FStopping) return;
-    FJobs.push_back(std::move(Job));
-    FQueued.store(FJobs.size(), std::memory_order_release);
-    // The threads spinning take what they can; a sleeper is woken only for the jobs beyond them.
-    Wake = FSleeping > 0 && FJobs.size() > static_cast<std::size_t>(FSpinning);
+    FJobs.Push(std::move(Job));
+    FQueued.store(FJobs.Size(), std::memory_order_release);
+    Wake = ShouldWakeLocked();
   }
   if (Wake) FWake.notify_one();
 }
 
+// Whether a sleeper is to be woken for the jobs waiting: one for each job that no thread awake is bound to take
+// already (the one looking for work, the ones woken and not yet there). Counts the wake-up about to be given.
+bool TWorkerPool::ShouldWakeLocked() {
+  const std::size_t Covered = static_cast<std::size_t>(FWaking) + (FLooking ? 1 : 0);
+  if (FJobs.Size() <= Covered || FSleeping <= FWaking) return false;
+  ++FWaking;
+  return true;
+}
+
 void TWorkerPool::Stop() {
-  std::deque<TJob> Dropped;
+  std::vector<TJobPtr> Dropped;
   {
     std::lock_guard Guard(FMutex);
     FStopping = true;
-    Dropped.swap(FJobs);
+    Dropped = FJobs.TakeAll();
+    FQueued.store(0, std::memory_order_release);
   }
   FWake.notify_all();
   Dropped.clear();  // outside the lock: what the jobs hold may take a while to free
@@ -83,52 +114,54 @@ bool TWorkerPool::IsPoolThread() const {
   return std::any_of(FThreads.begin(), FThreads.end(), [Self](const std::thread& T) { return T.get_id() == Self; });
 }
 
-// Takes the first job while spinning; the spinner counts as one no longer as soon as it has one.
-bool TWorkerPool::TryTake(TJob& Job) {
-  std::lock_guard Guard(FMutex);
-  if (FJobs.empty()) return false;
-  Job = std::move(FJobs.front());
-  FJobs.pop_front();
-  FQueued.store(FJobs.size(), std::memory_order_release);
-  --FSpinning;
-  return true;
-}
-
-// The next job; false once the pool stops.
-bool TWorkerPool::Take(TJob& Job) {
-  bool Spin;
-  {
-    std::lock_guard Guard(FMutex);
-    Spin = FSpinning < FMaxSpinning;
-    FSpinning += Spin;
-  }
-  for (int Round = 0; Spin && Round < SpinRounds; ++Round) {
-    if (FQueued.load(std::memory_order_acquire) > 0 && TryTake(Job)) return true;
-    CpuRelax();
-  }
-  std::unique_lock Lock(FMutex);
-  FSpinning -= Spin;
-  ++FSleeping;
-  FWake.wait(Lock, [this] { return FStopping || !FJobs.empty(); });
-  --FSleeping;
-  if (FJobs.empty()) return false;  // stopping, and nothing left
-  Job = std::move(FJobs.front());
-  FJobs.pop_front();
-  FQueued.store(FJobs.size(), std::memory_order_release);
-  return true;
-}
-
 void TWorkerPool::Run() {
+  std::unique_lock Lock(FMutex);
   for (;;) {
-    TJob Job;
-    if (!Take(Job)) return;
-    try {
-      Job();
-    } catch (const std::exception& E) {
-      if (FOnError) FOnError(std::string("worker: ") + E.what());
-    } catch (...) {
-      if (FOnError) FOnError("worker: unknown failure");
+    if (FJobs.Empty()) {
+      if (FStopping) return;
+      if (LookForWork(Lock)) continue;
+      ++FSleeping;
+      FWake.wait(Lock);
+      --FSleeping;
+      if (FWaking > 0) --FWaking;  // this thread, or one woken without cause standing in for it
+      continue;
     }
+    TJobPtr Job = FJobs.Pop();
+    FQueued.store(FJobs.Size(), std::memory_order_release);
+    // Jobs posted while every thread was busy and none was asleep: a thread now free may find more of them than
+    // threads awake, and wakes one for them.
+    const bool Wake = ShouldWakeLocked();
+    Lock.unlock();
+    if (Wake) FWake.notify_one();
+    RunJob(*Job);
+    Job.reset();  // outside the lock: the last hold on a connection frees it
+    Lock.lock();
+  }
+}
+
+// One thread at a time looks for work a little longer before sleeping; true when it found some (or the pool
+// stops), false when it is to sleep.
+bool TWorkerPool::LookForWork(std::unique_lock<std::mutex>& Lock) {
+  if (FLooking) return false;
+  FLooking = true;
+  Lock.unlock();
+  const auto Until = std::chrono::steady_clock::now() + LookTime;
+  for (unsigned Look = 1; FQueued.load(std::memory_order_acquire) == 0; ++Look) {
+    CpuRelax();
+    if (Look % LooksPerClockRead == 0 && std::chrono::steady_clock::now() >= Until) break;
+  }
+  Lock.lock();
+  FLooking = false;
+  return !FJobs.Empty() || FStopping;
+}
+
+void TWorkerPool::RunJob(TJob& Job) {
+  try {
+    Job.RunJob();
+  } catch (const std::exception& E) {
+    if (FOnError) FOnError(std::string("worker: ") + E.what());
+  } catch (...) {
+    if (FOnError) FOnError("worker: unknown failure");
   }
 }
 
