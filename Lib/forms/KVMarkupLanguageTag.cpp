@@ -24,11 +24,6 @@ constexpr std::string_view kLineStartNames[] = {"div", "form"};
 // Collected output goes to the stream once it reaches this size (and at the end of a write).
 constexpr std::size_t kWriterPiece = 32 * 1024;
 
-template <class T>
-TOwned<T> MakeOwned() {
-  return TOwned<T>(new T());
-}
-
 // Sets a flag for the lifetime of the guard and gives it back its old value on every way out.
 class TFlagScope {
  public:
@@ -61,6 +56,10 @@ std::size_t SeparatorOf(std::string_view ALine) noexcept {
   for (std::size_t i = 0; i < ALine.size(); ++i)
     if (ALine[i] == '=') return i;
   return std::string_view::npos;
+}
+
+bool HasUpperCase(std::string_view AText) noexcept {
+  return std::any_of(AText.begin(), AText.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 // The elements of the chain of parent links from AStart, AStart first; a chain that runs into itself ends
@@ -155,12 +154,21 @@ void TKVMarkupLanguageElement::Destroy() {
 
 int TKVTagParamsStringList::AddObject(const std::string& S, TObject* AObject) {
   const std::size_t separator = SeparatorOf(S);
-  if (separator == std::string::npos) return inherited::AddObject(S, AObject);
+  // Most lines come from the tag's own setters with their names lower-cased already: those go in as they are.
+  if (separator == std::string::npos || !HasUpperCase(std::string_view(S).substr(0, separator)))
+    return inherited::AddObject(S, AObject);
   return inherited::AddObject(LowerCase(std::string_view(S).substr(0, separator + 1)) + S.substr(separator + 1),
                               AObject);
 }
 
-std::string TKVTagParamsStringList::GetValue(std::string_view AName) const { return Values(LowerCase(AName)); }
+std::string TKVTagParamsStringList::GetValue(std::string_view AName) const { return std::string(ValueRef(AName)); }
+
+std::string_view TKVTagParamsStringList::ValueRef(std::string_view AName) const {
+  const int index = IndexOfName(LowerCase(AName));
+  if (index < 0) return {};
+  const std::string_view line = StringRef(index);
+  return line.substr(line.find(NameValueSeparator) + 1);
+}
 
 void TKVTagParamsStringList::SetValue(std::string_view AName, std::string_view AValue) {
   TStrings::SetValue(LowerCase(AName), AValue);
@@ -196,7 +204,7 @@ TOwned<TKVMarkupLanguageTag> TKVMarkupLanguageTag::NewTag(TClass AClass, std::st
 void TKVMarkupLanguageTag::InitializeElement(TKVMarkupLanguageElement* AParent) {
   inherited::InitializeElement(AParent);
   FIsTag = true;
-  FParams = MakeOwned<TKVTagParamsStringList>();
+  FParams.Clear();
   FContents = TKVMarkupLanguageTagCollection::NewCollection(ContentsClass(), this, ClassType());
   FPreformatted = false;
 }
@@ -213,16 +221,16 @@ void TKVMarkupLanguageTag::SetTag(std::string_view AName) { FTag = LowerCase(ANa
 
 void TKVMarkupLanguageTag::AddStringParam(std::string_view AName, std::string_view AValue) {
   if (AValue.empty()) return;
-  FParams->SetValue(AName, AValue);
+  FParams.SetValue(AName, AValue);
 }
 
 void TKVMarkupLanguageTag::Add(const std::string& ALine) {
-  if (!ALine.empty()) FParams->Add(ALine);
+  if (!ALine.empty()) FParams.Add(ALine);
 }
 
 void TKVMarkupLanguageTag::AddParmsList(const TStrings& AList) {
   for (const std::string& line : AList)
-    if (!line.empty()) FParams->Add(Trim(line));
+    if (!line.empty()) FParams.Add(Trim(line));
 }
 
 void TKVMarkupLanguageTag::AddIntegerParam(std::string_view AName, int AValue) {
@@ -237,9 +245,9 @@ void TKVMarkupLanguageTag::AddColor(std::string_view AName, TKVColor AColor) {
   if (AColor != clNone) AddStringParam(AName, ColorToRGBString(AColor));
 }
 
-void TKVMarkupLanguageTag::ClearParam(std::string_view AName) { FParams->SetValue(AName, ""); }
+void TKVMarkupLanguageTag::ClearParam(std::string_view AName) { FParams.SetValue(AName, ""); }
 
-void TKVMarkupLanguageTag::SetParams(const TKVTagParamsStringList& AList) { FParams->Assign(&AList); }
+void TKVMarkupLanguageTag::SetParams(const TKVTagParamsStringList& AList) { FParams.Assign(&AList); }
 
 // Collects serialized text and hands it to the stream in large pieces, so that a tree costs a few stream writes
 // instead of several per tag.
@@ -275,9 +283,9 @@ void TKVMarkupLanguageTag::AppendOpeningText(std::string& AText) const {
   if (StartsOnNewLine(FTag)) AText += kLineBreak;
   AText += '<';
   AText += FTag;
-  const int count = FParams->Count();
+  const int count = FParams.Count();
   for (int i = 0; i < count; ++i) {
-    const std::string_view line = FParams->StringRef(i);
+    const std::string_view line = FParams.StringRef(i);
     AText += ' ';
     const std::size_t separator = SeparatorOf(line);
     if (separator == std::string_view::npos) {
@@ -365,7 +373,7 @@ void TKVMarkupLanguageTag::Assign(const TPersistent* Source) {
   const auto* source = static_cast<const TKVMarkupLanguageTag*>(Source);
   if (source == this || source->FRendering) return;
   TFlagScope copying(source->FRendering);
-  FParams->Assign(source->FParams.get());
+  FParams.Assign(&source->FParams);
   FContents->Assign(*source->FContents);
   SetTag(source->FTag);
   FPreformatted = source->FPreformatted;
@@ -376,7 +384,6 @@ void TKVMarkupLanguageTag::Assign(const TPersistent* Source) {
 }
 
 void TKVMarkupLanguageTag::Destroy() {
-  FParams.reset();
   FContents.reset();
   inherited::Destroy();
 }

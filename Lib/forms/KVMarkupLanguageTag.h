@@ -96,6 +96,8 @@ class TKVTagParamsStringList : public TStringList {
 
   // The value of the attribute AName (lower-cased), "" when absent.
   std::string GetValue(std::string_view AName) const;
+  // The same without a copy: a view into the list, valid until the list changes.
+  std::string_view ValueRef(std::string_view AName) const;
   // A non-empty value replaces the attribute in place or appends it; "" removes it.
   void SetValue(std::string_view AName, std::string_view AValue);
   // Sets every name=value line of AList here (bare words of AList carry no name and are not taken).
@@ -125,8 +127,8 @@ class TKVMarkupLanguageTag : public TKVMarkupLanguageElement {
   bool GetPreformatted() const noexcept { return FPreformatted; }
   void SetPreformatted(bool AValue) noexcept { FPreformatted = AValue; }
 
-  TKVTagParamsStringList& Params() noexcept { return *FParams; }
-  const TKVTagParamsStringList& Params() const noexcept { return *FParams; }
+  TKVTagParamsStringList& Params() noexcept { return FParams; }
+  const TKVTagParamsStringList& Params() const noexcept { return FParams; }
   TKVMarkupLanguageTagCollection& Contents() noexcept { return *FContents; }
   const TKVMarkupLanguageTagCollection& Contents() const noexcept { return *FContents; }
 
@@ -195,7 +197,7 @@ class TKVMarkupLanguageTag : public TKVMarkupLanguageElement {
   std::string FTag;
   TKVCloseTag FCloseTag = cbAuto;
   bool FPreformatted = false;
-  TOwned<TKVTagParamsStringList> FParams;
+  TKVTagParamsStringList FParams;
   TOwned<TKVMarkupLanguageTagCollection> FContents;
 };
 

@@ -122,17 +122,27 @@ void TStrings::AddStrings(const TStrings& Strings) {
 
 int TStrings::CompareStrings(std::string_view S1, std::string_view S2) const { return CompareText(S1, S2); }
 
+const std::string* TStrings::StoredString(int) const { return nullptr; }
+
+std::string_view TStrings::StringAt(int Index, std::string& AScratch) const {
+  if (const std::string* stored = StoredString(Index)) return *stored;
+  AScratch = Get(Index);
+  return AScratch;
+}
+
 int TStrings::IndexOf(std::string_view S) const {
+  std::string scratch;
   for (int i = 0; i < GetCount(); ++i)
-    if (CompareStrings(Get(i), S) == 0) return i;
+    if (CompareStrings(StringAt(i, scratch), S) == 0) return i;
   return -1;
 }
 
 int TStrings::IndexOfName(std::string_view Name) const {
+  std::string scratch;
   for (int i = 0; i < GetCount(); ++i) {
-    const std::string s = Get(i);
+    const std::string_view s = StringAt(i, scratch);
     const std::size_t sep = s.find(NameValueSeparator);
-    if (sep != std::string::npos && CompareStrings(std::string_view(s).substr(0, sep), Name) == 0) return i;
+    if (sep != std::string_view::npos && CompareStrings(s.substr(0, sep), Name) == 0) return i;
   }
   return -1;
 }
@@ -147,15 +157,17 @@ int TStrings::IndexOfObject(const TObject* AObject) const {
 // TStrings: name=value lines
 
 std::string TStrings::Names(int Index) const {
-  const std::string s = Get(Index);
+  std::string scratch;
+  const std::string_view s = StringAt(Index, scratch);
   const std::size_t sep = s.find(NameValueSeparator);
-  return sep == std::string::npos ? std::string() : s.substr(0, sep);
+  return sep == std::string_view::npos ? std::string() : std::string(s.substr(0, sep));
 }
 
 std::string TStrings::ValueFromIndex(int Index) const {
-  const std::string s = Get(Index);
+  std::string scratch;
+  const std::string_view s = StringAt(Index, scratch);
   const std::size_t sep = s.find(NameValueSeparator);
-  return sep == std::string::npos ? std::string() : s.substr(sep + 1);
+  return sep == std::string_view::npos ? std::string() : std::string(s.substr(sep + 1));
 }
 
 std::string TStrings::Values(std::string_view Name) const {
@@ -182,9 +194,13 @@ void TStrings::SetValue(std::string_view Name, std::string_view Value) {
 // TStrings: text
 
 std::string TStrings::Text() const {
+  std::string scratch;
+  std::size_t size = 0;
+  for (int i = 0; i < GetCount(); ++i) size += StringAt(i, scratch).size() + kLineBreak.size();
   std::string result;
+  result.reserve(size);
   for (int i = 0; i < GetCount(); ++i) {
-    result += Get(i);
+    result += StringAt(i, scratch);
     result += kLineBreak;
   }
   return result;
@@ -209,10 +225,14 @@ void TStrings::SetText(std::string_view Value) {
 
 std::string TStrings::DelimitedTextWith(char Delim, char Quote) const {
   std::string result;
+  std::string scratch;
   for (int i = 0; i < GetCount(); ++i) {
-    const std::string s = Get(i);
+    const std::string_view s = StringAt(i, scratch);
     if (i > 0) result += Delim;
-    result += NeedsQuotes(s, Delim, Quote) ? AnsiQuotedStr(s, Quote) : s;
+    if (NeedsQuotes(s, Delim, Quote))
+      result += AnsiQuotedStr(s, Quote);
+    else
+      result += s;
   }
   return result;
 }
@@ -267,8 +287,10 @@ void TStrings::Assign(const TPersistent* Source) {
 
 bool TStrings::Equals(const TStrings& Strings) const {
   if (GetCount() != Strings.GetCount()) return false;
+  std::string mine;
+  std::string theirs;
   for (int i = 0; i < GetCount(); ++i)
-    if (Get(i) != Strings.Get(i)) return false;
+    if (StringAt(i, mine) != Strings.StringAt(i, theirs)) return false;
   return true;
 }
 
@@ -364,7 +386,7 @@ void TStringList::InsertObject(int Index, const std::string& S, TObject* AObject
 
 void TStringList::InsertItem(int Index, const std::string& S, TObject* AObject) {
   Changing();
-  FList.insert(FList.begin() + Index, TStringItem{S, AObject});
+  FList.emplace(FList.begin() + Index, S, AObject);
   Changed();
 }
 

@@ -146,6 +146,9 @@ class TStrings : public TPersistent {
 
   // Compares two strings the way this list matches them (the base ignores ASCII case).
   virtual int CompareStrings(std::string_view S1, std::string_view S2) const;
+  // The string at Index as the list stores it, so that searches and joins read it without a copy; null when the
+  // list keeps no string it could point at (the base). A descendant that overrides Get overrides this as well.
+  virtual const std::string* StoredString(int Index) const;
   // Called with true by the outermost BeginUpdate and with false by the outermost EndUpdate.
   virtual void SetUpdateState(bool Updating);
   // Raises EStringListError with the message formatted with Data.
@@ -153,6 +156,8 @@ class TStrings : public TPersistent {
   [[noreturn]] static void IndexError(int Index);
 
  private:
+  // The string at Index: the stored one when there is one, otherwise Get's copy kept in AScratch.
+  std::string_view StringAt(int Index, std::string& AScratch) const;
   std::string DelimitedTextWith(char Delim, char Quote) const;
   void SetDelimitedTextWith(std::string_view Value, char Delim, char Quote);
 
@@ -226,6 +231,7 @@ class TStringList : public TStrings {
   virtual void InsertItem(int Index, const std::string& S, TObject* AObject);
   void SetUpdateState(bool Updating) override;
   int CompareStrings(std::string_view S1, std::string_view S2) const override;
+  const std::string* StoredString(int Index) const override { return &StringRef(Index); }
 
  private:
   struct TStringItem {
