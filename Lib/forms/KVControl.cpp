@@ -31,8 +31,11 @@ constexpr std::string_view kLinkHref = "#";
 constexpr std::string_view kOnClickParam = "OnClick";
 constexpr std::string_view kOnClickEvent = "OnClick";
 constexpr std::string_view kURLApostrophe = "%27";
-constexpr std::string_view kContentChangeScript = "OnControlContentChange(event);";
-constexpr std::array<std::string_view, 4> kContentChangeEvents = {"OnChange", "OnKeyPress", "OnClick", "OnSelect"};
+// The content-tracking hooks of every input control, kept as the strings the hook takes.
+struct TContentChangeHooks {
+  std::array<std::string, 4> Events{"OnChange", "OnKeyPress", "OnClick", "OnSelect"};
+  std::string Script = "OnControlContentChange(event);";
+};
 constexpr std::array<std::string_view, 2> kStatusShowEvents = {"OnMouseOver", "OnFocus"};
 constexpr std::array<std::string_view, 2> kStatusHideEvents = {"OnMouseOut", "OnBlur"};
 constexpr std::string_view kStatusHide = "return Status('')";
@@ -77,6 +80,11 @@ constexpr std::array<std::string_view, 17> kCursors = {
     "help; "};
 constexpr std::array<std::string_view, 7> kAlignNames = {"alNone",  "alTop",    "alBottom", "alLeft",
                                                          "alRight", "alClient", "alCustom"};
+
+const TContentChangeHooks& ContentChangeHooks() {
+  static const TContentChangeHooks hooks;
+  return hooks;
+}
 
 std::string Lit(std::string_view AText) { return TKVBaseHTMLControl::TextToJSStringLiteral(AText); }
 
@@ -315,19 +323,24 @@ void TKVHTMLControlImplementation::RenderScripts(TKVCompContext* AContext) {
   if (AContext == nullptr || control->ComponentState().Contains(csDesigning)) return;
   auto* page = ObjectAs<TKVPageContext40>(AContext->PageContext());
   const std::string name = getHTMLName();
-  const std::string object = GetKVCLName();
-  if (page != nullptr) page->AddToJavaScriptOnce("var " + object + " = null;");
-  AContext->AddToKVCLInitProc(object + " = NewKVCL(" + ClientObjectOwner() + ",\"" + name + "\"," +
-                              (IsShown(control) ? "true);" : "false);"));
+  std::string line;
+  if (page != nullptr) {
+    line.append("var ").append(name).append(kClientObjectSuffix).append(" = null;");
+    page->AddToJavaScriptOnce(line);
+  }
+  line.assign(name).append(kClientObjectSuffix).append(" = NewKVCL(").append(ClientObjectOwner());
+  line.append(",\"").append(name).append("\",").append(IsShown(control) ? "true);" : "false);");
+  AContext->AddToKVCLInitProc(line);
   RenderAlignment(AContext);
 
   const TOwned<TKVScriptEvents> events = TKVScriptEvents::Create(control);
   events->Assign(FScriptEvents.get());
   IKVBaseComponent* component = BaseComponentInterface(control);
   IKVInputControl40* input = InputControl40Interface(control);
-  if (component != nullptr && component->SupportsInput() && input != nullptr && input->get_SubmitOnAsyncEvent())
-    for (const std::string_view event : kContentChangeEvents)
-      events->HookEvent(std::string(event), std::string(kContentChangeScript));
+  if (component != nullptr && component->SupportsInput() && input != nullptr && input->get_SubmitOnAsyncEvent()) {
+    const TContentChangeHooks& hooks = ContentChangeHooks();
+    for (const std::string& event : hooks.Events) events->HookEvent(event, hooks.Script);
+  }
   if (IKVHTML40Control* html40 = HTML40Control()) {
     html40->HookEvents(page, events.get());
     if (TKVHTMLTag* tag = AContext->GetHTMLTag()) html40->HintEvents(tag);

@@ -27,16 +27,8 @@ constexpr std::string_view kClientObjectSuffix = "KVCL";
 // Only characters up to the blank (control characters and blanks) in every line, as Trim sees them.
 bool IsBlank(const TStringList& ALines) {
   for (int i = 0; i < ALines.Count(); ++i)
-    for (const char c : ALines.StringRef(i))
-      if (static_cast<unsigned char>(c) > ' ') return false;
+    if (!TrimView(ALines.StringRef(i)).empty()) return false;
   return true;
-}
-
-// The text as the lines of a string list give it back: every line followed by CR LF.
-std::string AsLines(const std::string& AText) {
-  TStringList lines;
-  lines.SetText(AText);
-  return lines.Text();
 }
 
 std::string WithoutLastLineBreak(std::string AText) {
@@ -44,20 +36,54 @@ std::string WithoutLastLineBreak(std::string AText) {
   return AText;
 }
 
-std::string HandlerFunction(const std::string& AName, std::string_view AParameter, const std::string& ABody) {
-  std::string text = "function " + AName + "(";
-  text += AParameter;
-  text += ") {";
-  text += kCRLF;
-  text += ABody;
-  text += "}";
-  text += kCRLF;
-  return text;
+// The functions and hook lines are written into one reused buffer each, and handed to the context from there.
+
+// "function NAME(PARAMETER) {", the body, "}", each ending a line.
+void StartHandlerFunction(std::string& AText, std::string_view AName, std::string_view AParameter) {
+  AText.clear();
+  AText += "function ";
+  AText += AName;
+  AText += '(';
+  AText += AParameter;
+  AText += ") {";
+  AText += kCRLF;
 }
 
-std::string HookLine(const std::string& AHTMLName, const std::string& AClientEvent, const std::string& AFunction) {
-  const std::string object = AHTMLName + std::string(kClientObjectSuffix);
-  return "if (" + object + ") " + object + ".HookEvent(\"" + AClientEvent + "\"," + AFunction + ");";
+void EndHandlerFunction(std::string& AText) {
+  AText += '}';
+  AText += kCRLF;
+}
+
+// The body lines of a piece of code: every line followed by CR LF, as a string list gives its text back.
+void AppendCodeLines(std::string& AText, const TStringList& ALines) {
+  for (int i = 0; i < ALines.Count(); ++i) {
+    AText += ALines.StringRef(i);
+    AText += kCRLF;
+  }
+}
+
+void AppendCodeLines(std::string& AText, std::string_view ACode) {
+  ForEachTextLine(ACode, [&AText](std::string_view ALine) {
+    AText += ALine;
+    AText += kCRLF;
+  });
+}
+
+// "if (NAMEKVCL) NAMEKVCL.HookEvent("EVENT",FUNCTION);"
+void WriteHookLine(std::string& AText, std::string_view AHTMLName, std::string_view AClientEvent,
+                   std::string_view AFunction) {
+  AText.clear();
+  AText += "if (";
+  AText += AHTMLName;
+  AText += kClientObjectSuffix;
+  AText += ") ";
+  AText += AHTMLName;
+  AText += kClientObjectSuffix;
+  AText += ".HookEvent(\"";
+  AText += AClientEvent;
+  AText += "\",";
+  AText += AFunction;
+  AText += ");";
 }
 
 }  // namespace
@@ -67,7 +93,7 @@ std::string HookLine(const std::string& AHTMLName, const std::string& AClientEve
 TOwned<TKVScriptEventsItem> TKVScriptEventsItem::Create(const std::string& AEvent, const std::string& ACode) {
   TOwned<TKVScriptEventsItem> item(static_cast<TKVScriptEventsItem*>(StaticClass().Factory()));
   item->FEvent = AEvent;
-  item->FEventCode->SetText(ACode);
+  item->FEventCode.SetText(ACode);
   return item;
 }
 
@@ -87,13 +113,13 @@ void TKVScriptEventsItem::SetEvent(const std::string& AName) {
 
 void TKVScriptEventsItem::SetEventCode(const TStrings* ALines) {
   if (ALines != nullptr)
-    FEventCode->Assign(ALines);
+    FEventCode.Assign(ALines);
   else
-    FEventCode->Clear();
-  if (TKVScriptEvents* events = Events(); events != nullptr && IsBlank(*FEventCode)) events->Discard(this);
+    FEventCode.Clear();
+  if (TKVScriptEvents* events = Events(); events != nullptr && IsBlank(FEventCode)) events->Discard(this);
 }
 
-std::string TKVScriptEventsItem::CodeText() const { return WithoutLastLineBreak(FEventCode->Text()); }
+std::string TKVScriptEventsItem::CodeText() const { return WithoutLastLineBreak(FEventCode.Text()); }
 
 void TKVScriptEventsItem::AddHookScript(const std::string& AText) { FHookedCode.push_back(AText); }
 
@@ -104,7 +130,7 @@ void TKVScriptEventsItem::Assign(const TPersistent* Source) {
     return;
   }
   // A copy keeps even a blank code: it renders nothing, and copying must not take items out of the copy.
-  FEventCode->Assign(source->FEventCode.get());
+  FEventCode.Assign(&source->FEventCode);
   SetEvent(source->FEvent);
 }
 
@@ -156,12 +182,16 @@ std::string TKVScriptEvents::GetItemByEvent(const std::string& AEvent) const {
 void TKVScriptEvents::SetItemByEvent(const std::string& AEvent, const std::string& AText) {
   FreeDiscarded();
   TKVScriptEventsItem* item = FindEvent(AEvent);
-  if (Trim(AText).empty()) {
+  if (TrimView(AText).empty()) {
     if (item != nullptr) Delete(item->Index());
     return;
   }
-  if (item == nullptr) item = Add(AEvent);
-  item->FEventCode->SetText(AText);
+  SetCode(item, AEvent, AText);
+}
+
+void TKVScriptEvents::SetCode(TKVScriptEventsItem* AItem, const std::string& AEvent, const std::string& AText) {
+  if (AItem == nullptr) AItem = Add(AEvent);
+  AItem->FEventCode.SetText(AText);
 }
 
 std::string TKVScriptEvents::GetEventNames() const { return FIndex.CommaText(); }
@@ -217,15 +247,20 @@ void TKVScriptEvents::Destroy() {
 // ---- TKVScriptEvents: hooks and rendering -------------------------------------------------------------------------
 
 void TKVScriptEvents::HookEvent(const std::string& AEvent, const std::string& AScript) {
-  std::string script = Trim(AScript);
-  if (script.empty()) return;
-  if (script.find(kReturn) == std::string::npos) script += kReturnTrue;
+  const std::string_view trimmed = TrimView(AScript);
+  if (trimmed.empty()) return;
+  std::string script;
+  script.reserve(trimmed.size() + kReturnTrue.size() + kStatementEnd.size());
+  script = trimmed;
+  if (trimmed.find(kReturn) == std::string_view::npos) script += kReturnTrue;
   if (!EndsStr(kStatementEnd, script)) script += kStatementEnd;
   TKVScriptEventsItem* item = FindEvent(AEvent);
-  if (item != nullptr && !IsBlank(*item->FEventCode))
+  if (item != nullptr && !IsBlank(item->FEventCode)) {
     item->AddHookScript(script);
-  else
-    SetItemByEvent(AEvent, script);
+    return;
+  }
+  FreeDiscarded();
+  SetCode(item, AEvent, script);
 }
 
 void TKVScriptEvents::RenderEvents(TKVCompContext* AContext) {
@@ -233,23 +268,35 @@ void TKVScriptEvents::RenderEvents(TKVCompContext* AContext) {
   if (AContext == nullptr || control == nullptr || Count() == 0) return;
   const std::string name = control->get_HTMLName();
   const std::string_view parameter = AContext->Browser() == brIE ? std::string_view() : kEventParameter;
+  std::string text;
+  std::string function;
   for (int i = 0; i < Count(); ++i) {
     const TKVScriptEventsItem* item = GetItem(i);
     const std::string event = LowerCase(item->GetEvent());
-    const std::string clientEvent = StartsStr(kEventPrefix, event) ? event.substr(kEventPrefix.size()) : event;
-    const std::string function = name + "_" + event;
-    if (!IsBlank(*item->FEventCode)) {
-      AContext->AddToJavaScriptOnce(HandlerFunction(function, parameter, item->GetEventCode()->Text()));
-      if (SameText(clientEvent, kLoadEvent))
+    const std::string_view clientEvent =
+        StartsStr(kEventPrefix, event) ? std::string_view(event).substr(kEventPrefix.size()) : event;
+    function.assign(name).append("_").append(event);
+    if (!IsBlank(item->FEventCode)) {
+      StartHandlerFunction(text, function, parameter);
+      AppendCodeLines(text, item->FEventCode);
+      EndHandlerFunction(text);
+      AContext->AddToJavaScriptOnce(text);
+      if (SameText(clientEvent, kLoadEvent)) {
         control->get_ExtraTagParams()->SetValue(kOnLoadParam, function + "()");
-      else
-        AContext->AddToKVCLInitProc(HookLine(name, clientEvent, function));
+      } else {
+        WriteHookLine(text, name, clientEvent, function);
+        AContext->AddToKVCLInitProc(text);
+      }
     }
     const std::vector<std::string>& hooks = item->HookedCode();
     for (std::size_t k = 0; k < hooks.size(); ++k) {
       const std::string hookFunction = function + IntToStr(k);
-      AContext->AddToJavaScriptOnce(HandlerFunction(hookFunction, parameter, AsLines(hooks[k])));
-      AContext->AddToKVCLInitProc(HookLine(name, clientEvent, hookFunction));
+      StartHandlerFunction(text, hookFunction, parameter);
+      AppendCodeLines(text, hooks[k]);
+      EndHandlerFunction(text);
+      AContext->AddToJavaScriptOnce(text);
+      WriteHookLine(text, name, clientEvent, hookFunction);
+      AContext->AddToKVCLInitProc(text);
     }
   }
 }

@@ -36,7 +36,7 @@ class TKVScriptEventsItem : public TCollectionItem {
   const std::string& GetEvent() const noexcept { return FEvent; }
   void SetEvent(const std::string& AName);
   // The script body, one line per entry.
-  TStrings* GetEventCode() const noexcept { return FEventCode.get(); }
+  TStrings* GetEventCode() const noexcept { return &FEventCode; }
   // Replaces the code. A blank code (only white space) takes the item out of its collection, which frees it later.
   void SetEventCode(const TStrings* ALines);
   // The code as one text, without its last line break.
@@ -59,7 +59,8 @@ class TKVScriptEventsItem : public TCollectionItem {
   TKVScriptEvents* Events() const noexcept;
 
   std::string FEvent;
-  std::unique_ptr<TStringList> FEventCode = std::make_unique<TStringList>();
+  // Handed out for changes through the const accessor, as a list the item refers to would be.
+  mutable TStringList FEventCode;
   std::vector<std::string> FHookedCode;
 };
 
@@ -114,6 +115,8 @@ class TKVScriptEvents : public TCollection {
   friend class TKVScriptEventsItem;
 
   void RebuildIndex();
+  // The text becomes the code of AItem, or of a new item for the event when AItem is null.
+  void SetCode(TKVScriptEventsItem* AItem, const std::string& AEvent, const std::string& AText);
   bool IndexListsEveryItem() const;
   // The item leaves the collection now and is freed by the collection later.
   void Discard(TKVScriptEventsItem* AItem);

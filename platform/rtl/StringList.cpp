@@ -16,6 +16,7 @@ constexpr const char* kSortedListError = "Operation not allowed on sorted list";
 constexpr const char* kDuplicateString = "String list does not allow duplicates";
 constexpr std::string_view kLineBreak = "\r\n";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::size_t kInitialCapacity = 4;
 
 bool IsBlankOrControl(char C) { return static_cast<unsigned char>(C) <= ' '; }
 
@@ -209,17 +210,7 @@ std::string TStrings::Text() const {
 void TStrings::SetText(std::string_view Value) {
   WithUpdate([&] {
     Clear();
-    std::size_t p = 0;
-    while (p < Value.size()) {
-      const std::size_t end = Value.find_first_of("\r\n", p);
-      if (end == std::string_view::npos) {
-        Add(std::string(Value.substr(p)));
-        break;
-      }
-      Add(std::string(Value.substr(p, end - p)));
-      p = end + 1;
-      if (Value[end] == '\r' && p < Value.size() && Value[p] == '\n') ++p;
-    }
+    ForEachTextLine(Value, [this](std::string_view ALine) { Add(std::string(ALine)); });
   });
 }
 
@@ -386,6 +377,8 @@ void TStringList::InsertObject(int Index, const std::string& S, TObject* AObject
 
 void TStringList::InsertItem(int Index, const std::string& S, TObject* AObject) {
   Changing();
+  // Most lists stay short: room for a few lines at once saves the first steps of doubling.
+  if (FList.capacity() == 0) FList.reserve(kInitialCapacity);
   FList.emplace(FList.begin() + Index, S, AObject);
   Changed();
 }

@@ -17,6 +17,25 @@ namespace korvella {
 
 class TStream;
 
+// Calls ALine with each line of AText as a string list's SetText splits it: at CR, LF or CR LF, without an empty
+// line after a final line break.
+template <class F>
+void ForEachTextLine(std::string_view AText, F&& ALine) {
+  std::size_t p = 0;
+  while (p < AText.size()) {
+    // A plain loop: the library's search for either of two characters costs a search per character.
+    std::size_t end = p;
+    while (end < AText.size() && AText[end] != '\r' && AText[end] != '\n') ++end;
+    if (end == AText.size()) {
+      ALine(AText.substr(p));
+      return;
+    }
+    ALine(AText.substr(p, end - p));
+    p = end + 1;
+    if (AText[end] == '\r' && p < AText.size() && AText[p] == '\n') ++p;
+  }
+}
+
 class TStrings : public TPersistent {
  public:
   KV_CLASS(TStrings, TPersistent)

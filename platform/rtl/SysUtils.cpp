@@ -263,12 +263,14 @@ std::string TrimRight(std::string_view S) {
   return std::string(S.substr(0, n));
 }
 
-std::string Trim(std::string_view S) {
+std::string_view TrimView(std::string_view S) noexcept {
   size_t i = 0, n = S.size();
   while (i < n && IsBlank(S[i])) ++i;
   while (n > i && IsBlank(S[n - 1])) --n;
-  return std::string(S.substr(i, n - i));
+  return S.substr(i, n - i);
 }
+
+std::string Trim(std::string_view S) { return std::string(TrimView(S)); }
 
 std::string UpperCase(std::string_view S) {
   std::string r(S);

@@ -148,6 +148,7 @@ std::string BoolToStr(bool B, bool UseBoolStrs = false);
 // Case and comparison
 
 std::string Trim(std::string_view S);       // removes characters <= ' ' at both ends
+std::string_view TrimView(std::string_view S) noexcept;  // the same part of S, without a copy
 std::string TrimLeft(std::string_view S);
 std::string TrimRight(std::string_view S);
 std::string UpperCase(std::string_view S);
