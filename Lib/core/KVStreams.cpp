@@ -74,9 +74,18 @@ void TKVRenderStream::WriteRenderStream(TKVRenderStream& AOther) {
 }
 
 std::string TKVRenderStream::Extract() {
-  if (Size() <= 0) return {};
+  const std::int64_t size = Size();
+  if (size <= 0) return {};
   SetPosition(0);
-  std::string content = ReadBytesAsString(Size());
+  // The size is known: one block and one read, not the piecewise growth of a read of unknown length.
+  std::string content(static_cast<std::size_t>(size), '\0');
+  std::int64_t done = 0;
+  while (done < size) {
+    const std::int64_t got = Read(content.data() + done, size - done);
+    if (got <= 0) break;
+    done += got;
+  }
+  content.resize(static_cast<std::size_t>(done));
   SetSize(0);
   SetPosition(0);
   return content;

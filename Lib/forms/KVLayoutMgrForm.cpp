@@ -45,31 +45,35 @@ bool NeedsCompatibilityMeta(TKVBrowserSubtype ASubType) {
   return ASubType == brsIE10 || ASubType == brsIE11 || ASubType == brsEdge;
 }
 
-// Consecutive input and submit controls share one wrapper element; anything else closes it.
+// Consecutive input and submit controls share one wrapper element; anything else closes it. The controls write
+// themselves straight into the one buffer the wrapper holds.
 class TWrapper {
  public:
-  explicit TWrapper(bool ADiv) : FDiv(ADiv) { Start(); }
+  explicit TWrapper(bool ADiv) : FDiv(ADiv) {}
 
   void Add(IKVBaseHTMLComponent* AComponent, TKVHTMLTag* ATag) {
-    TKVRenderStream stream;
-    AComponent->MakeHTMLTag(ATag, stream);
-    FTag->Contents().AddBuffer(stream);
+    if (!FTag) Start();
+    AComponent->MakeHTMLTag(ATag, FContent->Buffer());
   }
-  // Writes a wrapper that has content into AStream and starts a new one.
+  // Writes a wrapper that has content into AStream; the next control starts a new one.
   void Flush(TKVRenderStream& AStream) {
-    if (FTag->Contents().Count() == 0) return;
+    if (!FTag) return;
     FTag->Render(AStream);
-    Start();
+    FTag.reset();
+    FContent = nullptr;
   }
 
  private:
   void Start() {
     FTag = TKVHTMLTag::Create(FDiv ? kDivWrapper : kFormWrapper);
     if (!FDiv) FTag->AddStringParam(kSubmitParam, kSubmitScript);
+    TKVRenderStream empty;
+    FContent = FTag->Contents().AddBuffer(empty);
   }
 
   bool FDiv;
   TOwned<TKVHTMLTag> FTag;
+  TKVBinaryElement* FContent = nullptr;
 };
 
 }  // namespace

@@ -23,6 +23,8 @@ constexpr std::string_view kIndexOutOfBounds = "List index out of bounds (%d)";
 constexpr std::string_view kLineStartNames[] = {"div", "form"};
 // Collected output goes to the stream once it reaches this size (and at the end of a write).
 constexpr std::size_t kWriterPiece = 32 * 1024;
+// The room a collection makes for its first elements.
+constexpr std::size_t kFirstItems = 4;
 
 // Sets a flag for the lifetime of the guard and gives it back its old value on every way out.
 class TFlagScope {
@@ -458,6 +460,13 @@ TKVMarkupLanguageElement* TKVMarkupLanguageTagCollection::GetHTMLElement(int AIn
   return FItems[static_cast<std::size_t>(AIndex)];
 }
 
+void TKVMarkupLanguageTagCollection::ReserveOne() {
+  // Room is made before an element is made, so that appending it cannot fail; the list grows by doubling, not
+  // by one, or a long list would be moved on every addition.
+  if (FItems.size() < FItems.capacity()) return;
+  FItems.reserve(std::max(kFirstItems, 2 * FItems.size()));
+}
+
 TKVMarkupLanguageElement* TKVMarkupLanguageTagCollection::LinkFor(bool ALink) const noexcept {
   return ALink ? FOwnerElement : nullptr;
 }
@@ -468,7 +477,7 @@ void TKVMarkupLanguageTagCollection::Append(TOwned<TKVMarkupLanguageElement> AEl
 }
 
 TKVMarkupLanguageTag* TKVMarkupLanguageTagCollection::AddTag(std::string_view AName, bool ALink) {
-  FItems.reserve(FItems.size() + 1);
+  ReserveOne();
   TOwned<TKVMarkupLanguageTag> tag = TKVMarkupLanguageTag::NewTag(FTagClass, AName, LinkFor(ALink));
   TKVMarkupLanguageTag* result = tag.get();
   Append(std::move(tag));
@@ -476,7 +485,7 @@ TKVMarkupLanguageTag* TKVMarkupLanguageTagCollection::AddTag(std::string_view AN
 }
 
 TKVTextElement* TKVMarkupLanguageTagCollection::AddText(std::string_view AText, bool ALink) {
-  FItems.reserve(FItems.size() + 1);
+  ReserveOne();
   TOwned<TKVTextElement> text = TKVTextElement::Create(AText, LinkFor(ALink));
   TKVTextElement* result = text.get();
   Append(std::move(text));
@@ -484,7 +493,7 @@ TKVTextElement* TKVMarkupLanguageTagCollection::AddText(std::string_view AText, 
 }
 
 TKVBinaryElement* TKVMarkupLanguageTagCollection::AddBuffer(TKVRenderStream& AStream, bool ALink) {
-  FItems.reserve(FItems.size() + 1);
+  ReserveOne();
   TOwned<TKVBinaryElement> binary = TKVBinaryElement::Create(nullptr);
   binary->Buffer().WriteRenderStream(AStream);
   binary->SetParentElement(LinkFor(ALink));
@@ -506,7 +515,7 @@ TKVMarkupLanguageTag* TKVMarkupLanguageTagCollection::AddTagAsObject(TKVMarkupLa
   if (ReachesOwner(root)) return ATag;
   // The outermost element is linked and appended; for an unlinked tag that is the tag itself.
   auto* appended = const_cast<TKVMarkupLanguageElement*>(ALink ? root : ATag);
-  FItems.reserve(FItems.size() + 1);
+  ReserveOne();
   if (ALink) appended->SetParentElement(FOwnerElement);
   FItems.push_back(appended);
   return ATag;
@@ -520,7 +529,7 @@ void TKVMarkupLanguageTagCollection::AddTagCollection(TKVMarkupLanguageTagCollec
   const std::size_t count = ASource->FItems.size();
   for (std::size_t i = 0; i < count; ++i) {
     const TKVMarkupLanguageElement* item = ASource->FItems[i];
-    FItems.reserve(FItems.size() + 1);
+    ReserveOne();
     TOwned<TKVMarkupLanguageElement> copy = TKVMarkupLanguageElement::NewElement(item->ClassType(), LinkFor(ALink));
     TKVMarkupLanguageElement* element = copy.get();
     Append(std::move(copy));

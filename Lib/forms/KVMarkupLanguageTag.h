@@ -300,6 +300,8 @@ class TKVMarkupLanguageTagCollection : public TObject {
   friend class TKVMarkupLanguageTag;
 
   TKVMarkupLanguageElement* LinkFor(bool ALink) const noexcept;
+  // Room for one more element.
+  void ReserveOne();
   // Takes ownership of AElement at the end of the list.
   void Append(TOwned<TKVMarkupLanguageElement> AElement);
   // True when linking ARoot to the owner would make the owner's chain run into ARoot.
