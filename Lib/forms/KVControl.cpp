@@ -90,6 +90,13 @@ std::string Lit(std::string_view AText) { return TKVBaseHTMLControl::TextToJSStr
 
 const char* BoolText(bool AValue) { return AValue ? "true" : "false"; }
 
+// ABefore, the number, AAfter: one part of a style text.
+void AppendPart(std::string& AText, std::string_view ABefore, int AValue, std::string_view AAfter) {
+  AText += ABefore;
+  AppendInt(AText, AValue);
+  AText += AAfter;
+}
+
 TKVBrowserType BrowserTypeOf(TKVApplication* ASession) {
   const IKVFormSession* session = FormSession(ASession);
   return session != nullptr ? session->GetBrowserType() : TKVBrowserType{};
@@ -251,26 +258,32 @@ int TKVHTMLControlImplementation::Position(bool AVertical) const {
 
 std::string TKVHTMLControlImplementation::RenderStyle(TKVCompContext* AContext) const {
   const TKVStyleRenderOptions& options = *FStyleRenderOptions;
-  std::string style;
   TKVContainerContext* containerContext = AContext != nullptr ? AContext->ContainerContext() : nullptr;
+  std::string style;
   if (containerContext != nullptr && containerContext->LayoutMgr != nullptr)
-    style += containerContext->LayoutMgr->RenderStyle(Component());
-  if (ZIndex != kNoZIndex && options.RenderZIndex) style += "z-index: " + IntToStr(ZIndex + kZIndexBase) + "; ";
+    style = containerContext->LayoutMgr->RenderStyle(Component());
+  style.reserve(style.size() + 160);
+  if (ZIndex != kNoZIndex && options.RenderZIndex) AppendPart(style, "z-index: ", ZIndex + kZIndexBase, "; ");
   const auto* custom = ObjectAs<TKVCustomControl>(Component());
   const auto* html = KVInterface<IKVBaseHTMLControl>(Component());
   const int width = html != nullptr ? html->get_HTMLWidth() : PlatformControl()->Width();
   const int height = html != nullptr ? html->get_HTMLHeight() : PlatformControl()->Height();
   if (custom == nullptr || !custom->GetAutoSize() || options.RenderSize) {
-    style += "width: " + IntToStr(width) + "px; ";
+    AppendPart(style, "width: ", width, "px; ");
     const auto* region = KVInterface<IKVRegion>(Component());
-    if (region == nullptr || region->GetClipRegion()) style += "height: " + IntToStr(height) + "px; ";
+    if (region == nullptr || region->GetClipRegion()) AppendPart(style, "height: ", height, "px; ");
   }
   TKVApplication* session = AContext != nullptr ? AContext->WebApplication() : nullptr;
   const TKVBrowserType browser = BrowserTypeOf(session);
-  if (Clip && browser.SubType != brsEdge)
-    style += "clip:rect(0px, " + IntToStr(width) + "px, " + IntToStr(height) + "px, 0px); ";
+  if (Clip && browser.SubType != brsEdge) {
+    AppendPart(style, "clip:rect(0px, ", width, "px, ");
+    AppendPart(style, "", height, "px, 0px); ");
+  }
   if (options.RenderFont) style += Font()->FontToStringStyle(session != nullptr ? browser.Browser : brIE);
-  if (Cursor != crAuto) style += "cursor: " + std::string(kCursors.at(static_cast<std::size_t>(Cursor)));
+  if (Cursor != crAuto) {
+    style += "cursor: ";
+    style += kCursors.at(static_cast<std::size_t>(Cursor));
+  }
   return style;
 }
 

@@ -92,9 +92,14 @@ std::string TKVLayoutMgrForm::RenderStyle(TComponent* AControl) {
   if (HTML40FormInterface(container) == nullptr && HTML40ContainerInterface(container) == nullptr) return {};
   const TKVStyleRenderOptions* options = control->get_StyleRenderOptions();
   if (options == nullptr || !options->RenderPosition || base->ParentContainer() == nullptr) return {};
-  std::string style = options->RenderAbsolute ? "position: absolute; " : "position: relative; ";
-  style += "left:" + IntToStr(control->get_HTMLLeft()) + "px; ";
-  style += "top:" + IntToStr(control->get_HTMLTop()) + "px; ";
+  std::string style;
+  style.reserve(48);
+  style += options->RenderAbsolute ? "position: absolute; " : "position: relative; ";
+  style += "left:";
+  AppendInt(style, control->get_HTMLLeft());
+  style += "px; top:";
+  AppendInt(style, control->get_HTMLTop());
+  style += "px; ";
   return style;
 }
 

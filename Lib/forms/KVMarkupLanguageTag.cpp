@@ -166,14 +166,41 @@ int TKVTagParamsStringList::AddObject(const std::string& S, TObject* AObject) {
 std::string TKVTagParamsStringList::GetValue(std::string_view AName) const { return std::string(ValueRef(AName)); }
 
 std::string_view TKVTagParamsStringList::ValueRef(std::string_view AName) const {
-  const int index = IndexOfName(LowerCase(AName));
+  const int index = IndexOfParam(LowerCase(AName));
   if (index < 0) return {};
   const std::string_view line = StringRef(index);
   return line.substr(line.find(NameValueSeparator) + 1);
 }
 
+int TKVTagParamsStringList::IndexOfParam(std::string_view ALowerName) const {
+  const int count = Count();
+  for (int i = 0; i < count; ++i) {
+    const std::string_view line = StringRef(i);
+    // Only a line whose first separator stands right after a name of this length can match.
+    std::size_t separator = 0;
+    while (separator < line.size() && line[separator] != NameValueSeparator) ++separator;
+    if (separator != ALowerName.size() || separator == line.size()) continue;
+    if (CompareStrings(line.substr(0, separator), ALowerName) == 0) return i;
+  }
+  return -1;
+}
+
 void TKVTagParamsStringList::SetValue(std::string_view AName, std::string_view AValue) {
-  TStrings::SetValue(LowerCase(AName), AValue);
+  // The line is built once: the lower-cased name, then the separator and the value.
+  std::string line;
+  line.reserve(AName.size() + 1 + AValue.size());
+  for (const char c : AName) line += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  const int index = IndexOfParam(line);
+  if (AValue.empty()) {
+    if (index >= 0) Delete(index);
+    return;
+  }
+  line += NameValueSeparator;
+  line += AValue;
+  if (index < 0)
+    Add(line);
+  else
+    Put(index, line);
 }
 
 void TKVTagParamsStringList::AppendParams(const TStrings& AList) {

@@ -102,6 +102,11 @@ class TKVTagParamsStringList : public TStringList {
   void SetValue(std::string_view AName, std::string_view AValue);
   // Sets every name=value line of AList here (bare words of AList carry no name and are not taken).
   void AppendParams(const TStrings& AList);
+
+ private:
+  // The line named ALowerName, as IndexOfName finds it, reading the stored lines directly: a tag asks for its few
+  // attributes often.
+  int IndexOfParam(std::string_view ALowerName) const;
 };
 
 // A named element with attributes and contents. The name is always lower-case and may be empty (a nameless tag

@@ -119,6 +119,12 @@ bool IsUnderflow(std::string_view T) {
 // Integers and booleans
 
 std::string IntToStrSigned(std::int64_t Value) { return std::to_string(Value); }
+
+void AppendInt(std::string& Target, std::int64_t Value) {
+  char digits[24];
+  const auto result = std::to_chars(std::begin(digits), std::end(digits), Value);
+  Target.append(digits, result.ptr);
+}
 std::string IntToStrUnsigned(std::uint64_t Value) { return std::to_string(Value); }
 
 std::string IntToHexBits(std::uint64_t Value, int Digits) {
