@@ -23,6 +23,8 @@ constexpr std::string_view kIndexOutOfBounds = "List index out of bounds (%d)";
 constexpr std::string_view kLineStartNames[] = {"div", "form"};
 // Collected output goes to the stream once it reaches this size (and at the end of a write).
 constexpr std::size_t kWriterPiece = 32 * 1024;
+// The room collected output starts with: a tag of a control fits.
+constexpr std::size_t kWriterStart = 256;
 // The room a collection makes for its first elements.
 constexpr std::size_t kFirstItems = 4;
 
@@ -282,7 +284,7 @@ void TKVMarkupLanguageTag::SetParams(const TKVTagParamsStringList& AList) { FPar
 // instead of several per tag.
 class TKVMarkupLanguageTag::TTagWriter {
  public:
-  explicit TTagWriter(TKVRenderStream& AStream) : FStream(AStream) {}
+  explicit TTagWriter(TKVRenderStream& AStream) : FStream(AStream) { FText.reserve(kWriterStart); }
   TTagWriter(const TTagWriter&) = delete;
   TTagWriter& operator=(const TTagWriter&) = delete;
 

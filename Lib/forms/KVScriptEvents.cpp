@@ -214,6 +214,7 @@ void TKVScriptEvents::Update(TCollectionItem* AItem) {
 }
 
 bool TKVScriptEvents::IndexListsEveryItem() const {
+  if (IndexFollowsItems()) return true;
   int named = 0;
   for (int i = 0; i < Count(); ++i) {
     const TKVScriptEventsItem* item = GetItem(i);
@@ -222,6 +223,17 @@ bool TKVScriptEvents::IndexListsEveryItem() const {
     if (FIndex.IndexOfObject(item) < 0) return false;
   }
   return named == FIndex.Count();
+}
+
+bool TKVScriptEvents::IndexFollowsItems() const {
+  int listed = 0;
+  for (int i = 0; i < Count(); ++i) {
+    const TKVScriptEventsItem* item = GetItem(i);
+    if (item->GetEvent().empty()) continue;
+    if (listed >= FIndex.Count() || FIndex.Objects(listed) != item) return false;
+    ++listed;
+  }
+  return listed == FIndex.Count();
 }
 
 void TKVScriptEvents::Discard(TKVScriptEventsItem* AItem) {

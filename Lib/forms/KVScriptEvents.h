@@ -118,6 +118,8 @@ class TKVScriptEvents : public TCollection {
   // The text becomes the code of AItem, or of a new item for the event when AItem is null.
   void SetCode(TKVScriptEventsItem* AItem, const std::string& AEvent, const std::string& AText);
   bool IndexListsEveryItem() const;
+  // The usual case, found in one pass: the index lists exactly the named items, in their order.
+  bool IndexFollowsItems() const;
   // The item leaves the collection now and is freed by the collection later.
   void Discard(TKVScriptEventsItem* AItem);
   void FreeDiscarded() noexcept;

@@ -56,13 +56,16 @@ constexpr std::string_view kCDataEndGuarded = "]]&gt;";
 std::string ReplaceBytes(std::string_view S, const TByteTable& Table) {
   std::string out;
   out.reserve(S.size() + S.size() / 8);
-  for (char c : S) {
-    const std::string_view r = Table[static_cast<unsigned char>(c)];
-    if (r.empty())
-      out += c;
-    else
-      out += r;
+  // Runs of bytes that stay as they are go over in one piece.
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < S.size(); ++i) {
+    const std::string_view r = Table[static_cast<unsigned char>(S[i])];
+    if (r.empty()) continue;
+    out.append(S.data() + start, i - start);
+    out += r;
+    start = i + 1;
   }
+  out.append(S.data() + start, S.size() - start);
   return out;
 }
 
@@ -141,20 +144,31 @@ bool IsXmlForbidden(char32_t C) {
 std::string FilterXml(std::string_view S, const TByteTable* Table) {
   std::string out;
   out.reserve(S.size());
+  // Runs of printable ASCII that the table leaves alone (XML allows all of it) go over in one piece; every
+  // other byte is decoded and decided on its own.
+  std::size_t start = 0;
   std::size_t i = 0;
   while (i < S.size()) {
+    const auto c = static_cast<unsigned char>(S[i]);
+    if (c >= 0x20 && c < 0x80 && (Table == nullptr || (*Table)[c].empty())) {
+      ++i;
+      continue;
+    }
+    out.append(S.data() + start, i - start);
     const TUtf8Step step = DecodeUtf8(S, i);
     if (!step.Valid) {
       out += kReplacementChar;
     } else if (IsXmlForbidden(step.CodePoint)) {
       // dropped
-    } else if (step.Length == 1 && Table != nullptr && !(*Table)[S[i] & 0xFF].empty()) {
-      out += (*Table)[S[i] & 0xFF];
+    } else if (step.Length == 1 && Table != nullptr && !(*Table)[c].empty()) {
+      out += (*Table)[c];
     } else {
       out.append(S, i, step.Length);
     }
     i += step.Length;
+    start = i;
   }
+  out.append(S.data() + start, S.size() - start);
   return out;
 }
 
