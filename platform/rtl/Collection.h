@@ -64,6 +64,18 @@ class TCollection : public TPersistent {
   void BeginUpdate() noexcept { ++FUpdateCount; }
   void EndUpdate();
   int UpdateCount() const noexcept { return FUpdateCount; }
+  // Runs Body between BeginUpdate and EndUpdate; the update also ends when Body throws.
+  template <class F>
+  void WithUpdate(F&& Body) {
+    BeginUpdate();
+    try {
+      Body();
+    } catch (...) {
+      EndUpdate();
+      throw;
+    }
+    EndUpdate();
+  }
 
   // From another collection: clears this one and assigns each source item to a new item.
   void Assign(const TPersistent* Source) override;
