@@ -50,7 +50,14 @@ class TKVRenderStream : public TStream {
   std::string Extract();
 
  private:
+  class TTextStorage;
+
+  void KeepInMemory();
+  void KeepInFile(const std::string& ACacheDir);
+
   std::unique_ptr<TStream> FStorage;
+  // The storage when the bytes are kept in memory: they are handed over and copied without a stream buffer.
+  TTextStorage* FText = nullptr;
 };
 
 }  // namespace korvella

@@ -110,16 +110,24 @@ std::string TKVContainerLayout::ScriptSection(TKVPageContext40* APageContext) {
   }
   text += kScriptSourceClose;
   if (APageContext == nullptr) return text;
-  text += APageContext->RenderPreScriptFiles();
-  text += APageContext->RenderLinkFiles();
+  const std::string preScripts = APageContext->RenderPreScriptFiles();
+  const std::string links = APageContext->RenderLinkFiles();
+  const std::string initProc = APageContext->GetInitProc();
+  const std::string onReady = APageContext->GetOnReadyProc();
+  // The page's scripts are large: the text gets its room once.
+  text.reserve(text.size() + preScripts.size() + links.size() + APageContext->JavaScript().size() +
+               APageContext->GetKVCLInitProc().size() + initProc.size() + onReady.size() + kScriptOpen.size() +
+               kInitKVCLOpen.size() + kInitializeOpen.size() + kCRLF.size() + kScriptClose.size());
+  text += preScripts;
+  text += links;
   text += kScriptOpen;
   text += APageContext->JavaScript();
   text += kInitKVCLOpen;
   text += APageContext->GetKVCLInitProc();
   text += kInitializeOpen;
-  text += APageContext->GetInitProc();
+  text += initProc;
   text += kCRLF;
-  text += APageContext->GetOnReadyProc();
+  text += onReady;
   text += kScriptClose;
   return text;
 }

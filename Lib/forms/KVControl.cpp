@@ -580,10 +580,11 @@ void TKVCustomControl::DoOnAsyncEvent(TKVAsyncEventKind AKind, TStringList& APar
 
 void TKVCustomControl::AssignAsyncEvents(TKVPageContext40* APageContext, TKVScriptEvents* AEvents) {
   IKVFormSession* session = FormSession(APageContext != nullptr ? APageContext->WebApplication() : nullptr);
-  const std::string name = get_HTMLName();
+  std::string name;
   for (std::size_t i = 0; i < kAsyncEvents.size(); ++i) {
     const TAsyncEventRow& row = kAsyncEvents[i];
     if (!(this->*row.Event)) continue;
+    if (name.empty()) name = get_HTMLName();
     const auto kind = static_cast<TKVAsyncEventKind>(i);
     if (session != nullptr)
       session->RegisterCallBack(name + "." + std::string(row.CallBackName),

@@ -174,10 +174,10 @@ void TKVLayoutMgrForm::WritePage(TKVRenderStream& AStream, TKVRenderStream& ABod
   AStream.WriteString(head);
   APageContext->StyleTag()->Render(AStream);
 
-  head.clear();
-  if (settings != nullptr && settings->GetPageTransitions()) head += kPageEnter;
-  head += ScriptSection(APageContext);
-  head += HeadContent;
+  // The script section is the bulk of the head: it goes to the stream as it comes.
+  if (settings != nullptr && settings->GetPageTransitions()) AStream.WriteString(kPageEnter);
+  AStream.WriteString(ScriptSection(APageContext));
+  head.assign(HeadContent);
   head += kCRLF;
   head += kHeadClose;
   AStream.WriteString(head);

@@ -199,10 +199,12 @@ void TKVTagParamsStringList::SetValue(std::string_view AName, std::string_view A
   }
   line += NameValueSeparator;
   line += AValue;
-  if (index < 0)
+  if (index >= 0)
+    Put(index, line);
+  else if (Sorted())
     Add(line);
   else
-    Put(index, line);
+    InsertItem(Count(), std::move(line), nullptr);
 }
 
 void TKVTagParamsStringList::AppendParams(const TStrings& AList) {

@@ -88,7 +88,8 @@ class TKVMarkupLanguageElement : public TPersistent {
 };
 
 // The attribute list of a tag: one line per attribute in insertion order, either "name=value" or a bare word
-// (such as "DISABLED") written unchanged. Every line added has the part up to its first "=" lower-cased.
+// (such as "DISABLED") written unchanged. Every line added has the part up to its first "=" lower-cased. SetValue
+// appends its line through InsertItem, as AddObject does on an unsorted list.
 class TKVTagParamsStringList : public TStringList {
  public:
   KV_CLASS(TKVTagParamsStringList, TStringList)

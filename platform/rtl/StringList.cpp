@@ -375,11 +375,11 @@ void TStringList::InsertObject(int Index, const std::string& S, TObject* AObject
   InsertItem(Index, S, AObject);
 }
 
-void TStringList::InsertItem(int Index, const std::string& S, TObject* AObject) {
+void TStringList::InsertItem(int Index, std::string S, TObject* AObject) {
   Changing();
   // Most lists stay short: room for a few lines at once saves the first steps of doubling.
   if (FList.capacity() == 0) FList.reserve(kInitialCapacity);
-  FList.emplace(FList.begin() + Index, S, AObject);
+  FList.emplace(FList.begin() + Index, std::move(S), AObject);
   Changed();
 }
 

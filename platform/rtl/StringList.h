@@ -246,8 +246,8 @@ class TStringList : public TStrings {
  protected:
   virtual void Changed();
   virtual void Changing();
-  // Every insertion of a line goes through here, so that descendants can react.
-  virtual void InsertItem(int Index, const std::string& S, TObject* AObject);
+  // Every insertion of a line goes through here, so that descendants can react. The line is taken over.
+  virtual void InsertItem(int Index, std::string S, TObject* AObject);
   void SetUpdateState(bool Updating) override;
   int CompareStrings(std::string_view S1, std::string_view S2) const override;
   const std::string* StoredString(int Index) const override { return &StringRef(Index); }
