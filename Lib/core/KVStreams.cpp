@@ -69,6 +69,8 @@ class TKVRenderStream::TTextStorage final : public TStream {
   }
 
   std::string_view Text() const noexcept { return FText; }
+  std::string* AppendTarget() noexcept { return FPosition == GetSize() ? &FText : nullptr; }
+  void MoveToEnd() noexcept { FPosition = GetSize(); }
 
   std::string Take() noexcept {
     FPosition = 0;
@@ -149,6 +151,12 @@ void TKVRenderStream::WriteRenderStream(TKVRenderStream& AOther) {
   const std::string_view bytes = AOther.FText->Text();
   WriteText(bytes);
   AOther.SetPosition(static_cast<std::int64_t>(bytes.size()));
+}
+
+std::string* TKVRenderStream::BeginAppend() noexcept { return FText != nullptr ? FText->AppendTarget() : nullptr; }
+
+void TKVRenderStream::EndAppend() noexcept {
+  if (FText != nullptr) FText->MoveToEnd();
 }
 
 std::string TKVRenderStream::Extract() {

@@ -49,6 +49,12 @@ class TKVRenderStream : public TStream {
   // The whole content as text; the stream is left empty.
   std::string Extract();
 
+  // For writers that produce text in many small pieces: the string the bytes are kept in, when the stream keeps
+  // them in memory and stands at its end; null otherwise. The writer only appends to it, and calls EndAppend, which
+  // moves the position to the new end, before anything else uses the stream.
+  std::string* BeginAppend() noexcept;
+  void EndAppend() noexcept;
+
  private:
   class TTextStorage;
 

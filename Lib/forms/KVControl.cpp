@@ -42,6 +42,8 @@ constexpr std::string_view kStatusHide = "return Status('')";
 // No z-index is written for this value; any other is written raised by the base.
 constexpr int kNoZIndex = -100;
 constexpr int kZIndexBase = 100;
+// The room an inline style starts with: position, size, clip and font fit.
+constexpr std::size_t kStyleRoom = 256;
 constexpr std::string_view kStyleElement = "style";
 constexpr std::string_view kAttributeElement = "attribute";
 constexpr std::string_view kAttributeName = "name";
@@ -260,9 +262,9 @@ std::string TKVHTMLControlImplementation::RenderStyle(TKVCompContext* AContext) 
   const TKVStyleRenderOptions& options = *FStyleRenderOptions;
   TKVContainerContext* containerContext = AContext != nullptr ? AContext->ContainerContext() : nullptr;
   std::string style;
+  style.reserve(kStyleRoom);
   if (containerContext != nullptr && containerContext->LayoutMgr != nullptr)
-    style = containerContext->LayoutMgr->RenderStyle(Component());
-  style.reserve(style.size() + 160);
+    style += containerContext->LayoutMgr->RenderStyle(Component());
   if (ZIndex != kNoZIndex && options.RenderZIndex) AppendPart(style, "z-index: ", ZIndex + kZIndexBase, "; ");
   const auto* custom = ObjectAs<TKVCustomControl>(Component());
   const auto* html = KVInterface<IKVBaseHTMLControl>(Component());
@@ -337,6 +339,7 @@ void TKVHTMLControlImplementation::RenderScripts(TKVCompContext* AContext) {
   auto* page = ObjectAs<TKVPageContext40>(AContext->PageContext());
   const std::string name = getHTMLName();
   std::string line;
+  line.reserve(2 * name.size() + 64);
   if (page != nullptr) {
     line.append("var ").append(name).append(kClientObjectSuffix).append(" = null;");
     page->AddToJavaScriptOnce(line);

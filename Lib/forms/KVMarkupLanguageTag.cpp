@@ -283,31 +283,46 @@ void TKVMarkupLanguageTag::ClearParam(std::string_view AName) { FParams.SetValue
 void TKVMarkupLanguageTag::SetParams(const TKVTagParamsStringList& AList) { FParams.Assign(&AList); }
 
 // Collects serialized text and hands it to the stream in large pieces, so that a tree costs a few stream writes
-// instead of several per tag.
+// instead of several per tag. A stream that keeps its bytes in memory takes the text straight into them.
 class TKVMarkupLanguageTag::TTagWriter {
  public:
-  explicit TTagWriter(TKVRenderStream& AStream) : FStream(AStream) { FText.reserve(kWriterStart); }
+  explicit TTagWriter(TKVRenderStream& AStream) : FStream(AStream), FText(AStream.BeginAppend()) {
+    if (FText != nullptr) return;
+    FOwnText.reserve(kWriterStart);
+    FText = &FOwnText;
+  }
+  // The stream stands at the end of what was written into it on every way out.
+  ~TTagWriter() {
+    if (Direct()) FStream.EndAppend();
+  }
   TTagWriter(const TTagWriter&) = delete;
   TTagWriter& operator=(const TTagWriter&) = delete;
 
-  std::string& Text() noexcept { return FText; }
+  std::string& Text() noexcept { return *FText; }
   // The stream, for writers that go to it directly: what was collected is handed over first.
   TKVRenderStream& FlushedStream() {
     Flush();
     return FStream;
   }
   void Flush() {
-    if (FText.empty()) return;
-    FStream.WriteString(FText);
-    FText.clear();
+    if (Direct()) {
+      FStream.EndAppend();
+      return;
+    }
+    if (FOwnText.empty()) return;
+    FStream.WriteString(FOwnText);
+    FOwnText.clear();
   }
   void FlushWhenFull() {
-    if (FText.size() >= kWriterPiece) Flush();
+    if (!Direct() && FOwnText.size() >= kWriterPiece) Flush();
   }
 
  private:
+  bool Direct() const noexcept { return FText != &FOwnText; }
+
   TKVRenderStream& FStream;
-  std::string FText;
+  std::string* FText;
+  std::string FOwnText;
 };
 
 bool TKVMarkupLanguageTag::UsesBaseSerializer() const { return ClassType() == &StaticClass(); }

@@ -13,6 +13,8 @@ namespace korvella {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr std::string_view kCRLF = "\r\n";
 constexpr std::string_view kReturn = "return";
 constexpr std::string_view kReturnTrue = "\r\nreturn true";
@@ -23,6 +25,8 @@ constexpr std::string_view kEventPrefix = "on";
 constexpr std::string_view kLoadEvent = "load";
 constexpr std::string_view kOnLoadParam = "onload";
 constexpr std::string_view kClientObjectSuffix = "KVCL";
+// The room the buffer of the handler functions starts with: a function of a few lines fits.
+constexpr std::size_t kPieceRoom = 256;
 
 // Only characters up to the blank (control characters and blanks) in every line, as Trim sees them.
 bool IsBlank(const TStringList& ALines) {
@@ -41,11 +45,11 @@ std::string WithoutLastLineBreak(std::string AText) {
 // "function NAME(PARAMETER) {", the body, "}", each ending a line.
 void StartHandlerFunction(std::string& AText, std::string_view AName, std::string_view AParameter) {
   AText.clear();
-  AText += "function ";
+  AText += "function "sv;
   AText += AName;
   AText += '(';
   AText += AParameter;
-  AText += ") {";
+  AText += ") {"sv;
   AText += kCRLF;
 }
 
@@ -73,17 +77,17 @@ void AppendCodeLines(std::string& AText, std::string_view ACode) {
 void WriteHookLine(std::string& AText, std::string_view AHTMLName, std::string_view AClientEvent,
                    std::string_view AFunction) {
   AText.clear();
-  AText += "if (";
+  AText += "if ("sv;
   AText += AHTMLName;
   AText += kClientObjectSuffix;
-  AText += ") ";
+  AText += ") "sv;
   AText += AHTMLName;
   AText += kClientObjectSuffix;
-  AText += ".HookEvent(\"";
+  AText += ".HookEvent(\""sv;
   AText += AClientEvent;
-  AText += "\",";
+  AText += "\","sv;
   AText += AFunction;
-  AText += ");";
+  AText += ");"sv;
 }
 
 }  // namespace
@@ -281,7 +285,9 @@ void TKVScriptEvents::RenderEvents(TKVCompContext* AContext) {
   const std::string name = control->get_HTMLName();
   const std::string_view parameter = AContext->Browser() == brIE ? std::string_view() : kEventParameter;
   std::string text;
+  text.reserve(kPieceRoom);
   std::string function;
+  function.reserve(name.size() + 32);
   for (int i = 0; i < Count(); ++i) {
     const TKVScriptEventsItem* item = GetItem(i);
     const std::string event = LowerCase(item->GetEvent());
