@@ -2,6 +2,7 @@
 #include "Lib/forms/KVBaseRenderContext.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "Lib/forms/KVBaseInterfaces.h"
@@ -20,8 +21,9 @@ constexpr std::string_view kAppFormClassName = "TKVAppForm";
 constexpr char kPathSeparator = '.';
 
 bool IsAppForm(const TComponent* AComponent) {
+  // The names are compared as written, without measuring each one first.
   for (TClass cls = AComponent->ClassType(); cls != nullptr; cls = cls->Parent)
-    if (cls->ClassName() == kAppFormClassName) return true;
+    if (std::strncmp(cls->Name, kAppFormClassName.data(), kAppFormClassName.size() + 1) == 0) return true;
   return false;
 }
 

@@ -132,7 +132,7 @@ void TKVLayoutMgrForm::Process(TKVRenderStream& AStream, TKVContainerContext* AC
     }
     TKVHTMLTag* tag = context->GetHTMLTag();
     const bool inputOrSubmit = html->SupportsInput() || html->SupportsSubmit();
-    if (isBaseContainer(component)) {
+    if (BaseContainerInterface(component) != nullptr) {
       wrapper.Flush(body);
       if (tag == nullptr) continue;
       if (inputOrSubmit && ObjectAs<TKVHTMLContainer>(component) == nullptr)

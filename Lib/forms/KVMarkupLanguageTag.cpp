@@ -41,11 +41,17 @@ class TFlagScope {
   bool FOld;
 };
 
+// EInvalidCast unless AClass is a constructible descendant of T.
+template <class T>
+void CheckInstantiable(TClass AClass) {
+  if (AClass == nullptr || AClass->Factory == nullptr || !AClass->InheritsFrom(&T::StaticClass()))
+    throw EInvalidCast(std::string(kInvalidCast));
+}
+
 // Makes an instance of AClass, which must be a constructible descendant of T; no construction chain runs yet.
 template <class T>
 TOwned<T> Instantiate(TClass AClass) {
-  if (AClass == nullptr || AClass->Factory == nullptr || !AClass->InheritsFrom(&T::StaticClass()))
-    throw EInvalidCast(std::string(kInvalidCast));
+  CheckInstantiable<T>(AClass);
   return TOwned<T>(static_cast<T*>(AClass->Factory()));
 }
 
@@ -168,21 +174,22 @@ int TKVTagParamsStringList::AddObject(const std::string& S, TObject* AObject) {
 std::string TKVTagParamsStringList::GetValue(std::string_view AName) const { return std::string(ValueRef(AName)); }
 
 std::string_view TKVTagParamsStringList::ValueRef(std::string_view AName) const {
-  const int index = IndexOfParam(LowerCase(AName));
+  // Names compare ignoring case unless the list is set to tell case: lower-casing matters only then.
+  const int index = CaseSensitive() ? IndexOfParam(LowerCase(AName)) : IndexOfParam(AName);
   if (index < 0) return {};
-  const std::string_view line = StringRef(index);
-  return line.substr(line.find(NameValueSeparator) + 1);
+  return std::string_view(StringRef(index)).substr(AName.size() + 1);
 }
 
 int TKVTagParamsStringList::IndexOfParam(std::string_view ALowerName) const {
+  // A name that holds the separator never matches the part before a line's first separator.
+  if (ALowerName.find(NameValueSeparator) != std::string_view::npos) return -1;
+  const std::size_t length = ALowerName.size();
   const int count = Count();
   for (int i = 0; i < count; ++i) {
     const std::string_view line = StringRef(i);
-    // Only a line whose first separator stands right after a name of this length can match.
-    std::size_t separator = 0;
-    while (separator < line.size() && line[separator] != NameValueSeparator) ++separator;
-    if (separator != ALowerName.size() || separator == line.size()) continue;
-    if (CompareStrings(line.substr(0, separator), ALowerName) == 0) return i;
+    // The part before the first separator equals the name only when the separator follows right after it.
+    if (line.size() <= length || line[length] != NameValueSeparator) continue;
+    if (CompareStrings(line.substr(0, length), ALowerName) == 0) return i;
   }
   return -1;
 }
@@ -238,8 +245,23 @@ void TKVMarkupLanguageTag::InitializeElement(TKVMarkupLanguageElement* AParent) 
   inherited::InitializeElement(AParent);
   FIsTag = true;
   FParams.Clear();
-  FContents = TKVMarkupLanguageTagCollection::NewCollection(ContentsClass(), this, ClassType());
+  // The contents are made when first asked for (most tags of a page hold attributes only); a class that could not
+  // make them fails here all the same.
+  CheckInstantiable<TKVMarkupLanguageTagCollection>(ContentsClass());
+  FContents.reset();
   FPreformatted = false;
+}
+
+TKVMarkupLanguageTagCollection& TKVMarkupLanguageTag::Contents() { return EnsureContents(); }
+
+const TKVMarkupLanguageTagCollection& TKVMarkupLanguageTag::Contents() const { return EnsureContents(); }
+
+TKVMarkupLanguageTagCollection& TKVMarkupLanguageTag::EnsureContents() const {
+  if (!FContents) {
+    auto* self = const_cast<TKVMarkupLanguageTag*>(this);
+    FContents = TKVMarkupLanguageTagCollection::NewCollection(ContentsClass(), self, ClassType());
+  }
+  return *FContents;
 }
 
 void TKVMarkupLanguageTag::CreateTag(std::string_view AName, TKVMarkupLanguageElement* AParent) {
@@ -250,7 +272,11 @@ void TKVMarkupLanguageTag::CreateTag(std::string_view AName, TKVMarkupLanguageEl
 
 TClass TKVMarkupLanguageTag::ContentsClass() const { return &TKVMarkupLanguageTagCollection::StaticClass(); }
 
-void TKVMarkupLanguageTag::SetTag(std::string_view AName) { FTag = LowerCase(AName); }
+void TKVMarkupLanguageTag::SetTag(std::string_view AName) {
+  FTag.assign(AName);
+  for (char& c : FTag)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
 
 void TKVMarkupLanguageTag::AddStringParam(std::string_view AName, std::string_view AValue) {
   if (AValue.empty()) return;
@@ -395,6 +421,7 @@ void TKVMarkupLanguageTag::WriteInPlace(TTagWriter& AWriter, int AIndent, bool A
 }
 
 void TKVMarkupLanguageTag::WriteContents(TTagWriter& AWriter, int AIndent) {
+  if (!FContents) return;
   for (TKVMarkupLanguageElement* element : *FContents) {
     if (!element->FIsTag) {
       if (element->ClassType() == &TKVTextElement::StaticClass())
@@ -422,13 +449,16 @@ void TKVMarkupLanguageTag::Assign(const TPersistent* Source) {
   if (source == this || source->FRendering) return;
   TFlagScope copying(source->FRendering);
   FParams.Assign(&source->FParams);
-  FContents->Assign(*source->FContents);
+  if (source->FContents)
+    Contents().Assign(*source->FContents);
+  else if (FContents)
+    FContents->Clear();
   SetTag(source->FTag);
   FPreformatted = source->FPreformatted;
   FCloseTag = source->FCloseTag;
   inherited::Assign(Source);
   if (FParentElement != nullptr && FParentElement->FIsTag)
-    static_cast<TKVMarkupLanguageTag*>(FParentElement)->FContents->FItems.push_back(this);
+    static_cast<TKVMarkupLanguageTag*>(FParentElement)->Contents().FItems.push_back(this);
 }
 
 void TKVMarkupLanguageTag::Destroy() {

@@ -135,8 +135,9 @@ class TKVMarkupLanguageTag : public TKVMarkupLanguageElement {
 
   TKVTagParamsStringList& Params() noexcept { return FParams; }
   const TKVTagParamsStringList& Params() const noexcept { return FParams; }
-  TKVMarkupLanguageTagCollection& Contents() noexcept { return *FContents; }
-  const TKVMarkupLanguageTagCollection& Contents() const noexcept { return *FContents; }
+  // Made when first asked for.
+  TKVMarkupLanguageTagCollection& Contents();
+  const TKVMarkupLanguageTagCollection& Contents() const;
 
   // ---- attributes ----------------------------------------------------------------------------------------------
   // Sets attribute AName (lower-cased) to a non-empty AValue, in place when it exists; "" changes nothing.
@@ -199,12 +200,13 @@ class TKVMarkupLanguageTag : public TKVMarkupLanguageElement {
   // RenderElementContent.
   void WriteInPlace(TTagWriter& AWriter, int AIndent, bool AContentsInPlace);
   void WriteContents(TTagWriter& AWriter, int AIndent);
+  TKVMarkupLanguageTagCollection& EnsureContents() const;
 
   std::string FTag;
   TKVCloseTag FCloseTag = cbAuto;
   bool FPreformatted = false;
   TKVTagParamsStringList FParams;
-  TOwned<TKVMarkupLanguageTagCollection> FContents;
+  mutable TOwned<TKVMarkupLanguageTagCollection> FContents;
 };
 
 // One text string, written unchanged.

@@ -40,6 +40,10 @@ std::string WithoutLastLineBreak(std::string AText) {
   return AText;
 }
 
+void AppendLowerCase(std::string& AText, std::string_view APart) {
+  for (const char c : APart) AText += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // The functions and hook lines are written into one reused buffer each, and handed to the context from there.
 
 // "function NAME(PARAMETER) {", the body, "}", each ending a line.
@@ -290,10 +294,12 @@ void TKVScriptEvents::RenderEvents(TKVCompContext* AContext) {
   function.reserve(name.size() + 32);
   for (int i = 0; i < Count(); ++i) {
     const TKVScriptEventsItem* item = GetItem(i);
-    const std::string event = LowerCase(item->GetEvent());
-    const std::string_view clientEvent =
-        StartsStr(kEventPrefix, event) ? std::string_view(event).substr(kEventPrefix.size()) : event;
-    function.assign(name).append("_").append(event);
+    // NAME_event: the event part lower-cased in place; the client event is that part without its "on".
+    function.assign(name).append("_"sv);
+    const std::size_t eventStart = function.size();
+    AppendLowerCase(function, item->GetEvent());
+    std::string_view clientEvent = std::string_view(function).substr(eventStart);
+    if (clientEvent.starts_with(kEventPrefix)) clientEvent.remove_prefix(kEventPrefix.size());
     if (!IsBlank(item->FEventCode)) {
       StartHandlerFunction(text, function, parameter);
       AppendCodeLines(text, item->FEventCode);

@@ -2,6 +2,7 @@
 #include "platform/rtl/StringList.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 #include "platform/rtl/Streams.h"
@@ -133,7 +134,8 @@ std::string_view TStrings::StringAt(int Index, std::string& AScratch) const {
 
 int TStrings::IndexOf(std::string_view S) const {
   std::string scratch;
-  for (int i = 0; i < GetCount(); ++i)
+  const int count = GetCount();
+  for (int i = 0; i < count; ++i)
     if (CompareStrings(StringAt(i, scratch), S) == 0) return i;
   return -1;
 }
@@ -356,6 +358,18 @@ void TStringList::PutObject(int Index, TObject* AObject) {
 }
 
 int TStringList::Add(const std::string& S) { return AddObject(S, nullptr); }
+
+void TStringList::SetText(std::string_view Value) {
+  // A plain unsorted list takes each line straight into its storage; a descendant may add lines its own way.
+  if (typeid(*this) != typeid(TStringList) || FSorted) {
+    TStrings::SetText(Value);
+    return;
+  }
+  WithUpdate([&] {
+    Clear();
+    ForEachTextLine(Value, [this](std::string_view ALine) { InsertItem(GetCount(), std::string(ALine), nullptr); });
+  });
+}
 
 int TStringList::AddObject(const std::string& S, TObject* AObject) {
   int index = GetCount();

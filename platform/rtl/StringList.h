@@ -215,6 +215,8 @@ class TStringList : public TStrings {
   // EStringListError "String list does not allow duplicates" (dupError) or is added before its equals.
   int Add(const std::string& S) override;
   int AddObject(const std::string& S, TObject* AObject) override;
+  // As the base's: Clear, then Add for every line.
+  void SetText(std::string_view Value) override;
   void Clear() override;
   void Delete(int Index) override;
   void Exchange(int Index1, int Index2) override;
