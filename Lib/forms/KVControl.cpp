@@ -31,10 +31,10 @@ constexpr std::string_view kLinkHref = "#";
 constexpr std::string_view kOnClickParam = "OnClick";
 constexpr std::string_view kOnClickEvent = "OnClick";
 constexpr std::string_view kURLApostrophe = "%27";
-// The content-tracking hooks of every input control, kept as the strings the hook takes.
+// The content-tracking hooks of every input control, prepared once.
 struct TContentChangeHooks {
   std::array<std::string, 4> Events{"OnChange", "OnKeyPress", "OnClick", "OnSelect"};
-  std::string Script = "OnControlContentChange(event);";
+  TKVScriptEvents::THookScript Script{"OnControlContentChange(event);"};
 };
 constexpr std::array<std::string_view, 2> kStatusShowEvents = {"OnMouseOver", "OnFocus"};
 constexpr std::array<std::string_view, 2> kStatusHideEvents = {"OnMouseOut", "OnBlur"};

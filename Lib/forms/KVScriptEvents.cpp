@@ -44,6 +44,19 @@ void AppendLowerCase(std::string& AText, std::string_view APart) {
   for (const char c : APart) AText += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// A script as a hook stores it: trimmed, "return true" on a line of its own when it holds no "return", ";" at its
+// end; empty for a blank script.
+std::string HookText(std::string_view AScript) {
+  const std::string_view trimmed = TrimView(AScript);
+  if (trimmed.empty()) return {};
+  std::string script;
+  script.reserve(trimmed.size() + kReturnTrue.size() + kStatementEnd.size());
+  script = trimmed;
+  if (trimmed.find(kReturn) == std::string_view::npos) script += kReturnTrue;
+  if (!EndsStr(kStatementEnd, script)) script += kStatementEnd;
+  return script;
+}
+
 // The functions and hook lines are written into one reused buffer each, and handed to the context from there.
 
 // "function NAME(PARAMETER) {", the body, "}", each ending a line.
@@ -261,19 +274,16 @@ void TKVScriptEvents::Assign(const TPersistent* Source) {
 
 void TKVScriptEvents::Destroy() {
   FreeDiscarded();
+  // Every item goes: none needs to leave the event index one by one.
+  FIndex.Clear();
   inherited::Destroy();
 }
 
 // ---- TKVScriptEvents: hooks and rendering -------------------------------------------------------------------------
 
 void TKVScriptEvents::HookEvent(const std::string& AEvent, const std::string& AScript) {
-  const std::string_view trimmed = TrimView(AScript);
-  if (trimmed.empty()) return;
-  std::string script;
-  script.reserve(trimmed.size() + kReturnTrue.size() + kStatementEnd.size());
-  script = trimmed;
-  if (trimmed.find(kReturn) == std::string_view::npos) script += kReturnTrue;
-  if (!EndsStr(kStatementEnd, script)) script += kStatementEnd;
+  const std::string script = HookText(AScript);
+  if (script.empty()) return;
   TKVScriptEventsItem* item = FindEvent(AEvent);
   if (item != nullptr && !IsBlank(item->FEventCode)) {
     item->AddHookScript(script);
@@ -281,6 +291,22 @@ void TKVScriptEvents::HookEvent(const std::string& AEvent, const std::string& AS
   }
   FreeDiscarded();
   SetCode(item, AEvent, script);
+}
+
+TKVScriptEvents::THookScript::THookScript(std::string_view AScript) : FText(HookText(AScript)) {
+  FLines.SetText(FText);
+}
+
+void TKVScriptEvents::HookEvent(const std::string& AEvent, const THookScript& AScript) {
+  if (AScript.Text().empty()) return;
+  TKVScriptEventsItem* item = FindEvent(AEvent);
+  if (item != nullptr && !IsBlank(item->FEventCode)) {
+    item->AddHookScript(AScript.Text());
+    return;
+  }
+  FreeDiscarded();
+  if (item == nullptr) item = Add(AEvent);
+  item->FEventCode.Assign(&AScript.Lines());
 }
 
 void TKVScriptEvents::RenderEvents(TKVCompContext* AContext) {

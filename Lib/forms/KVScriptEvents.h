@@ -98,6 +98,20 @@ class TKVScriptEvents : public TCollection {
   // otherwise a hook of the event's item. An empty script adds nothing.
   void HookEvent(const std::string& AEvent, const std::string& AScript);
 
+  // A script brought into the form HookEvent gives it, once, for scripts that are hooked into many collections.
+  class THookScript {
+   public:
+    explicit THookScript(std::string_view AScript);
+    const std::string& Text() const noexcept { return FText; }
+    const TStringList& Lines() const noexcept { return FLines; }
+
+   private:
+    std::string FText;
+    TStringList FLines;
+  };
+  // HookEvent with a prepared script: the same effect, without preparing it again.
+  void HookEvent(const std::string& AEvent, const THookScript& AScript);
+
   // Writes one function per piece of code and per hook into AContext's script, and the lines that attach them to
   // the control's client object into its client-object start-up code (after the line that creates the object).
   // The load event is attached through the control's "onload" extra tag parameter instead.

@@ -118,7 +118,12 @@ int TStrings::AddObject(const std::string& S, TObject* AObject) {
 void TStrings::AddStrings(const TStrings& Strings) {
   const int count = Strings.GetCount();  // fixed first: Strings may be this very list
   WithUpdate([&] {
-    for (int i = 0; i < count; ++i) AddObject(Strings.Get(i), Strings.GetObject(i));
+    for (int i = 0; i < count; ++i) {
+      // Another list's stored strings are added as they are; this list's own are copied first, as adding may
+      // move them.
+      const std::string* stored = &Strings != this ? Strings.StoredString(i) : nullptr;
+      AddObject(stored != nullptr ? *stored : Strings.Get(i), Strings.GetObject(i));
+    }
   });
 }
 
