@@ -205,8 +205,11 @@ std::vector<TComponent*>* TKVBaseHTMLControl::TabList() const {
 int TKVBaseHTMLControl::getTabOrder() const {
   const std::vector<TComponent*>* list = TabList();
   if (list == nullptr) return FHTMLImplementation->TabOrder;
+  if (FTabListHint < list->size() && (*list)[FTabListHint] == this) return static_cast<int>(FTabListHint);
   const auto it = std::find(list->begin(), list->end(), this);
-  return it != list->end() ? static_cast<int>(it - list->begin()) : -1;
+  if (it == list->end()) return -1;
+  FTabListHint = static_cast<std::size_t>(it - list->begin());
+  return static_cast<int>(FTabListHint);
 }
 
 int TKVBaseHTMLControl::get_RealTabOrder() const {

@@ -19,6 +19,8 @@ namespace korvella {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr int kDefaultSize = 24;
 constexpr std::string_view kClientObjectSuffix = "KVCL";
 constexpr std::string_view kFormClientObject = "KVCLForm";
@@ -154,63 +156,93 @@ void AddPropertyChild(TKVXMLTag* ATag, const std::string& AName, const std::stri
   child->Contents().AddText(child->GetCDATA() ? AValue : EscapeXMLCharacterData(AValue));
 }
 
+// The style list's declarations, written as the "attribute" elements would write themselves inside the "style"
+// element of an update (one per line, each indented by one step); the list is written into the style element as
+// one text, which reads back the same.
+void AppendAttributeElement(std::string& AText, std::string_view AName, std::string_view AValue) {
+  AText += "\r\n  <attribute"sv;
+  const std::string name = EscapeXMLText(AName);
+  if (!name.empty()) {
+    AText += " name=\""sv;
+    AText += name;
+    AText += '"';
+  }
+  AText += '>';
+  if (!AValue.empty()) AText += EscapeXMLCharacterData(AValue);
+  AText += "</attribute>"sv;
+}
+
 void AddStyleList(TKVXMLTag* ATag, const std::string& AStyle) {
   if (ATag == nullptr || AStyle.empty()) return;
   TKVMarkupLanguageTag* style = ATag->Contents().AddTag(kStyleElement);
-  for (const auto& [name, value] : ParseCSS(AStyle)) {
-    TKVMarkupLanguageTag* attribute = style->Contents().AddTag(kAttributeElement);
-    attribute->AddStringParam(kAttributeName, EscapeXMLText(name));
-    if (!value.empty()) attribute->Contents().AddText(EscapeXMLCharacterData(value));
-  }
+  std::string text;
+  text.reserve(2 * AStyle.size() + 256);
+  ForEachCSSDeclaration(AStyle, [&text](std::string_view AName, std::string_view AValue) {
+    AppendAttributeElement(text, AName, AValue);
+  });
+  if (!text.empty()) style->Contents().AddText(text);
 }
 
 // "background-color" in script spelling: every "-" removed and the character after it upper-cased.
-std::string ScriptSpelling(std::string_view AName) {
-  std::string name;
-  name.reserve(AName.size());
+void AppendScriptSpelling(std::string& AText, std::string_view AName) {
   bool upper = false;
   for (const char c : AName) {
     if (c == '-') {
       upper = true;
       continue;
     }
-    name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    AText += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
     upper = false;
   }
-  return name;
 }
 
 }  // namespace
 
 // ---- style texts --------------------------------------------------------------------------------------------------------
 
-std::vector<std::pair<std::string, std::string>> ParseCSS(std::string_view AStyle) {
-  std::vector<std::string> declarations;
-  std::string current;
+void ForEachCSSDeclaration(std::string_view AStyle,
+                           const std::function<void(std::string_view, std::string_view)>& ADeclaration) {
+  // Declarations are split at ";" with line breaks dropped and trimmed; empty ones go. One without ":" continues
+  // the declaration before it (its ";" was part of that value), and one with nothing before it is dropped: each
+  // declaration with a name is complete when the next one with a name (or the end) comes.
+  std::string pending;
+  std::string part;
+  std::string name;
+  const auto flush = [&] {
+    if (pending.empty()) return;
+    const std::size_t colon = pending.find(':');
+    name.clear();
+    AppendScriptSpelling(name, TrimView(std::string_view(pending).substr(0, colon)));
+    ADeclaration(name, TrimView(std::string_view(pending).substr(colon + 1)));
+    pending.clear();
+  };
+  const auto take = [&] {
+    const std::string_view declaration = TrimView(part);
+    if (declaration.find(':') != std::string_view::npos) {
+      flush();
+      pending = declaration;
+    } else if (!declaration.empty() && !pending.empty()) {
+      pending += ';';
+      pending += declaration;
+    }
+    part.clear();
+  };
   for (const char c : AStyle) {
     if (c == '\r' || c == '\n') continue;
-    if (c != ';') {
-      current += c;
-      continue;
-    }
-    declarations.push_back(Trim(current));
-    current.clear();
+    if (c == ';')
+      take();
+    else
+      part += c;
   }
-  declarations.push_back(Trim(current));
-  std::erase_if(declarations, [](const std::string& ADeclaration) { return ADeclaration.empty(); });
-  // A declaration without a name continues the one before it (its ";" was part of the value); one that has nothing
-  // before it is dropped.
-  for (std::size_t i = declarations.size(); i-- > 0;) {
-    if (declarations[i].find(':') != std::string::npos) continue;
-    if (i > 0) declarations[i - 1] += ";" + declarations[i];
-    declarations.erase(declarations.begin() + static_cast<std::ptrdiff_t>(i));
-  }
+  take();
+  flush();
+}
+
+std::vector<std::pair<std::string, std::string>> ParseCSS(std::string_view AStyle) {
   std::vector<std::pair<std::string, std::string>> result;
-  result.reserve(declarations.size());
-  for (const std::string& declaration : declarations) {
-    const std::size_t colon = declaration.find(':');
-    result.emplace_back(ScriptSpelling(Trim(declaration.substr(0, colon))), Trim(declaration.substr(colon + 1)));
-  }
+  ForEachCSSDeclaration(AStyle, [&result](std::string_view AName, std::string_view AValue) {
+    result.emplace_back(AName, AValue);
+  });
   return result;
 }
 
@@ -376,16 +408,17 @@ void TKVHTMLControlImplementation::RenderAsyncCommonProperties(TKVCompContext* A
   if (AProps.Contains(acpHint) && !control->Hint().empty()) AddPropertyChild(ATag, "Hint", control->Hint());
 
   std::string style;
+  style.reserve(kStyleRoom);
   if (AProps.Contains(acpVisible) && options.RenderVisibility)
-    style += std::string("visibility:") + (IsShown(Component()) ? "inherit" : "hidden") + ";";
-  if (AProps.Contains(acpLeft) && options.RenderPosition) style += "left:" + IntToStr(GetHTMLLeft()) + "px;";
-  if (AProps.Contains(acpTop) && options.RenderPosition) style += "top:" + IntToStr(GetHTMLTop()) + "px;";
+    style += IsShown(Component()) ? "visibility:inherit;"sv : "visibility:hidden;"sv;
+  if (AProps.Contains(acpLeft) && options.RenderPosition) AppendPart(style, "left:", GetHTMLLeft(), "px;");
+  if (AProps.Contains(acpTop) && options.RenderPosition) AppendPart(style, "top:", GetHTMLTop(), "px;");
   IKVHTML40Control* contextControl = HTML40ControlInterface(AContext != nullptr ? AContext->Component() : nullptr);
   const int frame = contextControl != nullptr && contextControl->get_UseFrame() ? 2 * USE_FRAME_WIDTH : 0;
-  if (AProps.Contains(acpHeight) && options.RenderSize) style += "height:" + IntToStr(control->Height() - frame) + "px;";
-  if (AProps.Contains(acpWidth) && options.RenderSize) style += "width:" + IntToStr(control->Width() - frame) + "px;";
+  if (AProps.Contains(acpHeight) && options.RenderSize) AppendPart(style, "height:", control->Height() - frame, "px;");
+  if (AProps.Contains(acpWidth) && options.RenderSize) AppendPart(style, "width:", control->Width() - frame, "px;");
   if (AProps.Contains(acpZIndex) && options.RenderZIndex && ZIndex != kNoZIndex)
-    style += "z-index:" + IntToStr(ZIndex + kZIndexBase) + ";";
+    AppendPart(style, "z-index:", ZIndex + kZIndexBase, ";");
   if (AProps.Contains(acpFont) && options.RenderFont)
     style += Font()->FontToStringStyle(AContext != nullptr ? AContext->Browser() : brUnknown);
   AddStyleList(ATag, style);
