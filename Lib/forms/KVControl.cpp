@@ -156,33 +156,6 @@ void AddPropertyChild(TKVXMLTag* ATag, const std::string& AName, const std::stri
   child->Contents().AddText(child->GetCDATA() ? AValue : EscapeXMLCharacterData(AValue));
 }
 
-// The style list's declarations, written as the "attribute" elements would write themselves inside the "style"
-// element of an update (one per line, each indented by one step); the list is written into the style element as
-// one text, which reads back the same.
-void AppendAttributeElement(std::string& AText, std::string_view AName, std::string_view AValue) {
-  AText += "\r\n  <attribute"sv;
-  const std::string name = EscapeXMLText(AName);
-  if (!name.empty()) {
-    AText += " name=\""sv;
-    AText += name;
-    AText += '"';
-  }
-  AText += '>';
-  if (!AValue.empty()) AText += EscapeXMLCharacterData(AValue);
-  AText += "</attribute>"sv;
-}
-
-void AddStyleList(TKVXMLTag* ATag, const std::string& AStyle) {
-  if (ATag == nullptr || AStyle.empty()) return;
-  TKVMarkupLanguageTag* style = ATag->Contents().AddTag(kStyleElement);
-  std::string text;
-  text.reserve(2 * AStyle.size() + 256);
-  ForEachCSSDeclaration(AStyle, [&text](std::string_view AName, std::string_view AValue) {
-    AppendAttributeElement(text, AName, AValue);
-  });
-  if (!text.empty()) style->Contents().AddText(text);
-}
-
 // "background-color" in script spelling: every "-" removed and the character after it upper-cased.
 void AppendScriptSpelling(std::string& AText, std::string_view AName) {
   bool upper = false;
@@ -196,46 +169,97 @@ void AppendScriptSpelling(std::string& AText, std::string_view AName) {
   }
 }
 
+// One declaration of a style text: its part before the next ";", line breaks dropped and trimmed. Most parts hold no
+// line break and are read in place (ACopied false); the others are copied into AScratch without them.
+std::string_view StylePart(std::string_view APart, std::string& AScratch, bool& ACopied) {
+  ACopied = APart.find('\r') != std::string_view::npos || APart.find('\n') != std::string_view::npos;
+  if (!ACopied) return TrimView(APart);
+  AScratch.clear();
+  for (const char c : APart)
+    if (c != '\r' && c != '\n') AScratch += c;
+  return TrimView(AScratch);
+}
+
+// Calls ADeclaration (name, value) for the declarations of a style text: split at ";" (line breaks dropped),
+// trimmed, empty ones left out; one without ":" continues the declaration before it (its ";" was part of that value)
+// and one with nothing before it is dropped. Names come in script spelling, values trimmed.
+template <class F>
+void VisitCSSDeclarations(std::string_view AStyle, F&& ADeclaration) {
+  std::string scratch;
+  std::string joined;  // a declaration that continues over ";", when one does
+  std::string_view pending;
+  std::string name;
+  const auto flush = [&] {
+    if (pending.empty()) return;
+    const std::size_t colon = pending.find(':');
+    name.clear();
+    AppendScriptSpelling(name, TrimView(pending.substr(0, colon)));
+    ADeclaration(std::string_view(name), TrimView(pending.substr(colon + 1)));
+    pending = {};
+  };
+  const auto take = [&](std::string_view APart) {
+    bool copied = false;
+    const std::string_view declaration = StylePart(APart, scratch, copied);
+    if (declaration.find(':') != std::string_view::npos) {
+      flush();
+      if (!copied) {
+        pending = declaration;
+        return;
+      }
+      joined = declaration;
+      pending = joined;
+    } else if (!declaration.empty() && !pending.empty()) {
+      if (pending.data() != joined.data()) joined = pending;
+      joined += ';';
+      joined += declaration;
+      pending = joined;
+    }
+  };
+  for (std::size_t at = AStyle.find(';'); at != std::string_view::npos; at = AStyle.find(';')) {
+    take(AStyle.substr(0, at));
+    AStyle.remove_prefix(at + 1);
+  }
+  take(AStyle);
+  flush();
+}
+
+// The style list's declarations, written as the "attribute" elements would write themselves inside the "style"
+// element of an update (one per line, each indented by one step); the list is written into the style element as
+// one text, which reads back the same.
+void AppendAttributeElement(std::string& AText, std::string_view AName, std::string_view AValue) {
+  AText += "\r\n  <attribute"sv;
+  // The name attribute is left out when the escaped name is empty, as an attribute element leaves out an empty one.
+  const std::size_t tagEnd = AText.size();
+  AText += " name=\""sv;
+  const std::size_t nameStart = AText.size();
+  AppendEscapedXMLText(AText, AName);
+  if (AText.size() == nameStart)
+    AText.resize(tagEnd);
+  else
+    AText += '"';
+  AText += '>';
+  AppendEscapedXMLCharacterData(AText, AValue);
+  AText += "</attribute>"sv;
+}
+
+void AddStyleList(TKVXMLTag* ATag, const std::string& AStyle) {
+  if (ATag == nullptr || AStyle.empty()) return;
+  TKVMarkupLanguageTag* style = ATag->Contents().AddTag(kStyleElement);
+  std::string text;
+  text.reserve(2 * AStyle.size() + 256);
+  VisitCSSDeclarations(AStyle, [&text](std::string_view AName, std::string_view AValue) {
+    AppendAttributeElement(text, AName, AValue);
+  });
+  if (!text.empty()) style->Contents().AddText(text);
+}
+
 }  // namespace
 
 // ---- style texts --------------------------------------------------------------------------------------------------------
 
 void ForEachCSSDeclaration(std::string_view AStyle,
                            const std::function<void(std::string_view, std::string_view)>& ADeclaration) {
-  // Declarations are split at ";" with line breaks dropped and trimmed; empty ones go. One without ":" continues
-  // the declaration before it (its ";" was part of that value), and one with nothing before it is dropped: each
-  // declaration with a name is complete when the next one with a name (or the end) comes.
-  std::string pending;
-  std::string part;
-  std::string name;
-  const auto flush = [&] {
-    if (pending.empty()) return;
-    const std::size_t colon = pending.find(':');
-    name.clear();
-    AppendScriptSpelling(name, TrimView(std::string_view(pending).substr(0, colon)));
-    ADeclaration(name, TrimView(std::string_view(pending).substr(colon + 1)));
-    pending.clear();
-  };
-  const auto take = [&] {
-    const std::string_view declaration = TrimView(part);
-    if (declaration.find(':') != std::string_view::npos) {
-      flush();
-      pending = declaration;
-    } else if (!declaration.empty() && !pending.empty()) {
-      pending += ';';
-      pending += declaration;
-    }
-    part.clear();
-  };
-  for (const char c : AStyle) {
-    if (c == '\r' || c == '\n') continue;
-    if (c == ';')
-      take();
-    else
-      part += c;
-  }
-  take();
-  flush();
+  VisitCSSDeclarations(AStyle, ADeclaration);
 }
 
 std::vector<std::pair<std::string, std::string>> ParseCSS(std::string_view AStyle) {

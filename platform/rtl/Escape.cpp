@@ -141,9 +141,8 @@ bool IsXmlForbidden(char32_t C) {
 
 // S with the characters XML 1.0 forbids removed and invalid UTF-8 replaced by U+FFFD; Table maps the remaining
 // ASCII bytes (an empty table copies them).
-std::string FilterXml(std::string_view S, const TByteTable* Table) {
-  std::string out;
-  out.reserve(S.size());
+void AppendFilteredXml(std::string& out, std::string_view S, const TByteTable* Table) {
+  out.reserve(out.size() + S.size());
   // Runs of printable ASCII that the table leaves alone (XML allows all of it) go over in one piece; every
   // other byte is decoded and decided on its own.
   std::size_t start = 0;
@@ -169,7 +168,18 @@ std::string FilterXml(std::string_view S, const TByteTable* Table) {
     start = i;
   }
   out.append(S.data() + start, S.size() - start);
+}
+
+std::string FilterXml(std::string_view S, const TByteTable* Table) {
+  std::string out;
+  AppendFilteredXml(out, S, Table);
   return out;
+}
+
+// Guards every "]]>" from position AFrom on, so that character data never ends a CDATA section it is put into.
+void GuardCDataEnds(std::string& AText, std::size_t AFrom) {
+  for (std::size_t at = AText.find(kCDataClose, AFrom); at != std::string::npos; at = AText.find(kCDataClose, at))
+    AText.replace(at, kCDataClose.size(), kCDataEndGuarded);
 }
 
 }  // namespace
@@ -223,10 +233,17 @@ std::string EscapeXMLText(std::string_view S) { return FilterXml(S, &kHTMLTextTa
 std::string FilterXMLText(std::string_view S) { return FilterXml(S, nullptr); }
 
 std::string EscapeXMLCharacterData(std::string_view S) {
-  std::string out = FilterXml(S, &kXMLCharacterDataTable);
-  for (std::size_t at = out.find(kCDataClose); at != std::string::npos; at = out.find(kCDataClose, at))
-    out.replace(at, kCDataClose.size(), kCDataEndGuarded);
+  std::string out;
+  AppendEscapedXMLCharacterData(out, S);
   return out;
+}
+
+void AppendEscapedXMLText(std::string& Out, std::string_view S) { AppendFilteredXml(Out, S, &kHTMLTextTable); }
+
+void AppendEscapedXMLCharacterData(std::string& Out, std::string_view S) {
+  const std::size_t from = Out.size();
+  AppendFilteredXml(Out, S, &kXMLCharacterDataTable);
+  GuardCDataEnds(Out, from);
 }
 
 std::string WrapCData(std::string_view S) {

@@ -515,6 +515,8 @@ TEST(KVAsyncElementTest, StyleTextsAreSplitIntoScriptSpelledDeclarations) {
        {{"fontFamily", "Times New Roman"}, {"borderTopWidth", "2px"}}},
       {"background:url(a;b.png);color:red", {{"background", "url(a;b.png)"}, {"color", "red"}}},
       {"stray; width:1px;;", {{"width", "1px"}}},
+      {"background:url(a;\r\nb.png);\r\nx-y : 1\r\n;z\r\n", {{"background", "url(a;b.png)"}, {"xY", "1;z"}}},
+      {"\r\n;a\r\n:b", {{"a", "b"}}},
       {"", {}},
   };
   for (const TCase& c : cases) EXPECT_EQ(ParseCSS(c.Style), c.Declarations) << c.Style;
