@@ -23,7 +23,7 @@ test-browser: build
 	@tests/browser/run build/$(PRESET)/demo/korvella-demo
 
 # Sanitizer runs of the platform, server, forms, content and host tests.
-SANITIZED_PROGRAMS ?= test_rtl test_graphics test_classes test_controls test_web test_xml test_core test_server test_forms test_content test_host
+SANITIZED_PROGRAMS ?= test_rtl test_graphics test_classes test_controls test_web test_xml test_core test_server test_forms test_controls_lib test_content test_host
 SANITIZED_TESTS = $(subst $(eval) ,|,$(strip $(SANITIZED_PROGRAMS)))
 
 test-asan: deps

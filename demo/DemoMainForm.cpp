@@ -1,46 +1,94 @@
 // The demonstration application's main form (see DemoMainForm.h).
 #include "demo/DemoMainForm.h"
 
-#include "Lib/core/KVStreams.h"
-#include "Lib/core/KVProtocol.h"
 #include "Lib/server/KVApplication.h"
-#include "Lib/server/KVSessionCookies.h"
-#include "platform/rtl/Escape.h"
+#include "demo/DemoAboutForm.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella::demo {
 
 namespace {
 
-constexpr std::string_view kPageHead =
-    "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"><title>Korvella demo</title></head>\r\n"
-    "<body>\r\n<h1>Korvella demo</h1>\r\n";
-constexpr std::string_view kPageTail =
-    "<input type=\"submit\" value=\"Submit\">\r\n</form>\r\n</body></html>\r\n";
+constexpr std::string_view kNoTasks = "No tasks yet.";
+constexpr std::string_view kNothingTyped = "Type a task first.";
+constexpr std::string_view kNothingToDo = "Nothing left to do.";
 
-std::string HiddenField(std::string_view AName, const std::string& AValue) {
-  return "<input type=\"hidden\" name=\"" + std::string(AName) + "\" value=\"" + EscapeHTMLAttribute(AValue) +
-         "\">\r\n";
+std::string Estimate(int AMinutes, const TKVTimeEdit& AEdit) {
+  return FormatDuration(AMinutes, dfHours, AEdit.GetHoursPerDay(), AEdit.GetDaysPerWeek());
 }
 
 }  // namespace
 
-void TDemoMainForm::ExecuteForm() { ++FSubmits; }
+void TDemoMainForm::AddButtonClick(TObject* /*Sender*/) {
+  ++FSubmits;
+  AddTask();
+}
 
-void TDemoMainForm::GenerateForm(TKVRenderStream* AStream) {
+// Enter in the task edit submits for the edit, which has no OnSubmit of its own; a post without a submitting
+// control (the browser's first report of its window) adds nothing.
+void TDemoMainForm::FormDefaultAction(TObject* Sender) {
+  if (Sender != TaskEdit) return;
+  ++FSubmits;
+  AddTask();
+}
+
+void TDemoMainForm::AddTask() {
+  const std::string name = Trim(TaskEdit->getText());
+  if (name.empty()) {
+    StatusLabel->SetCaption(std::string(kNothingTyped));
+    return;
+  }
+  FTasks.push_back({name, EstimateEdit->GetMinutes()});
+  TaskEdit->Clear();
+  StatusLabel->SetCaption("Added: " + name);
+  ShowTasks();
+}
+
+void TDemoMainForm::DoneButtonAsyncClick(TObject* /*Sender*/, TStringList* /*Params*/) {
+  if (FTasks.empty()) {
+    StatusLabel->SetCaption(std::string(kNothingToDo));
+    return;
+  }
+  StatusLabel->SetCaption("Done: " + FTasks.front().Name);
+  FTasks.erase(FTasks.begin());
+  ShowTasks();
+}
+
+void TDemoMainForm::ShowTasks() {
+  TStrings* lines = TaskList->GetLines();
+  int total = 0;
+  lines->BeginUpdate();
+  lines->Clear();
+  for (std::size_t i = 0; i < FTasks.size(); ++i) {
+    lines->Add(IntToStr(i + 1) + ". " + FTasks[i].Name + " (" + Estimate(FTasks[i].Minutes, *EstimateEdit) + ")");
+    total += FTasks[i].Minutes;
+  }
+  lines->EndUpdate();
+  if (FTasks.empty()) {
+    CountLabel->SetCaption(std::string(kNoTasks));
+    return;
+  }
+  CountLabel->SetCaption(IntToStr(FTasks.size()) + (FTasks.size() == 1 ? " task, " : " tasks, ") +
+                         Estimate(total, *EstimateEdit) + " estimated");
+}
+
+void TDemoMainForm::AboutButtonClick(TObject* /*Sender*/) {
+  TKVBaseForm::CreateForm(&TDemoAboutForm::StaticClass(), GetWebApplication())->Show();
+}
+
+void TDemoMainForm::FormResize(TObject* /*Sender*/) { ShowWindow(); }
+
+void TDemoMainForm::FormRender(TObject* /*Sender*/) {
   TKVApplication* session = GetWebApplication();
-  if (AStream == nullptr || session == nullptr) return;
-  std::string page(kPageHead);
-  page += "<p>Session: <code>" + EscapeHTMLText(session->AppID()) + "</code></p>\r\n";
-  page += "<p>Submits: " + IntToStr(FSubmits) + "</p>\r\n";
-  page += "<p>Window: " + IntToStr(session->FormWidth) + " x " + IntToStr(session->FormHeight) + "</p>\r\n";
-  page += "<p><a href=\"/news/index.html\">Content pages</a></p>\r\n";
-  page += "<form name=\"SubmitForm\" method=\"post\" action=\"" + EscapeHTMLAttribute(session->FormAction) + "\">\r\n";
-  page += HiddenField(FormNameField, Name());
-  page += HiddenField(SessionIDField, session->AppID());
-  page += HiddenField(TrackIDField, IntToStr(session->TrackID));
-  page += kPageTail;
-  AStream->WriteString(page);
+  if (session == nullptr) return;
+  SessionLabel->SetCaption("Session: " + session->AppID());
+  SubmitsLabel->SetCaption("Submits: " + IntToStr(FSubmits));
+  ShowWindow();
+}
+
+void TDemoMainForm::ShowWindow() {
+  if (TKVApplication* session = GetWebApplication())
+    WindowLabel->SetCaption("Window: " + IntToStr(session->FormWidth) + " x " + IntToStr(session->FormHeight));
 }
 
 }  // namespace korvella::demo

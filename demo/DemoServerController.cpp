@@ -1,20 +1,23 @@
-// Registration of the demonstration application: its controller and main form, each with its form file.
+// Registration of the demonstration application: its controller and forms, each with its form file.
 #include "demo/DemoServerController.h"
 
 #include "KVFormFiles.h"
 #include "Lib/core/KVGlobal.h"
-#include "demo/DemoContent.h"
+#include "demo/DemoAboutForm.h"
+#include "demo/DemoForm20.h"
 #include "demo/DemoMainForm.h"
 #include "platform/classes/FormReader.h"
 
 namespace korvella::demo {
 
-void RegisterDemoApplication() {
+void RegisterDemoApplication(TDemoMainFormKind AMainForm) {
   RegisterFormClass<TDemoServerController>(formfiles::DemoServerController);
   RegisterFormClass<TDemoMainForm>(formfiles::DemoMainForm);
+  RegisterFormClass<TDemoAboutForm>(formfiles::DemoAboutForm);
+  RegisterForm20();
   TKVServerControllerBase::SetServerControllerClass(&TDemoServerController::StaticClass());
-  gMainFormClass = &TDemoMainForm::StaticClass();
-  InstallDemoContent();
+  TKVAppForm::SetAsMainForm(AMainForm == TDemoMainFormKind::Form20 ? &TForm20::StaticClass()
+                                                                  : &TDemoMainForm::StaticClass());
 }
 
 }  // namespace korvella::demo

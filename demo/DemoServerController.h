@@ -11,7 +11,11 @@ class TDemoServerController : public TKVServerControllerBase {
   KV_CLASS(TDemoServerController, TKVServerControllerBase)
 };
 
-// Registers the controller class and its form resource, so that the host creates the controller from them.
-void RegisterDemoApplication();
+// Which form new sessions start on: the to-do list, or the benchmark form of twenty controls.
+enum class TDemoMainFormKind { ToDo, Form20 };
+
+// Registers the controller class, the forms and their form resources, so that the host creates the controller and
+// the main form from them.
+void RegisterDemoApplication(TDemoMainFormKind AMainForm = TDemoMainFormKind::ToDo);
 
 }  // namespace korvella::demo

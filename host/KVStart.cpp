@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "Lib/content/KVContentBase.h"
+#include "Lib/controls/KVControls.h"
+#include "Lib/forms/KVAppForm.h"
 #include "Lib/forms/KVBaseControl.h"
 #include "Lib/forms/KVColor.h"
 #include "Lib/server/KVApplication.h"
@@ -34,7 +36,7 @@
 #include "Lib/core/KVSystem.h"
 #include "Lib/core/KVUtils.h"
 #include "host/HttpListener.h"
-#include "host/LogText.h"
+#include "platform/rtl/Escape.h"
 #include "platform/classes/Classes.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/SysUtils.h"
@@ -127,10 +129,16 @@ class TKVUnits {
     InitializeKVColor();
     InitializeKVFormListManager();
     InitializeKVApplication();
+    InitializeKVServer();
+    InitializeKVAppForm();
+    InitializeKVControls();
     InitializeKVContentBase();
   }
   ~TKVUnits() {
     FinalizeKVContentBase();
+    FinalizeKVControls();
+    FinalizeKVAppForm();
+    FinalizeKVServer();
     FinalizeKVApplication();
     FinalizeKVBaseControl();
     FinalizeKVFormListManager();
@@ -214,10 +222,15 @@ void TKVStart::TImpl::StartListeners() {
   options.Address = Address;
   options.Threads = Options.Threads > 0 ? Options.Threads
                                         : std::max(kMinThreads, static_cast<int>(std::thread::hardware_concurrency()));
-  options.Workers = Options.Workers;
-  if (Options.MaxConnections > 0) options.MaxConnections = Options.MaxConnections;
-  if (Options.MaxConnectionsPerAddress > 0) options.MaxConnectionsPerAddress = Options.MaxConnectionsPerAddress;
-  if (Options.BodyMemoryMiB > 0) options.MaxBodyBytesTotal = std::uint64_t(Options.BodyMemoryMiB) * kMiB;
+  // The command line first, then the controller's settings, then the listener's own defaults.
+  const auto chosen = [](int ACommandLine, int ASetting) { return ACommandLine > 0 ? ACommandLine : ASetting; };
+  options.Workers = std::max(0, chosen(Options.Workers, controller->WorkerThreads));
+  const int maxConnections = chosen(Options.MaxConnections, controller->MaxConnections);
+  if (maxConnections > 0) options.MaxConnections = maxConnections;
+  const int perAddress = chosen(Options.MaxConnectionsPerAddress, controller->MaxConnectionsPerAddress);
+  if (perAddress > 0) options.MaxConnectionsPerAddress = perAddress;
+  const int bodyMemory = chosen(Options.BodyMemoryMiB, controller->MaxBodyMemory);
+  if (bodyMemory > 0) options.MaxBodyBytesTotal = std::uint64_t(bodyMemory) * kMiB;
   // A body memory set below the largest body lowers the largest body with it.
   options.MaxBodyBytes = std::min(options.MaxBodyBytes, options.MaxBodyBytesTotal);
   // Failures that reach no client are shown with the log, on the main thread.
@@ -234,6 +247,10 @@ void TKVStart::TImpl::StartListeners() {
   // before any listener thread runs.
   if (Options.Port >= 0) controller->Port = Options.Port;
   if (Options.SSLPort > 0) controller->SSLOptions()->Port = Options.SSLPort;
+  if (Options.MaxSessions >= 0) controller->MaxSessions = Options.MaxSessions;
+  if (Options.MaxSessionStartsPerSecond >= 0)
+    controller->MaxSessionStartsPerSecond = Options.MaxSessionStartsPerSecond;
+  if (Options.SessionTimeout >= 0) controller->SetSessionTimeout(Options.SessionTimeout);
   const int sslPort = controller->SSLOptions()->Port;
   for (const int port : {controller->Port, sslPort})
     if (port < 0 || port > 65535) throw EKVException(Format(kBadPort, port));
@@ -370,6 +387,12 @@ TKVStartOptions TKVStart::ParseCommandLine(int AArgC, char** AArgV) {
       options.MaxConnectionsPerAddress = SwitchNumber(AArgC, AArgV, i, name, 1, 1'000'000);
     else if (name == "--body-memory")
       options.BodyMemoryMiB = SwitchNumber(AArgC, AArgV, i, name, 1, 1'048'576);
+    else if (name == "--max-sessions")
+      options.MaxSessions = SwitchNumber(AArgC, AArgV, i, name, 0, 100'000'000);
+    else if (name == "--session-starts-per-second")
+      options.MaxSessionStartsPerSecond = SwitchNumber(AArgC, AArgV, i, name, 0, 1'000'000);
+    else if (name == "--session-timeout")
+      options.SessionTimeout = SwitchNumber(AArgC, AArgV, i, name, 0, 600);
     else if (name == "--tls-cert")
       options.CertFile = SwitchText(AArgC, AArgV, i, name);
     else if (name == "--tls-key")

@@ -11,11 +11,18 @@
 //   --ssl-port N    the HTTPS port instead of the controller's SSLOptions.Port (HTTPS runs when that port is set)
 //   --threads N     network threads, which only read requests and write replies (default: the processor count,
 //                   at least 4)
-//   --workers N     threads running the dispatcher (default: twice the processor count, at least 4)
-//   --max-connections N              open connections at once (default 10000, kept below the open-file limit)
-//   --max-connections-per-address N  open connections from one client address (default 1000)
-//   --body-memory N                  MiB of request bodies held in memory at once (default 128; the largest
-//                                    body, 16 MiB, is lowered to it when it is smaller)
+//   --workers N     threads running the dispatcher (default: the controller's WorkerThreads, else twice the
+//                   processor count, at least 4)
+//   --max-connections N              open connections at once (default: the controller's MaxConnections, else
+//                                    10000, kept below the open-file limit)
+//   --max-connections-per-address N  open connections from one client address (default: the controller's
+//                                    MaxConnectionsPerAddress, else 1000)
+//   --body-memory N                  MiB of request bodies held in memory at once (default: the controller's
+//                                    MaxBodyMemory, else 128; the largest body, 16 MiB, is lowered to it when it is
+//                                    smaller)
+//   --max-sessions N                 the controller's MaxSessions instead (0: no limit)
+//   --session-starts-per-second N    the controller's MaxSessionStartsPerSecond instead (0: no limit)
+//   --session-timeout N              the controller's SessionTimeout instead (minutes, 0 to 600)
 //   --tls-cert F    PEM certificate chain of the HTTPS listener (required when an HTTPS port is set)
 //   --tls-key F     PEM private key; its pass-phrase comes from the controller's SSLOptions.CertificatePassword()
 // Beyond a connection cap or the body memory, clients are answered 503 with Retry-After.
@@ -49,6 +56,10 @@ struct TKVStartOptions {
   int MaxConnections = 0;
   int MaxConnectionsPerAddress = 0;
   int BodyMemoryMiB = 0;
+  // -1 for any of these: the controller's own setting; any other value is written into the controller.
+  int MaxSessions = -1;
+  int MaxSessionStartsPerSecond = -1;
+  int SessionTimeout = -1;
   std::string CertFile;
   std::string KeyFile;
   std::ostream* Out = nullptr;  // banner and console log; null: standard output

@@ -7,6 +7,7 @@
 #include "Lib/content/KVContentRSS.h"
 #include "Lib/core/KVException.h"
 #include "Lib/core/KVGlobal.h"
+#include "Lib/server/KVServer.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "platform/rtl/Streams.h"
@@ -58,8 +59,13 @@ void InitializeKVContentBase() {
   TKVContentBase::AddType(".html", &TKVContentHTML::StaticClass());
   TKVContentBase::AddType(".htm", &TKVContentHTML::StaticClass());
   TKVContentBase::AddType(".rss", &TKVContentRSS::StaticClass());
+  // The dispatcher's content-file serving asks the handlers for their pages.
+  KVServerServices().ProcessContentFile = &TKVContentBase::ProcessFile;
 }
 
-void FinalizeKVContentBase() { TKVContentBase::ClearTypes(); }
+void FinalizeKVContentBase() {
+  KVServerServices().ProcessContentFile = nullptr;
+  TKVContentBase::ClearTypes();
+}
 
 }  // namespace korvella

@@ -18,6 +18,9 @@
 
 namespace korvella {
 
+class TKVFileReference;
+class TStrings;
+
 class TKVServerControllerBase;
 class TKVApplication;
 class IKVTestFrameWork;
@@ -68,6 +71,22 @@ class IKVControllerSettings {
   virtual std::string GetCharSet() const = 0;
   virtual bool GetPageTransitions() const = 0;
   virtual bool GetJavascriptDebug() const = 0;
+  // Whether the controller is being designed (not serving requests), and the folders file references resolve in.
+  virtual bool GetDesigning() const = 0;
+  virtual std::string GetContentPath() const = 0;
+  virtual std::string GetFilesDir() const = 0;
+  // What page generation writes into every page: the script and style files of every page, the head lines, the
+  // image-toolbar switch, the loading image of the lock, the resize delay of the browser, the history switch, the
+  // files URL, the style sheet; and the folder of the message templates.
+  virtual const TStrings* GetContentFiles() const = 0;
+  virtual const TStrings* GetHTMLHeaders() const = 0;
+  virtual bool GetEnableImageToolbar() const = 0;
+  virtual bool GetShowLoadingAnimation() const = 0;
+  virtual int GetServerResizeTimeout() const = 0;
+  virtual bool GetHistoryEnabled() const = 0;
+  virtual std::string GetFilesURL() const = 0;
+  virtual const TKVFileReference* GetStyleSheet() const = 0;
+  virtual std::string GetTemplateDir() const = 0;
 
  protected:
   ~IKVControllerSettings() = default;

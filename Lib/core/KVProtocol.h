@@ -22,6 +22,10 @@ inline constexpr std::string_view CustomTrackIDCookie = "KV_CustomTrackID";
 // ---- posted fields -----------------------------------------------------------------------------------------------
 inline constexpr std::string_view TrackIDField = "KV_TrackID_";
 inline constexpr std::string_view SessionIDField = "KV_SessionID_";
+// The session's proof token (TKVApplication::ProofToken): a hidden field of every page's form "SubmitForm" (and of
+// the size probe), kept by the browser scripts in every callback they post and appended to every callback and size
+// report they send by GET. Only a request that carries it executes anything on the session.
+inline constexpr std::string_view ProofTokenField = "KV_Token";
 // The name of the form a page posts from: values of another form than the active one are dropped.
 inline constexpr std::string_view FormNameField = "KV_FormName";
 // Present when the start page of a content folder ("index.html") submits to the application.

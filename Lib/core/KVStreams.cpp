@@ -17,7 +17,8 @@ constexpr const char* kTempPrefix = "SWK";
 
 std::string NewTempFile(const std::string& ACacheDir) {
   const std::string folder = IncludeTrailingPathDelimiter(ACacheDir) + std::string(KVRenderTempFolder);
-  MakeDirectory(folder, true);
+  // Render streams may hold any session's page: the folder is the server's user's alone.
+  MakePrivateDirectory(folder);
   return MakeTempFile(folder, kTempPrefix);
 }
 

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "platform/classes/TypInfo.h"
+#include "platform/rtl/Escape.h"
 #include "platform/rtl/Resources.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -166,7 +167,9 @@ std::string IncludeTrailingPathDelim(std::string_view APath) {
   return result;
 }
 
-bool MakeDirectory(const std::string& APath, bool ARaiseOnFailure) {
+namespace {
+
+bool MakeDirectoryWithMode(const std::string& APath, bool ARaiseOnFailure, mode_t AMode) {
   if (APath.empty()) {
     if (ARaiseOnFailure) throw Exception(kCannotCreateDirectory);
     throw EAbort("Operation aborted");
@@ -176,11 +179,19 @@ bool MakeDirectory(const std::string& APath, bool ARaiseOnFailure) {
   if (path.empty() || DirectoryExists(path)) return true;  // the root, or already there
   const std::string parent = ExtractFileDir(path);
   if (parent == path) return true;
-  if (!parent.empty()) MakeDirectory(parent, true);
-  if (::mkdir(path.c_str(), 0777) == 0 || DirectoryExists(path)) return true;
+  if (!parent.empty()) MakeDirectoryWithMode(parent, true, AMode);
+  if (::mkdir(path.c_str(), AMode) == 0 || DirectoryExists(path)) return true;
   if (ARaiseOnFailure) throw Exception(kCannotCreateDirectory + path);
   return false;
 }
+
+}  // namespace
+
+bool MakeDirectory(const std::string& APath, bool ARaiseOnFailure) {
+  return MakeDirectoryWithMode(APath, ARaiseOnFailure, 0777);
+}
+
+void MakePrivateDirectory(const std::string& APath) { MakeDirectoryWithMode(APath, true, S_IRWXU); }
 
 std::string GetCurrentPath() { return IncludeTrailingPathDelim(GetCurrentDir()); }
 
@@ -200,7 +211,8 @@ void FileAppend(const std::string& AFileName, std::string_view AText) {
 
 void LogFileAppend(std::string_view AText, std::string_view AExtension) {
   const std::lock_guard lock(GCSLogFile);
-  const std::string line = DateTimeToStr(Now()) + " " + std::string(AText) + "\r\n";
+  // One call, one line: text from requests cannot end the line or forge another.
+  const std::string line = DateTimeToStr(Now()) + " " + EscapeForLog(AText) + "\r\n";
   FileAppend(gsAppPath + gsAppName + "." + std::string(AExtension), line);
 }
 

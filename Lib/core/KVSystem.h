@@ -62,6 +62,10 @@ std::string IncludeTrailingPathDelim(std::string_view APath);
 // ARaiseOnFailure: Exception "MakeDirectory cannot create directory " + the path. An empty path always fails:
 // with ARaiseOnFailure by that exception, otherwise by EAbort.
 bool MakeDirectory(const std::string& APath, bool ARaiseOnFailure);
+// Creates the folder and every missing parent readable, writable and searchable by the process's user only (0700);
+// folders that exist already are left as they are. Raises Exception "MakeDirectory cannot create directory " + the
+// path on failure.
+void MakePrivateDirectory(const std::string& APath);
 // The current folder with a trailing "/".
 std::string GetCurrentPath();
 // The system temporary folder with a trailing "/".
@@ -71,7 +75,8 @@ std::string TempPath();
 
 // Appends the bytes of AText to the file, creating it when missing.
 void FileAppend(const std::string& AFileName, std::string_view AText);
-// Under GCSLogFile appends "<date time> <AText>\r\n" to gsAppPath + gsAppName + "." + AExtension.
+// Under GCSLogFile appends "<date time> <AText>\r\n" to gsAppPath + gsAppName + "." + AExtension, with the control
+// characters of AText escaped (EscapeForLog), so that one call always writes one line.
 void LogFileAppend(std::string_view AText, std::string_view AExtension);
 // Creates (or truncates) the file and writes AText. An existing file without AOverwrite raises Exception
 // AFileName + " already exists.".

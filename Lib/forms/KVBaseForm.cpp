@@ -1,6 +1,12 @@
 // The form base (see KVBaseForm.h): creation, the session's form stack, the form's events and the interface queries.
 #include "Lib/forms/KVBaseForm.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "Lib/forms/KVBaseInterfaces.h"
 #include "Lib/forms/KVFormSession.h"
 #include "platform/classes/Classes.h"
 #include "platform/classes/FormReader.h"
@@ -31,6 +37,71 @@ TKVBaseForm* TKVBaseForm::CreateForm(TClass AClass, TComponent* AOwner) {
 }
 
 TClass TKVBaseForm::EndFormClassType() const { return &StaticClass(); }
+
+namespace {
+
+bool IsLiteralChar(unsigned char AChar) {
+  return (AChar >= 'A' && AChar <= 'Z') || (AChar >= 'a' && AChar <= 'z') || (AChar >= '0' && AChar <= '9') ||
+         AChar == ',' || AChar == '-' || AChar == '.' || AChar == '_';
+}
+
+// The code point of the UTF-8 sequence at AText[AAt], with its length in VLength; an invalid byte stands for itself.
+std::uint32_t CodePointAt(std::string_view AText, std::size_t AAt, std::size_t& VLength) {
+  const auto byte = [&AText](std::size_t AIndex) { return static_cast<unsigned char>(AText[AIndex]); };
+  const unsigned char lead = byte(AAt);
+  VLength = 1;
+  const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
+  if (lead < 0x80 || length == 1 || lead > 0xF4 || AAt + length > AText.size()) return lead;
+  std::uint32_t value = lead & (0xFF >> (length + 1));
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(AAt + i) & 0xC0) != 0x80) return lead;
+    value = (value << 6) | (byte(AAt + i) & 0x3F);
+  }
+  const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
+  if (overlong || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return lead;
+  VLength = length;
+  return value;
+}
+
+}  // namespace
+
+void TKVBaseForm::ResetTabOrders(TWinControl* AContainer, TKVTabSortType ASortType, int ALevel) {
+  if (AContainer == nullptr) return;
+  std::vector<TControl*> controls;
+  for (int i = 0; i < AContainer->ControlCount(); ++i)
+    if (TControl* control = AContainer->Controls(i); TabOrderInterface(control) != nullptr) controls.push_back(control);
+  const auto key = [ASortType](const TControl* AControl) {
+    return ASortType == stXY ? std::pair(AControl->Left(), AControl->Top()) : std::pair(AControl->Top(), AControl->Left());
+  };
+  std::stable_sort(controls.begin(), controls.end(),
+                   [&key](const TControl* A, const TControl* B) { return key(A) < key(B); });
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const std::int64_t order = std::int64_t{ALevel} * 1000 + static_cast<std::int64_t>(i);
+    if (order > 32767) throw ERangeError("Range check error");
+    TabOrderInterface(controls[i])->set_TabOrder(static_cast<int>(order));
+  }
+  for (int i = 0; i < AContainer->ControlCount(); ++i)
+    if (auto* nested = dynamic_cast<TWinControl*>(AContainer->Controls(i)); nested != nullptr && isBaseContainer(nested))
+      ResetTabOrders(nested, ASortType, ALevel + 1);
+}
+
+std::string TKVBaseForm::TextToHTMLStringLiteral(std::string_view AText) {
+  std::string result;
+  result.reserve(AText.size());
+  for (std::size_t at = 0; at < AText.size();) {
+    const unsigned char c = static_cast<unsigned char>(AText[at]);
+    if (IsLiteralChar(c)) {
+      result += static_cast<char>(c);
+      ++at;
+      continue;
+    }
+    std::size_t length = 1;
+    const std::uint32_t code = CodePointAt(AText, at, length);
+    result += "&#" + std::to_string(code) + ";";
+    at += length;
+  }
+  return result;
+}
 
 TKVApplication* TKVBaseForm::GetWebApplication() {
   if (ComponentState().Contains(csDesigning)) return nullptr;

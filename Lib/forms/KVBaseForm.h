@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVContainer.h"
@@ -31,6 +32,21 @@ class TKVBaseForm : public TKVContainer {
   KV_PUBLISHED_VAR(ConnectionMode)
   KV_PUBLISHED_VAR(SupportedBrowsers)
 
+  // Stored with the form; the runtime does not consult it.
+  bool AllowPageAccess = true;
+  // The page's title.
+  std::string Title;
+  // Lines for the page head; script and style files of this form (of the files folder); extra hidden fields of the
+  // page as name=value lines, taken back from every submit.
+  TStringList& ExtraHeader() noexcept { return *FExtraHeader; }
+  TStringList& ContentFiles() noexcept { return *FContentFiles; }
+  TStringList& HiddenFields() noexcept { return *FHiddenFields; }
+  KV_PUBLISHED_VAR(AllowPageAccess)
+  KV_PUBLISHED_READONLY(ContentFiles, FContentFiles)
+  KV_PUBLISHED_READONLY(ExtraHeader, FExtraHeader)
+  KV_PUBLISHED_READONLY(HiddenFields, FHiddenFields)
+  KV_PUBLISHED_VAR(Title)
+
   // The form class that shows this form's messages in the same window; null when the class names none.
   virtual TClass MessageForm() const { return nullptr; }
 
@@ -49,6 +65,16 @@ class TKVBaseForm : public TKVContainer {
   KV_PUBLISHED_VAR(OnAfterRender)
   KV_PUBLISHED_VAR(OnCreate)
   KV_PUBLISHED_VAR(OnDestroy)
+
+  // A hidden field's value as the page carries it: letters A-Z and a-z, digits, ",", "-", "." and "_" as they are,
+  // every other character (a Unicode code point of the UTF-8 text; an invalid byte as itself) as "&#" + its
+  // decimal code + ";".
+  static std::string TextToHTMLStringLiteral(std::string_view AText);
+
+  // Renumbers the tab orders of AContainer's controls by position (stXY: by Left, then Top; stYX: by Top, then
+  // Left): the i-th gets ALevel x 1000 + i; nested containers are renumbered with ALevel + 1. ERangeError for a
+  // number above 32767. The designer's renumbering.
+  static void ResetTabOrders(TWinControl* AContainer, TKVTabSortType ASortType, int ALevel);
 
   // The class below which form resources are read: TKVBaseForm here; an application form base answers itself, so
   // that a form of exactly that class needs no resource.
@@ -95,6 +121,9 @@ class TKVBaseForm : public TKVContainer {
   TKVApplication* FWebApplication = nullptr;
   std::string FFormAction;
   TStringList FPostedValues;
+  std::unique_ptr<TStringList> FExtraHeader = std::make_unique<TStringList>();
+  std::unique_ptr<TStringList> FContentFiles = std::make_unique<TStringList>();
+  std::unique_ptr<TStringList> FHiddenFields = std::make_unique<TStringList>();
   bool FReleased = false;
 };
 

@@ -65,7 +65,7 @@ class TKVBaseHTMLControl : public TKVBaseControl,
                            public virtual TKVBaseHTMLComponentDelegation,
                            public virtual IKVBaseHTMLControl,
                            public virtual IKVTabOrder,
-                           private virtual IKVInputControl {
+                           protected virtual IKVInputControl {
  public:
   KV_CLASS(TKVBaseHTMLControl, TKVBaseControl)
   // ---- text escaping --------------------------------------------------------------------------------------------

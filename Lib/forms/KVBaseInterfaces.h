@@ -7,9 +7,10 @@
 // as `IID`, and SupportsInterface answers for a GUID as it does for the type.
 //
 // A class that implements the operations of an interface without declaring it (so that only some descendants
-// answer for it) inherits it privately and virtually; the descendant that declares it adds a public virtual base
+// answer for it) inherits it virtually as a protected base (a private one would hide the interface's destructor
+// from the descendants, which destroy the virtual base); the descendant that declares it adds a public virtual base
 // of the same interface, and the answer follows the declaration:
-//   class TKVCustomControl : ..., private virtual IKVSubmitControl { ...implements Submit... };
+//   class TKVCustomControl : ..., protected virtual IKVSubmitControl { ...implements Submit... };
 //   class TKVButton : public TKVCustomControl, public virtual IKVSubmitControl { ... };
 #pragma once
 

@@ -764,7 +764,20 @@ void TKVCustomControl::SetFocus() {
 
 TOwned<TKVXMLTag> TKVCustomControl::RenderAsync(TKVCompContext* /*AContext*/) { return nullptr; }
 
-TOwned<TKVXMLTag> TKVCustomControl::RenderAsyncComponent(TKVCompContext* AContext) { return RenderAsync(AContext); }
+TOwned<TKVMarkupLanguageTag> TKVCustomControl::RenderMarkupLanguageTag(TKVCompContext* AContext) {
+  BeforeRender(AContext);
+  return inherited::RenderMarkupLanguageTag(AContext);
+}
+
+TOwned<TKVXMLTag> TKVCustomControl::RenderAsyncComponent(TKVCompContext* AContext) {
+  try {
+    BeforeRender(AContext);
+    return RenderAsync(AContext);
+  } catch (...) {
+    ReportSwallowedFailure("asynchronous update of " + get_HTMLName());
+    return nullptr;
+  }
+}
 
 bool TKVCustomControl::WantsSubmitValidation() { return HTMLControlImplementation()->WantsSubmitValidation(); }
 

@@ -119,8 +119,8 @@ class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
 class TKVCustomControl : public TKVBaseHTMLControl,
                          public virtual IKVHTML40Control,
                          public virtual IKVHTML40Component,
-                         private virtual IKVInputControl40,
-                         private virtual IKVSubmitControl {
+                         protected virtual IKVInputControl40,
+                         protected virtual IKVSubmitControl {
  public:
   KV_CLASS(TKVCustomControl, TKVBaseHTMLControl)
   // ---- settings -----------------------------------------------------------------------------------------------------
@@ -136,6 +136,8 @@ class TKVCustomControl : public TKVBaseHTMLControl,
   // A display name: follows Name while it is empty or equal to Name (ignoring case).
   const std::string& GetFriendlyName() const noexcept { return FFriendlyName; }
   void SetFriendlyName(const std::string& AValue) { FFriendlyName = AValue; }
+  // FriendlyName as form files keep it: empty while it is Name, which it follows.
+  std::string GetStoredFriendlyName() const { return FFriendlyName == Name() ? std::string() : FFriendlyName; }
 
   // ---- refresh flag -------------------------------------------------------------------------------------------------
   bool get_DoRefreshControl() const override { return FDoRefreshControl; }
@@ -276,7 +278,13 @@ class TKVCustomControl : public TKVBaseHTMLControl,
   void SetName(const std::string& NewName) override;
   // The control's element of an asynchronous reply; nothing to send here.
   virtual TOwned<TKVXMLTag> RenderAsync(TKVCompContext* AContext);
-  // RenderAsync.
+  // Runs before the walks render the control, in both renderings (RenderMarkupLanguageTag, RenderAsyncComponent):
+  // a control whose state comes from elsewhere (a data-bound control, from its field) fetches it here. Nothing here.
+  virtual void BeforeRender(TKVCompContext* /*AContext*/) {}
+  // BeforeRender, then RenderHTML.
+  TOwned<TKVMarkupLanguageTag> RenderMarkupLanguageTag(TKVCompContext* AContext) override;
+  // BeforeRender, then RenderAsync. A control whose update fails is left out of the reply (its partly built element
+  // freed, the failure reported to the warning hook) so that the other changes still reach the page.
   TOwned<TKVXMLTag> RenderAsyncComponent(TKVCompContext* AContext) override;
   bool WantsSubmitValidation() override;
 

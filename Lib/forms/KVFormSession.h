@@ -3,8 +3,10 @@
 // they talk to it through this interface, which the session class implements in Lib/server.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVTypes.h"
@@ -14,6 +16,7 @@ namespace korvella {
 class TComponent;
 class TKVApplication;
 class TKVBaseForm;
+class TAbstractWebRequestFile;
 class TStringList;
 
 // The handler of a named callback: gets a copy of the values the active form was posted.
@@ -40,6 +43,24 @@ class IKVFormSession {
   // Where pages find the built-in files, and the session's application URL base.
   virtual std::string GetInternalURLBase() const = 0;
   virtual std::string GetAppURLBase() const = 0;
+  // The session's proof token: every page writes it into the hidden field "KV_Token" of its form, so that the
+  // requests the page sends prove they come from it (see KVProtocol.h).
+  virtual std::string GetProofToken() const = 0;
+
+  // ---- what page generation and submit processing ask of the session --------------------------------------------
+  // The session id and the track id the page carries; the URL its form posts to.
+  virtual std::string GetAppID() const = 0;
+  virtual std::uint32_t GetTrackID() const = 0;
+  virtual std::string GetFormAction() const = 0;
+  // The browser window's size the session keeps.
+  virtual void SetFormSize(int AWidth, int AHeight) = 0;
+  // Runs the callback of that name (a name that is not registered runs nothing).
+  virtual void PerformCallBack(const std::string& AName) = 0;
+  // The uploaded file of a field of the request; null when none was posted.
+  virtual TAbstractWebRequestFile* FindFile(std::string_view AFieldName) const = 0;
+  // The reply of the callback being answered: an element to update, a script to run.
+  virtual void AddCallBackUpdate(const std::string& AMarkup) = 0;
+  virtual void AddCallBackScript(const std::string& AScript) = 0;
 
  protected:
   ~IKVFormSession() = default;

@@ -1,6 +1,7 @@
 // The session object, its callback registry and the session registry.
 #include "Lib/server/KVApplication.h"
 
+#include <malloc.h>
 #include <sys/random.h>
 
 #include <algorithm>
@@ -51,8 +52,9 @@ constexpr std::string_view kExceptionTemplate = "KVException.html";
 constexpr int kDefaultSessionTimeout = 10;  // minutes, the controller's default, used when there is none
 constexpr int kHTTPSPort = 443;
 constexpr int kHTTPPort = 80;
-constexpr unsigned kRetryMilliseconds = 10;
 constexpr double kMinutesPerDay = 1440.0;
+// A sweep that frees at least this many sessions gives the heap back to the system afterwards.
+constexpr std::size_t kTrimAfterFreeing = 256;
 
 // The window features of NewWindow, in the order they are written.
 constexpr std::array<std::pair<TKVWindowOption, std::string_view>, 7> kWindowOptions{{
@@ -90,6 +92,18 @@ bool IsSafeSessionID(std::string_view AID) {
 std::uint32_t BigEndian32(const std::uint8_t* ABytes) {
   return (std::uint32_t{ABytes[0]} << 24) | (std::uint32_t{ABytes[1]} << 16) | (std::uint32_t{ABytes[2]} << 8) |
          std::uint32_t{ABytes[3]};
+}
+
+// The random bytes behind one generated id or name.
+constexpr std::size_t kRandomNameBytes = 16;
+
+// Four base-36 parts of 7 characters from 16 random bytes.
+std::string RandomName(const std::uint8_t* ABytes) {
+  std::string name;
+  name.reserve(4 * TKVApplication::SessionIDPartLength);
+  for (std::size_t part = 0; part < kRandomNameBytes; part += 4)
+    name += ToBase36(BigEndian32(ABytes + part), TKVApplication::SessionIDPartLength);
+  return name;
 }
 
 void FillRandom(std::uint8_t* ABuffer, std::size_t ASize) {
@@ -150,12 +164,9 @@ TKVApplication* TKVApplication::Create(TKVBrowserType ABrowserType, const std::s
 }
 
 std::string TKVApplication::GenerateSessionID() {
-  std::array<std::uint8_t, 16> bytes{};
+  std::array<std::uint8_t, kRandomNameBytes> bytes{};
   FillRandom(bytes.data(), bytes.size());
-  std::string id;
-  for (std::size_t part = 0; part < bytes.size(); part += 4)
-    id += ToBase36(BigEndian32(bytes.data() + part), SessionIDPartLength);
-  return id;
+  return RandomName(bytes.data());
 }
 
 void TKVApplication::InitApplication(TKVBrowserType ABrowserType, const std::string& ARemoteAddress,
@@ -190,9 +201,12 @@ void TKVApplication::InitApplication(TKVBrowserType ABrowserType, const std::str
 
   SessionTimeOut = controller != nullptr ? controller->SessionTimeout() : kDefaultSessionTimeout;
   FSessionStart = Now();
-  AssignAppID();
-  FTaggedSessionName = FAppID;
-  MakeUserCacheDir();
+  // One draw from the random source for the id and the proof token.
+  std::array<std::uint8_t, 2 * kRandomNameBytes> random{};
+  FillRandom(random.data(), random.size());
+  AssignAppID(RandomName(random.data()));
+  FProofToken = RandomName(random.data() + kRandomNameBytes);
+  NameUserCacheDir();
 
   FCallBackResponse = std::make_unique<TKVCallBackResponse>(this);
   if (controller != nullptr && controller->AllowMultipleSessionsPerUser) {
@@ -203,30 +217,35 @@ void TKVApplication::InitApplication(TKVBrowserType ABrowserType, const std::str
   }
 }
 
-void TKVApplication::AssignAppID() {
+void TKVApplication::AssignAppID(std::string AGenerated) {
   std::string id;
   if (TKVServerControllerBase* controller = Controller()) controller->DoGetSessionID(this, id);
-  if (id.empty()) id = GenerateSessionID();
+  if (id.empty()) id = std::move(AGenerated);
   // The id names the session's cache folder and travels in URLs and cookies.
   if (!IsSafeSessionID(id)) EKVException::Toss(kUnsafeSessionID);
   FAppID = std::move(id);
+  FProofToken = GenerateSessionID();
 }
 
-void TKVApplication::MakeUserCacheDir() {
+// Most sessions never write a file: naming the folder costs no file-system call, making it waits for the first
+// writer.
+void TKVApplication::NameUserCacheDir() {
   TKVServerControllerBase* controller = Controller();
   if (controller == nullptr || controller->GetCacheDir().empty()) return;
   const std::string cacheDir = IncludeTrailingPathDelim(controller->GetCacheDir());
   FDesignTime = GetDesignMode();
-  if (FDesignTime) {
-    FUserCacheDir = cacheDir;
-    return;
-  }
-  FUserCacheDir = cacheDir + std::string(kUserCacheFolder) + FAppID + "/";
-  if (!DirectoryExists(FUserCacheDir)) ForceDirectories(FUserCacheDir);
+  FUserCacheDir = FDesignTime ? cacheDir : cacheDir + std::string(kUserCacheFolder) + FAppID + "/";
+}
+
+const std::string& TKVApplication::EnsureUserCacheDir() {
+  if (FUserCacheMade || FUserCacheDir.empty() || FDesignTime) return FUserCacheDir;
+  MakePrivateDirectory(FUserCacheDir);
+  FUserCacheMade = true;
+  return FUserCacheDir;
 }
 
 void TKVApplication::DeleteUserCacheDir() noexcept {
-  if (FUserCacheDir.empty() || FDesignTime || !DirectoryExists(FUserCacheDir)) return;
+  if (!FUserCacheMade || !DirectoryExists(FUserCacheDir)) return;
   for (const TFileEntry& entry : FindFiles(FUserCacheDir, "*", TFindKinds{fkFiles}))
     if (entry.Name.find('.', 1) != std::string::npos) DeleteFile(FUserCacheDir + entry.Name);
   RemoveDir(FUserCacheDir);
@@ -264,17 +283,46 @@ void TKVApplication::Destroy() {
 
 IKVFormSession* FormSession(TKVApplication* ASession) noexcept { return ASession; }
 
+void TKVApplication::AddCallBackUpdate(const std::string& AMarkup) { CallBackResponse()->AddTagToUpdate(AMarkup); }
+
+void TKVApplication::AddCallBackScript(const std::string& AScript) {
+  CallBackResponse()->AddJavaScriptToExecute(AScript);
+}
+
 TKVApplication::TKVApplication() = default;
 TKVApplication::~TKVApplication() = default;
 
 // ---- TKVApplication: tagged name, user, data ---------------------------------------------------------------------
 
+const std::string& TKVApplication::TaggedSessionName() {
+  if (FTagChosen || !FTaggedSessionName.empty()) return FTaggedSessionName;
+  // A random name is taken by no other session, save by a chance of 2^-128.
+  if (!GSessions)
+    FTaggedSessionName = GenerateRandomName();
+  else
+    while (!GSessions->Retag(this, GenerateRandomName())) {
+    }
+  return FTaggedSessionName;
+}
+
 bool TKVApplication::SetTaggedSessionName(const std::string& AName) {
   if (!GSessions) {
     FTaggedSessionName = AName;
+    FTagChosen = true;
     return true;
   }
-  return GSessions->Retag(this, AName);
+  const bool taken = GSessions->Retag(this, AName);
+  if (taken) FTagChosen = true;
+  return taken;
+}
+
+bool TKVApplication::HasProofToken(std::string_view AToken) const noexcept {
+  // Every byte is compared whatever the earlier ones were, so that the time taken tells nothing of the token.
+  if (AToken.size() != FProofToken.size() || FProofToken.empty()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < AToken.size(); ++i)
+    difference |= static_cast<unsigned char>(AToken[i] ^ FProofToken[i]);
+  return difference == 0;
 }
 
 void TKVApplication::SetUserNameAndPassword(const std::string& AUserName, const std::string& APassword) {
@@ -733,6 +781,33 @@ void TKVCallBacks::RemoveControl(const TComponent* AControl) {
 
 TKVSessions::~TKVSessions() { Clear(); }
 
+template <class F>
+TKVApplication* TKVSessions::FindAndLock(F AFind, TDeadline ADeadline, int AMaxWaiting, bool* VBusy) {
+  for (;;) {
+    std::shared_ptr<TKVFlexLock> lock;
+    {
+      std::lock_guard guard(FLock);
+      TKVApplication* session = AFind();
+      if (session == nullptr || session->TryLock()) return session;
+      lock = session->FLock;
+      if (AMaxWaiting > 0 && lock->Waiters() >= AMaxWaiting) {
+        if (VBusy != nullptr) *VBusy = true;
+        return nullptr;
+      }
+      lock->JoinWaiters();
+    }
+    // The wait holds only the lock object: the session itself may be freed meanwhile.
+    if (!lock->EnterAsWaiter(ADeadline)) return nullptr;
+    {
+      std::lock_guard guard(FLock);
+      TKVApplication* session = AFind();
+      if (session != nullptr && session->FLock == lock) return session;
+    }
+    // The session went (or another took its place) while this thread waited: look again.
+    lock->Leave();
+  }
+}
+
 void TKVSessions::AddSessionAndLock(TKVApplication* ASession) {
   // The session is new and nobody else can reach it, so this never waits; it is still taken before the registry
   // lock, which is never held while waiting for a session.
@@ -740,11 +815,15 @@ void TKVSessions::AddSessionAndLock(TKVApplication* ASession) {
   std::lock_guard guard(FLock);
   try {
     if (FList.LookUp(ASession->AppID()) != nullptr) EKVException::Toss(kAddSessionError);
+    // A name another session answers to falls back to a random one, drawn when first asked for.
     std::string& tag = ASession->FTaggedSessionName;
-    if (TagTakenByOther(ASession, tag)) tag = ASession->FAppID;
-    if (TagTakenByOther(ASession, tag)) tag.clear();
+    if (TagTakenByOther(ASession, tag)) {
+      tag.clear();
+      ASession->FTagChosen = false;
+    }
     FList.Add(ASession->AppID(), ASession);
-    if (!tag.empty()) FTags[tag] = ASession;
+    if (!tag.empty()) FTags.Add(tag, ASession);
+    FCount.fetch_add(1, std::memory_order_relaxed);
   } catch (...) {
     ASession->Unlock();
     throw;
@@ -758,29 +837,28 @@ TKVApplication* TKVSessions::LookUp(std::string_view AID) {
 }
 
 TKVApplication* TKVSessions::LookupAndLock(std::string_view AID, int ATimeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
-  for (;;) {
-    {
-      std::lock_guard guard(FLock);
-      TKVApplication* session = FList.LookUp(AID);
-      if (session == nullptr || session->TryLock()) return session;
-    }
-    if (ATimeoutMs > 0 && std::chrono::steady_clock::now() > deadline) return nullptr;
-    Sleep(kRetryMilliseconds);
-  }
+  if (AID.empty()) return nullptr;
+  TDeadline deadline;
+  if (ATimeoutMs > 0) deadline = TKVFlexLock::TClock::now() + std::chrono::milliseconds(ATimeoutMs);
+  return FindAndLock([this, AID] { return FList.LookUp(AID); }, deadline, 0, nullptr);
+}
+
+TKVApplication* TKVSessions::LookupAndLockQueued(std::string_view AID, int AMaxWaiting, bool& VBusy) {
+  VBusy = false;
+  if (AID.empty()) return nullptr;
+  return FindAndLock([this, AID] { return FList.LookUp(AID); }, std::nullopt, AMaxWaiting, &VBusy);
 }
 
 TKVApplication* TKVSessions::LookupByTaggedNameAndLock(std::string_view AName) {
   if (AName.empty()) return nullptr;
-  for (;;) {
-    {
-      std::lock_guard guard(FLock);
-      const auto tagged = FTags.find(AName);
-      TKVApplication* session = tagged == FTags.end() ? nullptr : tagged->second;
-      if (session == nullptr || session->TryLock()) return session;
-    }
-    Sleep(kRetryMilliseconds);
-  }
+  return FindAndLock([this, AName] { return FTags.Find(AName); }, std::nullopt, 0, nullptr);
+}
+
+bool TKVSessions::ProofMatches(std::string_view AID, std::string_view AToken) {
+  std::lock_guard guard(FLock);
+  const TKVApplication* session = FList.LookUp(AID);
+  // The token is fixed at creation, and a listed session is not freed while the registry lock is held.
+  return session != nullptr && session->HasProofToken(AToken);
 }
 
 void TKVSessions::Remove(TKVApplication* ASession) {
@@ -790,18 +868,12 @@ void TKVSessions::Remove(TKVApplication* ASession) {
 }
 
 bool TKVSessions::Terminate(std::string_view AID) {
-  TKVApplication* session = nullptr;
-  for (;;) {
-    {
-      std::lock_guard guard(FLock);
-      session = FList.LookUp(AID);
-      if (session == nullptr) return false;
-      if (session->TryLock()) {
-        Unlist(session);
-        break;
-      }
-    }
-    Sleep(kRetryMilliseconds);
+  if (AID.empty()) return false;
+  TKVApplication* session = FindAndLock([this, AID] { return FList.LookUp(AID); }, std::nullopt, 0, nullptr);
+  if (session == nullptr) return false;
+  {
+    std::lock_guard guard(FLock);
+    Unlist(session);
   }
   session->Unlock();
   FreeSession(session);
@@ -811,11 +883,6 @@ bool TKVSessions::Terminate(std::string_view AID) {
 bool TKVSessions::IsValidSession(const TKVApplication* ASession) {
   std::lock_guard guard(FLock);
   return FList.Exists(ASession);
-}
-
-int TKVSessions::Count() {
-  std::lock_guard guard(FLock);
-  return FList.Count();
 }
 
 const std::vector<TKVApplication*>& TKVSessions::LockList() {
@@ -853,47 +920,41 @@ void TKVSessions::RemoveExpiredSessions(std::vector<TKVApplication*>& AList) {
 
 void TKVSessions::Clear() {
   for (;;) {
-    TKVApplication* session = nullptr;
+    TKVApplication* session = FindAndLock([this] { return FList.First(); }, std::nullopt, 0, nullptr);
+    if (session == nullptr) return;
     {
       std::lock_guard guard(FLock);
-      session = FList.First();
-      if (session == nullptr) return;
-      if (session->TryLock())
-        Unlist(session);
-      else
-        session = nullptr;
-    }
-    if (session == nullptr) {
-      Sleep(kRetryMilliseconds);
-      continue;
+      Unlist(session);
     }
     session->Unlock();
     FreeSession(session);
   }
 }
 
+void TKVSessions::Compact() {
+  std::lock_guard guard(FLock);
+  FList.Compact();
+  FTags.Compact();
+}
+
 bool TKVSessions::TagTakenByOther(const TKVApplication* ASession, std::string_view AName) const {
-  const auto tagged = FTags.find(AName);
-  return tagged != FTags.end() && tagged->second != ASession;
+  const TKVApplication* holder = FTags.Find(AName);
+  return holder != nullptr && holder != ASession;
 }
 
 bool TKVSessions::Retag(TKVApplication* ASession, const std::string& AName) {
   std::lock_guard guard(FLock);
   if (!AName.empty() && TagTakenByOther(ASession, AName)) return false;
   const bool registered = FList.LookUp(ASession->AppID()) == ASession;
-  if (registered) {
-    const auto old = FTags.find(ASession->FTaggedSessionName);
-    if (old != FTags.end() && old->second == ASession) FTags.erase(old);
-  }
+  if (registered && FTags.Find(ASession->FTaggedSessionName) == ASession) FTags.Remove(ASession->FTaggedSessionName);
   ASession->FTaggedSessionName = AName;
-  if (registered && !AName.empty()) FTags[AName] = ASession;
+  if (registered && !AName.empty()) FTags.Add(AName, ASession);
   return true;
 }
 
 void TKVSessions::Unlist(TKVApplication* ASession) {
-  FList.LookUpAndRemove(ASession->AppID());
-  const auto tagged = FTags.find(ASession->FTaggedSessionName);
-  if (tagged != FTags.end() && tagged->second == ASession) FTags.erase(tagged);
+  if (FList.LookUpAndRemove(ASession->AppID()) == ASession) FCount.fetch_sub(1, std::memory_order_relaxed);
+  if (FTags.Find(ASession->FTaggedSessionName) == ASession) FTags.Remove(ASession->FTaggedSessionName);
 }
 
 // ---- TKVSessionLock
@@ -948,6 +1009,11 @@ void SweepExpiredSessions() {
   std::vector<TKVApplication*> expired;
   GSessions->RemoveExpiredSessions(expired);
   for (TKVApplication* session : expired) FreeSession(session);
+  // The memory of many sessions freed at once lies in tables and pages the allocator keeps; it goes back to the
+  // system.
+  if (expired.size() < kTrimAfterFreeing) return;
+  GSessions->Compact();
+  ::malloc_trim(0);
 }
 
 namespace {
@@ -963,7 +1029,8 @@ void InitializeKVApplication() {
     if (GSessions) GSessions->Clear();
   };
   services.SessionAppURLBase = [](TKVApplication* ASession) { return ASession->AppURLBase; };
-  services.SessionUserCacheDir = [](TKVApplication* ASession) { return ASession->UserCacheDir(); };
+  // The controller hands the folder to writers: it is made now, on first use.
+  services.SessionUserCacheDir = [](TKVApplication* ASession) { return ASession->EnsureUserCacheDir(); };
   services.SessionUserCacheURL = [](TKVApplication* ASession) { return ASession->GetUserCacheURL(); };
 }
 

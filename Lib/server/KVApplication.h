@@ -3,20 +3,22 @@
 // windows and downloads); TKVCallBacks, the session's registry of named callback handlers; and TKVSessions, the
 // registry that owns every live session, finds and locks them, and expires the idle ones.
 //
-// Locks. The registry has one lock, held only inside its own operations. Each session has its own re-entrant lock,
-// held by the one request thread that serves the session, from look-up (or registration) to the end of its reply.
-// No thread ever waits for a session lock while it holds the registry lock: a look-up that finds the session busy
-// releases the registry lock, sleeps 10 ms and tries again. Every session operation below, except Lock, TryLock and
-// Unlock, runs on the thread that holds the session's lock. TKVSessionLock holds that lock on every road.
+// Locks. The registry has one lock, held only inside its own operations. Each session has its own re-entrant lock
+// (TKVFlexLock), held by the one request thread that serves the session, from look-up (or registration) to the end
+// of its reply. No thread ever waits for a session lock while it holds the registry lock: a look-up that finds the
+// session busy releases the registry lock and sleeps on the session's own lock until its holder lets go, then
+// checks that the session is still registered. Every session operation below, except Lock, TryLock and Unlock, runs
+// on the thread that holds the session's lock. TKVSessionLock holds that lock on every road.
 //
 // Start-up: the host calls InitializeKVApplication once before requests run (it plugs the registry into the server
 // controller: the time-out sweep, the teardown and the session URLs) and FinalizeKVApplication at the end.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVFormSession.h"
 #include "Lib/forms/KVVCLComponent.h"
+#include "Lib/server/KVFlexLock.h"
 #include "Lib/server/KVFormListManager.h"
 #include "Lib/server/KVSessionList.h"
 #include "platform/rtl/DateUtils.h"
@@ -57,8 +60,6 @@ class IKVCallBackReply {
   virtual void AddJavaScriptToExecute(const std::string& AScript) = 0;
 };
 
-// The session's lock: a critical section with a try-enter that answers at once.
-using TKVFlexLock = TCriticalSection;
 
 // One named callback of a session: the handler and, when a control registered it, that control. A control's
 // callback runs only while the control is on the session's active form.
@@ -124,9 +125,10 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   // URLBase with "$/" appended unless it holds one; else, in a web-server extension, AURLBase; else empty);
   // FormWidth/FormHeight are -1 and MasterTemplate the controller's; the registry's OnCreate hook runs; the
   // time-out is the controller's; the id comes from OnGetSessionID or GenerateSessionID (an id that is not a
-  // safe folder name raises EKVException); the user cache folder is made; the callback reply is made; with
-  // AllowMultipleSessionsPerUser the id joins AppURLBase. A failure frees what was built and passes the exception on.
-  // The User-Agent is not kept.
+  // safe folder name raises EKVException); the proof token and the tagged name are drawn; the user cache folder is
+  // named (it is made only when something is first written there, see EnsureUserCacheDir); the callback reply is
+  // made; with AllowMultipleSessionsPerUser the id joins AppURLBase. A failure frees what was built and passes the
+  // exception on. The User-Agent is not kept.
   static TKVApplication* Create(TKVBrowserType ABrowserType, const std::string& AUserAgent,
                                 const std::string& ARemoteAddress, const std::string& AUserName,
                                 const std::string& APassword, const std::string& AReferer, const TStrings* ARunParams,
@@ -134,6 +136,8 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
 
   // 28 characters of lower-case base 36: four parts of 7, from 128 bits of the system's secure random source.
   static std::string GenerateSessionID();
+  // A new unguessable text of the same kind (128 random bits, 28 characters): proof tokens and tagged names.
+  static std::string GenerateRandomName() { return GenerateSessionID(); }
 
   // ---- identity (fixed at creation) --------------------------------------------------------------------------
   const std::string& AppID() const noexcept { return FAppID; }
@@ -143,16 +147,42 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   bool AnsweringCallBack() const override { return IsCallBack; }
   TKVBrowserType GetBrowserType() const override { return FBrowserType; }
   std::string GetAppURLBase() const override { return AppURLBase; }
+  std::string GetProofToken() const override { return FProofToken; }
+  std::string GetAppID() const override { return FAppID; }
+  std::uint32_t GetTrackID() const override { return TrackID; }
+  std::string GetFormAction() const override { return FormAction; }
+  void SetFormSize(int AWidth, int AHeight) override {
+    FormWidth = AWidth;
+    FormHeight = AHeight;
+  }
+  void AddCallBackUpdate(const std::string& AMarkup) override;
+  void AddCallBackScript(const std::string& AScript) override;
   bool IsTerminated() const override { return Terminated; }
   const std::string& RemoteAddress() const noexcept { return FRemoteAddress; }
   const std::string& Referer() const noexcept { return FReferer; }
-  const std::string& UserCacheDir() const noexcept { return FUserCacheDir; }
   TDateTime GetSessionTimeStamp() const noexcept { return FSessionStart; }
 
-  // The name "bind" finds the session by; the id until a start request names another. A name that another live
-  // session already answers to is refused (false, the name stays): one name never leads to two sessions.
-  const std::string& TaggedSessionName() const noexcept { return FTaggedSessionName; }
+  // The session's secret that its pages carry (the hidden field "KV_Token" of their form, the query of callbacks
+  // and size reports): a request that executes anything must present it, which a page of another site cannot.
+  // 128 random bits from the same source as the ids, fixed at creation, never part of a cookie or a URL the server
+  // builds for other sites.
+  const std::string& ProofToken() const noexcept { return FProofToken; }
+  // Whether AToken is the proof token, compared in constant time.
+  bool HasProofToken(std::string_view AToken) const noexcept;
+
+  // The name "bind" finds the session by (only when the controller's AllowBindByTag is set): an unguessable random
+  // name drawn when it is first asked for (a session whose tag nobody asked for cannot be bound, so it costs
+  // nothing), which the application may hand out, or replace with a name of its own (which should be just as hard
+  // to guess: whoever holds it gets the session). A name that another live session already answers to is refused
+  // (false, the name stays): one name never leads to two sessions. A request never chooses it.
+  const std::string& TaggedSessionName();
   bool SetTaggedSessionName(const std::string& AName);
+
+  // The session's cache folder: its name only. Nothing is made on disk until something is written there.
+  const std::string& UserCacheDir() const noexcept { return FUserCacheDir; }
+  // The session's cache folder for writing: made on first use, with its parents, readable by the server's user
+  // only (0700). Called by the request that holds the session.
+  const std::string& EnsureUserCacheDir();
 
   // ---- state read and written by the request that holds the session ------------------------------------------
   std::string AppURLBase;
@@ -190,7 +220,7 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   // Registers the handler under the name. A control given here is watched: when it is freed its callbacks go.
   void RegisterCallBack(const std::string& AName, TKVCallBackProc AHandler, TComponent* AControl = nullptr) override;
   // Runs the callback of the name into a freshly initialised callback reply; CallBackProcessing is set meanwhile.
-  void PerformCallBack(const std::string& AName);
+  void PerformCallBack(const std::string& AName) override;
 
   // ---- forms ---------------------------------------------------------------------------------------------------
   // The top of the form stack; null when it is empty.
@@ -233,15 +263,17 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   void SetFileList(TAbstractWebRequestFiles* AFiles) noexcept { FFileList = AFiles; }
   TAbstractWebRequestFiles* FileList() const noexcept { return FFileList; }
   // The first upload whose field name matches (any case); null when none.
-  TAbstractWebRequestFile* FindFile(std::string_view AFieldName) const;
+  TAbstractWebRequestFile* FindFile(std::string_view AFieldName) const override;
 
   void MarkAccess() noexcept;
   TDateTime LastAccess() const noexcept { return FLastAccess; }
   void IncrementTrackId() noexcept { ++TrackID; }
 
-  void Lock() { FLock.Enter(); }
-  bool TryLock() { return FLock.TryEnter(); }
-  void Unlock() { FLock.Leave(); }
+  void Lock() { FLock->Enter(); }
+  bool TryLock() { return FLock->TryEnter(); }
+  void Unlock() { FLock->Leave(); }
+  // Requests waiting for the session's lock now.
+  int LockWaiters() const noexcept { return FLock->Waiters(); }
 
   // ---- URLs and modes ------------------------------------------------------------------------------------------
   // AppFormURL when set; else AppURLBase followed by "/$" unless it holds "/$".
@@ -302,8 +334,8 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   void InitApplication(TKVBrowserType ABrowserType, const std::string& ARemoteAddress, const std::string& AUserName,
                        const std::string& APassword, const std::string& AReferer, const TStrings* ARunParams,
                        const std::string& AURLBase);
-  void AssignAppID();
-  void MakeUserCacheDir();
+  void AssignAppID(std::string AGenerated);
+  void NameUserCacheDir();
   void DeleteUserCacheDir() noexcept;
   void AddToForms(TComponent* AComponent);
   void RemoveFromForms(TComponent* AComponent) noexcept;
@@ -313,6 +345,8 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
 
   std::string FAppID;
   std::string FTaggedSessionName;
+  bool FTagChosen = false;  // the application set the tag (perhaps to nothing)
+  std::string FProofToken;
   TKVBrowserType FBrowserType;
   std::string FRemoteAddress;
   std::string FReferer;
@@ -332,7 +366,9 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   TWebRequest* FRequest = nullptr;
   TWebResponse* FResponse = nullptr;
   TAbstractWebRequestFiles* FFileList = nullptr;
-  TKVFlexLock FLock;
+  // Shared with the threads waiting for it, which may outlive the session.
+  std::shared_ptr<TKVFlexLock> FLock = std::make_shared<TKVFlexLock>();
+  bool FUserCacheMade = false;
   // Set once creation went through (the destruction announces only such sessions); the registry's OnCreate hook
   // having run is remembered apart, so that its OnDestroy hook always matches it.
   bool FConstructed = false;
@@ -358,23 +394,30 @@ class TKVSessions {
   ~TKVSessions();
 
   // Locks the new session and registers it; EKVException "An internal error occurred in TKVSessions.AddSession."
-  // (and the session unlocked again) when its id is taken. A tagged name another session answers to falls back to
-  // the id.
+  // (and the session unlocked again) when its id is taken. A tagged name another session answers to gives way to a
+  // random one, drawn when first asked for.
   void AddSessionAndLock(TKVApplication* ASession);
   // The session of the id, not locked; null for an empty or unknown id.
   TKVApplication* LookUp(std::string_view AID);
-  // The session of the id, locked by the calling thread; null when there is none. A busy session is retried every
-  // 10 ms; ATimeoutMs 0 waits without limit, a positive value gives up (null) after that many milliseconds.
+  // The session of the id, locked by the calling thread; null when there is none. A busy session is waited for on
+  // its own lock (never while holding the registry); ATimeoutMs 0 waits without limit, a positive value gives up
+  // (null) after that many milliseconds.
   TKVApplication* LookupAndLock(std::string_view AID, int ATimeoutMs = 0);
-  // The first session whose tagged name equals AName (any case), locked; null when none or AName is empty.
+  // As LookupAndLock without limit, but a request joins the queue of a busy session only while fewer than
+  // AMaxWaiting others wait there (0: no limit); otherwise null with VBusy set.
+  TKVApplication* LookupAndLockQueued(std::string_view AID, int AMaxWaiting, bool& VBusy);
+  // The session whose tagged name equals AName (any case), locked; null when none or AName is empty.
   TKVApplication* LookupByTaggedNameAndLock(std::string_view AName);
+  // Whether the session of the id is registered and AToken is its proof token (compared in constant time).
+  bool ProofMatches(std::string_view AID, std::string_view AToken);
   // Takes the session out of the registry without freeing it (nothing for null).
   void Remove(TKVApplication* ASession);
   // Locks, removes, unlocks and frees the session of the id; false when there is none. The caller must not hold
   // the session's lock.
   bool Terminate(std::string_view AID);
   bool IsValidSession(const TKVApplication* ASession);
-  int Count();
+  // The number of registered sessions; without taking the registry lock.
+  int Count() const noexcept { return FCount.load(std::memory_order_relaxed); }
 
   // Takes the registry lock and returns every registered session; UnLockList releases it. Pairs, on one thread.
   const std::vector<TKVApplication*>& LockList();
@@ -386,11 +429,20 @@ class TKVSessions {
   // A session that is busy with a request is skipped.
   void RemoveExpiredSessions(std::vector<TKVApplication*>& AList);
   // Frees every session, each with itself as the thread's current session. Sessions busy with a request are
-  // waited for (retried every 10 ms, never while holding the registry lock).
+  // waited for (on their own lock, never while holding the registry lock).
   void Clear();
+  // Gives back the memory of the look-up tables that many sessions leaving at once have left empty.
+  void Compact();
 
  private:
   friend class TKVApplication;
+  using TDeadline = std::optional<TKVFlexLock::TClock::time_point>;
+  // The session AFind picks under the registry lock, locked by the calling thread: at once when it is free;
+  // otherwise (unless AMaxWaiting others wait for it already: VBusy) the thread sleeps on the session's own lock
+  // outside the registry lock and, once it holds it, checks that AFind still picks that session. Null when AFind
+  // picks none, or the deadline passed.
+  template <class F>
+  TKVApplication* FindAndLock(F AFind, TDeadline ADeadline, int AMaxWaiting, bool* VBusy);
   bool TagTakenByOther(const TKVApplication* ASession, std::string_view AName) const;
   bool Retag(TKVApplication* ASession, const std::string& AName);
   // Takes the session out of the id list and the name index (under FLock).
@@ -398,8 +450,9 @@ class TKVSessions {
 
   TCriticalSection FLock;
   TKVSessionList FList;
+  std::atomic<int> FCount{0};
   // The tagged names of the registered sessions, each naming one session.
-  std::map<std::string, TKVApplication*, TKVIgnoreCaseLess> FTags;
+  TKVNameIndex<TKVApplication*> FTags;
   std::vector<TKVApplication*> FSnapshot;
 };
 

@@ -2,7 +2,9 @@
 // roads, failure mapping and caching tail; the dispatch events; and the date, redirect and log helpers.
 #include "Lib/server/KVServer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <system_error>
 #include <utility>
@@ -42,6 +44,19 @@ constexpr std::string_view kDefaultActionName = "Default";
 constexpr std::string_view kDefaultActionPath = "/";
 constexpr std::string_view kPragma = "Pragma";
 constexpr std::string_view kNoCache = "no-cache";
+constexpr std::string_view kCacheControl = "Cache-Control";
+constexpr std::string_view kNoStore = "no-store";
+constexpr std::string_view kContentSecurityPolicy = "Content-Security-Policy";
+constexpr std::string_view kFrameAncestorsSelf = "frame-ancestors 'self'";
+constexpr std::string_view kFrameOptions = "X-Frame-Options";
+constexpr std::string_view kSameOrigin = "SAMEORIGIN";
+constexpr std::string_view kRetryAfter = "Retry-After";
+// What the client is told of a word that names no command (the word itself goes to the log only).
+constexpr std::string_view kUnrecognizedCommand = "Unrecognized Command";
+// Seconds a client is asked to wait: for a place among the live sessions, for its next start, for its session.
+constexpr int kFullRetrySeconds = 30;
+constexpr int kStartRateRetrySeconds = 1;
+constexpr int kBusySessionRetrySeconds = 1;
 constexpr std::string_view kExpires = "Expires";
 constexpr std::string_view kLastModified = "Last-Modified";
 constexpr std::string_view kLocation = "Location";
@@ -53,6 +68,7 @@ constexpr std::string_view kAuthUserField = "Auth_User";
 constexpr std::string_view kAuthPassField = "Auth_Pass";
 constexpr std::string_view kBasicScheme = "Basic";
 constexpr std::string_view kIndexFile = "index.html";
+constexpr std::int64_t kIndexRecheckMs = 1000;  // how long the answer about "index.html" is used
 constexpr std::string_view kFaviconFile = "favicon.ico";
 constexpr std::string_view kFaviconResource = "KV_FAVICON";
 constexpr std::string_view kErrorTemplate = "Error";
@@ -217,14 +233,29 @@ void CutSessionSegment(std::string& APath, const std::string& AID) {
 // The text of AInput up to the first "/"; AInput keeps what follows it (all of it is taken when there is none).
 std::string TakeSegment(std::string& AInput) { return Fetch(AInput, "/"); }
 
-// The track id of a submit: text that is no number counts 0; a value outside 0 .. 2^32-1 raises ERangeError
-// (AStrict) or counts 0.
-std::uint32_t TrackNumber(const std::string& AText, bool AStrict) {
+// The track id of a request: a value outside 0 .. 2^32-1 is as malformed as text that is no number, and counts 0.
+std::uint32_t TrackNumber(const std::string& AText) {
   std::int64_t value = 0;
-  if (!TryStrToInt64(AText, value)) return 0;
-  if (value >= 0 && value <= 0xFFFFFFFFLL) return static_cast<std::uint32_t>(value);
-  if (AStrict) throw ERangeError("Range check error");
-  return 0;
+  if (!TryStrToInt64(AText, value) || value < 0 || value > 0xFFFFFFFFLL) return 0;
+  return static_cast<std::uint32_t>(value);
+}
+
+// Where a stop sends the browser: the target "host/path" ("_s_." first for https) only when its host is the request's
+// own host name (any port), or a target that is a path of this host ("/path"). Anything else (another host, a
+// target the request's host cannot be told from): nowhere, "".
+std::string StopRedirectURL(const std::string& ATarget, const std::string& ARequestHost) {
+  if (ATarget.empty()) return {};
+  if (ATarget.front() == '/') return ATarget.size() > 1 && ATarget[1] == '/' ? std::string() : ATarget;
+  const bool secure = StartsText(kSecureStopMarker, ATarget);
+  const std::string rest = secure ? ATarget.substr(kSecureStopMarker.size()) : ATarget;
+  const std::string authority = rest.substr(0, rest.find('/'));
+  const std::size_t colon = authority.find(':');
+  const std::string host = authority.substr(0, colon);
+  const std::string port = colon == std::string::npos ? std::string() : authority.substr(colon + 1);
+  const bool digitsOnly =
+      std::all_of(port.begin(), port.end(), [](char C) { return C >= '0' && C <= '9'; }) && port.size() <= 5;
+  if (ARequestHost.empty() || !SameText(host, ARequestHost) || !digitsOnly) return {};
+  return (secure ? "https://" : "http://") + rest;
 }
 
 std::string SystemErrorText(int ACode) { return std::system_category().message(ACode); }
@@ -251,13 +282,22 @@ std::string ServeError(TWebRequest& ARequest, const Exception& AException) {
   return MessagePage(ARequest, kErrorTemplate, &AException, AException.Message);
 }
 
+// The server-error page shows the framework's own texts only: the message of a framework exception (which
+// applications raise to be shown); for any other exception (a run-time layer's conversion, range or file error,
+// whose text may hold request data or the server's paths) a general text, the original going to the log.
+std::string ServeServerError(TWebRequest& ARequest, const Exception& AException) {
+  if (dynamic_cast<const EKVException*>(&AException) != nullptr) return ServeError(ARequest, AException);
+  Warning(std::string("A request failed: ") + AException.ClassName() + ": " + AException.Message);
+  return MessagePage(ARequest, kErrorTemplate, &AException, RSUnexpectedError);
+}
+
 void ClearContentStream(TWebResponse& AResponse) { AResponse.SetContentStream(nullptr); }
 
 void WriteServerError(TWebRequest& ARequest, TWebResponse& AResponse, const Exception& AException) {
   AResponse.Expires = -1;
   AResponse.StatusCode = 500;
   AResponse.ReasonString = std::string(kServerErrorReason);
-  AResponse.Content = ServeError(ARequest, AException);
+  AResponse.Content = ServeServerError(ARequest, AException);
   ClearContentStream(AResponse);
   AResponse.SetCustomHeader(kPragma, kNoCache);
 }
@@ -365,8 +405,9 @@ class TRequestRoad {
   void SplitCommand();
   void ReadSessionIDs();
   void ChooseStartOrSubmit();
-  void LockSession();
+  bool LockSession();
   TGo RunCommand();
+  bool AdmitStart();
   TGo RunStart();
   void WriteSizeProbe(TKVApplication& ASession);
   TGo RunStop();
@@ -378,6 +419,12 @@ class TRequestRoad {
   TGo RunCallback();
   TGo RunResize();
   [[noreturn]] void RunUnknown();
+  // Whether the request proves it comes from the held session's own page (then the proof field leaves the
+  // parameters); without the proof the roads that execute change nothing (a submit shows the current page, the
+  // others are refused).
+  bool Proven();
+  TGo Refuse();
+  void WriteBusy(int ARetryAfterSeconds);
   void WriteErrorPage(const Exception& AException);
   void MapInvalidSession();
   void MapOtherException(Exception& AException);
@@ -410,6 +457,7 @@ class TRequestRoad {
   std::string FTrackID;
   bool FUserGiven = false;
   bool FRouteByPath = true;
+  bool FBound = false;  // the session was named by its tag ("bind")
   TKVSessionLock FSession;  // the session held from lookup (or registration) to the end of the request
   TKVURLMatch FAppForm;     // the application-form responder matched by the URL map
   std::string FAppFormPath;
@@ -461,7 +509,7 @@ TGo TRequestRoad::Route() {
     SplitCommand();
     ReadSessionIDs();
     ChooseStartOrSubmit();
-    LockSession();
+    if (!LockSession()) return TGo::On;
     return RunCommand();
   } catch (const ENotAvailable&) {
     throw;
@@ -522,7 +570,7 @@ TGo TRequestRoad::NormalisePath() {
 
   if (FPath.empty()) FPath = "/";
   if (FPath == "/") {
-    const bool hasIndex = FileExists(FController.ContentPath() + std::string(kIndexFile));
+    const bool hasIndex = FServer.HasIndexPage(FController.ContentPath());
     if (!hasIndex || !FParams->Values(ActionField).empty()) FPath = std::string(kRootCommandPath);
   }
   return TGo::On;
@@ -568,9 +616,11 @@ void TRequestRoad::ServeFavicon() {
   FCommand = cmdNewType;
 }
 
+// Starting again ends the browser's live session only when the request proves it comes from that session's page;
+// a start from anywhere else leaves it to its time-out.
 void TRequestRoad::TerminateCookieSession() {
   const std::string id = CookieValue(FRequest, CustomTrackIDCookie);
-  if (id.empty()) return;
+  if (id.empty() || !GSessions->ProofMatches(id, RequestProofToken(*FParams, FRequest))) return;
   SetCurrentSession(nullptr);
   GSessions->Terminate(id);
 }
@@ -694,6 +744,7 @@ void TRequestRoad::ReadSessionIDs() {
   const TKVRequestIDs ids = ExtractSessionAndTrackID(kind, *FParams, FRequest, FPath);
   FSessionID = ids.SessionID;
   FTrackID = ids.TrackID;
+  FBound = ids.Bound;
   if (ids.CallBecomesExec) FCommand = cmdExec;
 }
 
@@ -711,13 +762,21 @@ void TRequestRoad::ChooseStartOrSubmit() {
   FCommand = cmdExec;
 }
 
-// The commands that work on a live session find it and hold its lock to the end of the request.
-void TRequestRoad::LockSession() {
-  if (!NeedsLockedSession(FCommand)) return;
-  FSession = TKVSessionLock(GSessions->LookupAndLock(FSessionID, 0));
+// The commands that work on a live session find it and hold its lock to the end of the request. A request that
+// finds its session busy waits for it, unless too many wait already: then it is answered busy (false).
+bool TRequestRoad::LockSession() {
+  if (!NeedsLockedSession(FCommand)) return true;
+  bool busy = false;
+  FSession = TKVSessionLock(
+      GSessions->LookupAndLockQueued(FSessionID, std::max(0, FController.MaxWaitingRequestsPerSession), busy));
+  if (busy) {
+    WriteBusy(kBusySessionRetrySeconds);
+    return false;
+  }
   if (!FSession) throw EInvalidSession(RSSessionNotFound);
   FSession->LastReferer = FRequest.Referer();
   FSession->Initialize(FRequest, FResponse);
+  return true;
 }
 
 // Runs the command.
@@ -769,6 +828,7 @@ TGo TRequestRoad::RunStart() {
   if (FController.AuthBeforeNewSession && !CheckAuthentication(nullptr, false)) return TGo::Finish;
   std::string startURL;
   if (FAppForm.Responder != nullptr) Need(FServices.CreateFormInstance, kNeedAppForms);
+  if (FCommand != cmdAuthentication && !AdmitStart()) return TGo::On;
   if (FCommand != cmdAuthentication) {
     const TKVStartRequest start{FRequest.UserAgent(), FClientAddress, FAppFormPath, FAppForm.Responder, FPass, FUser};
     TKVServer::Start(start, startURL, FSession, FRequest, FResponse);
@@ -794,31 +854,45 @@ TGo TRequestRoad::RunStart() {
   return TGo::On;
 }
 
+// A new session only while the live sessions and this address's recent starts stay within their caps; otherwise
+// the busy reply.
+bool TRequestRoad::AdmitStart() {
+  const int maxSessions = FController.MaxSessions;
+  if (maxSessions > 0 && GSessions->Count() >= maxSessions) {
+    WriteBusy(kFullRetrySeconds);
+    return false;
+  }
+  if (!FServer.StartLimiter().Admit(FClientAddress, FController.MaxSessionStartsPerSecond)) {
+    WriteBusy(kStartRateRetrySeconds);
+    return false;
+  }
+  return true;
+}
+
 // The page that measures the browser window and posts the size with the session's ids.
 void TRequestRoad::WriteSizeProbe(TKVApplication& ASession) {
+  // Never cacheable: the tail gives the reply an expiry in the past and drops any "Expires" line of its own, so the
+  // page's "now" would only be written to be taken out again.
   FCacheable = false;
-  FResponse.SetCustomHeader(kExpires, TKVServer::DateTimeToInternetStr(Now(), true));
   const std::string base =
       GAppType == atISAPI ? KVStringReplace(ASession.GetInternalURLBase(), KVExecPath, "") : ASession.AppURLBase;
   const std::string action = base + (FAppFormPath.empty() ? std::string("/") : FAppFormPath);
-  FResponse.Content = SizeProbePage(action, SizeProbeQuery(*FParams), ASession.AppID(), ASession.TrackID);
+  FResponse.Content =
+      SizeProbePage(action, SizeProbeQuery(*FParams), ASession.AppID(), ASession.TrackID, ASession.ProofToken());
 }
 
-// An explicit stop: the session ends and the browser goes on to the target after the argument.
+// An explicit stop from the session's own page: the session ends and the browser goes on to the target after the
+// argument, when that lies on the application's own host.
 TGo TRequestRoad::RunStop() {
   FCacheable = false;
+  if (!Proven()) return Refuse();
   TKVApplication* session = FSession.Get();
   const std::string id = session->AppID();
   TKVServer::Log(RSLogExplicitStop + id);
   if (!CheckAuthentication(session, true)) return TGo::Finish;
   AddExpiredSessionCookie(*session, FResponse);
-  const std::string& target = FPath;
-  if (!target.empty()) {
-    if (StartsText(kSecureStopMarker, target))
-      TKVServer::SendRedirect("https://" + target.substr(kSecureStopMarker.size()), FResponse);
-    else
-      TKVServer::SendRedirect("http://" + target, FResponse);
-  }
+  const std::string target = StopRedirectURL(FPath, FRequest.Host());
+  if (!target.empty()) TKVServer::SendRedirect(target, FResponse);
   // The registry takes the session's lock itself: this thread gives its own up first.
   session->UnInitialize();
   SetCurrentSession(nullptr);
@@ -829,8 +903,9 @@ TGo TRequestRoad::RunStop() {
 
 // A submit.
 TGo TRequestRoad::RunExec() {
-  const std::uint32_t track = TrackNumber(FTrackID, true);
-  FCacheable = track != 0;
+  const std::uint32_t track = TrackNumber(FTrackID);
+  // A session's page is its own and changes with every request: never kept by a cache.
+  FCacheable = false;
   if (FSession && FAppForm.Kind == rkAppForm && !FController.AllowMultipleSessionsPerUser) {
     TKVApplication& session = *FSession.Get();
     SetCurrentSession(&session);
@@ -842,6 +917,12 @@ TGo TRequestRoad::RunExec() {
   }
   TKVApplication* session = FSession.Get();
   if (session == nullptr) return TGo::On;
+  // A link, an image or a form of another site, a bookmark, a reload, a tag's holder: the page as it stands. A
+  // submit is a post of the page's form with its proof.
+  if (FRequest.MethodType() != mtPost || !Proven()) {
+    TKVServer::ShowActiveForm(FSession, FRequest, FResponse);
+    return TGo::On;
+  }
   if (track == 0 && HTML40FormInterface(session->GetActiveForm()) != nullptr)
     FServer.ServeFormResizeCommand(session, 0, FRequest, FResponse, *FParams, FClientAddress);
   TKVBaseForm* form = session->GetActiveForm();
@@ -877,39 +958,70 @@ TGo TRequestRoad::RunFiles() {
 
 // Updates, uploads, callbacks and size reports on the held session.
 TGo TRequestRoad::RunUpdate() {
+  FCacheable = false;
+  if (!Proven()) return Refuse();
   TKVServer::Log(RSLogUpdateCommand + FSession->AppID());
-  TKVServer::Exec(FSession, TrackNumber(FTrackID, false), *FParams, FClientAddress, FRequest, FResponse, cmdUpdate);
+  TKVServer::Exec(FSession, TrackNumber(FTrackID), *FParams, FClientAddress, FRequest, FResponse, cmdUpdate);
   return TGo::On;
 }
 
 TGo TRequestRoad::RunUpload() {
   FCacheable = false;
+  if (!Proven()) return Refuse();
   TKVApplication* session = FSession.Get();
   if (!CheckAuthentication(session, true)) return TGo::Finish;
   session->SetUserNameAndPassword(FUser, FPass);
-  TKVServer::Exec(FSession, TrackNumber(FTrackID, false), *FParams, FClientAddress, FRequest, FResponse, cmdUpload);
+  TKVServer::Exec(FSession, TrackNumber(FTrackID), *FParams, FClientAddress, FRequest, FResponse, cmdUpload);
   return TGo::On;
 }
 
 TGo TRequestRoad::RunCallback() {
-  const std::uint32_t track = TrackNumber(FTrackID, true);
+  const std::uint32_t track = TrackNumber(FTrackID);
   FCacheable = false;
+  if (!Proven()) return Refuse();
   if (GAppType == atISAPI && FRequest.MethodType() == mtPost) FParams->AddStrings(FRequest.QueryFields());
   TKVServer::Exec(FSession, track, *FParams, FClientAddress, FRequest, FResponse, cmdCallback);
   return TGo::On;
 }
 
 TGo TRequestRoad::RunResize() {
-  const std::uint32_t track = TrackNumber(FTrackID, true);
+  const std::uint32_t track = TrackNumber(FTrackID);
   FCacheable = false;
+  if (!Proven()) return Refuse();
   FServer.ServeFormResizeCommand(FSession.Get(), track, FRequest, FResponse, *FParams, FClientAddress);
   return TGo::On;
 }
 
-// A word that names no command.
+// A word that names no command. The word goes to the log only: the client's error page never repeats what the
+// client sent.
 void TRequestRoad::RunUnknown() {
   TKVServer::Log(RSLogUnrecognizedCommand + FWord + ":" + FSessionID);
-  throw EKVException(RSLogUnrecognizedCommand + ": " + FWord + ":" + FSessionID);
+  throw EKVException(std::string(kUnrecognizedCommand));
+}
+
+bool TRequestRoad::Proven() {
+  if (!FSession || FBound || !RequestProves(*FSession.Get(), *FParams, FRequest)) return false;
+  // The proof has done its work: it reaches no form, handler or log as a posted value.
+  for (int at = FParams->IndexOfName(ProofTokenField); at >= 0; at = FParams->IndexOfName(ProofTokenField))
+    FParams->Delete(at);
+  return true;
+}
+
+TGo TRequestRoad::Refuse() {
+  FResponse.StatusCode = RefusedStatus;
+  FResponse.ContentType = "text/html";
+  FResponse.Content = RefusedPage();
+  ClearContentStream(FResponse);
+  return TGo::On;
+}
+
+void TRequestRoad::WriteBusy(int ARetryAfterSeconds) {
+  FCacheable = false;
+  FResponse.StatusCode = BusyStatus;
+  FResponse.ContentType = "text/html";
+  FResponse.Content = BusyPage();
+  ClearContentStream(FResponse);
+  FResponse.SetCustomHeader(kRetryAfter, IntToStr(ARetryAfterSeconds));
 }
 
 // Cookies refused, a browser or device the application cannot serve. The page goes out with status 200,
@@ -921,10 +1033,22 @@ void TRequestRoad::WriteErrorPage(const Exception& AException) {
 }
 
 // A session command named a session that does not exist (any more).
+// The time-out responder works with a session made for this request; a client the framework cannot make one for
+// (an unknown browser) gets the time-out reply all the same.
 void TRequestRoad::MapInvalidSession() {
-  TOwnedSession fresh(TKVServer::CreateSession(FRequest, FResponse, FPass, FUser, FClientAddress));
-  fresh->IsCallBack = FCommand == cmdCallback;
-  const bool answered = FController.CallResponder(fresh.get(), FController.TimeoutResponse, FRequest, FResponse);
+  bool answered = false;
+  if (FController.TimeoutResponse != nullptr) {
+    TOwnedSession fresh;
+    try {
+      fresh.reset(TKVServer::CreateSession(FRequest, FResponse, FPass, FUser, FClientAddress));
+    } catch (const EUnknownBrowserException&) {
+    } catch (const EDeviceNotSupported&) {
+    }
+    if (fresh) {
+      fresh->IsCallBack = FCommand == cmdCallback;
+      answered = FController.CallResponder(fresh.get(), FController.TimeoutResponse, FRequest, FResponse);
+    }
+  }
   if (!answered) WriteSessionTimeout(FRequest, FResponse, FCommand == cmdCallback);
 }
 
@@ -946,7 +1070,13 @@ void TRequestRoad::Tail() {
     expiry = now + FController.CacheExpiry() / static_cast<double>(MinsPerDay);
   } else {
     if (!IsSecureRequest()) FResponse.SetCustomHeader(kPragma, kNoCache);
+    // A session's pages and replies are the user's alone: no cache, shared or the browser's, keeps them.
+    FResponse.SetCustomHeader(kCacheControl, kNoStore);
     expiry = now - 1;
+  }
+  if (!FController.AllowFraming) {
+    FResponse.SetCustomHeader(kContentSecurityPolicy, kFrameAncestorsSelf);
+    FResponse.SetCustomHeader(kFrameOptions, kSameOrigin);
   }
   FResponse.Expires = expiry;
   if (expiry < now) FResponse.SetCustomHeader(kExpires, "");
@@ -1096,7 +1226,10 @@ void PostLog(std::string AText, int ACount) {
 
 void TKVServer::Log(const std::string& AText) { PostLog(AText, 0); }
 
-void TKVServer::LogBytes(int ACount) { PostLog({}, ACount); }
+// A count notification shows nothing without a receiver of counts: none is posted then.
+void TKVServer::LogBytes(int ACount) {
+  if (GLogBytesProcedure) PostLog({}, ACount);
+}
 
 double TKVServer::TimeZoneBias() {
   const std::time_t now = std::time(nullptr);
@@ -1191,5 +1324,17 @@ void TKVServer::DoTemplateReference(TWebRequest& ARequest, std::string& AWord) {
 }
 
 TClass TKVServer::PageFormClass() noexcept { return GPageFormClass; }
+
+bool TKVServer::HasIndexPage(const std::string& AContentPath) {
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count() +
+                           1;  // never 0, which stands for "never looked"
+  const std::int64_t checked = FIndexCheckedAt.load(std::memory_order_acquire);
+  if (checked != 0 && now - checked < kIndexRecheckMs) return FIndexExists.load(std::memory_order_relaxed);
+  FIndexExists.store(FileExists(AContentPath + std::string(kIndexFile)), std::memory_order_relaxed);
+  FIndexCheckedAt.store(now, std::memory_order_release);
+  return FIndexExists.load(std::memory_order_relaxed);
+}
 
 }  // namespace korvella

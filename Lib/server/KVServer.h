@@ -11,14 +11,17 @@
 // order (LogQueue).
 //
 // Request execution on a session (starting a session, submits, updates, uploads, callbacks, size reports and the
-// small replies they write) is the dispatcher's own, in KVServerExecution.cpp. The pages and scripts the dispatcher
-// answers with itself are KVServerPages; the URL and field names it shares with pages and browser scripts are in
-// Lib/core/KVProtocol.h. The units it hands other work to
-// once they exist (built-in and content files, message pages, URL responders, the authenticator) are reached
-// through KVServerServices(). A road that needs an entry nobody has filled answers "501 Not Implemented" with a
-// short page naming what is missing.
+// small replies they write) is the dispatcher's own, in KVServerExecution.cpp; so are file serving (built-in files
+// and their registry, the files, cache and content folders, static images and style sheets) in KVServerFiles.cpp
+// and the message pages (error, server error, session time-out) in KVServerMessages.cpp. The pages and scripts the
+// dispatcher answers with itself are KVServerPages; the URL and field names it shares with pages and browser
+// scripts are in Lib/core/KVProtocol.h. The request road reaches file serving, message pages and the units built
+// on it (URL responders, the authenticator, content handlers) through KVServerServices(): InitializeKVServer fills
+// the file and message entries, the other units their own. A road that needs an entry nobody has filled answers
+// "501 Not Implemented" with a short page naming what is missing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,8 +29,11 @@
 #include <string_view>
 
 #include "Lib/core/KVException.h"
+#include "Lib/core/KVSystem.h"
 #include "Lib/server/KVServerPages.h"
+#include "Lib/server/KVStartLimiter.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Threads.h"
 #include "platform/web/WebDispatch.h"
 
@@ -127,6 +133,12 @@ struct TKVServerServices {
                      TWebResponse& AResponse, bool& VCacheable)>
       ServeInternalFile;
 
+  // The content handler's answer for a file of the content folder: true when a handler is registered for the
+  // file's extension, with its reply in VStream (none when it produced nothing). Empty: no content handlers.
+  std::function<bool(TWebRequest& ARequest, const std::string& AFileName, TKVApplication* ASession,
+                     std::unique_ptr<TStream>& VStream)>
+      ProcessContentFile;
+
   // ---- message pages ------------------------------------------------------------------------------------------------
   // The page of the message template AName ("Error", "SESSIONTIMEOUT") for the request. Empty: a short built-in page
   // with the message escaped.
@@ -159,11 +171,17 @@ class TKVServer : public TCustomWebDispatcher {
   // The notifications of Log and LogBytes; the host drains it on its main thread (TMainThreadQueue::Drain runs
   // them in posting order).
   TMainThreadQueue& LogQueue() noexcept { return FLogQueue; }
+  // The count of session starts per client address behind the controller's MaxSessionStartsPerSecond.
+  TKVStartLimiter& StartLimiter() noexcept { return FStartLimiter; }
+  // Whether the content folder holds "index.html", which answers the path "/". Looked at once a second at most: a
+  // start of a session is that path, and must not cost a file-system call each.
+  bool HasIndexPage(const std::string& AContentPath);
 
   // ---- class operations ---------------------------------------------------------------------------------------------
   // Post a log notification to GKVServer's queue while the server controller's GUI flag is set. Delivered, the
   // notification calls GLogProcedure (text, true) and then GLogBytesProcedure (count) when assigned; nothing at all
-  // when GLogProcedure is not assigned. A text notification carries count 0, a count notification an empty text.
+  // when GLogProcedure is not assigned. A text notification carries count 0, a count notification an empty text; a
+  // count is posted only while GLogBytesProcedure is assigned (every reply has one, and nothing else would see it).
   static void Log(const std::string& AText);
   static void LogBytes(int ACount);
 
@@ -202,12 +220,12 @@ class TKVServer : public TCustomWebDispatcher {
   static TClass PageFormClass() noexcept;
 
   // ---- request execution on a session ------------------------------------------------------------------------------
-  // Starts a session: creates it (EUnknownBrowserException for a browser it cannot serve), names it after the
-  // query's "bind", binds it to the request and makes it the thread's current session, registers and locks it
-  // (VSession holds it from then on, so that the caller releases it on every road), announces it, and shows its
-  // first form: the application-form responder's, else the one OnNewSession names, else the thread's page form,
-  // else a new main form read from its resource (EDeviceNotSupported without gMainFormClass; EKVException
-  // RSMustBeAppForm for a form of a class no session accepts). VStartURL: the application's "/$" URL. True.
+  // Starts a session: creates it (EUnknownBrowserException for a browser it cannot serve), binds it to the request
+  // and makes it the thread's current session, registers and locks it (VSession holds it from then on, so that the
+  // caller releases it on every road), announces it, and shows its first form: the application-form responder's,
+  // else the one OnNewSession names, else the thread's page form, else a new main form read from its resource
+  // (EDeviceNotSupported without gMainFormClass; EKVException RSMustBeAppForm for a form of a class no session
+  // accepts). VStartURL: the application's "/$" URL. True.
   static bool Start(const TKVStartRequest& AStart, std::string& VStartURL, TKVSessionLock& VSession,
                     TWebRequest& ARequest, TWebResponse& AResponse);
   // The application's "/$" URL for the session: its URL base when that addresses it already, else the request's
@@ -226,6 +244,9 @@ class TKVServer : public TCustomWebDispatcher {
   // page that submits the page again.
   static void ExecWhenTracIDIsInSync(TKVSessionLock& VSession, TStrings& AParams, TWebResponse& AResponse,
                                      TCmdCondition ACommand);
+  // A request that may not execute anything on the held session (it does not prove it comes from the session's own
+  // page): the active form rendered as it stands, with the session cookies; nothing runs and the track id stays.
+  static void ShowActiveForm(TKVSessionLock& VSession, TWebRequest& ARequest, TWebResponse& AResponse);
   // The out-of-step road (the browser's back button): executes only when OnBackButton asks for it, then answers
   // the page again.
   static void ExecWhenTracIDIsNotInSync(TKVSessionLock& VSession, std::uint32_t ATrack, TStrings& AParams,
@@ -243,6 +264,57 @@ class TKVServer : public TCustomWebDispatcher {
   // A page that sends the browser to the session's RedirectURL, on a connection that closes.
   static void GenerateRedirect(TKVApplication& ASession, TWebResponse& AResponse);
 
+  // ---- built-in files (KVServerFiles.cpp) ---------------------------------------------------------------------------
+  // Registers the built-in file AName (kept upper-cased) with its URL path: its bytes are the embedded resource of
+  // AModule named like the URL path without its leading "/" ("js/KVCommon.js"), found ignoring case. A name
+  // registered already is left as it is. EKVException RSCantFindInternalFile when the module has no such resource.
+  static void AddInternalFile(const std::string& AName, const std::string& AURL,
+                              std::string_view AModule = KVRuntimeResourceModule);
+  // Registers the dispatcher's own built-in files: the favicon, the two message pages, the browser scripts and the
+  // framework's images.
+  static void AddInternalFiles();
+  // Forgets every registered built-in file.
+  static void FreeInternalFiles();
+  // A new stream of its own over the bytes of a registered built-in file (name compared ignoring case); the
+  // caller owns it. EKVException RSResourceNotFound for a name that is not registered.
+  static std::unique_ptr<TStream> ResourceAsStream(const std::string& AName);
+
+  // ---- files of the folders (KVServerFiles.cpp) ---------------------------------------------------------------------
+  // Sends the file AFile as the reply, answering 304 when the request's If-Modified-Since shows that the browser
+  // holds it already; true. When it does not exist: false, and with ANotFound404 a sent 404 reply.
+  static bool QueueFile(const std::string& AFile, bool ANotFound404, TWebRequest& ARequest, TWebResponse& AResponse);
+  // Sends AStream as the reply for the file AFile: its content type from the file's extension (a ".tmp" cache file
+  // by the three letters its name begins with), its modification time as LastModified. With ACheckModified a
+  // browser that holds the file already gets 304 instead.
+  static void QueueFileStream(const std::string& AFile, std::unique_ptr<TStream> AStream, bool ACheckModified,
+                              TWebRequest& ARequest, TWebResponse& AResponse);
+  // Whether the path names an image or style sheet of the content folder (".jpg", ".gif", ".css", ".png").
+  static bool IsStaticFile(const std::string& APath);
+  // The image or style sheet of the content folder named by the path; false when there is none.
+  static bool ServeStaticFile(const std::string& APath, TWebRequest& ARequest, TWebResponse& AResponse);
+  // A page of the content folder: a folder's index page (after a redirect to it), the content handler's reply for
+  // its extension, or the file itself. False when there is none or its name holds "#".
+  static bool ServeContentFile(TKVApplication* ASession, TWebRequest& ARequest, const std::string& APassword,
+                               const std::string& AUserName, const std::string& AClientAddress,
+                               const std::string& APath, TWebResponse& AResponse);
+  // A file of the files folder named by a request path (or, failing that, by its last segment); false when the path
+  // names none.
+  static bool ServeFileByPath(const std::string& APath, TWebRequest& ARequest, TWebResponse& AResponse);
+  // The CACHE, GFX, JS and CSS commands with their argument.
+  static void ServeInternalFile(TCmdCondition ACommand, const std::string& AArgument, TWebRequest& ARequest,
+                                TWebResponse& AResponse, bool& VCacheable);
+
+  // ---- message pages (KVServerMessages.cpp) -------------------------------------------------------------------------
+  // The page of the message template AName ("Error", "SESSIONTIMEOUT"): the template file "KV" + AName + ".html" of
+  // the controller's template folder, else the built-in page, with its placeholders filled (AParams: a comma text of
+  // name=value pairs). Unless AException is an EDeviceNotSupported the page is written by a script into the topmost
+  // framework window.
+  static void ServeMessage(TWebRequest& ARequest, const std::string& AName, std::string& VPage,
+                           const Exception* AException, const std::string& AParams, const std::string& AMessage);
+  // The error page of an exception, or of a message without one.
+  static void ServeError(TWebRequest& ARequest, const Exception& AException, std::string& VPage);
+  static void ServeError(TWebRequest& ARequest, const std::string& AMessage, std::string& VPage);
+
  protected:
   // Adds the default action item and binds the dispatch events; publishes the server in GKVServer.
   void InitControl() override;
@@ -250,9 +322,28 @@ class TKVServer : public TCustomWebDispatcher {
 
  private:
   TMainThreadQueue FLogQueue;
+  TKVStartLimiter FStartLimiter;
+  std::atomic<std::int64_t> FIndexCheckedAt{0};  // steady-clock milliseconds of the last look (0: never)
+  std::atomic<bool> FIndexExists{false};
 };
 
 // The last dispatcher created (null once it is freed).
 extern TKVServer* GKVServer;
+
+// A stream of its own over bytes it does not own (a built-in file's): every reply reads the shared bytes from its
+// own position. It cannot be written.
+class TCloneMemoryStream : public TCustomMemoryStream {
+ public:
+  KV_CLASS(TCloneMemoryStream, TCustomMemoryStream)
+  explicit TCloneMemoryStream(std::string_view AData) {
+    SetPointer(const_cast<char*>(AData.data()), static_cast<std::int64_t>(AData.size()));
+  }
+  std::int64_t Write(const void* /*Buffer*/, std::int64_t /*Count*/) override { return 0; }
+};
+
+// Starts the dispatcher's unit: registers its built-in files and fills the file and message entries of
+// KVServerServices() (and the controller's built-in file walk). Finalizing empties them again.
+void InitializeKVServer();
+void FinalizeKVServer();
 
 }  // namespace korvella

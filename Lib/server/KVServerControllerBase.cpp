@@ -3,6 +3,7 @@
 #include "Lib/server/KVServerControllerBase.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,10 @@ namespace {
 constexpr std::string_view kLockedSuffix = " property is locked. Set in ServerController OnCreate or Constructor.";
 constexpr std::string_view kInvalidAppName = "\"\" is not a valid application name.";
 constexpr std::string_view kCacheDirNotCreated = "Unable to create cache directory \"%s\".";
+constexpr std::string_view kCacheDirNotPrivate =
+    "The cache directory \"%s\" exists but is not private to this server: it must be a directory (not a link) "
+    "that belongs to the user the server runs as (uid %d) and that no one else may read, write or enter "
+    "(mode 0700). Remove it, fix it, or configure another CacheDir.";
 constexpr std::string_view kInternalFilesDirNotCreated = "Unable to create InternalFiles directory.";
 constexpr std::string_view kCacheWriteError =
     "An error occurred while writing to the Cache Directory, please make sure the permissions are set correctly.";
@@ -57,6 +62,8 @@ constexpr const char* kSessionTimeoutName = "Session Timeout";
 constexpr int kMinSessionTimeout = 0;
 constexpr int kMaxSessionTimeout = 600;
 constexpr int kStartStampLength = 10;
+constexpr int kRandomSuffixLength = 8;
+constexpr std::uint64_t kRandomSuffixRange = 2'821'109'907'456ULL;  // 36^8
 constexpr double kMillisecondsPerDay = 86400000.0;
 constexpr double kMinutesPerDay = 1440.0;
 constexpr unsigned kPauseAfterDelete = 1;
@@ -80,6 +87,16 @@ bool IsSymbolicLink(const std::string& APath) {
   return ::lstat(ExcludeTrailingPathDelimiter(APath).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+// Whether the folder exists: one that exists must be the server user's own and closed to everyone else, since
+// session folders and render streams go in there.
+bool CheckExistingCacheFolder(const std::string& AFolder) {
+  struct stat info {};
+  if (::lstat(ExcludeTrailingPathDelimiter(AFolder).c_str(), &info) != 0) return false;
+  const bool own = S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+  if (!own) throw Exception(Format(kCacheDirNotPrivate, {AFolder, static_cast<int>(::geteuid())}));
+  return true;
+}
+
 // The folder names PurgeDirectory never touches: roots, drives, "." and "..", and names with doubled separators
 // (a name built from an empty part). Both separators are checked, and drive letters in either case.
 bool IsRefusedPurgeFolder(const std::string& AFolder) {
@@ -88,6 +105,13 @@ bool IsRefusedPurgeFolder(const std::string& AFolder) {
   if (name.find("\\\\") != std::string::npos || name.find("//") != std::string::npos) return true;
   const bool driveLetter = name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
   return driveLetter && (name.size() == 2 || (name.size() == 3 && (name[2] == '\\' || name[2] == '/')));
+}
+
+// 8 base-36 characters from the system's secure random source.
+std::string RandomSuffix() {
+  std::uint64_t value = 0;
+  if (::getrandom(&value, sizeof(value), 0) != static_cast<ssize_t>(sizeof(value))) RaiseLastOSError();
+  return ToBase36(static_cast<std::int64_t>(value % kRandomSuffixRange), kRandomSuffixLength);
 }
 
 // Holds the purging flag true exactly while a pass deletes, on every road out of the pass.
@@ -317,6 +341,7 @@ void TKVServerControllerBase::InitControl() {
   gServerController = this;
   gSC = this;
   FStartStamp = ToBase36(static_cast<std::int64_t>(std::trunc(Now() * kMillisecondsPerDay)), kStartStampLength);
+  FRunFolderName = FStartStamp + "-" + RandomSuffix();
   inherited::InitControl();
   ComInitialization = ciNone;
   RenderMode = rnInMemory;
@@ -404,13 +429,14 @@ void TKVServerControllerBase::WriteBuiltInFiles() {
 }
 
 void TKVServerControllerBase::CreateCacheFolder() {
-  const bool existed = DirectoryExists(FCacheDir);
-  bool made = false;
-  try {
-    made = MakeDirectory(FCacheDir, false);
-  } catch (const Exception&) {
+  const bool existed = CheckExistingCacheFolder(FCacheDir);
+  if (!existed) {
+    try {
+      MakePrivateDirectory(FCacheDir);
+    } catch (const Exception&) {
+      throw Exception(Format(kCacheDirNotCreated, {FCacheDir}));
+    }
   }
-  if (!made) throw Exception(Format(kCacheDirNotCreated, {FCacheDir}));
   FOwnsCacheFolder = !existed;
   if (FCacheExpiry > 0) {
     FCachePurgeThread =
@@ -567,7 +593,7 @@ void TKVServerControllerBase::ApplyCacheDir(const TKVDirectoryName& Value) {
     FCacheDir = value;
   } else if (value.empty()) {
     // A folder private to this run.
-    FCacheDir = IncludeTrailingPathDelim(gsTempPath) + FStartStamp + "/";
+    FCacheDir = IncludeTrailingPathDelim(gsTempPath) + FRunFolderName + "/";
   } else {
     std::string folder = IncludeTrailingPathDelim(value);
     if (!IsAbsolutePath(folder))
@@ -731,10 +757,13 @@ void TKVServerControllerBase::Compress(TObject* Sender, TWebRequest& ARequest, T
 
 void TKVServerControllerBase::DoNewSession(TKVApplication* ASession, TKVBaseForm*& VMainForm) {
   if (OnNewSession) OnNewSession(ASession, VMainForm);
+  // Every start comes here; only the first one has anything to start.
+  if (FSessionThreadStarted.load(std::memory_order_acquire)) return;
   std::lock_guard lock(FSessionThreadLock);
   if (FSessionTimeoutThread) return;
   FSessionTimeoutThread = std::make_unique<TSessionTimeoutThread>(SessionTimeoutInterval());
   FSessionTimeoutThread->Start();
+  FSessionThreadStarted.store(true, std::memory_order_release);
 }
 
 void TKVServerControllerBase::DoCloseSession(TKVApplication* ASession) const {

@@ -9,8 +9,9 @@
 //   3. The form resource is streamed; Loaded reads "port.ini", writes out the built-in files when a web-server
 //      extension serves them from a folder, and locks the folder settings.
 //   4. Description and DisplayName get their defaults; InitDesignTime completes AppName and the folders.
-//   5. AfterConstruction fires OnCreate, then creates the cache folder and starts the "Cache Purge" thread when
-//      CacheExpiry is above 0.
+//   5. AfterConstruction fires OnCreate, then creates the cache folder (readable by the server's user only, 0700;
+//      a folder that exists already is used only when it belongs to that user and nobody else may enter it) and
+//      starts the "Cache Purge" thread when CacheExpiry is above 0.
 // Freeing (Free) stops the "Session Timeout" thread, frees the session registry, stops the purge thread, deletes
 // the cache folder when the controller created it, and clears gServerController and gSC.
 //
@@ -36,7 +37,7 @@
 #include "Lib/core/KVSystem.h"
 #include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVVCLComponent.h"
-#include "Lib/server/KVFileReference.h"
+#include "Lib/core/KVFileReference.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
@@ -254,10 +255,24 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   std::string GetCharSet() const override { return CharSet; }
   bool GetPageTransitions() const override { return PageTransitions; }
   bool GetJavascriptDebug() const override { return JavascriptDebug; }
+  bool GetDesigning() const override { return GetDesignMode(); }
+  std::string GetContentPath() const override { return FContentPath; }
+  std::string GetFilesDir() const override { return FFilesDir; }
+  const TStrings* GetContentFiles() const override { return FContentFiles.get(); }
+  const TStrings* GetHTMLHeaders() const override { return FHTMLHeaders.get(); }
+  bool GetEnableImageToolbar() const override { return EnableImageToolbar; }
+  bool GetShowLoadingAnimation() const override { return ShowLoadingAnimation; }
+  int GetServerResizeTimeout() const override { return ServerResizeTimeout; }
+  bool GetHistoryEnabled() const override { return HistoryEnabled; }
+  const TKVFileReference* GetStyleSheet() const override { return FStyleSheet.get(); }
+  std::string GetTemplateDir() const override { return FTemplateDir; }
 
   static constexpr std::string_view DefaultAppName = "MyApplication";
   static constexpr std::string_view DefaultDescription = "Korvella Application";
   static constexpr std::string_view PortIniFile = "port.ini";
+  static constexpr int DefaultMaxSessions = 50'000;
+  static constexpr int DefaultMaxSessionStartsPerSecond = 20;
+  static constexpr int DefaultMaxWaitingRequestsPerSession = 2;
 
   TKVServerControllerBase() = default;
   ~TKVServerControllerBase() override;
@@ -307,6 +322,30 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   TComponent* TimeoutResponse = nullptr;   // a TKVURLResponderBase
   TComponent* UnhandledRequest = nullptr;  // a TKVURLResponderBase
   std::string URLBase;
+
+  // ---- published settings of the server's own protection and capacity ----
+  // Binding by tag: a GET of the application with the query key "bind" naming a session's tagged name opens that
+  // session in the browser that sent it (its page and cookies), so that whoever holds the tag gets the session.
+  // Off by default; a tag is an unguessable random name unless the application sets one of its own.
+  bool AllowBindByTag = false;
+  // Session pages and replies may be framed by pages of other origins. Off by default: they carry
+  // "Content-Security-Policy: frame-ancestors 'self'" and "X-Frame-Options: SAMEORIGIN".
+  bool AllowFraming = false;
+  // Live sessions at most; a start beyond it is answered 503 with Retry-After. 0: no limit.
+  int MaxSessions = DefaultMaxSessions;
+  // Session starts per second from one client address (an IPv6 client by its /64 network), with bursts of as many;
+  // a start beyond it is answered 503 with Retry-After. 0: no limit.
+  int MaxSessionStartsPerSecond = DefaultMaxSessionStartsPerSecond;
+  // Requests that may wait for one busy session; a request beyond it is answered 503 with Retry-After, so that one
+  // session's slow handler cannot hold every worker thread. 0: no limit.
+  int MaxWaitingRequestsPerSession = DefaultMaxWaitingRequestsPerSession;
+  // The stand-alone listener's threads that run requests, open connections (in all and from one address) and MiB
+  // of request bodies held in memory at once; 0: the listener's own default. The host's command line overrides
+  // them.
+  int WorkerThreads = 0;
+  int MaxConnections = 0;
+  int MaxConnectionsPerAddress = 0;
+  int MaxBodyMemory = 0;
 
   // ---- published settings with rules ----
   const std::string& AppName() const noexcept { return FAppName; }
@@ -411,6 +450,15 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   KV_PUBLISHED_VAR(OnSessionTag)
   KV_PUBLISHED_VAR(AllowIE6)
   KV_PUBLISHED_VAR(DocType)
+  KV_PUBLISHED_VAR(AllowBindByTag)
+  KV_PUBLISHED_VAR(AllowFraming)
+  KV_PUBLISHED_VAR(MaxSessions)
+  KV_PUBLISHED_VAR(MaxSessionStartsPerSecond)
+  KV_PUBLISHED_VAR(MaxWaitingRequestsPerSession)
+  KV_PUBLISHED_VAR(WorkerThreads)
+  KV_PUBLISHED_VAR(MaxConnections)
+  KV_PUBLISHED_VAR(MaxConnectionsPerAddress)
+  KV_PUBLISHED_VAR(MaxBodyMemory)
 
   // ---- public, unpublished state ----
   // Root folder of the content pages and of file references; ends with "/"; locked after loading.
@@ -419,8 +467,11 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   TKVRendering RenderMode = rnInMemory;
   // When InitControl ran, without milliseconds.
   TDateTime StartTime() const noexcept { return FStartTime; }
-  // Base-36 milliseconds of the start, 10 characters; names the default cache folder.
+  // Base-36 milliseconds of the start, 10 characters.
   const std::string& StartStamp() const noexcept { return FStartStamp; }
+  // The name of the default cache folder: the start stamp, "-" and 8 random base-36 characters, so that no one
+  // can make the folder ahead of the server (which would then refuse to start, or use a folder it does not own).
+  const std::string& RunFolderName() const noexcept { return FRunFolderName; }
   const std::string& MachineName() const noexcept { return FMachineName; }
   bool GUIActive() const noexcept { return FGUIActive.load(); }
 
@@ -437,10 +488,11 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   // The application folder with a trailing "/".
   static std::string GetAppPath();
   const TKVDirectoryName& GetCacheDir() const noexcept { return FCacheDir; }
+  // The current session's cache folder, for writing: made (0700) when first asked for.
   std::string GetUserCacheDir() const;
   std::string GetUserCacheURL() const;
   std::string GetCacheURL() const;
-  std::string GetFilesURL() const;
+  std::string GetFilesURL() const override;
   std::string GetFilesNCURL() const;
   std::string GetInternalFilesURL() const;
 
@@ -515,6 +567,7 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
 
   TDateTime FStartTime = 0;
   std::string FStartStamp;
+  std::string FRunFolderName;
   std::string FMachineName;
   bool FLocked = false;
   std::atomic<bool> FGUIActive{false};
@@ -531,6 +584,7 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   std::unique_ptr<TCachePurgeThread> FCachePurgeThread;
   mutable std::mutex FSessionThreadLock;  // the first DoNewSession of many request threads starts one thread
   std::unique_ptr<TSessionTimeoutThread> FSessionTimeoutThread;
+  std::atomic<bool> FSessionThreadStarted{false};  // the thread was started once (it may be stopped since)
 };
 
 }  // namespace korvella

@@ -75,6 +75,15 @@ std::string ActiveFormName(const TKVApplication& ASession) {
   return form != nullptr ? form->Name() : std::string();
 }
 
+// A window size the browser reported: a number outside 0 .. 65535 is as malformed as text that is none, and
+// ADefault stands.
+int WindowSize(const std::string& AText, int ADefault) {
+  constexpr int kLargestWindow = 65535;
+  int value = 0;
+  if (!TryStrToInt(AText, value) || value < 0 || value > kLargestWindow) return ADefault;
+  return value;
+}
+
 bool HasReply(TWebResponse& AResponse) { return AResponse.ContentStream() != nullptr || !AResponse.Content.empty(); }
 
 // The URL a page submits to again: the URL base ("/" when empty, ending in "/") followed by AQuery, without its
@@ -135,8 +144,8 @@ bool TKVServer::Start(const TKVStartRequest& AStart, std::string& VStartURL, TKV
                                              AStart.ClientAddress, AStart.UserName, AStart.Password,
                                              ARequest.Referer(), &ARequest.QueryFields(),
                                              ARequest.ScriptName() + std::string(KVExecPath)));
-  const std::string bind = ARequest.QueryFields().Values(BindQueryKey);
-  if (!bind.empty()) created->SetTaggedSessionName(bind);
+  // A "bind" in the start's query names nothing: a client that chose a session's tag could hand that session to
+  // another browser, or take over the one it was handed. The tag stays the session's random one.
   BindRequest(*created, ARequest, AResponse);
   VStartURL = StartURL(*created, ARequest);
   GSessions->AddSessionAndLock(created.get());
@@ -186,12 +195,12 @@ void TKVServer::ExecCallback(TKVSessionLock& VSession, TStrings& AParams, TWebRe
   // Nothing of an earlier callback's reply may go out again, also when this request runs no handler.
   reply.Initialize();
   if (!(session.Terminated && !session.RedirectURL.empty())) session.ExecuteActiveForm(AParams);
+  // A live session's cookies are set here, once for the whole reply, with the track id the execution left.
   CheckForTerminated(AResponse, session);
   auto stream = std::make_unique<TKVRenderStream>();
   if (!session.Terminated) {
     if (ActiveFormName(session) != formName) {
       const std::string url = ResubmitURL(session, "?" + session.AppID() + IntToStr(session.TrackID));
-      SetAppCookies(session, AResponse);
       reply.AddJavaScriptToExecute(ResubmitScript(CallBackResubmit, url, AParams));
     } else {
       session.GenerateActiveForm(nullptr);
@@ -212,6 +221,7 @@ void TKVServer::ExecWhenTracIDIsInSync(TKVSessionLock& VSession, TStrings& APara
   TKVApplication& session = *VSession.Get();
   const std::string formName = ActiveFormName(session);
   if (!(session.Terminated && !session.RedirectURL.empty())) session.ExecuteActiveForm(AParams);
+  // A live session's cookies are set here, once for the whole reply, with the track id the execution left.
   CheckForTerminated(AResponse, session);
   if (!HasReply(AResponse)) {
     if (!session.RedirectURL.empty()) {
@@ -219,14 +229,12 @@ void TKVServer::ExecWhenTracIDIsInSync(TKVSessionLock& VSession, TStrings& APara
     } else if (ACommand == cmdUpdate || ACommand == cmdUpload) {
       if (ActiveFormName(session) != formName || ACommand == cmdUpload) {
         AResponse.SetContentStream(nullptr);
-        SetAppCookies(session, AResponse);
         const TResubmitStyle& style = ACommand == cmdUpdate ? UpdateResubmit : UploadResubmit;
         AResponse.Content = ScriptPage(ResubmitScript(style, ResubmitURL(session), AParams));
       } else {
         RenderActiveForm(session, AResponse);
       }
     } else {
-      SetAppCookies(session, AResponse);
       RenderActiveForm(session, AResponse);
     }
   }
@@ -253,6 +261,16 @@ void TKVServer::ExecWhenTracIDIsNotInSync(TKVSessionLock& VSession, std::uint32_
   if (session.Terminated) EndTerminatedSession(VSession);
 }
 
+void TKVServer::ShowActiveForm(TKVSessionLock& VSession, TWebRequest& ARequest, TWebResponse& AResponse) {
+  TKVApplication* session = VSession.Get();
+  if (session == nullptr) return;
+  BindRequest(*session, ARequest, AResponse);
+  TRequestBinding binding(VSession);
+  session->IsCallBack = false;
+  SetAppCookies(*session, AResponse);
+  RenderActiveForm(*session, AResponse);
+}
+
 // ---- size report --------------------------------------------------------------------------------------------------
 
 void TKVServer::ServeFormResizeCommand(TKVApplication* ASession, std::uint32_t ATrack, TWebRequest& ARequest,
@@ -262,8 +280,8 @@ void TKVServer::ServeFormResizeCommand(TKVApplication* ASession, std::uint32_t A
   BindRequest(*ASession, ARequest, AResponse);
   TKVBaseForm* form = ASession->GetActiveForm();
   if (IKVHTML40Form* page = HTML40FormInterface(form)) {
-    const int width = StrToIntDef(AParams.Values(WidthField), form->Width());
-    const int height = StrToIntDef(AParams.Values(HeightField), form->Height());
+    const int width = WindowSize(AParams.Values(WidthField), form->Width());
+    const int height = WindowSize(AParams.Values(HeightField), form->Height());
     if (IKVHTML40Component* component = HTML40ComponentInterface(form)) component->set_DoRefreshControl(false);
     page->SetBounds(0, 0, width, height);
     ASession->FormWidth = width;

@@ -16,7 +16,7 @@ constexpr std::string_view kCacheMetas =
 
 // ---- size probe --------------------------------------------------------------------------------------------------
 // The field names come from KVProtocol.h; the rest of the page is exact.
-std::string SizeProbeHead() {
+std::string MakeSizeProbeHead() {
   const std::string width(WidthField);
   const std::string height(HeightField);
   return "<HTML><HEAD><TITLE></TITLE>" + std::string(kCacheMetas) +
@@ -45,6 +45,11 @@ std::string SizeProbeHead() {
          "document.forms[0].submit();\r\n"
          "}</SCRIPT></HEAD><BODY onload=\"Initialize()\">\r\n"
          "<NOSCRIPT>";
+}
+// The same for every session: made once (the message after it comes from the message table, read each time).
+const std::string& SizeProbeHead() {
+  static const std::string head = MakeSizeProbeHead();
+  return head;
 }
 constexpr std::string_view kSizeProbeForm = "</NOSCRIPT>\r\n<form method=post action=\"";
 constexpr std::string_view kSizeProbeTail = "\">\r\n</form></BODY></HTML>";
@@ -84,6 +89,13 @@ constexpr std::string_view kPlainTimeoutText = "A time-out has occurred. The ses
 constexpr std::string_view kCallbackPageHead = "<response><html>";
 constexpr std::string_view kCallbackPageTail = "</html></response>";
 
+constexpr std::string_view kRefusedTitle = "Request refused";
+constexpr std::string_view kRefusedText =
+    "The request did not come from a page of this application's session, so nothing was done. Go back to the "
+    "application's own page and try again.";
+constexpr std::string_view kBusyTitle = "Server busy";
+constexpr std::string_view kBusyText = "The server cannot take this request now. Please try again in a moment.";
+
 constexpr std::string_view kNotAvailableHead =
     "<html><head><title>Not available</title></head><body><h1>Not available</h1><p>This server cannot answer this "
     "request yet: ";
@@ -110,11 +122,12 @@ std::string TerminationMessageInScript(const std::string& AMessage) {
 }  // namespace
 
 std::string SizeProbePage(const std::string& AActionURL, const std::string& AQuery, const std::string& ASessionID,
-                          std::uint32_t ATrackID) {
+                          std::uint32_t ATrackID, const std::string& AProofToken) {
   return SizeProbeHead() + RSNoJSSupport + std::string(kSizeProbeForm) + EscapeHTMLAttribute(AActionURL) + AQuery +
          "\">\r\n" +
          HiddenProbeField(WidthField) + HiddenProbeField(HeightField) + HiddenProbeValueHead(SessionIDField) +
          EscapeHTMLAttribute(ASessionID) + "\">\r\n" + HiddenProbeValueHead(TrackIDField) + IntToStr(ATrackID) +
+         "\">\r\n" + HiddenProbeValueHead(ProofTokenField) + EscapeHTMLAttribute(AProofToken) +
          std::string(kSizeProbeTail);
 }
 
@@ -163,6 +176,10 @@ std::string PlainTimeoutPage() { return PlainPage(kPlainTimeoutTitle, kPlainTime
 std::string CallbackPageReply(const std::string& APage) {
   return std::string(kCallbackPageHead) + WrapCData(APage) + std::string(kCallbackPageTail);
 }
+
+std::string RefusedPage() { return PlainPage(kRefusedTitle, kRefusedText); }
+
+std::string BusyPage() { return PlainPage(kBusyTitle, kBusyText); }
 
 std::string NotAvailablePage(std::string_view AWhat) {
   return std::string(kNotAvailableHead) + EscapeHTMLText(AWhat) + std::string(kNotAvailableTail);

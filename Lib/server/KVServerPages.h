@@ -31,8 +31,9 @@ inline constexpr std::string_view KVTopFunction =
 
 // The page that measures the browser window and posts its size with the session's ids to AActionURL (escaped here
 // as an attribute value) followed by AQuery (from SizeProbeQuery).
+// The page carries the session's proof token as the hidden field "KV_Token", so that its post may execute.
 std::string SizeProbePage(const std::string& AActionURL, const std::string& AQuery, const std::string& ASessionID,
-                          std::uint32_t ATrackID);
+                          std::uint32_t ATrackID, const std::string& AProofToken);
 // The query of the size probe's action: the parameter lines, each name and value URL-encoded, joined with "&"
 // behind "?"; empty without parameters.
 std::string SizeProbeQuery(const TStrings& AParams);
@@ -55,6 +56,16 @@ std::string PlainErrorPage(std::string_view AMessage);
 std::string PlainTimeoutPage();
 // A page travelling inside an XML callback reply: character data of its "html" element.
 std::string CallbackPageReply(const std::string& APage);
+
+// The reply to a request that would execute something on a session without the proof that it comes from the
+// session's own page (another site's link, frame or form): nothing was done.
+inline constexpr int RefusedStatus = 403;
+std::string RefusedPage();
+
+// The reply to a request the server has no room for now (too many sessions, starts or waiting requests); it comes
+// with a Retry-After header of the seconds given.
+inline constexpr int BusyStatus = 503;
+std::string BusyPage();
 
 // The reply of a road whose unit is not in the program: names what is missing.
 inline constexpr int NotAvailableStatus = 501;

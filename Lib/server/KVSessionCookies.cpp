@@ -30,9 +30,14 @@ TDateTime CookieExpiry(const TKVApplication& ASession) {
   return NowUTC() + static_cast<double>(ASession.SessionTimeOut) * 60000.0 / MSecsPerDay + 1;
 }
 
-void AddCookie(TWebResponse& AResponse, std::string_view AName, const std::string& AValue, const std::string& APath,
+// Sets the cookie on the reply: a cookie of that name set earlier in the same reply is replaced, so that a browser
+// gets each cookie once.
+void PutCookie(TWebResponse& AResponse, std::string_view AName, const std::string& AValue, const std::string& APath,
                TDateTime AExpires) {
-  TCookie& cookie = AResponse.Cookies.Add();
+  TCookie* found = nullptr;
+  for (int i = 0; i < AResponse.Cookies.Count() && found == nullptr; ++i)
+    if (AResponse.Cookies[i].Name == AName) found = &AResponse.Cookies[i];
+  TCookie& cookie = found != nullptr ? *found : AResponse.Cookies.Add();
   cookie.Name = std::string(AName);
   cookie.Value = AValue;
   cookie.Path = APath;
@@ -47,6 +52,34 @@ std::string SessionCookieValue(const TKVApplication& ASession) {
 std::int64_t TrackNumber(const std::string& AText) { return StrToInt64Def(AText, -1); }
 
 std::string Cookie(TWebRequest& ARequest, std::string_view AName) { return ARequest.CookieFields().Values(AName); }
+
+// The session cookie's two parts: the id before its last "_" (the id may hold "_" itself) and the track id after
+// it.
+struct TSessionCookie {
+  std::string SessionID;
+  std::string TrackID;
+};
+TSessionCookie ReadSessionCookie(TWebRequest& ARequest) {
+  const std::string cookie = Cookie(ARequest, SessionCookieName());
+  const std::size_t separator = cookie.rfind('_');
+  if (separator == std::string::npos) return {{}, cookie};
+  return {cookie.substr(0, separator), cookie.substr(separator + 1)};
+}
+
+bool SameID(std::string_view A, std::string_view B) {
+  std::string foldedA, foldedB;
+  return KVFoldedName(A, foldedA) == KVFoldedName(B, foldedB);
+}
+
+// "bind": the session tagged with the name of a reading request, when the controller allows binding.
+std::string BoundSessionID(TWebRequest& ARequest) {
+  if (gServerController == nullptr || !gServerController->AllowBindByTag || !GSessions) return {};
+  if (ARequest.MethodType() != mtGet && ARequest.MethodType() != mtHead) return {};
+  const std::string bind = ARequest.QueryFields().Values(BindQueryKey);
+  if (bind.empty()) return {};
+  TKVSessionLock tagged(GSessions->LookupByTaggedNameAndLock(bind));
+  return tagged ? tagged->AppID() : std::string();
+}
 
 }  // namespace
 
@@ -63,25 +96,42 @@ std::string SessionCookiePath(const TKVApplication& ASession) {
 void SetAppCookies(const TKVApplication& ASession, TWebResponse& AResponse) {
   const std::string path = SessionCookiePath(ASession);
   const TDateTime expires = CookieExpiry(ASession);
-  AddCookie(AResponse, SessionCookieName(), SessionCookieValue(ASession), path,
+  PutCookie(AResponse, SessionCookieName(), SessionCookieValue(ASession), path,
             ASession.SessionTimeOut > 0 ? expires + 1 : -1);
-  AddCookie(AResponse, CookieCheckCookie, std::string(CookieCheckValue), path, expires);
-  AddCookie(AResponse, CustomTrackIDCookie, ASession.AppID(), path, expires);
+  PutCookie(AResponse, CookieCheckCookie, std::string(CookieCheckValue), path, expires);
+  PutCookie(AResponse, CustomTrackIDCookie, ASession.AppID(), path, expires);
 }
 
 void AddExpiredSessionCookie(const TKVApplication& ASession, TWebResponse& AResponse) {
   // A cookie is replaced only by one of the same name and path; any other path would leave the live one in place.
-  AddCookie(AResponse, SessionCookieName(), SessionCookieValue(ASession), SessionCookiePath(ASession),
+  PutCookie(AResponse, SessionCookieName(), SessionCookieValue(ASession), SessionCookiePath(ASession),
             NowUTC() - kExpiredDaysBack + kExpiredDaysForward);
+}
+
+std::string CookieSessionID(TWebRequest& ARequest) {
+  return AllowMultipleSessions() ? Cookie(ARequest, CustomTrackIDCookie) : ReadSessionCookie(ARequest).SessionID;
+}
+
+std::string RequestProofToken(const TStrings& AParams, TWebRequest& ARequest) {
+  const int at = AParams.IndexOfName(ProofTokenField);
+  if (at >= 0) return AParams.ValueFromIndex(at);
+  return ARequest.QueryFields().Values(ProofTokenField);
+}
+
+bool RequestProves(const TKVApplication& ASession, const TStrings& AParams, TWebRequest& ARequest) {
+  return SameID(CookieSessionID(ARequest), ASession.AppID()) &&
+         ASession.HasProofToken(RequestProofToken(AParams, ARequest));
 }
 
 TKVRequestIDs ExtractSessionAndTrackID(TKVIdCommand ACommand, TStrings& AParams, TWebRequest& ARequest,
                                        std::string& APath) {
   TKVRequestIDs ids;
-  const bool multiple = AllowMultipleSessions();
   if (ACommand == icResize && !AParams.Values(SessionIDField).empty()) {
+    // A size report names its session itself; it counts only for the browser whose cookies hold that session.
     ids.TrackID = AParams.Values(TrackIDField);
-    ids.SessionID = multiple ? Cookie(ARequest, CustomTrackIDCookie) : AParams.Values(SessionIDField);
+    const std::string named = AllowMultipleSessions() ? Cookie(ARequest, CustomTrackIDCookie)
+                                                      : AParams.Values(SessionIDField);
+    if (SameID(named, CookieSessionID(ARequest))) ids.SessionID = named;
   } else if (ACommand != icNone) {
     if (ACommand == icCall) {
       ids.TrackID = Fetch(APath, "/");
@@ -89,24 +139,21 @@ TKVRequestIDs ExtractSessionAndTrackID(TKVIdCommand ACommand, TStrings& AParams,
     } else {
       ids.TrackID = AParams.Values(TrackIDField);
     }
-    // The session cookie is the id, "_" and the track id; the id may hold "_" itself.
-    const std::string cookie = Cookie(ARequest, SessionCookieName());
-    const std::size_t separator = cookie.rfind('_');
-    const std::string cookieTrack = separator == std::string::npos ? cookie : cookie.substr(separator + 1);
-    const std::string cookieSession = separator == std::string::npos ? std::string() : cookie.substr(0, separator);
+    const TSessionCookie cookie = ReadSessionCookie(ARequest);
     // A callback advances the track id and only its cookie tells the page's next submit.
-    if (ids.TrackID.empty() || TrackNumber(ids.TrackID) < TrackNumber(cookieTrack)) ids.TrackID = cookieTrack;
-    ids.SessionID = multiple ? Cookie(ARequest, CustomTrackIDCookie) : cookieSession;
+    if (ids.TrackID.empty() || TrackNumber(ids.TrackID) < TrackNumber(cookie.TrackID)) ids.TrackID = cookie.TrackID;
+    ids.SessionID = AllowMultipleSessions() ? Cookie(ARequest, CustomTrackIDCookie) : cookie.SessionID;
     const bool checkCookies =
         ACommand != icAuthentication && !(ACommand == icStart && AParams.Values(TrackIDField).empty());
     if (checkCookies && Cookie(ARequest, CookieCheckCookie) != CookieCheckValue)
       ENoCookieSupportException::Toss(RSNoCookieSupport);
   }
-  const bool readOnly = ARequest.MethodType() == mtGet || ARequest.MethodType() == mtHead;
-  const std::string bind = readOnly ? ARequest.QueryFields().Values(BindQueryKey) : std::string();
-  if (!bind.empty() && GSessions) {
-    TKVSessionLock tagged(GSessions->LookupByTaggedNameAndLock(bind));
-    if (tagged) ids.SessionID = tagged->AppID();
+  if (ACommand == icStart) {
+    const std::string bound = BoundSessionID(ARequest);
+    if (!bound.empty()) {
+      ids.SessionID = bound;
+      ids.Bound = true;
+    }
   }
   return ids;
 }

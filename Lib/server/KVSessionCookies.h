@@ -1,10 +1,10 @@
 // How a browser is tied to its session: the three cookies every reply that keeps a session alive carries, the
 // cookie that makes the browser drop the session cookie, and how the ids of a request are read (the session id
-// from its cookie, the track id from the posted field or the cookie, whichever is higher), with the cookie check and
-// the "bind" query key.
+// from its cookie, the track id from the posted field or the cookie, whichever is higher), with the cookie check,
+// the "bind" query key and the proof that a request comes from the session's own page.
 //
 // The cookies carry HttpOnly and SameSite=Lax, and Secure when the request came over TLS (the web layer's
-// defaults).
+// defaults). A reply sets each cookie once: setting it again replaces the earlier value.
 #pragma once
 
 #include <string>
@@ -29,13 +29,22 @@ std::string SessionCookieName();
 // browser has its own cookies.
 std::string SessionCookiePath(const TKVApplication& ASession);
 
-// Adds the session cookie (id + "_" + track id), "KV_CookieCheck_" and "KV_CustomTrackID" (the id) to the reply.
+// Sets the session cookie (id + "_" + track id), "KV_CookieCheck_" and "KV_CustomTrackID" (the id) on the reply.
 // They expire, in universal time, at now + the session's time-out + 1 day; the session cookie a day later still,
 // or with the browser session when the time-out is 0.
 void SetAppCookies(const TKVApplication& ASession, TWebResponse& AResponse);
 
-// Adds the session cookie again, expired 998 days ago, on the same path as the cookie it replaces.
+// Sets the session cookie again, expired 998 days ago, on the same path as the cookie it replaces.
 void AddExpiredSessionCookie(const TKVApplication& ASession, TWebResponse& AResponse);
+
+// The session id the request's cookies name: "KV_CustomTrackID" with AllowMultipleSessionsPerUser, else the part of
+// the session cookie before its last "_".
+std::string CookieSessionID(TWebRequest& ARequest);
+// The proof token the request presents: the field "KV_Token" of its parameters, else of its query.
+std::string RequestProofToken(const TStrings& AParams, TWebRequest& ARequest);
+// Whether the request comes from the session's own page: its cookies name the session and it presents the
+// session's proof token (compared in constant time). Only such a request may execute anything on the session.
+bool RequestProves(const TKVApplication& ASession, const TStrings& AParams, TWebRequest& ARequest);
 
 // How the id reading treats a request's command; the dispatcher maps its command to one of these.
 enum TKVIdCommand {
@@ -52,14 +61,18 @@ struct TKVRequestIDs {
   std::string TrackID;
   // An icCall request is executed as a submit from here on.
   bool CallBecomesExec = false;
+  // The session was found through its tagged name ("bind"): the request opens it, it executes nothing.
+  bool Bound = false;
 };
 
 // Reads the session id and the track id of a request. AParams is the request's parameter list; APath is the rest
 // of the path after the command's argument (an icCall request's track id is cut from its front). The posted track
 // id gives way to the session cookie's when that is higher. Unless the command is icAuthentication, or icStart
 // without a posted track id, the request must carry "KV_CookieCheck_=Enabled" (else ENoCookieSupportException
-// RSNoCookieSupport). A GET or HEAD with a non-empty "bind" query value takes the id of the session tagged with
-// that name, which is marked accessed.
+// RSNoCookieSupport). A size report (icResize) names its session in the field "KV_SessionID_", which counts only
+// when the request's cookies name the same session (else the id is empty). Only when the controller's
+// AllowBindByTag is set: a start (icStart) by GET or HEAD with a non-empty "bind" query value takes the id of the
+// session tagged with that name, which is marked accessed, and sets Bound.
 TKVRequestIDs ExtractSessionAndTrackID(TKVIdCommand ACommand, TStrings& AParams, TWebRequest& ARequest,
                                        std::string& APath);
 

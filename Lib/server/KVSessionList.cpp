@@ -1,51 +1,46 @@
-// The ordered id list of the session registry. An ordered map keyed case-insensitively gives the sorted list with
-// binary search and refused duplicates, and keeps adding and removing cheap with many thousands of sessions.
+// The id list of the session registry. A hash map keyed by the folded id gives constant-time look-ups with refused
+// duplicates and keeps adding and removing cheap with many thousands of sessions.
 #include "Lib/server/KVSessionList.h"
 
 #include <algorithm>
-
-#include "platform/rtl/SysUtils.h"
 
 namespace korvella {
 
 namespace {
 constexpr const char* kAlreadyInList = "Session is already in list!";
-}
 
-bool TKVIgnoreCaseLess::operator()(std::string_view A, std::string_view B) const noexcept {
-  return CompareText(A, B) < 0;
+bool IsUpper(char C) { return C >= 'A' && C <= 'Z'; }
+}  // namespace
+
+std::string_view KVFoldedName(std::string_view AName, std::string& AScratch) {
+  if (std::none_of(AName.begin(), AName.end(), IsUpper)) return AName;
+  AScratch.assign(AName);
+  for (char& c : AScratch)
+    if (IsUpper(c)) c = static_cast<char>(c - 'A' + 'a');
+  return AScratch;
 }
 
 void TKVSessionList::Add(const std::string& AID, TKVApplication* ASession) {
-  if (AID.empty() || ASession == nullptr || !FItems.try_emplace(AID, ASession).second)
-    EKVSessionListException::Toss(kAlreadyInList);
+  if (AID.empty() || ASession == nullptr || !FItems.Add(AID, ASession)) EKVSessionListException::Toss(kAlreadyInList);
 }
 
 bool TKVSessionList::Exists(const TKVApplication* ASession) const {
-  return ASession != nullptr &&
-         std::any_of(FItems.begin(), FItems.end(), [ASession](const auto& AItem) { return AItem.second == ASession; });
+  bool found = false;
+  if (ASession != nullptr) FItems.ForEach([&](const TKVApplication* AItem) { found = found || AItem == ASession; });
+  return found;
 }
 
 void TKVSessionList::GetObjectList(std::vector<TKVApplication*>& AList) const {
-  AList.reserve(AList.size() + FItems.size());
-  for (const auto& [id, session] : FItems) AList.push_back(session);
+  AList.reserve(AList.size() + static_cast<std::size_t>(FItems.Count()));
+  FItems.ForEach([&AList](TKVApplication* ASession) { AList.push_back(ASession); });
 }
 
 TKVApplication* TKVSessionList::LookUp(std::string_view AID) const {
-  if (AID.empty()) return nullptr;
-  const auto found = FItems.find(AID);
-  return found == FItems.end() ? nullptr : found->second;
+  return AID.empty() ? nullptr : FItems.Find(AID);
 }
 
 TKVApplication* TKVSessionList::LookUpAndRemove(std::string_view AID) {
-  if (AID.empty()) return nullptr;
-  const auto found = FItems.find(AID);
-  if (found == FItems.end()) return nullptr;
-  TKVApplication* session = found->second;
-  FItems.erase(found);
-  return session;
+  return AID.empty() ? nullptr : FItems.Remove(AID);
 }
-
-TKVApplication* TKVSessionList::First() const { return FItems.empty() ? nullptr : FItems.begin()->second; }
 
 }  // namespace korvella

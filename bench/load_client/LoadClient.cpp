@@ -4,19 +4,29 @@
 // start). wrk cannot carry cookies or posted fields from one reply to the next request; this client can.
 //
 //   load_client --port P [--road R] [--connections 64] [--threads 2] [--duration 5] [--path /$/ping]
-//               [--expect TEXT] [--callback NAME.EVENT]
+//               [--expect TEXT] [--callback NAME.EVENT] [--marker TEXT] [--action NAME] [--sequences N]
+//               [--busy-ok 1]
 // Roads:
 //   ping      GET --path (default "/$/ping"); the reply must be 200 with exactly --expect as its body (default "")
 //   start     GET "/" without cookies: a new session; the reply must be the size-probe page naming a session id
 //             that one of its cookies carries
 //   complete  a start, then the size-probe post (its hidden fields with a window size) with the cookies: the reply
 //             must be a page of the same session; one sequence is these two requests
-//   submit    after one complete start, posts of the page's form with its hidden fields and the cookies, each reply
-//             a page of the same session
+//   submit    after one complete start, posts of the page's form with its hidden fields and the cookies (with
+//             --action, "KV_Action" names that control: a click of it), each reply a page of the same session
 //   callback  after one complete start, posts to "/$/callback?callback=--callback" (default "Demo.Refresh") with
 //             the page's hidden fields and the cookies; each reply must be the callback's XML response
-// Prints one line: "road=R seconds=S requests=N rps=X sequences=M sps=Y p99_ms=Z wrong=W", where wrong counts
-// the replies that failed their check and the requests that got no reply; the first few are described on stderr.
+// A page of the same session is no size probe (which names its session in a field), and the session cookie the
+// browser holds after it is still the one of its start. With --marker every page and callback reply of these roads
+// must also contain TEXT (a control the page shows, the element a callback updates); the start that readies a
+// browser for submits or callbacks is not held to it. With --sequences N the browsers begin no more than N sequences
+// in all (the run then ends before its duration once they are answered): N complete starts leave N live sessions
+// behind.
+// With --busy-ok 1 a start refused with 503 and Retry-After (the server's cap on sessions or on starts) counts as
+// refused, not wrong (a flood of starts meets the caps on purpose).
+// Prints one line: "road=R seconds=S requests=N rps=X sequences=M sps=Y p99_ms=Z wrong=W refused=F", where wrong
+// counts the replies that failed their check and the requests that got no reply; the first few are described on
+// stderr.
 // Asio's coroutine header of this Boost uses std::exchange without including <utility>.
 #include <utility>
 
@@ -62,6 +72,7 @@ constexpr std::string_view SizeProbeField = "KV_width";
 constexpr std::string_view WidthField = "KV_width";
 constexpr std::string_view HeightField = "KV_height";
 constexpr std::string_view SessionField = "KV_SessionID_";
+constexpr std::string_view ActionField = "KV_Action";
 constexpr std::string_view WindowWidth = "1280";
 constexpr std::string_view WindowHeight = "720";
 constexpr std::string_view CallbackPath = "/$/callback?callback=";
@@ -89,6 +100,10 @@ struct TSettings {
   std::string Path = "/$/ping";
   std::string Expect;
   std::string Callback = "Demo.Refresh";
+  std::string Marker;
+  std::string Action;
+  long long Sequences = 0;  // 0: as many as the duration allows
+  bool BusyOk = false;
 };
 
 // What one thread's connections counted; merged once every thread has ended.
@@ -96,10 +111,13 @@ struct TTally {
   std::uint64_t Requests = 0;
   std::uint64_t Sequences = 0;
   std::uint64_t Wrong = 0;
+  std::uint64_t Refused = 0;
   std::vector<std::uint32_t> LatencyMicros;
 };
 
 std::atomic<int> GFailuresReported{0};
+// Sequences begun by all browsers, for --sequences.
+std::atomic<long long> GSequencesBegun{0};
 
 void ReportFailure(const std::string& What) {
   if (GFailuresReported.fetch_add(1) < ReportedFailures) std::cerr << "wrong: " << What << '\n';
@@ -239,7 +257,7 @@ class TBrowser {
     tcp::resolver Resolver(Executor);
     const auto Endpoints =
         co_await Resolver.async_resolve(FSettings.Host, std::to_string(FSettings.Port), use_awaitable);
-    while (TClock::now() < FDeadline) {
+    while (TClock::now() < FDeadline && !FDone) {
       FStream.emplace(Executor);
       FBuffer.consume(FBuffer.size());
       FOpen = true;
@@ -257,7 +275,13 @@ class TBrowser {
 
  private:
   awaitable<void> RunRoad() {
-    while (FOpen && TClock::now() < FDeadline) co_await Step();
+    while (FOpen && TClock::now() < FDeadline) {
+      if (FSettings.Sequences > 0 && GSequencesBegun.fetch_add(1) >= FSettings.Sequences) {
+        FDone = true;
+        co_return;
+      }
+      co_await Step();
+    }
   }
 
   // One counted request or sequence of the road. (A co_await is kept out of conditions: this compiler's coroutines
@@ -300,6 +324,10 @@ class TBrowser {
     FCookies.clear();
     FSession.clear();
     const TResponse Reply = co_await Exchange(http::verb::get, std::string("/"), std::string(), Counted);
+    if (FSettings.BusyOk && Reply.result_int() == 503 && Reply.count(http::field::retry_after) > 0) {
+      if (TClock::now() < FDeadline) ++FTally.Refused;
+      co_return false;
+    }
     FPage = ReadPage(Reply.body());
     const std::string Id = FPage.Value(SessionField);
     if (Reply.result_int() != 200 || !FPage.Find(SizeProbeField) || Id.empty() || !CookieCarries(Reply, Id)) {
@@ -331,7 +359,11 @@ class TBrowser {
   }
 
   awaitable<void> Submit() {
-    const bool Right = co_await PostPage(FPage.Action, FPage.Hidden, true, "submit");  // copies, as FPage changes
+    auto Fields = FPage.Hidden;  // a copy, as FPage changes
+    if (!FSettings.Action.empty())
+      for (auto& [Name, Value] : Fields)
+        if (Name == ActionField) Value = FSettings.Action;
+    const bool Right = co_await PostPage(FPage.Action, std::move(Fields), true, "submit");
     if (Right) Count();
   }
 
@@ -341,7 +373,7 @@ class TBrowser {
     const TResponse Reply = co_await Exchange(http::verb::post, std::move(Target), std::move(Body), true);
     const bool Marked = std::all_of(std::begin(CallbackMarkers), std::end(CallbackMarkers),
                                     [&](std::string_view Marker) { return Contains(Reply.body(), Marker); });
-    if (Reply.result_int() != 200 || !Marked) {
+    if (Reply.result_int() != 200 || !Marked || !Contains(Reply.body(), FSettings.Marker)) {
       FSession.clear();
       co_return Fail("callback answered " + std::to_string(Reply.result_int()) + " '" +
                      Reply.body().substr(0, 120) + "'");
@@ -356,7 +388,8 @@ class TBrowser {
     std::string Body = FormBody(Fields);
     const TResponse Reply = co_await Exchange(http::verb::post, std::move(Target), std::move(Body), Counted);
     FPage = ReadPage(Reply.body());
-    if (Reply.result_int() != 200 || FPage.Find(SizeProbeField) || FPage.Value(SessionField) != FSession) {
+    if (Reply.result_int() != 200 || FPage.Find(SessionField) || !JarCarries(FSession) ||
+        (Counted && !Contains(Reply.body(), FSettings.Marker))) {
       FSession.clear();
       Fail(What + " answered " + std::to_string(Reply.result_int()) + " '" +
            Reply.body().substr(0, 120) + "'");
@@ -414,6 +447,12 @@ class TBrowser {
     return std::any_of(First, Last, [&](const auto& Field) { return Contains(Field.value(), Id); });
   }
 
+  // Whether a cookie the browser holds carries the session id (the session cookie is the id itself; others may
+  // begin with it).
+  bool JarCarries(const std::string& Id) const {
+    return std::any_of(FCookies.begin(), FCookies.end(), [&](const auto& Cookie) { return Cookie.second == Id; });
+  }
+
   std::string CookieLine() const {
     std::string Line;
     for (const auto& [Name, Value] : FCookies) {
@@ -442,6 +481,8 @@ class TBrowser {
   TPage FPage;
   std::string FSession;
   bool FOpen = true;
+  // Set once the browser may begin no further sequence (--sequences).
+  bool FDone = false;
 };
 
 // ---- command line and run -----------------------------------------------------------------------------------------
@@ -482,6 +523,14 @@ TSettings ReadSettings(int Argc, char** Argv) {
       Settings.Expect = Value;
     } else if (Name == "--callback") {
       Settings.Callback = Value;
+    } else if (Name == "--marker") {
+      Settings.Marker = Value;
+    } else if (Name == "--action") {
+      Settings.Action = Value;
+    } else if (Name == "--sequences") {
+      Settings.Sequences = Number(Name, Value, 1);
+    } else if (Name == "--busy-ok") {
+      Settings.BusyOk = Number(Name, Value, 0) != 0;
     } else {
       throw std::invalid_argument("unknown switch " + std::string(Name));
     }
@@ -528,11 +577,13 @@ int main(int Argc, char** Argv) {
     Total.Requests += Tally.Requests;
     Total.Sequences += Tally.Sequences;
     Total.Wrong += Tally.Wrong;
+    Total.Refused += Tally.Refused;
     Total.LatencyMicros.insert(Total.LatencyMicros.end(), Tally.LatencyMicros.begin(), Tally.LatencyMicros.end());
   }
-  std::printf("road=%s seconds=%.2f requests=%llu rps=%.0f sequences=%llu sps=%.0f p99_ms=%.3f wrong=%llu\n",
-              Settings.RoadName.c_str(), Seconds, static_cast<unsigned long long>(Total.Requests),
-              Total.Requests / Seconds, static_cast<unsigned long long>(Total.Sequences), Total.Sequences / Seconds,
-              Percentile99(Total.LatencyMicros), static_cast<unsigned long long>(Total.Wrong));
+  std::printf(
+      "road=%s seconds=%.2f requests=%llu rps=%.0f sequences=%llu sps=%.0f p99_ms=%.3f wrong=%llu refused=%llu\n",
+      Settings.RoadName.c_str(), Seconds, static_cast<unsigned long long>(Total.Requests), Total.Requests / Seconds,
+      static_cast<unsigned long long>(Total.Sequences), Total.Sequences / Seconds, Percentile99(Total.LatencyMicros),
+      static_cast<unsigned long long>(Total.Wrong), static_cast<unsigned long long>(Total.Refused));
   return 0;
 }

@@ -2,4 +2,5 @@ object DemoServerController: TDemoServerController
   OldCreateOrder = False
   AppName = 'KorvellaDemo'
   Port = 8888
+  ServerResizeTimeout = 300
 end

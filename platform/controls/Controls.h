@@ -47,6 +47,8 @@
 namespace korvella {
 
 KV_ENUM(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom)
+// How text lines up in its box.
+KV_ENUM(TAlignment, taLeftJustify, taRightJustify, taCenter)
 KV_ENUM(TAnchorKind, akLeft, akTop, akRight, akBottom)
 using TAnchors = TSet<TAnchorKind, 4>;
 KV_ENUM(TWindowState, wsNormal, wsMinimized, wsMaximized)

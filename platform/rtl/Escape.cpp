@@ -1,6 +1,7 @@
 // Escaping of text for HTML, script literals, XML, URLs and header values (see Escape.h for the exact mappings).
 #include "platform/rtl/Escape.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -182,6 +183,38 @@ void GuardCDataEnds(std::string& AText, std::size_t AFrom) {
     AText.replace(at, kCDataClose.size(), kCDataEndGuarded);
 }
 
+// ---- log lines: control characters by name or in lower-case hexadecimal ----------------------------------------
+constexpr char kLogHexDigits[] = "0123456789abcdef";
+constexpr unsigned char kC1Lead = 0xC2;  // UTF-8 lead byte of U+0080 to U+00BF
+constexpr unsigned char kC1Last = 0x9F;
+
+struct TNamedEscape {
+  char Control;
+  std::string_view Escape;
+};
+constexpr TNamedEscape kNamedLogEscapes[] = {{'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"}};
+
+bool IsC1At(std::string_view S, std::size_t At) {
+  return static_cast<unsigned char>(S[At]) == kC1Lead && At + 1 < S.size() &&
+         static_cast<unsigned char>(S[At + 1]) >= 0x80 && static_cast<unsigned char>(S[At + 1]) <= kC1Last;
+}
+
+void AppendLogHex(std::string& Out, std::string_view Prefix, unsigned char C) {
+  Out += Prefix;
+  Out += kLogHexDigits[C >> 4];
+  Out += kLogHexDigits[C & 0x0F];
+}
+
+void AppendLogControl(std::string& Out, unsigned char C) {
+  const auto* named = std::find_if(std::begin(kNamedLogEscapes), std::end(kNamedLogEscapes),
+                                   [C](const TNamedEscape& E) { return E.Control == static_cast<char>(C); });
+  if (named != std::end(kNamedLogEscapes)) {
+    Out += named->Escape;
+    return;
+  }
+  AppendLogHex(Out, "\\x", C);
+}
+
 }  // namespace
 
 std::string EscapeHTMLText(std::string_view S) { return ReplaceBytes(S, kHTMLTextTable); }
@@ -293,7 +326,10 @@ std::string DecodeURLComponent(std::string_view S, bool PlusAsSpace) {
   return out;
 }
 
-bool IsSafeHeaderValue(std::string_view S) { return S.find_first_of(std::string_view("\r\n\0", 3)) == S.npos; }
+// One pass over the bytes: a search for a set of three would look each byte up in the set.
+bool IsSafeHeaderValue(std::string_view S) {
+  return std::none_of(S.begin(), S.end(), [](char C) { return C == '\r' || C == '\n' || C == '\0'; });
+}
 
 std::string SanitizeHeaderValue(std::string_view S) {
   std::string out;
@@ -312,6 +348,21 @@ std::string QuoteHeaderParameter(std::string_view S) {
     out += c;
   }
   out += '"';
+  return out;
+}
+
+std::string EscapeForLog(std::string_view S) {
+  std::string out;
+  out.reserve(S.size());
+  for (std::size_t at = 0; at < S.size(); ++at) {
+    const auto c = static_cast<unsigned char>(S[at]);
+    if (IsControlByte(c))
+      AppendLogControl(out, c);
+    else if (IsC1At(S, at))
+      AppendLogHex(out, "\\u00", static_cast<unsigned char>(S[++at]));
+    else
+      out += S[at];
+  }
   return out;
 }
 

@@ -1,5 +1,5 @@
 // Escaping of text for every context the framework writes into: HTML text and attributes, script string literals
-// (also inside an attribute), XML text and CDATA sections, URL components and HTTP header values.
+// (also inside an attribute), XML text and CDATA sections, URL components, HTTP header values and log lines.
 // Everything that puts outside data into markup, script, XML, a URL or a header goes through these functions.
 // Input is UTF-8; bytes that no rule below names are copied unchanged, so UTF-8 text passes through intact.
 #pragma once
@@ -70,5 +70,12 @@ std::string SanitizeHeaderValue(std::string_view S);
 // A header parameter as a quoted string, quotes included (for filename="..."): '"' and '\' are backslash-escaped,
 // control bytes (below 0x20, and 0x7F) are dropped.
 std::string QuoteHeaderParameter(std::string_view S);
+
+// A log line (the console, the log file) that may hold request data (paths, methods, header words, exception
+// texts): one notification stays one line, so control characters can neither end the line early nor forge a line of
+// their own, move the cursor or change the terminal's colours. "\n", "\r" and "\t" are written by name, the other C0
+// controls and DEL as "\xHH", and the C1 controls (UTF-8 "\xC2\x80" to "\xC2\x9F", which terminals also obey) as
+// "\u0080" to "\u009F". Every other byte, UTF-8 included, stays as it is.
+std::string EscapeForLog(std::string_view S);
 
 }  // namespace korvella

@@ -175,6 +175,14 @@ TEST_F(KVSystemLog, LineIsDateTimeBlankTextCrLf) {
   EXPECT_TRUE(fs::exists(Dir.Path() + "app.trace"));
 }
 
+// Text from a request (a folder name, a command word) cannot end its line early or forge one of its own.
+TEST_F(KVSystemLog, ControlCharactersInTheTextAreEscapedSoOneCallIsOneLine) {
+  SetClock([] { return EncodeDateTime(2021, 3, 4, 5, 6, 7, 0); });
+  LogFileAppend("x\r\n01.01.2021 00:00:00 Cache directory created \"/\"\x1b[2J", "log");
+  EXPECT_EQ(ReadFile(Dir.Path() + "app.log"), DateTimeToStr(EncodeDateTime(2021, 3, 4, 5, 6, 7, 0)) +
+                                                  " x\\r\\n01.01.2021 00:00:00 Cache directory created \"/\"\\x1b[2J\r\n");
+}
+
 TEST_F(KVSystemLog, TwoThreadsWriteWholeLines) {
   constexpr int kLines = 300;
   const std::string text(200, 'x');

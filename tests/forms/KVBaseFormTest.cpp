@@ -180,3 +180,29 @@ TEST_F(KVBaseFormTest, TheFormsEventsFireAndAFailingOnDestroyDoesNotStopTheFree)
 
 }  // namespace
 }  // namespace korvella::test
+
+namespace korvella::test {
+namespace {
+
+TEST(KVTextToHTMLStringLiteralTest, KeepsWordCharactersAndWritesEveryOtherCodePointAsAReference) {
+  const struct {
+    std::string_view Text;
+    std::string_view Expected;
+  } cases[] = {
+      {"x=1&y", "x&#61;1&#38;y"},
+      {"a b", "a&#32;b"},
+      {"A-Z_a.z,09", "A-Z_a.z,09"},
+      {"\"<'>", "&#34;&#60;&#39;&#62;"},
+      {"\r\n", "&#13;&#10;"},
+      {"\xC3\xA9t\xC3\xA9", "&#233;t&#233;"},            // two-byte characters are one reference each
+      {"\xE2\x82\xAC", "&#8364;"},                         // three bytes
+      {"\xF0\x9F\x98\x80", "&#128512;"},                   // four bytes, beyond the 16-bit range
+      {"\xC3", "&#195;"},                                  // a sequence cut short: the byte itself
+      {"\xE2\x82", "&#226;&#130;"},
+      {"\xED\xA0\x80", "&#237;&#160;&#128;"},              // an encoded surrogate is no character
+  };
+  for (const auto& c : cases) EXPECT_EQ(TKVBaseForm::TextToHTMLStringLiteral(c.Text), c.Expected) << c.Text;
+}
+
+}  // namespace
+}  // namespace korvella::test

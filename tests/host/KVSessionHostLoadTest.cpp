@@ -97,9 +97,10 @@ class TLoadTestController : public TKVServerControllerBase {
   std::chrono::milliseconds SessionTimeoutInterval() const override { return kSweepInterval; }
 };
 
-// SessionTimeout is kSessionTimeoutMinutes.
+// SessionTimeout is kSessionTimeoutMinutes; every browser comes from the same address, so starts are not limited.
 constexpr std::string_view kResource =
-    "object LoadTestController: TLoadTestController\n  AppName = 'Load Test'\n  SessionTimeout = 600\nend\n";
+    "object LoadTestController: TLoadTestController\n  AppName = 'Load Test'\n  SessionTimeout = 600\n"
+    "  MaxSessionStartsPerSecond = 0\nend\n";
 const TResourceBlob kBlobs[] = {{"TLoadTestController", kResource}};
 
 // The main form: no form resource; its page is one line of "name=value;" pairs telling whose session rendered it,
@@ -125,7 +126,8 @@ class TLoadTestForm : public TKVWholePageForm<TKVBaseForm> {
     TKVApplication* current = WebApplication();
     AStream->WriteString("session=" + own->AppID() + ";current=" + (current ? current->AppID() : "") +
                          ";browser=" + own->RunParams().Values("browser") + ";track=" + std::to_string(own->TrackID) +
-                         ";seq=" + FSequence + ";form=" + Name() + ";action=" + own->GetExecAction() + ";");
+                         ";seq=" + FSequence + ";form=" + Name() + ";action=" + own->GetExecAction() +
+                         ";token=" + own->ProofToken() + ";");
   }
 
  private:
@@ -289,6 +291,7 @@ class TBrowser {
         FJar[kSessionCookie] != FSession + "_0" || FJar[std::string(CookieCheckCookie)] != CookieCheckValue)
       return Fault(FTally.WrongSession, "size probe of another session: " + body);
     if (!FTally.NewId(FSession)) return Fault(FTally.WrongSession, "session id handed out twice: " + FSession);
+    FToken = AttributeAfter(body, "name=\"KV_Token\" value=\"");
     if (AttributeAfter(body, "action=\"") != "/?browser=" + FName ||
         AttributeAfter(body, "name=\"KV_TrackID_\" value=\"") != "0")
       return Fault(FTally.OutOfStep, "size probe out of step: " + body);
@@ -298,7 +301,8 @@ class TBrowser {
 
   // The probe's post: the browser's size and the new session's ids; the first page comes back.
   TStep PostProbe() {
-    const std::string fields = "KV_width=800&KV_height=600&KV_SessionID_=" + FSession + "&KV_TrackID_=0";
+    const std::string fields =
+        "KV_width=800&KV_height=600&KV_SessionID_=" + FSession + "&KV_TrackID_=0&KV_Token=" + FToken;
     auto reply = Exchange(Post("/?browser=" + FName, fields, kAgent + std::string(kFormType) + FJar.Header()));
     if (!Expect(reply, 200) || !CheckPage(*reply, 1, "")) return TStep::Finished;
     FState = TState::Submit;
@@ -329,7 +333,8 @@ class TBrowser {
     ++FSubmits;
     ++FTally.Submits;
     FSequence = FName + "." + std::to_string(FSubmits);
-    std::string fields = "KV_TrackID_=" + std::to_string(FTrack) + "&KV_FormName=" + FForm + "&seq=" + FSequence;
+    std::string fields = "KV_TrackID_=" + std::to_string(FTrack) + "&KV_FormName=" + FForm + "&seq=" + FSequence +
+                         "&KV_Token=" + FToken;
     if (AIdle) fields += "&idle=1";
     return Exchange(Post(FAction, fields, kAgent + std::string(kFormType) + FJar.Header()));
   }
@@ -337,7 +342,7 @@ class TBrowser {
   TStep Stop() {
     FStopped = true;
     ++FTally.Stops;
-    auto reply = Exchange(Get("/$/stop/" + FSession, kAgent + FJar.Header()));
+    auto reply = Exchange(Get("/$/stop/" + FSession + "?KV_Token=" + FToken, kAgent + FJar.Header()));
     if (!Expect(reply, 200)) return TStep::Finished;
     if (!FJar[kSessionCookie].empty())
       return Fault(FTally.WrongSession, "the stop left the session cookie of " + FSession);
@@ -389,6 +394,7 @@ class TBrowser {
     FTrack = ATrack;
     FForm = field("form");
     FAction = field("action");
+    FToken = field("token");
     return true;
   }
 
@@ -430,6 +436,7 @@ class TBrowser {
   std::string FSession;
   std::string FForm;
   std::string FAction;
+  std::string FToken;  // the session's proof, as its page carries it
   std::string FSequence;
   std::uint32_t FTrack = 0;
   int FSubmits = 0;

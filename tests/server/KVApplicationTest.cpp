@@ -38,7 +38,13 @@ TEST_F(ApplicationTest, ANewSessionStartsFromTheGivenValuesAndTheClock) {
   auto session = Owned(NewSession(kChrome, &params));
   EXPECT_EQ(session->AppID().size(), 28u);
   EXPECT_TRUE(IsBase36(session->AppID()));
-  EXPECT_EQ(session->TaggedSessionName(), session->AppID());
+  // The proof token and the tag are random names of their own, neither of them the id.
+  const std::set<std::string> secrets{session->AppID(), session->ProofToken(), session->TaggedSessionName()};
+  EXPECT_EQ(secrets.size(), 3u);
+  for (const std::string& secret : secrets) {
+    EXPECT_EQ(secret.size(), 28u);
+    EXPECT_TRUE(IsBase36(secret));
+  }
   EXPECT_EQ(session->TrackID, 0u);
   EXPECT_EQ(session->FormWidth, -1);
   EXPECT_EQ(session->FormHeight, -1);
@@ -123,7 +129,7 @@ TEST_F(ApplicationTest, TheControllerSuppliesTimeOutTemplateAndId) {
   EXPECT_EQ(session->SessionTimeOut, 25);
   EXPECT_EQ(session->MasterTemplate, "master.html");
   EXPECT_EQ(session->AppID(), "Custom-Id_1");
-  EXPECT_EQ(session->TaggedSessionName(), "Custom-Id_1");
+  EXPECT_NE(session->TaggedSessionName(), "Custom-Id_1") << "a chosen id is no tag";
   controller.OnGetSessionID = [](TKVApplication*, std::string& AID) { AID.clear(); };
   EXPECT_EQ(Owned(NewSession())->AppID().size(), 28u) << "an empty answer falls back to a generated id";
 }
@@ -139,11 +145,40 @@ TEST_F(ApplicationTest, AnIdThatIsNoSafeFolderNameIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(controller.GetCacheDir() + "etc"));
 }
 
-TEST_F(ApplicationTest, TheUserCacheFolderIsMadeAndOnlyItsFilesAreRemovedWithTheSession) {
+// The permission bits of a file or folder.
+std::filesystem::perms Permissions(const std::string& APath) {
+  return std::filesystem::status(APath).permissions() & std::filesystem::perms::mask;
+}
+
+// Most sessions never write a file: their folder is only named. The first writer (through the controller, as
+// uploads and generated files do) makes it, and every folder on the way, for the server's user alone.
+TEST_F(ApplicationTest, TheUserCacheFolderIsMadeOnlyOnFirstWriteAndOnlyForTheServersUser) {
+  using std::filesystem::perms;
+  InitializeKVApplication();  // connects the controller to the sessions' folders
   TKVServerControllerBase& controller = MakeController();
   auto session = Owned(NewSession());
+  const std::string cache = IncludeTrailingPathDelim(controller.GetCacheDir());
   const std::string folder = session->UserCacheDir();
-  EXPECT_EQ(folder, IncludeTrailingPathDelim(controller.GetCacheDir()) + "user/" + session->AppID() + "/");
+  EXPECT_EQ(folder, cache + "user/" + session->AppID() + "/");
+  EXPECT_FALSE(std::filesystem::exists(cache + "user")) << "a new session touches no disk";
+
+  tCurrentSession = session.get();
+  const std::string file = TKVServerControllerBase::NewCacheFile("upload", true);
+  tCurrentSession = nullptr;
+  EXPECT_EQ(ExtractFilePath(file), folder);
+  for (const std::string& made : {cache, cache + "user/", folder})
+    EXPECT_EQ(Permissions(made), perms::owner_all) << made;
+  EXPECT_EQ(Permissions(file), perms::owner_read | perms::owner_write);
+  std::filesystem::remove(file);  // its name has no extension, which the session's end leaves alone
+  session.reset();
+  EXPECT_FALSE(std::filesystem::exists(folder)) << "the session's folder goes with it";
+  FinalizeKVApplication();
+}
+
+TEST_F(ApplicationTest, OnlyTheFilesOfTheUserCacheFolderAreRemovedWithTheSession) {
+  MakeController();
+  auto session = Owned(NewSession());
+  const std::string folder = session->EnsureUserCacheDir();
   ASSERT_TRUE(std::filesystem::is_directory(folder));
   WriteWholeFile(folder + "UPLOAD1.tmp", "x");
   WriteWholeFile(folder + "IMG.png", "x");
@@ -151,7 +186,7 @@ TEST_F(ApplicationTest, TheUserCacheFolderIsMadeAndOnlyItsFilesAreRemovedWithThe
   EXPECT_FALSE(std::filesystem::exists(folder));
 
   auto other = Owned(NewSession());
-  const std::string kept = other->UserCacheDir();
+  const std::string kept = other->EnsureUserCacheDir();
   WriteWholeFile(kept + "NODOT", "x");
   WriteWholeFile(kept + ".hidden", "x");
   WriteWholeFile(kept + "a.txt", "x");

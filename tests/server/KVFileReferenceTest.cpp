@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "KVServerControllerTestSupport.h"
-#include "Lib/server/KVFileReference.h"
+#include "Lib/core/KVFileReference.h"
 
 namespace korvella::test {
 namespace {

@@ -135,7 +135,7 @@ TEST_F(ControllerConfigTest, ANewControllerHasTheDocumentedDefaults) {
       {"TemplateDir", AppPath + "Templates/"},
       {"InternalFilesDir", AppPath},
       {"InternalFilesURL", "/"},
-      {"CacheDir", TempPath + c->StartStamp() + "/"},
+      {"CacheDir", TempPath + c->RunFolderName() + "/"},
       {"UseInternalFiles", "True"},
       {"ShowLoadingAnimation", "True"},
       {"HistoryEnabled", "False"},

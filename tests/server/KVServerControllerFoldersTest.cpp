@@ -36,7 +36,7 @@ TEST_F(FoldersTest, TheCacheFolderIsAbsoluteUnderTheTemporaryFolderUnlessGivenAb
   for (const TCase& tc : cases) {
     SCOPED_TRACE(tc.Value);
     auto c = Make<TPlainController>("  CacheDir = " + Quoted(tc.Value) + "\n");
-    EXPECT_EQ(c->CacheDir(), tc.Expected.empty() ? TempPath + c->StartStamp() + "/" : tc.Expected);
+    EXPECT_EQ(c->CacheDir(), tc.Expected.empty() ? TempPath + c->RunFolderName() + "/" : tc.Expected);
     EXPECT_TRUE(DirectoryExists(c->CacheDir()));
   }
 }

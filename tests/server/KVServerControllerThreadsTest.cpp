@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -155,8 +156,9 @@ class CacheFolderTest : public PurgeTest {};
 TEST_F(CacheFolderTest, TheDefaultFolderIsMadeAfterOnCreateAndDeletedWithTheController) {
   auto c = Make<TPlainController>();
   const std::string folder = c->CacheDir();
-  EXPECT_EQ(folder, TempPath + c->StartStamp() + "/");
+  EXPECT_EQ(folder, TempPath + c->RunFolderName() + "/");
   EXPECT_TRUE(DirectoryExists(folder));
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::mask, fs::perms::owner_all) << "the server's user's alone";
   EXPECT_TRUE(c->OwnsCacheFolder());
   ASSERT_NE(c->CachePurgeThread(), nullptr);
   OldFile(folder + "user/X1/IMGfile", 1);
@@ -175,6 +177,7 @@ TEST_F(CacheFolderTest, WithoutExpiryThereIsNoPurgeThreadAndTheFolderStillGoes) 
 
 TEST_F(CacheFolderTest, AConfiguredFolderThatExistedKeepsEverythingButTheControllersTemporaryFiles) {
   const std::string folder = Folder("shared-cache");
+  fs::permissions(folder, fs::perms::owner_all);
   const std::string foreign = OldFile(folder + "someone-elses.dat", 600);
   const std::string renderFile = OldFile(folder + "temp/SWKabcdef", 0);
   auto c = Make<TPlainController>("  CacheDir = " + Quoted(folder) + "\n");
@@ -184,6 +187,47 @@ TEST_F(CacheFolderTest, AConfiguredFolderThatExistedKeepsEverythingButTheControl
   EXPECT_TRUE(FileExists(foreign));
   EXPECT_FALSE(fs::exists(renderFile));
   EXPECT_TRUE(DirectoryExists(folder));
+}
+
+// Session folders and render streams go into the cache folder: one found in place is used only when it is a folder
+// of the server's user that nobody else may enter; anything else stops the start with a message saying why.
+TEST_F(CacheFolderTest, AnExistingFolderThatIsNotTheServersAloneIsRefused) {
+  const std::string target = Folder("target");
+  fs::permissions(target, fs::perms::owner_all);
+  const struct {
+    const char* Name;
+    std::function<void(const std::string&)> Make;
+  } cases[] = {
+      {"readable by others", [](const std::string& F) { fs::create_directory(F); }},  // 0755 by the umask
+      {"enterable by the group",
+       [](const std::string& F) {
+         fs::create_directory(F);
+         fs::permissions(F, fs::perms::owner_all | fs::perms::group_exec);
+       }},
+      {"a link to a private folder",
+       [&target](const std::string& F) { fs::create_directory_symlink(target, F.substr(0, F.size() - 1)); }},
+      {"another user's",
+       [](const std::string& F) {
+         fs::create_directory(F);
+         fs::permissions(F, fs::perms::owner_all);
+         if (::chown(F.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) != 0) fs::permissions(F, fs::perms::all);
+       }},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    const std::string folder = Root + "foreign" + std::to_string(index++) + "/";
+    c.Make(folder);
+    try {
+      Make<TPlainController>("  CacheDir = " + Quoted(folder) + "\n");
+      ADD_FAILURE() << c.Name << ": constructed";
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message.find("The cache directory \"" + folder + "\" exists but is not private to this server"),
+                std::string::npos)
+          << c.Name << ": " << e.Message;
+    }
+    EXPECT_EQ(gServerController, nullptr) << c.Name;
+  }
+  EXPECT_TRUE(fs::is_empty(target)) << "nothing was written through the link";
 }
 
 TEST_F(CacheFolderTest, AFolderThatCannotBeMadeFailsTheConstructionWithItsName) {

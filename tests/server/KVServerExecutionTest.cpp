@@ -189,7 +189,8 @@ class ExecutionTest : public ControllerFixture {
   std::string StartedSession() {
     gScript.Execute = nullptr;
     const std::string id = Send("GET", "/").Cookie("KV_CustomTrackID");
-    Send("POST", "/", CookiesOf(id, 0), "KV_width=800&KV_height=600&KV_SessionID_=" + id + "&KV_TrackID_=0");
+    Send("POST", "/", CookiesOf(id, 0),
+         "KV_width=800&KV_height=600&KV_SessionID_=" + id + "&KV_TrackID_=0" + Proof(id));
     gScript.Executions = 0;
     gScript.Bounds.clear();
     return id;
@@ -199,13 +200,16 @@ class ExecutionTest : public ControllerFixture {
   TExchange Submit(const std::string& AID, const std::string& ATarget = "/$/", const std::string& AFields = {}) {
     const std::uint32_t track = Session(AID)->TrackID;
     return Send("POST", ATarget, CookiesOf(AID, track),
-                "KV_FormName=" + FormName(AID) + "&KV_TrackID_=" + std::to_string(track) + AFields);
+                "KV_FormName=" + FormName(AID) + "&KV_TrackID_=" + std::to_string(track) + Proof(AID) + AFields);
   }
 
   TExchange Callback(const std::string& AID, const std::string& AName, const std::string& AFields = {}) {
     return Send("POST", "/$/callback", CookiesOf(AID, Session(AID)->TrackID),
-                "callback=" + AName + "&KV_FormName=" + FormName(AID) + AFields);
+                "callback=" + AName + "&KV_FormName=" + FormName(AID) + Proof(AID) + AFields);
   }
+
+  // The field that proves a request comes from the session's own page.
+  static std::string Proof(const std::string& AID) { return "&KV_Token=" + Session(AID)->ProofToken(); }
 
   static TKVApplication* Session(const std::string& AID) { return GSessions->LookUp(AID); }
   static std::string FormName(const std::string& AID) {
@@ -234,7 +238,9 @@ TEST_F(ExecutionTest, AStartShowsTheMainFormReadFromItsResourceAndThenTakesTheBr
   ASSERT_NE(session, nullptr);
   EXPECT_TRUE(start.Body().starts_with("<HTML><HEAD><TITLE></TITLE>"));
   EXPECT_EQ(start.Cookie(SessionCookieName()), id + "_0");
-  EXPECT_EQ(session->TaggedSessionName(), "desk1");
+  // A request never names the session's tag: it is a random name of the session's own.
+  EXPECT_EQ(session->TaggedSessionName().size(), 28u);
+  EXPECT_NE(session->TaggedSessionName(), id);
   EXPECT_EQ(session->RunParams().Values("bind"), "desk1");
   ASSERT_NE(dynamic_cast<TExecForm*>(session->GetActiveForm()), nullptr);
   EXPECT_EQ(session->GetActiveForm()->Name(), "Main");
@@ -243,7 +249,8 @@ TEST_F(ExecutionTest, AStartShowsTheMainFormReadFromItsResourceAndThenTakesTheBr
 
   // The probe posts the window size: the form takes it, runs once and renders; the track id advances.
   const TExchange probe =
-      Send("POST", "/", CookiesOf(id, 0), "KV_width=800&KV_height=600&KV_SessionID_=" + id + "&KV_TrackID_=0");
+      Send("POST", "/", CookiesOf(id, 0),
+           "KV_width=800&KV_height=600&KV_SessionID_=" + id + "&KV_TrackID_=0" + Proof(id));
   EXPECT_EQ(probe.Body(), "page:Main");
   EXPECT_EQ(gScript.Bounds, std::vector<std::string>{"800x600"});
   EXPECT_EQ(session->FormWidth, 800);
@@ -268,8 +275,9 @@ TEST_F(ExecutionTest, AStartThatCannotShowAFormAnswersWithTheReasonAndReleasesIt
       {"unknown browser", "curl/8.0", &TExecForm::StaticClass(), false, 200, RSUnknownBrowserType, 0},
       {"no main form class", kChrome, nullptr, false, 200, RSDeviceNotSupported, 1},
       {"a form of a class no session accepts", kChrome, &TExecForm::StaticClass(), true, 500, RSMustBeAppForm, 1},
-      {"a main form without its resource", kChrome, &TNoResourceForm::StaticClass(), false, 500,
-       "TNoResourceForm not found.", 1},
+      // Not a framework exception: its text (class names, paths) stays in the log.
+      {"a main form without its resource", kChrome, &TNoResourceForm::StaticClass(), false, 500, RSUnexpectedError,
+       1},
   };
   for (const auto& c : cases) {
     gMainFormClass = c.MainForm;
@@ -332,7 +340,7 @@ TEST_F(ExecutionTest, ASubmitOutOfStepRendersAgainAndExecutesOnlyWhenTheBackButt
         VExecute = c.Execute;
       };
     // The page of the session's start, posted once more after the session moved on (its track id was 0).
-    const TExchange x = Send("POST", "/$/", CookiesOf(id, 0), "KV_FormName=Main&KV_TrackID_=0&x=1");
+    const TExchange x = Send("POST", "/$/", CookiesOf(id, 0), "KV_FormName=Main&KV_TrackID_=0&x=1" + Proof(id));
     EXPECT_EQ(x.Body(), "page:Main") << c.Name;
     EXPECT_EQ(gScript.Executions, c.Executions) << c.Name;
     EXPECT_EQ(Session(id)->TrackID, c.TrackAfter) << c.Name;
@@ -350,7 +358,7 @@ TEST_F(ExecutionTest, AReplyTheExecutionWroteItselfIsKeptAndTheTrackIdStays) {
   for (const std::uint32_t track : {1u, 0u}) {  // in step, and out of step with a handler that executes
     Controller->OnBackButton = [](int, int, const std::string&, bool&, bool& VExecute) { VExecute = true; };
     const TExchange x =
-        Send("POST", "/$/", CookiesOf(id, track), "KV_FormName=Main&KV_TrackID_=" + std::to_string(track));
+        Send("POST", "/$/", CookiesOf(id, track), "KV_FormName=Main&KV_TrackID_=" + std::to_string(track) + Proof(id));
     EXPECT_EQ(x.Body(), "a;b") << track;
     EXPECT_EQ(x.Reply().Header("Content-Disposition"), "attachment;filename=\"x.csv\"");
     EXPECT_EQ(Session(id)->TrackID, 1u);
@@ -652,7 +660,8 @@ TEST_F(ExecutionTest, ASizeReportResizesTheFormAndAnswersTheScriptThatPlacesTheC
   };
   for (const auto& c : cases) {
     gScript.Bounds.clear();
-    const TExchange x = Send("POST", "/$/resize", CookiesOf(id, 1), std::string(c.Fields) + "&KV_TrackID_=1");
+    const TExchange x =
+        Send("POST", "/$/resize", CookiesOf(id, 1), std::string(c.Fields) + "&KV_TrackID_=1" + Proof(id));
     EXPECT_EQ(gScript.Bounds, std::vector<std::string>{c.Bounds});
     EXPECT_EQ(Session(id)->FormWidth, c.Width);
     EXPECT_EQ(x.Body(), "<html><head><script>moveTo(" + std::to_string(c.Width) + ");\r\n" + kTop +

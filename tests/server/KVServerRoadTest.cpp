@@ -211,6 +211,11 @@ class KVServerRoad : public ::testing::Test {
     session->Unlock();
     return session;
   }
+  // The field that proves a request comes from the session's own page ("" for no session).
+  static std::string Proof(const std::string& AID) {
+    TKVApplication* session = GSessions->LookUp(AID);
+    return session != nullptr ? "&KV_Token=" + session->ProofToken() : std::string();
+  }
   static THTTPHeaders CookiesOf(const std::string& AID, std::uint32_t ATrack = 0) {
     return {{"Cookie", "KV_CustomTrackID=" + AID + "; " + SessionCookieName() + "=" + AID + "_" +
                            std::to_string(ATrack) + "; KV_CookieCheck_=Enabled"}};
@@ -362,6 +367,8 @@ TEST_F(KVServerRoad, APlainRequestIsSentToTheSecurePortWhenTheSettingSaysSo) {
 // ---- start and the size probe -----------------------------------------------------------------------------------------
 
 std::string SizeProbe(const std::string& AAction, const std::string& AID) {
+  const TKVApplication* session = GSessions->LookUp(AID);
+  const std::string token = session != nullptr ? session->ProofToken() : std::string();
   return "<HTML><HEAD><TITLE></TITLE><meta http-equiv=\"cache-control\" content=\"no-cache\">\r\n"
          "<meta http-equiv=\"pragma\" content=\"no-cache\">\r\n<SCRIPT>\r\n"
          "var ie4 = (document.all)? true:false;\r\nvar ns6 = (document.getElementById)? true && !ie4:false;\r\n"
@@ -375,7 +382,8 @@ std::string SizeProbe(const std::string& AAction, const std::string& AID) {
          RSNoJSSupport + "</NOSCRIPT>\r\n<form method=post action=\"" + AAction +
          "\">\r\n<input type=hidden name=\"KV_width\">\r\n<input type=hidden name=\"KV_height\">\r\n"
          "<input type=hidden name=\"KV_SessionID_\" value=\"" + AID +
-         "\">\r\n<input type=hidden name=\"KV_TrackID_\" value=\"0\">\r\n</form></BODY></HTML>";
+         "\">\r\n<input type=hidden name=\"KV_TrackID_\" value=\"0\">\r\n"
+         "<input type=hidden name=\"KV_Token\" value=\"" + token + "\">\r\n</form></BODY></HTML>";
 }
 
 TEST_F(KVServerRoad, AStartAnswersTheSizeProbeWithTheNewSessionsIdsAndCookies) {
@@ -411,14 +419,20 @@ TEST_F(KVServerRoad, AStartFormThatIsNoPageIsReachedThroughARedirect) {
   ExpectNothingHeld();
 }
 
-TEST_F(KVServerRoad, StartingAgainEndsTheBrowsersLiveSessionUnlessSeveralAreAllowed) {
+// A start from the session's own page ends the browser's live session; a start from anywhere else (another site's
+// link) leaves it to its time-out, and so does one while several sessions per user are allowed.
+TEST_F(KVServerRoad, StartingAgainEndsTheBrowsersLiveSessionOnlyWithItsProof) {
   const std::string first = LiveSession()->AppID();
   Get("/$/start", CookiesOf(first));
+  EXPECT_NE(GSessions->LookUp(first), nullptr) << "no proof: the session stays";
+  Get("/$/start?KV_Token=" + GSessions->LookUp(LiveSession()->AppID())->ProofToken(), CookiesOf(first));
+  EXPECT_NE(GSessions->LookUp(first), nullptr) << "another session's proof: the session stays";
+  Get("/$/start?" + Proof(first).substr(1), CookiesOf(first));
   EXPECT_EQ(GSessions->LookUp(first), nullptr);
 
   Controller->AllowMultipleSessionsPerUser = true;
   const std::string second = LiveSession()->AppID();
-  Get("/$/start", CookiesOf(second));
+  Get("/$/start?" + Proof(second).substr(1), CookiesOf(second));
   EXPECT_NE(GSessions->LookUp(second), nullptr);
   ExpectNothingHeld();
 }
@@ -454,20 +468,31 @@ TEST_F(KVServerRoad, CredentialsWithAStartReturnToTheLiveSessionInsteadOfStartin
 
 // ---- stop ---------------------------------------------------------------------------------------------------------------
 
-TEST_F(KVServerRoad, StopEndsTheSessionAndRedirectsToItsTarget) {
+TEST_F(KVServerRoad, StopEndsTheSessionAndRedirectsOnlyWithinItsOwnHost) {
   const struct {
     const char* Target;
     int Status;
     const char* Location;
   } cases[] = {
       {"/_s_.example.com/page", 302, "https://example.com/page"},
-      {"/_S_.example.com/page", 302, "https://example.com/page"},
+      {"/_S_.Example.COM:8443/page", 302, "https://Example.COM:8443/page"},
       {"/example.com/page", 302, "http://example.com/page"},
+      {"//page?x=1", 302, "/page"},
       {"", 200, ""},
+      // Another host, or what only looks like this one: the session ends, the browser goes nowhere.
+      {"/evil.example/page", 200, ""},
+      {"/_s_.evil.example/page", 200, ""},
+      {"/example.com.evil.example/page", 200, ""},
+      {"/example.com@evil.example/page", 200, ""},
+      {"/example.com:80@evil.example/page", 200, ""},
+      {"///evil.example/page", 200, ""},
   };
   for (const auto& c : cases) {
     const std::string id = LiveSession()->AppID();
-    const TExchange x = Get("/$/stop/" + id + c.Target, CookiesOf(id, 4));
+    THTTPHeaders headers = CookiesOf(id, 4);
+    headers.push_back({"Host", "example.com:8080"});
+    const std::string separator = std::string(c.Target).find('?') == std::string::npos ? "?" : "&";
+    const TExchange x = Get("/$/stop/" + id + c.Target + separator + Proof(id).substr(1), headers);
     EXPECT_EQ(x.Status(), c.Status) << c.Target;
     EXPECT_EQ(x.Header("Location"), c.Location) << c.Target;
     EXPECT_EQ(GSessions->LookUp(id), nullptr) << c.Target;
@@ -480,6 +505,192 @@ TEST_F(KVServerRoad, StopEndsTheSessionAndRedirectsToItsTarget) {
   EXPECT_EQ(tCurrentSession, nullptr);
 }
 
+// ---- proof of origin on every road -------------------------------------------------------------------------------------
+
+// What a road may do to the session, and the request that asks for it: with or without the session's cookies, with
+// its proof, another session's proof or none, by GET or POST, from the session's own page or another origin. Only
+// the session's own page (its cookies and its proof) makes anything happen; everything else leaves the session as
+// it was (a submit without the proof shows the page as it stands, the other roads are refused).
+TEST_F(KVServerRoad, OnlyARequestWithTheSessionsProofExecutesAnythingOnAnyRoad) {
+  enum TCookies { NoCookies, OwnCookies, OtherCookies };
+  enum TProof { NoProof, OwnProof, OtherProof };
+  struct TCase {
+    const char* Road;
+    const char* Method;
+    std::string Target;  // "{id}" stands for the session's id
+    std::string Body;
+    TCookies Cookies;
+    TProof Proof;
+    bool ForeignOrigin;
+    bool Effect;  // the road's effect on the session happened
+    int Status;
+  };
+  const std::string submit = "KV_TrackID_=0&KV_FormName=Main";
+  const std::string size = "KV_SessionID_={id}&KV_TrackID_=1&KV_width=640&KV_height=480";
+  const TCase cases[] = {
+      {"submit", "POST", "/$/", submit, OwnCookies, OwnProof, false, true, 200},
+      {"submit", "POST", "/$/", submit, OwnCookies, NoProof, false, false, 200},
+      {"submit", "POST", "/$/", submit, OwnCookies, OtherProof, false, false, 200},
+      {"submit", "POST", "/$/", submit, OwnCookies, NoProof, true, false, 200},
+      {"submit", "POST", "/$/", submit, OtherCookies, OwnProof, false, false, 200},
+      {"submit", "POST", "/$/", submit, NoCookies, OwnProof, true, false, 200},
+      {"submit", "GET", "/$/?" + submit, "", OwnCookies, NoProof, true, false, 200},
+      {"submit", "GET", "/$/?" + submit, "", OwnCookies, OwnProof, false, false, 200},
+      {"callback", "POST", "/$/callback", "callback=Main.Go", OwnCookies, OwnProof, false, true, 200},
+      {"callback", "GET", "/$/callback?callback=Main.Go", "", OwnCookies, OwnProof, false, true, 200},
+      {"callback", "POST", "/$/callback", "callback=Main.Go", OwnCookies, NoProof, true, false, 403},
+      {"callback", "GET", "/$/callback?callback=Main.Go", "", OwnCookies, OtherProof, true, false, 403},
+      {"callback", "POST", "/$/callback", "callback=Main.Go", OtherCookies, OwnProof, false, false, 403},
+      {"update", "POST", "/$/update", submit, OwnCookies, OwnProof, false, true, 200},
+      {"update", "POST", "/$/update", submit, OwnCookies, NoProof, true, false, 403},
+      {"update", "GET", "/$/update?" + submit, "", OwnCookies, NoProof, true, false, 403},
+      {"upload", "POST", "/$/upload", submit, OwnCookies, OwnProof, false, true, 200},
+      {"upload", "POST", "/$/upload", submit, OwnCookies, OtherProof, true, false, 403},
+      {"resize", "GET", "/$/resize?" + size, "", OwnCookies, OwnProof, false, true, 200},
+      {"resize", "GET", "/$/resize?" + size, "", OwnCookies, NoProof, true, false, 403},
+      {"resize", "GET", "/$/resize?" + size, "", NoCookies, OwnProof, false, false, 500},
+      {"resize", "GET", "/$/resize?" + size, "", OtherCookies, OwnProof, false, false, 500},
+      {"stop", "GET", "/$/stop/{id}", "", OwnCookies, OwnProof, false, true, 200},
+      {"stop", "GET", "/$/stop/{id}", "", OwnCookies, NoProof, true, false, 403},
+      {"stop", "POST", "/$/stop/{id}", "x=1", OwnCookies, OtherProof, true, false, 403},
+      {"start", "GET", "/$/start", "", OwnCookies, OwnProof, false, true, 200},
+      {"start", "GET", "/$/start", "", OwnCookies, NoProof, true, false, 200},
+      {"start", "GET", "/$/start", "", OwnCookies, OtherProof, true, false, 200},
+  };
+  for (const TCase& c : cases) {
+    TKVApplication* session = LiveSession(&TProbeForm::StaticClass());
+    const std::string id = session->AppID();
+    const std::string other = LiveSession()->AppID();
+    std::string target = KVStringReplace(c.Target, "{id}", id);
+    std::string body = KVStringReplace(c.Body, "{id}", id);
+    const std::string proof = c.Proof == OwnProof ? Proof(id) : c.Proof == OtherProof ? Proof(other) : "";
+    if (std::string_view(c.Method) == "POST")
+      body += proof;
+    else if (!proof.empty())
+      target += (target.find('?') == std::string::npos ? "?" : "&") + proof.substr(1);
+    THTTPHeaders headers = c.Cookies == NoCookies ? THTTPHeaders{} : CookiesOf(c.Cookies == OwnCookies ? id : other);
+    if (c.ForeignOrigin) {
+      headers.push_back({"Origin", "http://evil.example"});
+      headers.push_back({"Referer", "http://evil.example/attack.html"});
+    }
+    session->RegisterCallBack("Main.Go", [this](TStringList&) { Trace.push_back("callback"); });
+    Trace.clear();
+    const TExchange x = Send(c.Method, target, headers, body);
+    const std::string what = std::string(c.Road) + " " + c.Method + " " + target + " cookies " +
+                             std::to_string(c.Cookies) + " proof " + std::to_string(c.Proof) +
+                             (c.ForeignOrigin ? " foreign" : "");
+    TKVApplication* after = GSessions->LookUp(id);
+    const bool executed = std::find(Trace.begin(), Trace.end(), "execute:Main") != Trace.end();
+    const bool resized = std::find(Trace.begin(), Trace.end(), "resize:640x480") != Trace.end();
+    const bool effect = after == nullptr || executed || resized;
+    EXPECT_EQ(effect, c.Effect) << what;
+    EXPECT_EQ(x.Status(), c.Status) << what << ": " << x.Body();
+    if (after != nullptr && !c.Effect) {
+      EXPECT_EQ(after->TrackID, 0u) << what;
+    }
+    ExpectNothingHeld();
+    GSessions->Clear();
+  }
+}
+
+// Binding by tag, when the controller allows it, opens the tagged session in the browser that asks (its page and
+// its cookies) and executes nothing; a post, a tag of another name, and every road but the start never bind.
+TEST_F(KVServerRoad, ATagOpensItsSessionOnlyWhenAllowedAndExecutesNothing) {
+  TKVApplication* session = LiveSession(&TProbeForm::StaticClass());
+  const std::string id = session->AppID();
+  const std::string tag = session->TaggedSessionName();
+  const struct {
+    const char* Name;
+    bool Allowed;
+    const char* Method;
+    std::string Target;
+    bool Opens;
+  } cases[] = {
+      {"binding not allowed", false, "GET", "/?bind=" + tag, false},
+      {"allowed", true, "GET", "/?bind=" + tag + "&KV_FormName=Main&x=1", true},
+      {"a post", true, "POST", "/?bind=" + tag, false},
+      {"a name of its own choosing", true, "GET", "/?bind=attacker-chosen", false},
+      {"the stop road", true, "GET", "/$/stop/" + id + "?bind=" + tag, false},
+  };
+  for (const auto& c : cases) {
+    Controller->AllowBindByTag = c.Allowed;
+    Trace.clear();
+    const TExchange x = Send(c.Method, c.Target, {}, std::string_view(c.Method) == "POST" ? "KV_TrackID_=0" : "");
+    EXPECT_EQ(x.Cookie("KV_CustomTrackID") == id, c.Opens) << c.Name;
+    EXPECT_EQ(x.Body() == "page", c.Opens) << c.Name << ": " << x.Body();
+    EXPECT_EQ(std::count(Trace.begin(), Trace.end(), "execute:Main"), 0) << c.Name;
+    EXPECT_NE(GSessions->LookUp(id), nullptr) << c.Name;
+    EXPECT_EQ(session->TrackID, 0u) << c.Name;
+    ExpectNothingHeld();
+  }
+  Controller->AllowBindByTag = false;
+}
+
+// ---- what session replies carry -----------------------------------------------------------------------------------
+
+// A session's pages and replies are the user's alone and change with every request: no cache keeps them, no page of
+// another origin frames them (unless the application allows it), and each cookie comes once.
+TEST_F(KVServerRoad, SessionRepliesAreNeitherStoredNorFramedAndSetEachCookieOnce) {
+  for (const bool allowFraming : {false, true}) {
+    Controller->AllowFraming = allowFraming;
+    const std::string id = LiveSession()->AppID();
+    const std::string token = Proof(id);
+    const struct {
+      const char* Road;
+      const char* Method;
+      std::string Target;
+      std::string Body;
+    } roads[] = {
+        {"start", "GET", "/$/", ""},
+        {"submit", "POST", "/$/", "KV_TrackID_=1&KV_FormName=Main" + token},
+        {"submit out of step", "POST", "/$/", "KV_TrackID_=0&KV_FormName=Main" + token},
+        {"page shown again", "GET", "/$/", ""},
+        {"callback", "POST", "/$/callback", "x=1" + token},
+        {"refused", "POST", "/$/update", "x=1"},
+    };
+    GSessions->LookUp(id)->TrackID = 1;
+    for (const auto& road : roads) {
+      const THTTPHeaders cookies = road.Road == std::string("start") ? THTTPHeaders{} : CookiesOf(id, 1);
+      const TExchange x = Send(road.Method, road.Target, cookies, road.Body);
+      const std::string what = std::string(road.Road) + (allowFraming ? " (framing allowed)" : "");
+      EXPECT_EQ(x.Header("Cache-Control"), "no-store") << what;
+      EXPECT_DOUBLE_EQ(x.Response->Expires, kNow - 1) << what << ": nothing ahead";
+      EXPECT_EQ(x.Header("Content-Security-Policy"), allowFraming ? "" : "frame-ancestors 'self'") << what;
+      EXPECT_EQ(x.Header("X-Frame-Options"), allowFraming ? "" : "SAMEORIGIN") << what;
+      std::set<std::string> names;
+      const std::vector<std::string> lines = x.Reply().HeaderValues("Set-Cookie");
+      for (const std::string& line : lines) names.insert(line.substr(0, line.find('=')));
+      EXPECT_EQ(names.size(), lines.size()) << what << ": a cookie set twice";
+    }
+  }
+  Controller->AllowFraming = false;
+  // Files that are the same for everyone stay cacheable.
+  EXPECT_EQ(Get("/$/gfx/Tp.gif").Header("Cache-Control"), "");
+}
+
+// Clients see the framework's own texts only: a client the framework cannot make a session for still gets the
+// time-out page when its session is gone, and an error of the run-time layer (whose text may name the server's
+// files or repeat request data) reaches the log, while the page says something general.
+TEST_F(KVServerRoad, ClientsSeeOnlyTheFrameworksOwnTexts) {
+  const TExchange stop = Dispatch(*Server, BrowserRequest("GET", "/$/stop/gone?KV_Token=x", CookiesOf("gone"), {},
+                                                          "curl/8.0", kPeer));
+  EXPECT_EQ(stop.Status(), 500);
+  EXPECT_EQ(stop.Body().find(RSUnknownBrowserType), std::string::npos) << stop.Body();
+  EXPECT_NE(stop.Body().find("time-out"), std::string::npos) << stop.Body();
+
+  std::vector<std::string> warnings;
+  GWarningProc = [&warnings](const std::string& AMsg) { warnings.push_back(AMsg); };
+  gProbe.RenderFailure = [] { throw EFOpenError("Cannot open file \"/srv/app/secret.cfg\""); };
+  const std::string id = LiveSession()->AppID();
+  const TExchange x = Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=0&KV_FormName=Main" + Proof(id));
+  GWarningProc = nullptr;
+  EXPECT_EQ(x.Status(), 500);
+  EXPECT_EQ(x.Body().find("secret"), std::string::npos) << x.Body();
+  EXPECT_NE(x.Body().find(RSUnexpectedError), std::string::npos) << x.Body();
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("/srv/app/secret.cfg"), std::string::npos) << warnings[0];
+}
+
 // ---- submits on a live session ----------------------------------------------------------------------------------------
 
 TEST_F(KVServerRoad, ASubmitRunsOnTheLockedSessionAndDropsValuesOfAnotherForm) {
@@ -489,12 +700,12 @@ TEST_F(KVServerRoad, ASubmitRunsOnTheLockedSessionAndDropsValuesOfAnotherForm) {
   TKVApplication* session = LiveSession();
   session->TrackID = 3;
   const std::string id = session->AppID();
-  Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=3&KV_FormName=Main&x=1");
+  Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=3&KV_FormName=Main&x=1" + Proof(id));
   EXPECT_EQ(Trace, (std::vector<std::string>{"execute:Main"}));
-  EXPECT_EQ(gProbe.Params, "KV_TrackID_=3\r\nKV_FormName=Main\r\nx=1\r\n");
+  EXPECT_EQ(gProbe.Params, "KV_TrackID_=3\r\nKV_FormName=Main\r\nx=1\r\n") << "the proof is no posted value";
   EXPECT_TRUE(gProbe.SessionLocked);
   Trace.clear();
-  Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=4&KV_FormName=Other&x=1");
+  Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=4&KV_FormName=Other&x=1" + Proof(id));
   EXPECT_EQ(Trace, (std::vector<std::string>{"execute:Main"}));
   EXPECT_EQ(gProbe.Params, "");
   ExpectNothingHeld();
@@ -505,27 +716,24 @@ TEST_F(KVServerRoad, ASubmitRunsOnTheLockedSessionAndDropsValuesOfAnotherForm) {
 TEST_F(KVServerRoad, APostedValueWithALineBreakStaysOneValue) {
   Controller->CharSet = "UTF-8";
   const std::string id = LiveSession()->AppID();
-  Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=0&KV_FormName=Main&note=a%0D%0AKV_FormName%3Devil");
+  Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=0&KV_FormName=Main&note=a%0D%0AKV_FormName%3Devil" + Proof(id));
   EXPECT_EQ(gProbe.ParamCount, 3);
   EXPECT_EQ(gProbe.Note, "a\r\nKV_FormName=evil");
 }
 
-TEST_F(KVServerRoad, TrackIdsOutsideTheirRangeFailOrCountZeroByCommand) {
+// A number from a request outside its range is as malformed as text that is none: it counts 0, and no client ever
+// sees a range error's text.
+TEST_F(KVServerRoad, TrackIdsOutsideTheirRangeCountAsMalformed) {
   const std::string id = LiveSession()->AppID();
-  const struct {
-    const char* Target;
-    int Status;
-    std::vector<std::string> Trace;
-  } cases[] = {
-      {"/$/", 500, {}},
-      {"/$/callback", 500, {}},
-      {"/$/update", 200, {"execute:Main"}},
-  };
-  for (const auto& c : cases) {
-    Trace.clear();
-    const TExchange x = Send("POST", c.Target, CookiesOf(id), "KV_TrackID_=4294967296");
-    EXPECT_EQ(x.Status(), c.Status) << c.Target;
-    EXPECT_EQ(Trace, c.Trace) << c.Target;
+  for (const char* target : {"/$/", "/$/callback", "/$/update"}) {
+    for (const char* track : {"4294967296", "-1", "99999999999999999999", "x"}) {
+      Trace.clear();
+      const TExchange x = Send("POST", target, CookiesOf(id), std::string("KV_TrackID_=") + track + Proof(id));
+      EXPECT_EQ(x.Status(), 200) << target << " " << track;
+      EXPECT_EQ(Trace, std::vector<std::string>{"execute:Main"}) << target << " " << track;
+      EXPECT_EQ(x.Body().find("Range"), std::string::npos) << x.Body();
+      GSessions->LookUp(id)->TrackID = 0;
+    }
   }
   ExpectNothingHeld();
 }
@@ -600,7 +808,7 @@ TEST_F(KVServerRoad, EveryRoadReleasesTheSessionItHolds) {
     const std::string id = LiveSession(c.Form)->AppID();
     gProbe.ExecFailure = c.ExecFailure;
     gProbe.RenderFailure = c.RenderFailure;
-    const TExchange x = Send("POST", c.Target, CookiesOf(id), "KV_TrackID_=0&KV_FormName=Main");
+    const TExchange x = Send("POST", c.Target, CookiesOf(id), "KV_TrackID_=0&KV_FormName=Main" + Proof(id));
     EXPECT_EQ(x.Status(), c.Status) << c.Name;
     ExpectNothingHeld();
   }
@@ -644,13 +852,24 @@ TEST_F(KVServerRoad, ARawResponderWorksOnTheBrowsersSessionUnderItsLock) {
 
 // ---- failures ------------------------------------------------------------------------------------------------------------
 
-TEST_F(KVServerRoad, AnUnknownCommandIsAServerErrorWithItsTextEscaped) {
-  const TExchange x = Get("/$/%3Cimg%20src=x%20onerror=alert(1)%3E");
-  EXPECT_EQ(x.Status(), 500);
-  EXPECT_EQ(x.Reply().Reason, "Server error");
-  EXPECT_EQ(x.Header("Pragma"), "no-cache");
-  EXPECT_EQ(x.Body().find("<IMG"), std::string::npos);
-  EXPECT_NE(x.Body().find("Unrecognized Command: : &lt;IMG SRC=X ONERROR=ALERT(1)&gt;:"), std::string::npos);
+// The page of an unknown command says so in the framework's own words; what the client sent goes to the log only.
+TEST_F(KVServerRoad, AnUnknownCommandIsAServerErrorThatRepeatsNothingTheClientSent) {
+  std::vector<std::string> lines;
+  GLogProcedure = [&lines](const std::string& AMsg, bool) { lines.push_back(AMsg); };
+  Controller->MakeGUIActive();
+  for (const char* word : {"%3Cimg%20src=x%20onerror=alert(1)%3E", "a%00b%0d%0aX-Evil:%201"}) {
+    const TExchange x = Get(std::string("/$/") + word);
+    EXPECT_EQ(x.Status(), 500);
+    EXPECT_EQ(x.Reply().Reason, "Server error");
+    EXPECT_EQ(x.Header("Pragma"), "no-cache");
+    EXPECT_NE(x.Body().find("Unrecognized Command"), std::string::npos) << x.Body();
+    for (const char* echo : {"IMG", "img", "EVIL"})
+      EXPECT_EQ(x.Body().find(echo), std::string::npos) << word << ": " << x.Body();
+    EXPECT_EQ(x.Body().find('\0'), std::string::npos);
+  }
+  Server->LogQueue().Drain();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0].find("<IMG SRC=X ONERROR=ALERT(1)>"), std::string::npos) << "the log keeps the word";
 }
 
 TEST_F(KVServerRoad, TheMessageUnitWritesTheErrorPageWhenItIsThere) {
@@ -665,7 +884,7 @@ TEST_F(KVServerRoad, TheMessageUnitWritesTheErrorPageWhenItIsThere) {
   };
   EXPECT_EQ(Get("/$/foo").Body(), "template page");
   EXPECT_EQ(name, "Error");
-  EXPECT_EQ(message, "Unrecognized Command: : FOO:");
+  EXPECT_EQ(message, "Unrecognized Command");
   EXPECT_TRUE(withException);
 }
 
@@ -677,7 +896,7 @@ TEST_F(KVServerRoad, OnExceptionDecidesWhetherTheServerErrorReplyIsWritten) {
       Handled = handle;
     };
     const TExchange x = Get("/$/foo");
-    EXPECT_EQ(seen, "Unrecognized Command: : FOO:");
+    EXPECT_EQ(seen, "Unrecognized Command");
     EXPECT_EQ(x.Status(), handle ? 200 : 500);
   }
 }
@@ -886,7 +1105,7 @@ TEST_F(KVServerRoadAuth, AStopWithWrongCredentialsEndsTheSession) {
   const std::string id = LiveSession()->AppID();
   THTTPHeaders headers = CookiesOf(id);
   headers.push_back({"Authorization", "Basic dTp4"});
-  ExpectAuthFailed(Get("/$/stop/" + id, headers));
+  ExpectAuthFailed(Get("/$/stop/" + id + "?" + Proof(id).substr(1), headers));
   EXPECT_EQ(GSessions->LookUp(id), nullptr);
   ExpectNothingHeld();
 }

@@ -94,14 +94,27 @@ TEST_F(SessionCookiesTest, TheEndingCookieReplacesTheLiveOneOnItsOwnPath) {
   TMemoryWebRequest request("GET", "/$/");
   TMemoryWebResponse reply(request);
   SetAppCookies(*session, reply);
+  const std::string livePath = reply.Cookies[0].Path;
   AddExpiredSessionCookie(*session, reply);
-  ASSERT_EQ(reply.Cookies.Count(), 4);
-  const TCookie& live = reply.Cookies[0];
-  const TCookie& ending = reply.Cookies[3];
-  EXPECT_EQ(live.Path, "/shop//" + session->AppID() + "/");
-  EXPECT_EQ(ending.Name, live.Name);
-  EXPECT_EQ(ending.Path, live.Path);
+  // A reply sets each cookie once: the ending cookie takes the live one's place.
+  ASSERT_EQ(reply.Cookies.Count(), 3);
+  const TCookie& ending = reply.Cookies[0];
+  EXPECT_EQ(livePath, "/shop//" + session->AppID() + "/");
+  EXPECT_EQ(ending.Name, "Korvella_MyShopApp");
+  EXPECT_EQ(ending.Path, livePath);
   EXPECT_DOUBLE_EQ(ending.Expires, NowUTC() - 998);
+}
+
+TEST_F(SessionCookiesTest, SettingTheCookiesAgainReplacesThemInTheReply) {
+  TKVApplication* session = RegisteredSession();
+  TMemoryWebRequest request("GET", "/$/");
+  TMemoryWebResponse reply(request);
+  SetAppCookies(*session, reply);
+  session->TrackID = 3;
+  SetAppCookies(*session, reply);
+  reply.SendResponse();
+  EXPECT_EQ(reply.Captured().HeaderValues("Set-Cookie").size(), 3u);
+  EXPECT_EQ(reply.Cookies[0].Value, session->AppID() + "_3") << "the later value wins";
 }
 
 TEST_F(SessionCookiesTest, TheHigherOfPostedAndCookieTrackIdWins) {
@@ -170,11 +183,26 @@ TEST_F(SessionCookiesTest, TheCookieCheckGuardsEveryCommandButAFreshStartAndAuth
   }
 }
 
-TEST_F(SessionCookiesTest, ASizeReportNamesItsSessionInTheFields) {
-  auto request = Request("POST", "/$/resize", "", "KV_SessionID_=posted-id&KV_TrackID_=4");
-  TKVRequestIDs ids = Extract(icResize, *request);
-  EXPECT_EQ(ids.SessionID, "posted-id");
-  EXPECT_EQ(ids.TrackID, "4");
+// A size report names its session in its fields; the name counts only for the browser whose cookies hold that
+// session, so that a page of another site cannot resize a session it learnt the id of.
+TEST_F(SessionCookiesTest, ASizeReportNamesItsSessionInTheFieldsOnlyForThatSessionsBrowser) {
+  const struct {
+    const char* Label;
+    const char* Cookies;
+    const char* Expected;
+  } cases[] = {
+      {"the session's own cookie", "Korvella_MyShopApp=posted-id_4", "posted-id"},
+      {"in another case", "Korvella_MyShopApp=POSTED-ID_4", "posted-id"},
+      {"no cookie", "", ""},
+      {"another session's cookie", "Korvella_MyShopApp=other-id_4", ""},
+      {"only the id cookie", "KV_CustomTrackID=posted-id", ""},
+  };
+  for (const auto& c : cases) {
+    auto request = Request("POST", "/$/resize", c.Cookies, "KV_SessionID_=posted-id&KV_TrackID_=4");
+    const TKVRequestIDs ids = Extract(icResize, *request);
+    EXPECT_EQ(ids.SessionID, c.Expected) << c.Label;
+    EXPECT_EQ(ids.TrackID, "4") << c.Label;
+  }
   Controller->AllowMultipleSessionsPerUser = true;
   auto multiple = Request("POST", "/$/resize", "KV_CustomTrackID=cookie-id", "KV_SessionID_=posted-id&KV_TrackID_=4");
   EXPECT_EQ(Extract(icResize, *multiple).SessionID, "cookie-id");
@@ -197,22 +225,41 @@ TEST_F(SessionCookiesTest, WithSeveralSessionsPerUserTheIdComesFromItsOwnCookie)
   EXPECT_EQ(Extract(icSession, *request).SessionID, "mine");
 }
 
-TEST_F(SessionCookiesTest, BindJoinsTheTaggedSessionOnlyOnAReadingRequest) {
+TEST_F(SessionCookiesTest, BindJoinsTheTaggedSessionOnlyWhenAllowedAndOnlyOnAReadingStart) {
   TKVApplication* tagged = RegisteredSession();
   ASSERT_TRUE(tagged->SetTaggedSessionName("viewer-7f3a"));
+  auto off = Request("GET", "/$/?bind=viewer-7f3a", "");
+  const TKVRequestIDs refused = Extract(icStart, *off);
+  EXPECT_EQ(refused.SessionID, "") << "binding is off unless the controller allows it";
+  EXPECT_FALSE(refused.Bound);
+
+  Controller->AllowBindByTag = true;
   AdvanceMinutes(5);
   auto get = Request("GET", "/$/?bind=VIEWER-7F3A", "");
-  EXPECT_EQ(Extract(icStart, *get).SessionID, tagged->AppID());
+  const TKVRequestIDs bound = Extract(icStart, *get);
+  EXPECT_EQ(bound.SessionID, tagged->AppID());
+  EXPECT_TRUE(bound.Bound) << "the road opens the session, it executes nothing";
   EXPECT_EQ(tagged->LastAccess(), gSessionClock.load()) << "found through bind counts as access";
   EXPECT_TRUE(tagged->TryLock()) << "and the session is not left locked";
   tagged->Unlock();
 
-  auto post = Request("POST", "/$/?bind=viewer-7f3a", "KV_CookieCheck_=Enabled", "KV_TrackID_=0");
-  EXPECT_EQ(Extract(icStart, *post).SessionID, "") << "a post does not bind";
-  auto unknown = Request("GET", "/$/?bind=viewer", "");
-  EXPECT_EQ(Extract(icStart, *unknown).SessionID, "") << "no session answers to a part of the name";
-  auto byId = Request("GET", "/$/?bind=" + tagged->AppID(), "");
-  EXPECT_EQ(Extract(icStart, *byId).SessionID, "") << "a tagged session no longer answers to its id";
+  const struct {
+    const char* Label;
+    const char* Method;
+    std::string Target;
+    TKVIdCommand Command;
+  } ignored[] = {
+      {"a post does not bind", "POST", "/$/?bind=viewer-7f3a", icStart},
+      {"no session answers to a part of the name", "GET", "/$/?bind=viewer", icStart},
+      {"a tagged session does not answer to its id", "GET", "/$/?bind=" + tagged->AppID(), icStart},
+      {"no road on a live session binds", "GET", "/$/stop/x?bind=viewer-7f3a", icSession},
+  };
+  for (const auto& c : ignored) {
+    auto request = Request(c.Method, c.Target, "KV_CookieCheck_=Enabled", "KV_TrackID_=0");
+    const TKVRequestIDs ids = Extract(c.Command, *request);
+    EXPECT_EQ(ids.SessionID, "") << c.Label;
+    EXPECT_FALSE(ids.Bound) << c.Label;
+  }
 }
 
 TEST_F(SessionCookiesTest, ATamperedOrStaleIdFindsNoSession) {

@@ -118,6 +118,46 @@ TEST_F(SessionsTest, ASecondRequestWaitsForTheFirstWithoutBlockingTheRegistry) {
   EXPECT_FALSE(gotItEarly.load());
 }
 
+// A request that finds its session busy sleeps on the session's own lock; the registry lets only so many queue
+// behind one session and tells the next that the session is busy, at once.
+TEST_F(SessionsTest, OnlyTheAllowedNumberOfRequestsQueueBehindABusySession) {
+  TKVApplication* session = RegisteredSession();
+  const std::string id = session->AppID();
+  TKVSessionLock holder(GSessions->LookupAndLock(id));
+  std::atomic<int> served{0};
+  std::vector<std::thread> queued;
+  for (int i = 0; i < 2; ++i)
+    queued.emplace_back([&] {
+      bool busy = true;
+      TKVSessionLock lock(GSessions->LookupAndLockQueued(id, 2, busy));
+      if (lock && !busy) ++served;
+    });
+  for (int i = 0; i < 2000 && session->LockWaiters() < 2; ++i) Sleep(1);
+  bool busy = false;
+  EXPECT_EQ(OnOtherThread([&] { return GSessions->LookupAndLockQueued(id, 2, busy); }), nullptr);
+  EXPECT_TRUE(busy) << "a third request is not queued";
+  EXPECT_EQ(served.load(), 0);
+  holder.Unlock();
+  for (std::thread& thread : queued) thread.join();
+  EXPECT_EQ(served.load(), 2) << "the queued requests get the session in turn";
+  EXPECT_FALSE(LockedElsewhere(session));
+}
+
+// The waiting thread holds on to the lock itself, not to the session: a session that ends while a request waits
+// for it is simply gone for that request.
+TEST_F(SessionsTest, ARequestWaitingForASessionThatEndsMeanwhileGetsNothing) {
+  TKVApplication* session = RegisteredSession();
+  const std::string id = session->AppID();
+  TKVSessionLock holder(GSessions->LookupAndLock(id));
+  auto waiter = std::async(std::launch::async, [&id] { return GSessions->LookupAndLock(id); });
+  for (int i = 0; i < 2000 && session->LockWaiters() < 1; ++i) Sleep(1);
+  TKVApplication* ending = holder.Release();
+  GSessions->Remove(ending);
+  ending->Unlock();
+  FreeSession(ending);
+  EXPECT_EQ(waiter.get(), nullptr);
+}
+
 TEST_F(SessionsTest, TheGuardMarksAccessAndUnlocksOnEveryRoad) {
   TKVApplication* session = RegisteredSession();
   AdvanceMinutes(3);
@@ -144,9 +184,10 @@ TEST_F(SessionsTest, TheGuardMarksAccessAndUnlocksOnEveryRoad) {
 TEST_F(SessionsTest, TaggedNamesFindOneSessionInAnyCaseAndNeverTwo) {
   TKVApplication* session = RegisteredSession();
   TKVApplication* other = RegisteredSession();
+  const std::string otherTag = other->TaggedSessionName();
   EXPECT_TRUE(session->SetTaggedSessionName("Report-Viewer"));
   EXPECT_FALSE(other->SetTaggedSessionName("report-viewer")) << "the name already leads to a session";
-  EXPECT_EQ(other->TaggedSessionName(), other->AppID());
+  EXPECT_EQ(other->TaggedSessionName(), otherTag);
   {
     TKVSessionLock found(GSessions->LookupByTaggedNameAndLock("REPORT-VIEWER"));
     EXPECT_EQ(found.Get(), session);
@@ -163,7 +204,8 @@ TEST_F(SessionsTest, TaggedNamesFindOneSessionInAnyCaseAndNeverTwo) {
   late->Unlock();
   GSessions->AddSessionAndLock(clash.get());
   clash->Unlock();
-  EXPECT_EQ(clash->TaggedSessionName(), clash->AppID()) << "the later one falls back to its id";
+  EXPECT_NE(UpperCase(clash->TaggedSessionName()), "LATE-NAME") << "the later one gets a random name of its own";
+  EXPECT_EQ(clash->TaggedSessionName().size(), 28u);
   clash.release();
 
   EXPECT_TRUE(GSessions->Terminate(session->AppID()));
@@ -227,11 +269,15 @@ TEST_F(SessionsTest, TheListSnapshotHoldsTheRegistryUntilReleased) {
   RegisteredSession();
   const std::vector<TKVApplication*>& all = GSessions->LockList();
   EXPECT_EQ(all.size(), 2u);
-  auto waiting = std::async(std::launch::async, [] { return GSessions->Count(); });
+  auto waiting = std::async(std::launch::async, [] {
+    std::vector<TKVApplication*> sessions;
+    GSessions->GetList(sessions);
+    return sessions.size();
+  });
   EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout)
       << "another thread waits for the registry while the list is held";
   GSessions->UnLockList();
-  EXPECT_EQ(waiting.get(), 2);
+  EXPECT_EQ(waiting.get(), 2u);
   std::vector<TKVApplication*> copy;
   GSessions->GetList(copy);
   EXPECT_EQ(copy.size(), 2u);

@@ -8,6 +8,8 @@ export const kMainHeading = 'Korvella demo';
 
 // Opens "/" in a new page of the context and waits, touching nothing, until the main form's page is there. Answers
 // the page and the posts it sent (path and body), so that a test can tell what the size probe sent.
+export { waitForMainPage };
+
 export async function openMainPage(context) {
   const page = await context.newPage();
   page.setDefaultTimeout(kStepTimeoutMs);
@@ -21,40 +23,47 @@ export async function openMainPage(context) {
   return { page, posts };
 }
 
-// Waits for the main page; a page that never becomes it (an error page, say) is quoted in the failure.
+// Waits for the main page (its heading label, and the page's start-up code run); a page that never becomes it (an
+// error page, say) is quoted in the failure.
 async function waitForMainPage(page) {
   try {
-    await page.locator('h1', { hasText: kMainHeading }).waitFor();
+    await page.locator('#HEADINGLABEL', { hasText: kMainHeading }).waitFor();
+    await page.waitForFunction(() => typeof TASKEDITKVCL == 'object' && TASKEDITKVCL != null);
+    // The page reports the window it was laid out in once it has loaded; a submit meanwhile would be refused.
+    await page.waitForFunction(() => performance.timing.loadEventEnd > 0 && !kvSizeReportTimer && !GSubmitting);
   } catch (error) {
     const shown = await page.locator('body').innerText({ timeout: 1_000 }).catch(() => '(no page)');
     throw new Error(`the main page did not appear; the browser shows: ${shown.slice(0, 400)}`, { cause: error });
   }
 }
 
-// Reads what the main page shows: session id, submit count, window size as the server received it, and the track id
-// the page will post.
+// Reads what the main page shows: session id, submit count, window size as the server received it, the to-do list
+// (its lines, count and status), and the track id the page will post.
 export async function readMainPage(page) {
   return page.evaluate(() => {
-    const text = document.body.innerText;
-    const number = (pattern) => {
-      const match = pattern.exec(text);
+    const text = (id) => document.getElementById(id)?.textContent ?? '';
+    const number = (id, pattern) => {
+      const match = pattern.exec(text(id));
       return match ? Number(match[1]) : NaN;
     };
-    const size = /Window: (-?\d+) x (-?\d+)/.exec(text);
+    const size = /Window: (-?\d+) x (-?\d+)/.exec(text('WINDOWLABEL'));
     const trackField = document.querySelector('form[name="SubmitForm"] input[name="KV_TrackID_"]');
     return {
-      session: document.querySelector('code')?.textContent ?? '',
-      submits: number(/Submits: (\d+)/),
+      session: (/Session: (\S+)/.exec(text('SESSIONLABEL')) ?? [])[1] ?? '',
+      submits: number('SUBMITSLABEL', /Submits: (\d+)/),
       width: size ? Number(size[1]) : NaN,
       height: size ? Number(size[2]) : NaN,
+      tasks: (document.getElementById('TASKLIST')?.innerText ?? '').split('\n').filter((line) => line !== ''),
+      count: text('COUNTLABEL'),
+      status: text('STATUSLABEL'),
       trackID: trackField ? Number(trackField.value) : NaN,
     };
   });
 }
 
-// Presses the page's submit button and waits until the page that answers it has loaded.
+// Presses the page's Add button (a full submit) and waits until the page that answers it has loaded.
 export async function submitMainPage(page) {
-  await Promise.all([page.waitForNavigation(), page.locator('form[name="SubmitForm"] input[type="submit"]').click()]);
+  await Promise.all([page.waitForNavigation(), page.locator('#ADDBUTTON').click()]);
   await waitForMainPage(page);
 }
 

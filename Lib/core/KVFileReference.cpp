@@ -1,11 +1,10 @@
 // The file reference: a file name resolved against the content and files folders, or a URL.
-#include "Lib/server/KVFileReference.h"
+#include "Lib/core/KVFileReference.h"
 
 #include <algorithm>
 
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVUtils.h"
-#include "Lib/server/KVServerControllerBase.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -15,7 +14,10 @@ namespace {
 
 constexpr std::string_view kFilesFolder = "FILES/";
 
-bool AtRunTime() { return gServerController != nullptr && !gServerController->GetDesignMode(); }
+// The folders come from the server controller, through the settings it shows the layers below it.
+const IKVControllerSettings* Settings() noexcept { return ServerControllerSettings(); }
+
+bool AtRunTime() { return Settings() != nullptr && !Settings()->GetDesigning(); }
 
 // A name below some folder that stays there: no "." or ".." component, no NUL, not absolute.
 bool StaysBelow(std::string_view AName) {
@@ -93,8 +95,8 @@ void TKVFileReference::AssignTo(TPersistent* Dest) const {
 std::string TKVFileReference::Location(const std::string& /*AURLBase*/) const {
   const std::string name = Filename();
   if (name.empty()) return FURL;
-  const std::string contentPath = gServerController != nullptr ? gServerController->ContentPath() : std::string();
-  const std::string filesDir = gServerController != nullptr ? gServerController->FilesDir() : std::string();
+  const std::string contentPath = Settings() != nullptr ? Settings()->GetContentPath() : std::string();
+  const std::string filesDir = Settings() != nullptr ? Settings()->GetFilesDir() : std::string();
   std::string folderPart = ExtractFilePath(name);
   const bool absolute = IsAbsolutePath(folderPart);
 
@@ -106,11 +108,11 @@ std::string TKVFileReference::Location(const std::string& /*AURLBase*/) const {
 
 std::string TKVFileReference::QualifiedPath() const {
   const std::string name = Filename();
-  if (name.empty() || gServerController == nullptr) return {};
+  if (name.empty() || Settings() == nullptr) return {};
   const std::size_t at = UpperCase(name).find(kFilesFolder);
   const std::string part = at != std::string::npos ? name.substr(at + kFilesFolder.size()) : ExtractFileName(name);
   std::string file;
-  if (!TryResolveContained(gServerController->FilesDir(), part, file)) return {};
+  if (!TryResolveContained(Settings()->GetFilesDir(), part, file)) return {};
   return file;
 }
 

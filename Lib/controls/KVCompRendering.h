@@ -1,0 +1,41 @@
+// What the renderers of the control library share: the browser a rendering is for, the style text of a text
+// alignment, and the hot-key caption of buttons. Internal to the library.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "Lib/core/KVTypes.h"
+#include "Lib/forms/KVColor.h"
+#include "platform/controls/Controls.h"
+
+namespace korvella {
+
+class TKVCompContext;
+class TKVPageContext40;
+
+// The browser the rendering is for: the context's session's, Internet Explorer without a session (the browser the
+// controls' style texts fall back to).
+TKVBrowser RenderBrowser(const TKVCompContext* AContext);
+TKVBrowser RenderBrowser(const TKVPageContext40* APageContext);
+
+// "text-align:left;", "text-align:right;" or "text-align:center;".
+std::string_view TextAlignStyle(TAlignment AAlignment);
+
+// AName ASeparator RGB text AEnd for a colour that is set, else nothing: "background-color:#FF0000;".
+std::string ColorStyle(std::string_view AName, TKVColor AColor, std::string_view ASeparator = ":",
+                       std::string_view AEnd = ";");
+
+// The caption of a button with a hot key, as HTML: the first occurrence of AHotKey (ignoring ASCII case) in the raw
+// caption is underlined with the key as AHotKey spells it, and each piece is escaped (line breaks converted), so an
+// escape sequence is never cut. Without an occurrence, the escaped caption.
+std::string HotKeyCaption(std::string_view ACaption, std::string_view AHotKey);
+
+// The page's check of a required field before a submit: the control named AHTMLName must not be empty; the message
+// names AFriendlyName.
+void AddRequiredValidation(TKVCompContext* AContext, const std::string& AHTMLName, const std::string& AFriendlyName);
+
+// The number of characters of a UTF-8 text (its lead bytes).
+std::size_t CharacterCount(std::string_view AText);
+
+}  // namespace korvella

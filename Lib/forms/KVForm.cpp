@@ -1,0 +1,783 @@
+// The HTML 4.0 page form (see KVForm.h): its settings, the whole page and the asynchronous reply it renders, and the
+// processing of the requests its page sends.
+#include "Lib/forms/KVForm.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "Lib/core/KVException.h"
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVProtocol.h"
+#include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVSystem.h"
+#include "Lib/core/KVUtils.h"
+#include "Lib/forms/KVBaseHTMLControl.h"
+#include "Lib/forms/KVContainerLayout.h"
+#include "Lib/forms/KVControl.h"
+#include "Lib/forms/KVFormSession.h"
+#include "Lib/forms/KVProgressIndicator.h"
+#include "platform/controls/Forms.h"
+#include "platform/rtl/Escape.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace korvella {
+
+namespace {
+
+// ---- exact texts ------------------------------------------------------------------------------------------------
+
+constexpr std::string_view kCRLF = "\r\n";
+constexpr std::string_view kReleaseLock = "ReleaseLock();";
+constexpr std::string_view kStaticInit = "StaticInit();";
+constexpr std::string_view kActivateLockOn = "GActivateLock = true;";
+constexpr std::string_view kActivateLockOff = "GActivateLock = false;";
+constexpr std::string_view kInitRects = "InitRects(%d, %d);";
+constexpr std::string_view kInitObjects = "InitKVCLObjects();";
+constexpr std::string_view kPageScripts[] = {"/js/KVCommon.js", "/js/KVCL.js", "/js/KVAjax.js"};
+constexpr std::string_view kMarginFix =
+    "if (document.body.leftMargin < 0 && document.body.topMargin < 0) {\r\n  document.body.leftMargin = 0;\r\n"
+    "  document.body.topMargin = 0;\r\n}";
+
+constexpr std::string_view kXPThemeMeta = "<META HTTP-EQUIV=\"MSThemeCompatible\" Content=\"";
+constexpr std::string_view kGeneratorMeta = "<META Name=\"GENERATOR\" content=\"Korvella v";
+constexpr std::string_view kViewportMeta =
+    "<meta name=\"viewport\" content=\"width=320; initial-scale=1.0; maximum-scale=1.0; user-scalable=0;\"/>";
+constexpr std::string_view kImageToolbarMeta = "<META HTTP-EQUIV=\"imagetoolbar\" CONTENT=\"no\">";
+constexpr std::string_view kExpiresMeta = "<META HTTP-EQUIV=\"Expires\" CONTENT=\"-1\">";
+constexpr std::string_view kStyleSheetOpen =
+    "<div id=\"submitform_stylesheet\"><link rel=\"stylesheet\" type=\"text/css\" href=\"";
+constexpr std::string_view kStyleSheetClose = "\"></div>";
+
+constexpr std::string_view kLockerOpen = "createKVLocker(\"";
+constexpr std::string_view kLockerClose = "\");";
+constexpr std::string_view kActivateLock = "ActivateLock();";
+constexpr std::string_view kLoadingImage = "/gfx/loading.gif";
+constexpr std::string_view kResizeFrameStyle = "position: absolute; left: -1000px; top: -1000px;";
+
+constexpr std::string_view kScriptOpen = "<script language=\"Javascript\">";
+constexpr std::string_view kScriptClose = "</script>";
+constexpr std::string_view kNoProgressScripts =
+    "<script language=\"Javascript\">var PreScript=false; PostScript=false;</script>";
+constexpr std::string_view kNoAsyncProgressScripts =
+    "<script language=\"Javascript\">var PreAsyncScript=false; PostAsyncScript=false;</script>";
+
+// The default action (Enter in an edit) submits through the framework: the first submit element of the form the
+// event came from names the submit, else the form's default action runs. Written for every current browser (the
+// event of the window, its target or source element, the form's elements); a failure inside is reported
+// asynchronously, so the handler still answers false and the browser never submits the bare form by itself.
+constexpr std::string_view kDefaultSubmitWithHandler =
+    "function FormDefaultSubmit()\r\n{ \r\n  try {\r\n    var ev = window.event;\r\n"
+    "    var form = ev ? (ev.target || ev.srcElement) : null;\r\n"
+    "    var items = form ? (form.elements || form.all) : null;\r\n    var i;\r\n"
+    "    for (i = 0; items && i < items.length; i++) {\r\n"
+    "      if (items[i].type == \"submit\") {\r\n"
+    "        SubmitClickConfirm(items[i].name, \"default\", true, \"\");\r\n        return false;\r\n      }\r\n"
+    "    }\r\n    SubmitClickConfirm(\"\", \"default\", true, \"\");\r\n"
+    "  } catch (e) {\r\n    setTimeout(function () { throw e; }, 0);\r\n  }\r\n  return false;\r\n}";
+constexpr std::string_view kDefaultSubmitWithout = "function FormDefaultSubmit()\r\n{return false;}";
+constexpr std::string_view kPartialUpdate = "var GIsPartialUpdate=false;";
+constexpr std::string_view kTopFunction = "function KVTop(){return window;}";
+constexpr std::string_view kActiveControlGlobal = "var GActiveControl = null;";
+constexpr std::string_view kFocusCode =
+    "if (GActiveControl) { var xElem; xElem = FindFocus(GActiveControl); if (xElem != null) { xElem.focus();}}";
+constexpr std::string_view kHistoryForward = "history.go(1);";
+constexpr int kDefaultResizeTimeout = 1000;
+
+constexpr std::string_view kHiddenPrefix = "HIDDEN_";
+constexpr std::string_view kActionField = "KV_Action";
+constexpr std::string_view kActionParamField = "KV_ActionParam";
+constexpr std::string_view kFormClassField = "KV_FormClass";
+constexpr std::string_view kDefaultParam = "default";
+constexpr std::string_view kPreScriptExtension = ".JS";
+constexpr std::string_view kFrameRectangleSuffix = "ParentRectangle";
+
+constexpr std::string_view kAsyncFormType = "KVFORM";
+constexpr std::string_view kNoSubmitComponent = "Cannot find submit component.";
+constexpr std::string_view kNoSubmitHandler = "Submit control (%s) does not have a handler.";
+constexpr std::string_view kTrappedExceptions = "The following exception%s occured\r\n%s";
+
+// ---- helpers ----------------------------------------------------------------------------------------------------
+
+IKVFormSession* SessionOf(TKVApplication* ASession) { return FormSession(ASession); }
+
+const IKVControllerSettings* Settings() { return ServerControllerSettings(); }
+
+std::string Joined(const TStrings& AList) {
+  std::string text = AList.Text();
+  while (EndsStr(kCRLF, text)) text.erase(text.size() - kCRLF.size());
+  return text;
+}
+
+// A hidden input of the page's form with its value as written (escaped by the caller).
+TKVHTMLTag* AddHiddenField(TKVHTMLTag& AForm, std::string_view AName, const std::string& AValue) {
+  TKVHTMLTag* input = AForm.GetContents().AddTag("INPUT");
+  input->AddStringParam("TYPE", "HIDDEN");
+  input->AddStringParam("NAME", EscapeHTMLAttribute(AName));
+  input->AddStringParam("VALUE", AValue);
+  return input;
+}
+
+// A script piece of the progress indicator: the function that runs the list, or "false" for an empty list.
+std::string ProgressScript(std::string_view AGlobal, std::string_view AFunction, const TStrings& AList,
+                           bool AReleaseLock) {
+  if (AList.Count() == 0) return std::string(kScriptOpen) + "var " + std::string(AGlobal) + "=false;" + std::string(kScriptClose);
+  return std::string(kScriptOpen) + "var " + std::string(AGlobal) + "=true; function " + std::string(AFunction) +
+         "() {" + (AReleaseLock ? std::string(kReleaseLock) + std::string(kCRLF) : std::string()) + AList.Text() +
+         "}" + std::string(kScriptClose);
+}
+
+bool IsVisibleControl(TComponent* AComponent) {
+  IKVBaseControl* control = BaseControlInterface(AComponent);
+  return control != nullptr && control->get_Visible();
+}
+
+bool IsEnabledControl(TComponent* AComponent) {
+  auto* control = dynamic_cast<TControl*>(AComponent);
+  return control == nullptr || control->Enabled();
+}
+
+std::string HTMLNameOf(TComponent* AComponent) {
+  const auto* html = dynamic_cast<IKVBaseHTMLComponent*>(AComponent);
+  return html != nullptr ? html->get_HTMLName() : AComponent->Name();
+}
+
+// Whether the page shows the component: a control that is not visible is not there for the browser, unless it is
+// declared to take posts while invisible.
+bool ShownToThePage(TComponent* AComponent) {
+  return !isBaseControl(AComponent) || IsVisibleControl(AComponent) ||
+         KVInterface<IKVSubmitInvisible>(AComponent) != nullptr;
+}
+
+// Whether a posted value may reach the component: shown to the page and enabled (its editability is the input
+// interface's to tell).
+bool TakesPostedValues(TComponent* AComponent) { return ShownToThePage(AComponent) && IsEnabledControl(AComponent); }
+
+// The frame among a form's components that a component lies on, for the positions script.
+TFrame* FrameOf(TComponent* AComponent) { return dynamic_cast<TFrame*>(AComponent); }
+
+}  // namespace
+
+// ---- TKVBackground ------------------------------------------------------------------------------------------------
+
+TKVBackground::TKVBackground(std::string AFilename, bool AFixed, std::string AURL)
+    : TKVFileReference(std::move(AFilename), std::move(AURL)), Fixed(AFixed) {}
+
+void TKVBackground::AssignTo(TPersistent* Dest) const {
+  inherited::AssignTo(Dest);
+  if (auto* other = dynamic_cast<TKVBackground*>(Dest)) other->Fixed = Fixed;
+}
+
+// ---- settings -----------------------------------------------------------------------------------------------------
+
+void TKVForm::InitControl() {
+  inherited::InitControl();
+  SetShowHint(true);
+  FHTML40Implementation = std::make_unique<TKVHTML40ContainerImplementation>(this);
+}
+
+void TKVForm::Dispose(bool AFreeing) {
+  FPageContext.reset();
+  inherited::Dispose(AFreeing);
+}
+
+void TKVForm::SetProgressIndicator(TKVProgressIndicator* AValue) {
+  if (FProgressIndicator == AValue) return;
+  if (FProgressIndicator != nullptr) FProgressIndicator->RemoveFreeNotification(this);
+  FProgressIndicator = AValue;
+  if (AValue != nullptr) AValue->FreeNotification(this);
+  if (FPageContext) FPageContext->ProgressIndicator = AValue;
+}
+
+void TKVForm::SetActiveControlComponent(TComponent* AControl) {
+  if (FActiveControl == AControl) return;
+  if (FActiveControl != nullptr) FActiveControl->RemoveFreeNotification(this);
+  FActiveControl = AControl;
+  if (AControl != nullptr) AControl->FreeNotification(this);
+  IKVFormSession* session = SessionOf(GetWebApplication());
+  if (AControl != nullptr && session != nullptr && session->AnsweringCallBack()) FFocusName = HTMLNameOf(AControl);
+}
+
+void TKVForm::SetActiveControl(IKVHTML40Control* AControl) {
+  SetActiveControlComponent(AControl != nullptr ? dynamic_cast<TComponent*>(AControl) : nullptr);
+}
+
+void TKVForm::set_LayoutMgr(TKVContainerLayout* AValue) { BindLayoutMgr(AValue); }
+
+void TKVForm::Loaded() {
+  if (!ComponentState().Contains(csDesigning)) {
+    RequestAlign();
+    const IKVControllerSettings* settings = Settings();
+    if (FStyleSheet->Empty() && settings != nullptr && settings->GetStyleSheet() != nullptr)
+      FStyleSheet->Assign(settings->GetStyleSheet());
+  }
+  inherited::Loaded();
+}
+
+void TKVForm::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == FActiveControl) FActiveControl = nullptr;
+  if (AComponent == FProgressIndicator) {
+    FProgressIndicator = nullptr;
+    if (FPageContext) FPageContext->ProgressIndicator = nullptr;
+  }
+  if (dynamic_cast<TFrame*>(AComponent) != nullptr && !ComponentState().Contains(csDestroying))
+    if (TComponent* rectangle = FindComponent(AComponent->Name() + std::string(kFrameRectangleSuffix)))
+      Free(rectangle);
+}
+
+// ---- IKVHTML40Form ------------------------------------------------------------------------------------------------
+
+void TKVForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  if (ComponentState().Contains(csDesigning) || (AWidth == Width() && AHeight == Height())) {
+    if (ComponentState().Contains(csDesigning)) inherited::SetBounds(ALeft, ATop, AWidth, AHeight);
+    return;
+  }
+  inherited::SetBounds(ALeft, ATop, AWidth, AHeight);
+  ForceAlign();
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (TFrame* frame = FrameOf(Components(i)); frame != nullptr && frame->OnResize) frame->OnResize(frame);
+}
+
+void TKVForm::AddToInitProc(const std::string& AScript) { FInitProc += AScript; }
+
+TKVPageContext40* TKVForm::get_PageContext() { return EnsurePageContext(true); }
+
+TKVPageContext40* TKVForm::EnsurePageContext(bool AWithIndicator) {
+  if (!FPageContext) {
+    FPageContext = std::make_unique<TKVPageContext40>(GetWebApplication());
+    FPageContext->ServerResize = true;
+    if (AWithIndicator) FPageContext->ProgressIndicator = FProgressIndicator;
+    FExtraPageScript.clear();
+  }
+  return FPageContext.get();
+}
+
+std::string TKVForm::GenerateControlPositions() {
+  std::string text;
+  for (int i = 0; i < get_KVComponentsCount(); ++i) {
+    TComponent* component = get_Component(i);
+    IKVHTML40Component* html40 = HTML40ComponentInterface(component);
+    IKVHTML40Control* control = HTML40ControlInterface(component);
+    if (html40 != nullptr && html40->get_DoRefreshControl() && IsVisibleControl(component) && control != nullptr) {
+      const std::string name = control->get_HTMLName();
+      text += std::string(kCRLF) + "var lRect = new parent.Rect(" + IntToStr(control->get_HTMLLeft()) + ", " +
+              IntToStr(control->get_HTMLTop()) + ", " + IntToStr(control->get_HTMLWidth()) + ", " +
+              IntToStr(control->get_HTMLHeight()) + ");" + std::string(kCRLF) + "KVTop()." + name +
+              "KVCL.SetRect(lRect);" + std::string(kCRLF) + "KVTop()." + name +
+              "KVCL.Rect = KVTop().CopyRect(lRect);" + std::string(kCRLF);
+    }
+    if (IKVHTML40Container* container = HTML40ContainerInterface(component))
+      text += std::string(kCRLF) + container->GenerateControlPositions();
+    if (auto* frame = dynamic_cast<TFrame*>(component); frame != nullptr && frame->Visible())
+      if (IKVHTML40Container* region = HTML40ContainerInterface(frame->FindComponent(KVFrameRegionName)))
+        text += std::string(kCRLF) + region->GenerateControlPositions();
+  }
+  return text;
+}
+
+void TKVForm::RenderAsyncComponents(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext) {
+  FHTML40Implementation->RenderAsyncComponents(AContainerContext, APageContext);
+}
+
+// ---- the container's part in a render -------------------------------------------------------------------------------
+
+TKVContainerContext* TKVForm::InitContainerContext(TKVApplication* ASession) { return NewRenderContext(ASession); }
+
+void TKVForm::RenderComponents(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext) {
+  inherited::RenderComponents(AContainerContext, APageContext);
+  if (AContainerContext != nullptr && AContainerContext->LayoutMgr != nullptr)
+    AContainerContext->LayoutMgr->ProcessControls(AContainerContext, APageContext);
+}
+
+void TKVForm::DoPostRenderProcessing(TKVCompContext* AContext, TComponent* AComponent) {
+  FrameAndRenderScripts(AContext, AComponent);
+}
+
+bool TKVForm::CheckUpdateTree(TComponent* AComponent) {
+  IKVHTML40Component* component = HTML40ComponentInterface(AComponent);
+  return component != nullptr && component->get_DoRefreshControl();
+}
+
+int TKVForm::RealTabOrder(const TComponent* AComponent) {
+  const auto found = std::find(FRealTabOrders.begin(), FRealTabOrders.end(), AComponent);
+  return found != FRealTabOrders.end() ? static_cast<int>(found - FRealTabOrders.begin()) : -1;
+}
+
+void TKVForm::FillRealTabOrders() {
+  FRealTabOrders.clear();
+  const auto walk = [this](auto&& ASelf, std::vector<TComponent*>& AList) -> void {
+    for (TComponent* entry : AList) {
+      if (auto* nested = dynamic_cast<IKVTabListContainer*>(entry); nested != nullptr && entry != this) {
+        ASelf(ASelf, nested->TabList());
+        continue;
+      }
+      IKVTabOrder* order = TabOrderInterface(entry);
+      if (order != nullptr && order->get_HasTabOrder()) FRealTabOrders.push_back(entry);
+    }
+  };
+  walk(walk, TabList());
+}
+
+// ---- the whole page -------------------------------------------------------------------------------------------------
+
+void TKVForm::GenerateForm(TKVRenderStream* AStream) {
+  IKVFormSession* session = SessionOf(GetWebApplication());
+  if (session != nullptr && session->AnsweringCallBack()) {
+    RenderAsyncReply();
+    return;
+  }
+  if (AStream == nullptr) return;
+  FillRealTabOrders();
+  try {
+    RenderPage(*AStream);
+  } catch (...) {
+    // The render failed: the form still hears of it, and nothing of this render is kept for the next one.
+    try {
+      DoAfterRender();
+    } catch (...) {
+      ReportSwallowedFailure("OnAfterRender of form " + Name());
+    }
+    FPageContext.reset();
+    FRealTabOrders.clear();
+    FInitProc.clear();
+    throw;
+  }
+  DoAfterRender();
+  FPageContext.reset();
+  FRealTabOrders.clear();
+}
+
+void TKVForm::RenderPage(TKVRenderStream& AStream) {
+  TKVApplication* application = GetWebApplication();
+  IKVFormSession* session = SessionOf(application);
+  const IKVControllerSettings* settings = Settings();
+  TKVPageContext40& page = *EnsurePageContext(true);
+  DoRender();
+
+  page.DocType = settings != nullptr ? settings->GetDocType() : std::string();
+  page.Title = TKVBaseHTMLControl::TextToHTML(Title, true, false);
+  page.AppURLBase = session != nullptr ? session->GetAppURLBase() : std::string();
+
+  if (LockUntilLoaded) page.AddToInitProcPageUnlockCode(std::string(kReleaseLock));
+  page.AddToInitProc(std::string(kStaticInit));
+  page.AddToInitProc(std::string(LockOnSubmit ? kActivateLockOn : kActivateLockOff));
+  page.AddToInitProc(Format(kInitRects, Width(), Height()));
+  page.AddToInitProc(std::string(kInitObjects));
+  for (std::string_view script : kPageScripts) page.AddScriptFile(std::string(script));
+  const std::string upload = UploadScript();
+  if (!upload.empty()) page.AddToJavaScriptOnce(upload);
+
+  TKVContainerContext* context = InitContainerContext(application);
+  RenderComponents(context, &page);
+  RenderWidgets(page);
+  if (settings != nullptr && settings->GetContentFiles() != nullptr)
+    for (int i = 0; i < settings->GetContentFiles()->Count(); ++i) ProcessContentFile((*settings->GetContentFiles())[i]);
+  for (int i = 0; i < ContentFiles().Count(); ++i) ProcessContentFile(ContentFiles()[i]);
+
+  WriteHiddenFields(page, *context);
+  const std::string head = HeadText();
+  switch (page.Browser()) {
+    case brIE:
+      page.AddScriptFile("/js/KVExplorer.js");
+      break;
+    case brGecko:
+    case brSafari:
+    case brChrome:
+      page.AddScriptFile("/js/KVGecko.js");
+      break;
+    case brOpera:
+      page.AddScriptFile("/js/KVOpera.js");
+      break;
+    default:
+      break;
+  }
+  WriteBody(page);
+  page.AddToInitProc(std::string(kMarginFix));
+  AddPageScript(page);
+
+  TKVContainerLayout* layout = context->LayoutMgr;
+  layout->HeadContent = Joined(ExtraHeader()) + std::string(kCRLF) + Joined(page.ExtraHeader()) +
+                        std::string(kCRLF) + head + page.RenderScriptFiles();
+  page.AddToInitProc(FInitProc);
+  page.FinalizeContext();
+  try {
+    layout->Process(AStream, context, &page);
+  } catch (...) {
+    layout->SetContainer(nullptr);
+    FInitProc.clear();
+    throw;
+  }
+  layout->SetContainer(nullptr);
+  FInitProc.clear();
+  // A session keeps its form between requests: the render's contexts, tags and temporary layout go once the page is
+  // written (the next submit finds its controls in the form's own lists).
+  set_ContainerContext(nullptr);
+}
+
+void TKVForm::RenderWidgets(TKVPageContext40& APage) {
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* widget = KVInterface<IKVRequieresFormRender>(Components(i));
+    if (widget == nullptr || !widget->GetEnabled()) continue;
+    if (const TStrings* files = widget->GetContentFiles())
+      for (int f = 0; f < files->Count(); ++f) ProcessContentFile((*files)[f]);
+    APage.AddToOnReady(widget->GetOnReadyProc());
+  }
+}
+
+void TKVForm::ProcessContentFile(const std::string& AName) {
+  if (AName.empty()) return;
+  const IKVControllerSettings* settings = Settings();
+  const std::string url = (settings != nullptr ? settings->GetFilesURL() : std::string()) + AName;
+  TKVPageContext40& page = *EnsurePageContext(true);
+  if (EndsText(kPreScriptExtension, AName))
+    page.AddPreScriptFile(url);
+  else
+    page.AddLinkFile(url);
+}
+
+void TKVForm::WriteHiddenFields(TKVPageContext40& APage, TKVContainerContext& AContext) {
+  IKVFormSession* session = SessionOf(GetWebApplication());
+  TKVHTMLTag& form = *APage.FormTag();
+  form.AddStringParam("method", "POST");
+  form.AddStringParam("name", "SubmitForm");
+  form.AddStringParam("ACTION", EscapeHTMLAttribute(FormAction()));
+  if (AContext.ControlEncode() == ceMPFormData) form.AddStringParam("enctype", "multipart/form-data");
+  const TStringList& hidden = HiddenFields();
+  for (int i = 0; i < hidden.Count(); ++i) {
+    const std::string name = hidden.Names(i);
+    if (name.empty()) continue;
+    TKVHTMLTag* input = AddHiddenField(form, name, TextToHTMLStringLiteral(hidden.ValueFromIndex(i)));
+    input->AddStringParam("ID", EscapeHTMLAttribute(std::string(kHiddenPrefix) + name));
+    input->AddStringParam("SIZE", "-1");
+  }
+  AddHiddenField(form, kActionField, {});
+  AddHiddenField(form, kActionParamField, {});
+  AddHiddenField(form, FormNameField, EscapeHTMLAttribute(Name()));
+  AddHiddenField(form, kFormClassField, EscapeHTMLAttribute(ClassName()));
+  AddHiddenField(form, WidthField, {});
+  AddHiddenField(form, HeightField, {});
+  AddHiddenField(form, TrackIDField, session != nullptr ? IntToStr(session->GetTrackID()) : "0");
+  AddHiddenField(form, ProofTokenField, session != nullptr ? EscapeHTMLAttribute(session->GetProofToken()) : "");
+}
+
+std::string TKVForm::HeadText() const {
+  const IKVControllerSettings* settings = Settings();
+  std::string head = std::string(kXPThemeMeta) + (XPTheme ? "yes" : "no") + "\">";
+  head += std::string(kGeneratorMeta) + std::string(KVRuntimeVersion) + "\">";
+  if (settings != nullptr && settings->GetHTMLHeaders() != nullptr && settings->GetHTMLHeaders()->Count() > 0)
+    head += settings->GetHTMLHeaders()->Text();
+  IKVFormSession* session = SessionOf(const_cast<TKVForm*>(this)->GetWebApplication());
+  const TKVBrowserSubtype subtype = session != nullptr ? session->GetBrowserType().SubType : brsNone;
+  if (subtype == brsIpod || subtype == brsIphone) head += kViewportMeta;
+  if (settings == nullptr || !settings->GetEnableImageToolbar()) head += std::string(kCRLF) + std::string(kImageToolbarMeta);
+  head += std::string(kCRLF) + std::string(kExpiresMeta);
+  const std::string location = FStyleSheet->Location();
+  if (!location.empty())
+    head += std::string(kStyleSheetOpen) + EscapeHTMLAttribute(location) + std::string(kStyleSheetClose) +
+            std::string(kCRLF);
+  return head;
+}
+
+void TKVForm::WriteBody(TKVPageContext40& APage) {
+  IKVFormSession* session = SessionOf(GetWebApplication());
+  const IKVControllerSettings* settings = Settings();
+  const std::string internalBase = session != nullptr ? session->GetInternalURLBase() : std::string();
+  TKVHTMLTag& body = *APage.BodyTag();
+  if (LockUntilLoaded || LockOnSubmit) {
+    TKVHTMLTag* script = body.GetContents().AddTag("script");
+    script->AddStringParam("type", "text/javascript");
+    const bool animation = settings == nullptr || settings->GetShowLoadingAnimation();
+    const std::string image = animation ? internalBase + std::string(kLoadingImage) : std::string();
+    script->GetContents().AddText(std::string(kLockerOpen) + EscapeJSString(image) + std::string(kLockerClose) +
+                                  (LockUntilLoaded ? std::string(kActivateLock) : std::string()));
+  }
+  if (!LeftToRight) body.AddStringParam("DIR", "RTL");
+  body.AddColor("BGCOLOR", BGColor());
+  body.AddStringParam("BACKGROUND", EscapeHTMLAttribute(FBackground->Location()));
+  if (FBackground->Fixed) body.AddStringParam("BGPROPERTIES", "fixed");
+  body.AddColor("Text", TextColor());
+  body.AddColor("Link", LinkColor());
+  body.AddColor("VLink", VLinkColor());
+  body.AddIntegerParam("TOPMARGIN", 0);
+  body.AddIntegerParam("LEFTMARGIN", 0);
+  body.AddStringParam("OnLoad", "Initialize()");
+  body.AddStringParam("OnUnload", "ReleaseKVCL()");
+  body.AddStringParam("OnBlur", "GSubmitting = false;");
+  if (OnResize) {
+    TKVHTMLTag* frame = body.GetContents().AddTag("IFRAME");
+    frame->AddStringParam("ID", "onresize");
+    frame->AddStringParam("style", kResizeFrameStyle);
+    if (APage.Browser() == brIE) frame->AddStringParam("src", "javascript:false;");
+  }
+  if (FProgressIndicator == nullptr) {
+    body.GetContents().AddText(kNoProgressScripts);
+    body.GetContents().AddText(kNoAsyncProgressScripts);
+    return;
+  }
+  TKVProgressIndicator& indicator = *FProgressIndicator;
+  body.GetContents().AddText(indicator.Render(internalBase));
+  body.GetContents().AddText(ProgressScript("PreScript", "PreProgressScript", *indicator.PreScript(), true));
+  body.GetContents().AddText(ProgressScript("PostScript", "PostProgressScript", *indicator.PostScript(), false));
+  body.GetContents().AddText(
+      ProgressScript("PreAsyncScript", "PreAsyncProgressScript", *indicator.PreAsyncScript(), true));
+  body.GetContents().AddText(
+      ProgressScript("PostAsyncScript", "PostAsyncProgressScript", *indicator.PostAsyncScript(), false));
+}
+
+void TKVForm::AddPageScript(TKVPageContext40& APage) {
+  IKVFormSession* session = SessionOf(GetWebApplication());
+  const IKVControllerSettings* settings = Settings();
+  APage.AddToJavaScriptOnce(std::string(OnDefaultAction ? kDefaultSubmitWithHandler : kDefaultSubmitWithout));
+  APage.AddToJavaScriptOnce(std::string(kPartialUpdate));
+  const int timeout = settings != nullptr && settings->GetServerResizeTimeout() > 0 ? settings->GetServerResizeTimeout()
+                                                                                    : kDefaultResizeTimeout;
+  APage.AddToJavaScriptOnce("var GOnResizetimeout=" + IntToStr(timeout) + ";");
+  const std::string urlBase = session != nullptr ? session->GetAppURLBase() : std::string();
+  const std::string appID = session != nullptr ? session->GetAppID() : std::string();
+  const std::string track = session != nullptr ? IntToStr(session->GetTrackID()) : std::string("0");
+  APage.AddToJavaScriptOnce("var GURLBase=\"" + EscapeJSString(urlBase) + "\";\r\nvar GAppID=\"" +
+                            EscapeJSString(appID) + "\";\r\nvar GTrackID=" + track + ";\r\n");
+  APage.AddToJavaScriptOnce(std::string(kTopFunction));
+  APage.AddToJavaScriptOnce(std::string(kActiveControlGlobal));
+  if (FActiveControl != nullptr) {
+    APage.AddToInitProcFocusCode("GActiveControl=\"" + EscapeJSString(HTMLNameOf(FActiveControl)) + "\";");
+    APage.AddToInitProcFocusCode(std::string(kFocusCode));
+  }
+  if (OnResize) {
+    const std::string internalBase = session != nullptr ? session->GetInternalURLBase() : std::string();
+    const std::string token = session != nullptr ? session->GetProofToken() : std::string();
+    APage.AddToJavaScriptOnce("var GResizeURL=\"" + EscapeJSString(internalBase + "/RESIZE?KV_TrackID_=" + track +
+                                                                   "&" + std::string(ProofTokenField) + "=" +
+                                                                   EscapeURLComponent(token)) +
+                              "\";");
+  }
+  TKVContainerContext* context = get_ContainerContext();
+  const bool multipart = context != nullptr && context->ControlEncode() == ceMPFormData;
+  if (settings == nullptr || !settings->GetHistoryEnabled() || multipart) APage.AddToJavaScriptOnce(std::string(kHistoryForward));
+  std::string tail;
+  if (FJavaScript->Count() > 0) tail += std::string(kCRLF) + FJavaScript->Text();
+  if (!FExtraPageScript.empty()) tail += std::string(kCRLF) + FExtraPageScript;
+  if (!tail.empty()) APage.AddToJavaScriptOnce(tail);
+}
+
+// The upload controls are not part of this program yet: no page has one, so the upload script is empty.
+std::string TKVForm::UploadScript() { return {}; }
+
+// ---- the asynchronous reply -----------------------------------------------------------------------------------------
+
+void TKVForm::RenderAsyncReply() {
+  TKVApplication* application = GetWebApplication();
+  IKVFormSession* session = SessionOf(application);
+  TKVPageContext40& page = *EnsurePageContext(true);
+  TKVContainerContext* context = InitContainerContext(application);
+  RenderAsyncComponents(context, &page);
+
+  TOwned<TKVXMLTag> own = TKVXMLTag::Create("control");
+  own->AddStringParam("id", EscapeXMLText(Name()));
+  own->AddStringParam("type", kAsyncFormType);
+  const TStringList& hidden = HiddenFields();
+  for (int i = 0; i < hidden.Count(); ++i) {
+    const std::string name = hidden.Names(i);
+    if (name.empty()) continue;
+    TKVMarkupLanguageTag* field = own->Contents().AddTag("hiddenfield");
+    field->AddStringParam("id", EscapeXMLText(name));
+    // Character data (not a CDATA section): an XML parser would turn a CR LF inside CDATA into LF.
+    field->Contents().AddText(EscapeXMLCharacterData(hidden.ValueFromIndex(i)));
+  }
+  if (session != nullptr) session->AddCallBackUpdate(own->Render());
+  if (!FFocusName.empty() && session != nullptr) {
+    const std::string& n = FFocusName;
+    session->AddCallBackScript("var xEvent = " + n + "KVCL.onBlur; " + n + "KVCL.onBlur = null; " + n +
+                               "KVCL.focus(); " + n + "KVCL.onBlur = xEvent; ");
+  }
+  FFocusName.clear();
+  for (int i = 0; i < context->GetControlsCount(); ++i) {
+    TKVMarkupLanguageTag* tag = context->GetMarkupLanguageTagList(i);
+    if (tag == nullptr) continue;
+    const std::string markup = tag->Render();
+    if (!markup.empty() && session != nullptr) session->AddCallBackUpdate(markup);
+  }
+  if (!FInitProc.empty() && session != nullptr) session->AddCallBackScript(FInitProc);
+  FInitProc.clear();
+}
+
+// ---- submit processing --------------------------------------------------------------------------------------------
+
+void TKVForm::DoDefaultAction() {
+  if (OnDefaultAction) OnDefaultAction(this);
+}
+
+void TKVForm::ExecuteForm() {
+  TKVApplication* application = GetWebApplication();
+  IKVFormSession* session = SessionOf(application);
+  if (!FPageContext) {
+    EnsurePageContext(false);
+  }
+  korvella::SetDoRefreshControl(this, false);
+  TStringList& values = PostedValues();
+  std::string action = values.Values(kActionField);
+  const std::string param = values.Values(kActionParamField);
+  for (std::string_view field : {kActionField, kActionParamField}) {
+    const int at = values.IndexOfName(field);
+    if (at >= 0) values.Delete(at);
+  }
+  const std::string postedWidth = values.Values(WidthField);
+  const std::string postedHeight = values.Values(HeightField);
+  if (!postedWidth.empty() && !postedHeight.empty()) {
+    const int width = StrToIntDef(postedWidth, Width());
+    const int height = StrToIntDef(postedHeight, Height());
+    SetBounds(0, 0, width, height);
+    if (session != nullptr) session->SetFormSize(width, height);
+    for (std::string_view field : {WidthField, HeightField}) {
+      const int at = values.IndexOfName(field);
+      if (at >= 0) values.Delete(at);
+    }
+  }
+  const std::string callback = values.Values(CallbackQueryKey);
+  if (!callback.empty()) action = callback;
+  if (action.empty() && param.empty()) return;
+
+  const bool uploadSubmit = DistributeValues(values);
+  if (!callback.empty()) {
+    if (session != nullptr) session->PerformCallBack(callback);
+    return;
+  }
+
+  bool handled = false;
+  TComponent* submitter = nullptr;
+  if (!action.empty()) {
+    TKVContainerContext* context = get_ContainerContext();
+    submitter = context != nullptr ? context->GetControlInstance(action) : nullptr;
+    if (submitter == nullptr) {
+      std::vector<TComponent*> found;
+      LocateComponent(action, this, 0, found);
+      if (!found.empty()) submitter = found.front();
+    }
+    // A control of another form, or one the page cannot show or use, cannot be the submitter.
+    if (submitter != nullptr && !ShownToThePage(submitter)) submitter = nullptr;
+    if (submitter == nullptr) throw Exception(std::string(kNoSubmitComponent));
+    IKVSubmitControl* submit = SubmitInterface(submitter);
+    if (submit == nullptr) throw Exception(Format(kNoSubmitHandler, HTMLNameOf(submitter)));
+    try {
+      if (IsEnabledControl(submitter)) {
+        if (TKVSubmitProc proc = submit->getSubmitProc()) proc(param);
+        handled = true;
+      }
+    } catch (const EAbort&) {
+    }
+  }
+  try {
+    const bool defaultOfDisabled =
+        submitter != nullptr && !handled && SubmitInterface(submitter) != nullptr && SameText(param, kDefaultParam);
+    if (defaultOfDisabled || (action.empty() && !uploadSubmit)) DoDefaultAction();
+  } catch (const EAbort&) {
+  }
+}
+
+bool TKVForm::DistributeValues(TStringList& AValues) {
+  IKVFormSession* session = SessionOf(GetWebApplication());
+  // 1. The page's own hidden fields.
+  TStringList& hidden = HiddenFields();
+  for (int i = 0; i < hidden.Count(); ++i) {
+    const std::string name = hidden.Names(i);
+    const int at = name.empty() ? -1 : AValues.IndexOfName(name);
+    if (at < 0 || AValues.ValueFromIndex(at).empty()) continue;
+    hidden.Put(i, name + "=" + AValues.ValueFromIndex(at));
+    AValues.Delete(at);
+  }
+  // 2. Repeated fields become one comma-separated value.
+  TStringList joined;
+  for (int i = 0; i < AValues.Count(); ++i) {
+    const std::string name = AValues.Names(i);
+    const int at = joined.IndexOfName(name);
+    if (at >= 0 && !joined.ValueFromIndex(at).empty())
+      joined.Put(at, name + "=" + joined.ValueFromIndex(at) + "," + AValues.ValueFromIndex(i));
+    else
+      joined.Add(AValues[i]);
+  }
+  AValues.Assign(&joined);
+  // 3. The page's fields that name the form.
+  for (std::string_view field : {FormNameField, kFormClassField}) {
+    const int at = AValues.IndexOfName(field);
+    if (at >= 0) AValues.Delete(at);
+  }
+  const bool uploadSubmit = !AValues.Values(SubmitControlField).empty();
+  // 4. Each line to the input controls that answer to its name, once per control.
+  std::vector<std::pair<TComponent*, int>> assignments;
+  for (int i = 0; i < AValues.Count(); ++i) {
+    std::vector<TComponent*> found;
+    LocateComponent(UpperCase(AValues.Names(i)), this, 0, found);
+    for (TComponent* component : found) {
+      if (!isBaseComponent(component) || InputInterface(component) == nullptr) continue;
+      if (!TakesPostedValues(component)) continue;
+      const bool taken = std::any_of(assignments.begin(), assignments.end(),
+                                     [component](const auto& AEntry) { return AEntry.first == component; });
+      if (!taken) assignments.emplace_back(component, i);
+    }
+  }
+  // 5. Applied each on its own; failures are collected.
+  std::vector<std::string> failures;
+  for (const auto& [component, line] : assignments) {
+    IKVInputControl* input = InputInterface(component);
+    try {
+      if (input->get_Editable()) {
+        input->SetValue(AValues.ValueFromIndex(line));
+      }
+      if (input->get_ControlEncode() == ceMPFormData)
+        input->SetFileValue(session != nullptr ? session->FindFile(AValues.Names(line)) : nullptr);
+    } catch (const Exception& E) {
+      const auto* control = dynamic_cast<const TKVCustomControl*>(component);
+      failures.push_back("  " + (control != nullptr ? control->GetFriendlyName() : component->Name()) + ": " +
+                         E.Message);
+    }
+  }
+  if (!failures.empty()) {
+    std::string lines;
+    for (const std::string& failure : failures) lines += (lines.empty() ? "" : "\r\n") + failure;
+    throw EKVException(Format(kTrappedExceptions, std::string(failures.size() > 1 ? "s" : ""), lines));
+  }
+  return uploadSubmit;
+}
+
+// ---- field-name search ------------------------------------------------------------------------------------------------
+
+void LocateComponent(const std::string& AName, TComponent* AComponent, int ALevel, std::vector<TComponent*>& VResult) {
+  VResult.clear();
+  if (AComponent == nullptr) return;
+  if (isBaseControl(AComponent) && !IsVisibleControl(AComponent) &&
+      KVInterface<IKVSubmitInvisible>(AComponent) == nullptr)
+    return;
+  if (IKVBaseContainer* container = BaseContainerInterface(AComponent)) {
+    if (TComponent* found = container->FindComponentByName(AName)) {
+      VResult.push_back(found);
+      return;
+    }
+    for (int i = 0; i < container->get_KVComponentsCount(); ++i) {
+      TComponent* child = container->get_Component(i);
+      std::vector<TComponent*> inner;
+      if (BaseContainerInterface(child) != nullptr) {
+        LocateComponent(AName, child, ALevel + 1, inner);
+      } else if (IKVInputControl* input = InputInterface(child); input != nullptr && input->IsForThisControl(AName)) {
+        inner.push_back(child);
+      } else if (auto* frame = dynamic_cast<TFrame*>(child); frame != nullptr && frame->Visible()) {
+        LocateComponent(AName, child, ALevel + 1, inner);
+      }
+      VResult.insert(VResult.end(), inner.begin(), inner.end());
+    }
+    return;
+  }
+  auto* frame = dynamic_cast<TFrame*>(AComponent);
+  if (frame == nullptr || !frame->Visible()) return;
+  for (int i = 0; i < frame->ComponentCount(); ++i) {
+    TComponent* child = frame->Components(i);
+    if (BaseContainerInterface(child) == nullptr) continue;
+    std::vector<TComponent*> inner;
+    LocateComponent(AName, child, ALevel + 1, inner);
+    if (inner.empty()) continue;
+    VResult.insert(VResult.end(), inner.begin(), inner.end());
+    break;
+  }
+}
+
+}  // namespace korvella

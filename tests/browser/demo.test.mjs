@@ -1,0 +1,279 @@
+// The demonstration application in a real browser: a to-do list made only of the framework's controls, laid out in
+// its form file. Typing and submitting, Enter in an edit, an asynchronous click that changes the page without
+// reloading it, the progress overlay around it, texts with markup shown as text, a second form shown and closed,
+// a window resize reported to the server, and the cold load of the page. Every test fails on a page error or a
+// console error.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { baseURL, kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
+import { openMainPage, readMainPage, submitMainPage, waitForMainPage } from './lib/demo.mjs';
+
+const kGuard = { timeout: kTestTimeoutMs };
+
+let browser;
+before(async () => {
+  browser = await launchChromium();
+});
+after(async () => {
+  await browser?.close();
+});
+
+// A fresh context with its page of the main form; page errors, console errors and document requests are collected,
+// and the test fails on any error once the body is done.
+async function withMainPage(body, options = {}) {
+  const context = await browser.newContext(options);
+  try {
+    const errors = [];
+    context.on('weberror', (error) => errors.push(error.error().message));
+    const { page, posts } = await openMainPage(context);
+    page.on('pageerror', (error) => errors.push(error.message));
+    page.on('console', (message) => {
+      if (message.type() === 'error') errors.push(`console: ${message.text()}`);
+    });
+    const documents = [];
+    page.on('request', (request) => {
+      // Page loads of the window itself; the size report loads a hidden frame.
+      if (request.resourceType() === 'document' && request.frame() === page.mainFrame())
+        documents.push({ method: request.method(), url: request.url() });
+    });
+    const result = await body({ context, page, posts, errors, documents });
+    assert.deepEqual(errors, [], 'no page error and no console error');
+    return result;
+  } finally {
+    await context.close();
+  }
+}
+
+// Types a task and its estimate and presses Add; answers the fields the page posted.
+async function addTask(page, task, estimate) {
+  await page.locator('#TASKEDIT').fill(task);
+  if (estimate !== undefined) await page.locator('#ESTIMATEEDIT').fill(estimate);
+  const posted = page.waitForRequest((request) => request.method() === 'POST' && request.resourceType() === 'document');
+  await submitMainPage(page);
+  return new URLSearchParams((await posted).postData() ?? '');
+}
+
+// Clicks "Done with the first" and waits for the callback's reply to be applied.
+async function clickDone(page) {
+  const replied = page.waitForResponse((response) => response.url().includes('/callback'));
+  await page.locator('#DONEBUTTON').click();
+  await replied;
+  await page.waitForFunction(() => !window.eventProcessing);
+}
+
+describe('the to-do list', () => {
+  test('comes from its form file and shows its controls', kGuard, () =>
+    withMainPage(async ({ page }) => {
+      assert.equal(await page.locator('form[name="SubmitForm"] input[name="KV_FormName"]').inputValue(), 'DemoMainForm');
+      assert.equal(await page.locator('#TASKEDIT').getAttribute('type'), 'TEXT');
+      assert.equal(await page.locator('#ESTIMATEEDIT').inputValue(), '30m');
+      assert.equal(await page.locator('#ADDBUTTON').inputValue(), 'Add');
+      assert.equal(await page.locator('#ADDBUTTON').getAttribute('type'), 'submit');
+      assert.equal(await page.locator('#NOTESMEMO').evaluate((element) => element.tagName), 'TEXTAREA');
+      assert.equal(await page.locator('label[for="TASKEDIT"]').innerText(), 'What is there to do?');
+      assert.equal((await readMainPage(page)).count, 'No tasks yet.');
+      for (const object of ['TASKEDITKVCL', 'ESTIMATEEDITKVCL', 'ADDBUTTONKVCL', 'TASKLISTKVCL', 'DONEBUTTONKVCL'])
+        assert.equal(await page.evaluate((name) => typeof window[name], object), 'object', object);
+    }));
+
+  test('a task typed into the edit is submitted and shown on the list with its estimate', kGuard, () =>
+    withMainPage(async ({ page }) => {
+      const before = await readMainPage(page);
+      const posted = await addTask(page, 'Buy milk', '1.5h');
+      assert.equal(posted.get('TASKEDIT'), 'Buy milk');
+      assert.equal(posted.get('ESTIMATEEDIT'), '1.5h');
+      assert.equal(posted.get('KV_Action'), 'ADDBUTTON');
+      const after = await readMainPage(page);
+      assert.deepEqual(after.tasks, ['1. Buy milk (1:30)']);
+      assert.equal(after.count, '1 task, 1:30 estimated');
+      assert.equal(after.status, 'Added: Buy milk');
+      assert.equal(after.submits, before.submits + 1);
+      assert.equal(after.session, before.session);
+      assert.equal(await page.locator('#TASKEDIT').inputValue(), '', 'the edit is cleared for the next task');
+      assert.equal(await page.locator('#ESTIMATEEDIT').inputValue(), '1.5h', 'the estimate stays as typed');
+      await addTask(page, 'Walk the dog', '45');
+      const two = await readMainPage(page);
+      assert.deepEqual(two.tasks, ['1. Buy milk (1:30)', '2. Walk the dog (0:45)']);
+      assert.equal(two.count, '2 tasks, 2:15 estimated');
+    }));
+
+  test('Enter in the task edit runs the form\'s default action', kGuard, () =>
+    withMainPage(async ({ page, documents }) => {
+      await page.locator('#TASKEDIT').fill('Water the plants');
+      const posted = page.waitForRequest((request) => request.method() === 'POST');
+      await Promise.all([page.waitForNavigation(), page.locator('#TASKEDIT').press('Enter')]);
+      await waitForMainPage(page);
+      const body = new URLSearchParams((await posted).postData() ?? '');
+      assert.equal(body.get('KV_Action'), 'TASKEDIT', 'the edit submits for itself');
+      assert.ok(body.get('KV_Token'), 'the page proves its origin');
+      assert.deepEqual(documents.map((request) => request.method), ['POST'], "one page request: the framework's POST");
+      const shown = await readMainPage(page);
+      assert.deepEqual(shown.tasks, ['1. Water the plants (0:30)']);
+      assert.equal(shown.status, 'Added: Water the plants');
+    }));
+
+  test('a submit of the controls\' form without a button names the first submit element with "default"', kGuard, () =>
+    withMainPage(async ({ page }) => {
+      await page.locator('#TASKEDIT').fill('Read');
+      const posted = page.waitForRequest((request) => request.method() === 'POST');
+      await Promise.all([
+        page.waitForNavigation(),
+        page.evaluate(() => document.getElementById('TASKEDIT').form.requestSubmit()),
+      ]);
+      await waitForMainPage(page);
+      const body = new URLSearchParams((await posted).postData() ?? '');
+      assert.equal(body.get('KV_Action'), 'ADDBUTTON');
+      assert.equal(body.get('KV_ActionParam'), 'default');
+      assert.deepEqual((await readMainPage(page)).tasks, ['1. Read (0:30)']);
+    }));
+
+  test('an asynchronous click changes the list and the labels without reloading the page', kGuard, () =>
+    withMainPage(async ({ page, documents }) => {
+      await addTask(page, 'First');
+      await addTask(page, 'Second');
+      await page.evaluate(() => {
+        window.kvSamePage = true;
+      });
+      const loads = documents.length;
+      await clickDone(page);
+      const shown = await readMainPage(page);
+      assert.deepEqual(shown.tasks, ['1. Second (0:30)']);
+      assert.equal(shown.count, '1 task, 0:30 estimated');
+      assert.equal(shown.status, 'Done: First');
+      assert.equal(await page.evaluate(() => window.kvSamePage), true, 'the page was not reloaded');
+      assert.equal(documents.length, loads, 'no page request');
+      await clickDone(page);
+      await clickDone(page);
+      const empty = await readMainPage(page);
+      assert.deepEqual(empty.tasks, []);
+      assert.equal(empty.count, 'No tasks yet.');
+      assert.equal(empty.status, 'Nothing left to do.');
+    }));
+
+  test('a task with markup shows literally, after a submit and after a callback', kGuard, () =>
+    withMainPage(async ({ page }) => {
+      const task = '<b>bold</b> & "q" <img src=x onerror="window.kvInjected=1">';
+      await addTask(page, task);
+      await addTask(page, 'Next');
+      const shown = await readMainPage(page);
+      assert.equal(shown.status, `Added: Next`);
+      assert.equal(shown.tasks[0], `1. ${task} (0:30)`);
+      await clickDone(page);
+      assert.equal((await readMainPage(page)).status, `Done: ${task}`);
+      assert.equal(await page.locator('#TASKLIST b, #STATUSLABEL b, #TASKLIST img, #STATUSLABEL img').count(), 0);
+      assert.equal(await page.evaluate(() => window.kvInjected), undefined);
+    }));
+
+  test('an estimate that is no duration is refused by the page before it posts', kGuard, () =>
+    withMainPage(async ({ page, documents }) => {
+      await page.locator('#TASKEDIT').fill('Sometime');
+      await page.locator('#ESTIMATEEDIT').fill('soon');
+      const loads = documents.length;
+      const messages = [];
+      page.once('dialog', (dialog) => {
+        messages.push(dialog.message());
+        dialog.dismiss();
+      });
+      await page.locator('#ADDBUTTON').click();
+      assert.deepEqual(messages, ['The value of Estimate is in an incorrect format.\nPlease correct the value.']);
+      assert.equal(documents.length, loads, 'nothing was posted');
+      await page.locator('#ESTIMATEEDIT').fill('2h');
+      await submitMainPage(page);
+      assert.deepEqual((await readMainPage(page)).tasks, ['1. Sometime (2:00)']);
+    }));
+
+  test('the notes keep their lines over a submit', kGuard, () =>
+    withMainPage(async ({ page }) => {
+      await page.locator('#NOTESMEMO').fill('one\n\ntwo <three>');
+      await submitMainPage(page);
+      assert.equal(await page.locator('#NOTESMEMO').inputValue(), 'one\n\ntwo <three>');
+    }));
+
+  test('a second form is shown and closed, and the list is as it was', kGuard, () =>
+    withMainPage(async ({ page }) => {
+      await addTask(page, 'Kept');
+      await Promise.all([page.waitForNavigation(), page.locator('#ABOUTBUTTON').click()]);
+      await page.locator('#ABOUTTEXT').waitFor();
+      assert.equal(await page.locator('form[name="SubmitForm"] input[name="KV_FormName"]').inputValue(), 'DemoAboutForm');
+      assert.match(await page.locator('#ABOUTTEXT').innerText(), /second form of the same session/);
+      await Promise.all([page.waitForNavigation(), page.locator('#CLOSEBUTTON').click()]);
+      await waitForMainPage(page);
+      assert.deepEqual((await readMainPage(page)).tasks, ['1. Kept (0:30)']);
+    }));
+});
+
+describe('the browser runtime on the demo', () => {
+  test('the progress overlay shows while a callback with changes is under way and goes when it ends', kGuard, () =>
+    withMainPage(async ({ page }) => {
+      await addTask(page, 'Overlay');
+      let release;
+      const held = new Promise((resolve) => {
+        release = resolve;
+      });
+      await page.route('**/callback*', async (route) => {
+        await held;
+        await route.continue();
+      });
+      const overlay = () =>
+        page.evaluate(() => document.getElementById('ProgressIndicator').style.visibility === 'visible');
+      assert.equal(await overlay(), false);
+      await page.locator('#TASKEDIT').fill('changed, so the callback posts');
+      const request = page.waitForRequest((sent) => sent.url().includes('/callback'));
+      await page.locator('#DONEBUTTON').click();
+      assert.equal((await request).method(), 'POST');
+      await page.waitForFunction(() => document.getElementById('ProgressIndicator').style.visibility === 'visible');
+      release();
+      await page.waitForFunction(() => !window.eventProcessing);
+      assert.equal(await overlay(), false);
+      assert.equal((await readMainPage(page)).status, 'Done: Overlay');
+    }));
+
+  test('a window resize is reported to the server', kGuard, () =>
+    withMainPage(
+      async ({ page }) => {
+        const before = await readMainPage(page);
+        const report = page.waitForRequest((request) => request.url().includes('/RESIZE'));
+        await page.setViewportSize({ width: 900, height: 640 });
+        const sent = new URL((await report).url());
+        const width = Number(sent.searchParams.get('KV_width'));
+        const height = Number(sent.searchParams.get('KV_height'));
+        assert.ok(width > before.width && height > before.height, `${width} x ${height} after ${before.width} x ${before.height}`);
+        await page.waitForFunction(() => !GSubmitting);
+        await submitMainPage(page);
+        const after = await readMainPage(page);
+        assert.equal(after.width, width, 'the server kept the reported width');
+        assert.equal(after.height, height);
+      },
+      { viewport: { width: 700, height: 500 } },
+    ));
+
+  test('cold load of the page with all its scripts', kGuard, async (t) => {
+    const context = await browser.newContext();
+    try {
+      const page = await context.newPage();
+      const errors = [];
+      page.on('pageerror', (error) => errors.push(error.message));
+      page.on('console', (message) => {
+        if (message.type() === 'error') errors.push(message.text());
+      });
+      const scripts = [];
+      page.on('response', (response) => {
+        if (response.request().resourceType() === 'script') scripts.push(response.url());
+      });
+      await page.goto(baseURL());
+      await waitForMainPage(page);
+      await page.waitForFunction(() => performance.timing.loadEventEnd > 0);
+      const timing = await page.evaluate(() => {
+        const t = performance.timing;
+        return { load: t.loadEventEnd - t.navigationStart, ready: t.domContentLoadedEventEnd - t.navigationStart };
+      });
+      assert.ok(scripts.length >= 4, `the page fetched its scripts: ${scripts.join(' ')}`);
+      assert.deepEqual(errors, []);
+      t.diagnostic(`cold load of the main page: ${timing.load} ms to the load event (${timing.ready} ms to DOM ready), ` +
+        `${scripts.length} scripts fetched`);
+    } finally {
+      await context.close();
+    }
+  });
+});

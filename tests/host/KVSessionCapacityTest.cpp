@@ -1,0 +1,315 @@
+// The session side of the host's capacity, over real sockets: the cap on live sessions and on session starts per
+// client address (each answered 503 with Retry-After while established sessions go on being served), the queue
+// behind one busy session, a handler that blocks for seconds while two hundred other sessions keep their pace, and
+// the listener's caps taken from the controller's settings.
+#include "TestClient.h"
+
+#include "Lib/core/KVGlobal.h"
+#include "Lib/forms/KVBaseForm.h"
+#include "Lib/forms/KVWholePageForm.h"
+#include "Lib/server/KVApplication.h"
+#include "Lib/server/KVServerControllerBase.h"
+#include "host/KVInit.h"
+#include "host/KVStart.h"
+#include "platform/classes/FormReader.h"
+#include "platform/rtl/Resources.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace korvella::test {
+namespace {
+
+namespace http = boost::beast::http;
+
+constexpr const char* kAgent =
+    "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
+    "Safari/537.36\r\n";
+constexpr const char* kFormType = "Content-Type: application/x-www-form-urlencoded\r\n";
+
+// What a test sets on the controller while it is being built (before any connection thread runs).
+std::function<void(TKVServerControllerBase&)> GConfigure;
+
+class TCapacityTestController : public TKVServerControllerBase {
+ public:
+  KV_CLASS(TCapacityTestController, TKVServerControllerBase)
+  void AfterConstruction() override {
+    inherited::AfterConstruction();
+    if (GConfigure) GConfigure(*this);
+  }
+};
+
+constexpr std::string_view kResource =
+    "object CapacityTestController: TCapacityTestController\n  AppName = 'Capacity Test'\nend\n";
+const TResourceBlob kBlobs[] = {{"TCapacityTestController", kResource}};
+
+// Set when a submit that asks to block has begun to (the form then holds its session for kBlockFor).
+std::atomic<bool> GBlocking{false};
+constexpr std::chrono::seconds kBlockFor{2};
+
+// The main form: its page is "name=value;" pairs (session, track id, form name, proof token). A submit posting
+// "block=1" holds its session for kBlockFor.
+class TCapacityTestForm : public TKVWholePageForm<TKVBaseForm> {
+ public:
+  KV_CLASS(TCapacityTestForm, TKVBaseForm)
+  TClass EndFormClassType() const override { return &StaticClass(); }
+  void ExecuteForm() override {
+    if (PostedValues().Values("block") != "1") return;
+    GBlocking = true;
+    std::this_thread::sleep_for(kBlockFor);
+  }
+  void GenerateForm(TKVRenderStream* AStream) override {
+    if (AStream == nullptr) return;
+    TKVApplication* session = GetWebApplication();
+    AStream->WriteString("session=" + session->AppID() + ";track=" + std::to_string(session->TrackID) +
+                         ";form=" + Name() + ";token=" + session->ProofToken() + ";");
+  }
+};
+
+// "name=value;" pairs, or the hidden fields of the size probe.
+std::string Field(const std::string& ABody, const std::string& AName) {
+  const std::string pair = AName + "=";
+  std::size_t at = ABody.find(pair);
+  if (at != std::string::npos && (at == 0 || ABody[at - 1] == ';')) {
+    at += pair.size();
+    return ABody.substr(at, ABody.find(';', at) - at);
+  }
+  const std::string hidden = "name=\"" + AName + "\" value=\"";
+  at = ABody.find(hidden);
+  if (at == std::string::npos) return {};
+  at += hidden.size();
+  return ABody.substr(at, ABody.find('"', at) - at);
+}
+
+// One browser on a connection of its own: keeps the cookies and the fields of its last page.
+class TBrowser {
+ public:
+  explicit TBrowser(std::uint16_t APort, const char* ASource = nullptr) : FClient(APort, ASource) {}
+
+  // A new session: the size probe, then its post. The reply to each step is kept in Last.
+  bool Start() {
+    if (!Exchange(Get("/", std::string(kAgent) + Cookies())) || Last->result_int() != 200) return false;
+    FSession = Field(Last->body(), "KV_SessionID_");
+    FToken = Field(Last->body(), "KV_Token");
+    if (FSession.empty()) return false;
+    const std::string fields =
+        "KV_width=800&KV_height=600&KV_SessionID_=" + FSession + "&KV_TrackID_=0&KV_Token=" + FToken;
+    return Post("/", fields) && Field(Last->body(), "session") == FSession;
+  }
+  // A submit of the last page with AExtra fields.
+  bool Submit(const std::string& AExtra = {}) {
+    const std::string fields = "KV_TrackID_=" + Field(Page, "track") + "&KV_FormName=" + Field(Page, "form") +
+                               "&KV_Token=" + FToken + AExtra;
+    return Post("/$/", fields) && Last->result_int() == 200 && Field(Last->body(), "session") == FSession;
+  }
+  // The same session in another connection (another tab of the same browser).
+  void ShareWith(const TBrowser& AOther) {
+    FCookies = AOther.FCookies;
+    FSession = AOther.FSession;
+    FToken = AOther.FToken;
+    Page = AOther.Page;
+  }
+  bool Exchange(const std::string& ARequest) {
+    Last = FClient.Exchange(ARequest);
+    if (!Last) return false;
+    const auto [first, last] = Last->equal_range(http::field::set_cookie);
+    for (auto field = first; field != last; ++field) {
+      const std::string line(field->value());
+      const std::string pair = line.substr(0, line.find(';'));
+      FCookies[pair.substr(0, pair.find('='))] = pair.substr(pair.find('=') + 1);
+    }
+    if (Last->result_int() == 200 && !Field(Last->body(), "session").empty()) Page = Last->body();
+    return true;
+  }
+
+  std::optional<TResponse> Last;
+  std::string Page;
+
+ private:
+  bool Post(const std::string& ATarget, const std::string& AFields) {
+    return Exchange(korvella::test::Post(ATarget, AFields, std::string(kAgent) + kFormType + Cookies()));
+  }
+  std::string Cookies() const {
+    if (FCookies.empty()) return {};
+    std::string header = "Cookie: ";
+    for (const auto& [name, value] : FCookies) header += name + "=" + value + "; ";
+    return header.substr(0, header.size() - 2) + "\r\n";
+  }
+
+  TTestClient FClient;
+  std::map<std::string, std::string> FCookies;
+  std::string FSession;
+  std::string FToken;
+};
+
+bool IsBusyReply(const std::optional<TResponse>& AReply, const std::string& ARetryAfter) {
+  return AReply && AReply->result_int() == 503 && (*AReply)[http::field::retry_after] == ARetryAfter &&
+         AReply->body().find("Server busy") != std::string::npos;
+}
+
+// Latency bounds here are liveness checks in sanitizer builds, which run many times slower.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr std::chrono::milliseconds kQuickReply{1000};
+#else
+constexpr std::chrono::milliseconds kQuickReply{50};
+#endif
+
+class KVSessionCapacity : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterResourceModule("kvcapacitytest", kBlobs);
+    AddFormResourceModule("kvcapacitytest");
+    RegisterClass(&TCapacityTestController::StaticClass());
+  }
+  void SetUp() override {
+    gServerControllerClass = &TCapacityTestController::StaticClass();
+    gMainFormClass = &TCapacityTestForm::StaticClass();
+    GBlocking = false;
+  }
+  void TearDown() override {
+    if (Host) Host->Stop();
+    Host.reset();
+    GConfigure = nullptr;
+    gServerControllerClass = nullptr;
+    gMainFormClass = nullptr;
+  }
+  // Starts the host with the controller set up by AConfigure.
+  std::uint16_t StartHost(std::function<void(TKVServerControllerBase&)> AConfigure, int AWorkers = 0) {
+    GConfigure = std::move(AConfigure);
+    TKVStartOptions options;
+    options.Port = 0;
+    options.Threads = 4;
+    options.Workers = AWorkers;
+    options.Out = &Console;
+    Host = std::make_unique<TKVStart>(options);
+    Host->Start();
+    return Host->Port();
+  }
+
+  std::ostringstream Console;
+  std::unique_ptr<TKVStart> Host;
+};
+
+TEST_F(KVSessionCapacity, BeyondTheSessionCapStartsAreRefusedAndLiveSessionsAreServed) {
+  const std::uint16_t port = StartHost([](TKVServerControllerBase& C) {
+    C.MaxSessions = 2;
+    C.MaxSessionStartsPerSecond = 0;
+  });
+  TBrowser first(port), second(port), third(port);
+  ASSERT_TRUE(first.Start());
+  ASSERT_TRUE(second.Start());
+  EXPECT_FALSE(third.Start());
+  EXPECT_TRUE(IsBusyReply(third.Last, "30")) << (third.Last ? third.Last->body() : "no reply");
+  EXPECT_EQ(third.Last->count(http::field::set_cookie), 0u) << "no session was made";
+  EXPECT_EQ(GSessions->Count(), 2);
+  EXPECT_TRUE(first.Submit());
+  EXPECT_TRUE(second.Submit());
+}
+
+TEST_F(KVSessionCapacity, BeyondTheStartRateOneAddressIsRefusedWhileOthersStartAndLiveSessionsAreServed) {
+  const std::uint16_t port = StartHost([](TKVServerControllerBase& C) { C.MaxSessionStartsPerSecond = 3; });
+  std::vector<std::unique_ptr<TBrowser>> browsers;
+  for (int i = 0; i < 3; ++i) {
+    browsers.push_back(std::make_unique<TBrowser>(port));
+    ASSERT_TRUE(browsers.back()->Start());
+  }
+  TBrowser flood(port);
+  EXPECT_FALSE(flood.Start());
+  EXPECT_TRUE(IsBusyReply(flood.Last, "1")) << (flood.Last ? flood.Last->body() : "no reply");
+  TBrowser elsewhere(port, "127.0.0.2");
+  EXPECT_TRUE(elsewhere.Start()) << "another address has starts of its own";
+  for (auto& browser : browsers) EXPECT_TRUE(browser->Submit());
+  EXPECT_EQ(GSessions->Count(), 4);
+}
+
+// One session's handler blocks for two seconds with requests queued behind it. It holds its session and the worker
+// threads of those requests, nothing more: two hundred other sessions keep submitting at their pace meanwhile, and a
+// request beyond the session's queue is told at once that the session is busy.
+TEST_F(KVSessionCapacity, AHandlerThatBlocksHoldsOnlyItsOwnSession) {
+  constexpr int kSessions = 200;
+  constexpr int kDrivers = 20;
+  constexpr int kSubmitsEach = 3;
+  const std::uint16_t port = StartHost(
+      [](TKVServerControllerBase& C) {
+        C.MaxSessionStartsPerSecond = 0;
+        C.MaxWaitingRequestsPerSession = 2;
+      },
+      8);
+  std::vector<std::unique_ptr<TBrowser>> others;
+  for (int i = 0; i < kSessions; ++i) {
+    others.push_back(std::make_unique<TBrowser>(port));
+    ASSERT_TRUE(others.back()->Start()) << i;
+  }
+  TBrowser blocker(port);
+  ASSERT_TRUE(blocker.Start());
+  std::vector<std::unique_ptr<TBrowser>> tabs;
+  for (int i = 0; i < 3; ++i) {
+    tabs.push_back(std::make_unique<TBrowser>(port));
+    tabs.back()->ShareWith(blocker);
+  }
+
+  const std::string blockedId = Field(blocker.Page, "session");
+  auto blocked = std::async(std::launch::async, [&] { return blocker.Submit("&block=1"); });
+  while (!GBlocking) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::vector<std::future<bool>> queued;
+  for (int i = 0; i < 2; ++i) queued.push_back(std::async(std::launch::async, [&, i] { return tabs[i]->Submit(); }));
+  while (GSessions->LookUp(blockedId)->LockWaiters() < 2)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(tabs[2]->Submit());
+  EXPECT_TRUE(IsBusyReply(tabs[2]->Last, "1")) << "a request beyond the queue is refused at once";
+
+  const auto loadStart = std::chrono::steady_clock::now();
+  std::vector<std::vector<std::chrono::microseconds>> latencies(kDrivers);
+  std::atomic<int> failed{0};
+  std::vector<std::thread> drivers;
+  for (int d = 0; d < kDrivers; ++d)
+    drivers.emplace_back([&, d] {
+      for (int round = 0; round < kSubmitsEach; ++round)
+        for (int i = d; i < kSessions; i += kDrivers) {
+          const auto sent = std::chrono::steady_clock::now();
+          if (!others[i]->Submit()) ++failed;
+          latencies[d].push_back(
+              std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - sent));
+        }
+    });
+  for (std::thread& driver : drivers) driver.join();
+  const auto loadTime = std::chrono::steady_clock::now() - loadStart;
+
+  std::vector<std::chrono::microseconds> all;
+  for (const auto& some : latencies) all.insert(all.end(), some.begin(), some.end());
+  std::sort(all.begin(), all.end());
+  const auto p99 = all[all.size() * 99 / 100];
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_LT(p99, kQuickReply) << "p99 of " << all.size() << " submits while one session was blocked";
+  EXPECT_LT(loadTime, kBlockFor) << "the load ran while the handler still blocked";
+  EXPECT_TRUE(blocked.get());
+  for (auto& request : queued) EXPECT_TRUE(request.get()) << "the queued requests are served once it is free";
+}
+
+// The listener's caps come from the controller's settings when the command line gives none.
+TEST_F(KVSessionCapacity, TheListenerTakesItsCapsFromTheControllersSettings) {
+  const std::uint16_t port = StartHost([](TKVServerControllerBase& C) { C.MaxConnectionsPerAddress = 2; });
+  TTestClient first(port), second(port), third(port);
+  for (TTestClient* client : {&first, &second}) {
+    auto reply = client->Exchange(Get("/$/ping"));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->result_int(), 200);
+  }
+  auto refused = third.Exchange(Get("/$/ping"));
+  EXPECT_TRUE(!refused || refused->result_int() == 503);
+}
+
+}  // namespace
+}  // namespace korvella::test
