@@ -364,6 +364,23 @@ void TStringList::PutObject(int Index, TObject* AObject) {
 
 int TStringList::Add(const std::string& S) { return AddObject(S, nullptr); }
 
+void TStringList::Assign(const TPersistent* Source) {
+  // Between plain unsorted lists the lines go over as they are stored, in one step; anything else goes the
+  // general way (Clear, then AddObject for every line).
+  const auto* source = Source != nullptr && typeid(*Source) == typeid(TStringList)
+                           ? static_cast<const TStringList*>(Source)
+                           : nullptr;
+  if (source == nullptr || source == this || typeid(*this) != typeid(TStringList) || FSorted) {
+    TStrings::Assign(Source);
+    return;
+  }
+  WithUpdate([&] {
+    Clear();
+    FList.reserve(std::max(source->FList.size(), kInitialCapacity));
+    FList.insert(FList.end(), source->FList.begin(), source->FList.end());
+  });
+}
+
 void TStringList::SetText(std::string_view Value) {
   // A plain unsorted list takes each line straight into its storage; a descendant may add lines its own way.
   if (typeid(*this) != typeid(TStringList) || FSorted) {

@@ -217,6 +217,8 @@ class TStringList : public TStrings {
   int AddObject(const std::string& S, TObject* AObject) override;
   // As the base's: Clear, then Add for every line.
   void SetText(std::string_view Value) override;
+  // As the base's: the strings and objects of Source replace ours.
+  void Assign(const TPersistent* Source) override;
   void Clear() override;
   void Delete(int Index) override;
   void Exchange(int Index1, int Index2) override;
