@@ -96,10 +96,20 @@ TKVBaseHTMLControlImplementation::TKVBaseHTMLControlImplementation(TKVBaseHTMLCo
 }
 
 std::string TKVBaseHTMLControlImplementation::getHTMLName() const {
-  if (IKVBaseContainer* container = BaseContainerInterface(FControl->Parent()))
-    return UpperCase(FControl->Name() + container->ContainerPrefix());
-  if (const TComponent* owner = FControl->Owner(); IsFrame(owner)) return UpperCase(owner->Name() + FControl->Name());
-  return UpperCase(FControl->Name());
+  // A render asks for the name many times: it is put together in one string and upper-cased in place.
+  std::string name;
+  if (IKVBaseContainer* container = BaseContainerInterface(FControl->Parent())) {
+    name = FControl->Name();
+    name += container->ContainerPrefix();
+  } else if (const TComponent* owner = FControl->Owner(); IsFrame(owner)) {
+    name = owner->Name();
+    name += FControl->Name();
+  } else {
+    name = FControl->Name();
+  }
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name;
 }
 
 // ---- TKVBaseHTMLControl: life -------------------------------------------------------------------------------------
