@@ -83,8 +83,6 @@ class TKVRenderStream::TTextStorage final : public TStream {
   std::int64_t FPosition = 0;
 };
 
-
-
 TTempFileStream::TTempFileStream(const std::string& ACacheDir)
     : TFileStream(NewTempFile(ACacheDir), fmOpenReadWrite | fmShareExclusive) {}
 

@@ -64,13 +64,13 @@ std::string operator+(std::string_view A, std::string_view B) {
   return result;
 }
 
-// The text and a line break; nothing for an empty text.
 // Script pieces come in many small appends: a piece of text starts with room for several, not one at a time.
 void MakeRoom(std::string& ATarget, std::size_t AMore) {
   const std::size_t needed = ATarget.size() + AMore;
   if (needed > ATarget.capacity()) ATarget.reserve(std::max({needed, 2 * ATarget.capacity(), kFirstRoom}));
 }
 
+// The text and a line break; nothing for an empty text.
 void AppendLine(std::string& ATarget, const std::string& AText) {
   if (AText.empty()) return;
   MakeRoom(ATarget, AText.size() + kCRLF.size());
