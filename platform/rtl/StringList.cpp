@@ -415,7 +415,7 @@ void TStringList::InsertItem(int Index, std::string S, TObject* AObject) {
   Changing();
   // Most lists stay short: room for a few lines at once saves the first steps of doubling.
   if (FList.capacity() == 0) FList.reserve(kInitialCapacity);
-  FList.emplace(FList.begin() + Index, std::move(S), AObject);
+  FList.insert(FList.begin() + Index, TStringItem{std::move(S), AObject});
   Changed();
 }
 
