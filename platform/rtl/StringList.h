@@ -8,10 +8,12 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Object.h"
+#include "platform/rtl/UpdateBracket.h"
 
 namespace korvella {
 
@@ -142,14 +144,7 @@ class TStrings : public TPersistent {
   // Runs Body between BeginUpdate and EndUpdate; the update also ends when Body throws.
   template <class F>
   void WithUpdate(F&& Body) {
-    BeginUpdate();
-    try {
-      Body();
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
+    RunInUpdate(*this, std::forward<F>(Body));
   }
 
   const_iterator begin() const { return const_iterator(this, 0); }
