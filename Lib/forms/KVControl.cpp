@@ -227,10 +227,13 @@ void VisitCSSDeclarations(std::string_view AStyle, F&& ADeclaration) {
 // element of an update (one per line, each indented by one step); the list is written into the style element as
 // one text, which reads back the same.
 void AppendAttributeElement(std::string& AText, std::string_view AName, std::string_view AValue) {
-  AText += "\r\n  <attribute"sv;
+  AText += "\r\n  <"sv;
+  AText += kAttributeElement;
   // The name attribute is left out when the escaped name is empty, as an attribute element leaves out an empty one.
   const std::size_t tagEnd = AText.size();
-  AText += " name=\""sv;
+  AText += ' ';
+  AText += kAttributeName;
+  AText += "=\""sv;
   const std::size_t nameStart = AText.size();
   AppendEscapedXMLText(AText, AName);
   if (AText.size() == nameStart)
@@ -239,7 +242,9 @@ void AppendAttributeElement(std::string& AText, std::string_view AName, std::str
     AText += '"';
   AText += '>';
   AppendEscapedXMLCharacterData(AText, AValue);
-  AText += "</attribute>"sv;
+  AText += "</"sv;
+  AText += kAttributeElement;
+  AText += '>';
 }
 
 void AddStyleList(TKVXMLTag* ATag, const std::string& AStyle) {
