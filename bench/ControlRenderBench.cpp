@@ -1,7 +1,8 @@
 // Rendering controls: the whole page of a form holding 200 mixed controls (inputs, texts, buttons; some framed,
 // some with hints and asynchronous events), and the asynchronous reply after 20 of them changed. Every page and
 // reply is checked (its end, its last control, the number of updates); "wrong" counts those that failed. The goal
-// is a full render under 2 us per control ("per_control").
+// is a full render under 2 us per control ("per_control"). One page and one reply each are made by a function of
+// their own, so that an instruction count can name them: scripts/count-render-instructions.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -46,13 +47,24 @@ std::size_t Occurrences(const std::string& AText, std::string_view APart) {
   return count;
 }
 
+// The measured work of one iteration, kept out of line for the instruction count.
+[[gnu::noinline]] std::string RenderFullPage(TBenchPage& APage) { return APage.Form->RenderPage(APage.Session.get()); }
+
+[[gnu::noinline]] std::string RenderChangedReply(TBenchPage& APage) {
+  // Edits and texts spread over the page change (buttons send no update).
+  for (int i = 0; i < kChanged; ++i) APage.Controls[static_cast<std::size_t>(8 * i + i % 2)]->Invalidate();
+  std::string reply = APage.Form->RenderReply(APage.Session.get());
+  SetDoRefreshControl(APage.Form, false);
+  return reply;
+}
+
 void BM_FullPage(benchmark::State& AState) {
   TBenchPage page;
   const std::string last = "id=\"C" + std::to_string(kControls - 1) + "\"";
   std::int64_t wrong = 0;
   std::size_t bytes = 0;
   for (auto _ : AState) {
-    const std::string text = page.Form->RenderPage(page.Session.get());
+    const std::string text = RenderFullPage(page);
     bytes = text.size();
     if (!text.ends_with("</body></html>\r\n") || text.find(last) == std::string::npos) ++wrong;
     benchmark::DoNotOptimize(text.data());
@@ -70,11 +82,8 @@ void BM_AsyncReply(benchmark::State& AState) {
   SetDoRefreshControl(page.Form, false);
   std::int64_t wrong = 0;
   for (auto _ : AState) {
-    // Edits and texts spread over the page change (buttons send no update).
-    for (int i = 0; i < kChanged; ++i) page.Controls[static_cast<std::size_t>(8 * i + i % 2)]->Invalidate();
-    const std::string reply = page.Form->RenderReply(page.Session.get());
+    const std::string reply = RenderChangedReply(page);
     if (Occurrences(reply, "<control id=") != kChanged || !reply.ends_with("</response>")) ++wrong;
-    SetDoRefreshControl(page.Form, false);
     benchmark::DoNotOptimize(reply.data());
   }
   AState.counters["per_control"] =

@@ -5,6 +5,7 @@
 #include <malloc.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Lib/controls/KVControls.h"
@@ -20,6 +21,8 @@ namespace korvella {
 namespace {
 
 constexpr int kSessions = 20000;
+constexpr std::string_view kPageEnd = "</html>\r\n";
+constexpr std::string_view kPageMarker = "id=\"ROW5RESULT\"";
 const TKVBrowserType kBrowser{brChrome, brsNone};
 thread_local TKVApplication* tSession = nullptr;
 
@@ -93,10 +96,17 @@ void BM_MakeSessionWithForm20(benchmark::State& AState) {
 }
 BENCHMARK(BM_MakeSessionWithForm20);
 
+// Every page is checked: its end and the last row's result label.
 void BM_RenderForm20Page(benchmark::State& AState) {
   Units();
   TOwned<TKVApplication> session(NewSession());
-  for (auto _ : AState) benchmark::DoNotOptimize(RenderPage(session.get()));
+  std::int64_t wrong = 0;
+  for (auto _ : AState) {
+    const std::string page = RenderPage(session.get());
+    if (!page.ends_with(kPageEnd) || page.find(kPageMarker) == std::string::npos) ++wrong;
+    benchmark::DoNotOptimize(page.data());
+  }
+  AState.counters["wrong"] = static_cast<double>(wrong);
   tSession = nullptr;
 }
 BENCHMARK(BM_RenderForm20Page);

@@ -49,8 +49,21 @@ class TKVRenderStream : public TStream {
   // The whole content as text; the stream is left empty.
   std::string Extract();
 
+  // For writers that produce text in many small pieces: the string the bytes are kept in, when the stream keeps
+  // them in memory and stands at its end; null otherwise. The writer only appends to it, and calls EndAppend, which
+  // moves the position to the new end, before anything else uses the stream.
+  std::string* BeginAppend() noexcept;
+  void EndAppend() noexcept;
+
  private:
+  class TTextStorage;
+
+  void KeepInMemory();
+  void KeepInFile(const std::string& ACacheDir);
+
   std::unique_ptr<TStream> FStorage;
+  // The storage when the bytes are kept in memory: they are handed over and copied without a stream buffer.
+  TTextStorage* FText = nullptr;
 };
 
 }  // namespace korvella

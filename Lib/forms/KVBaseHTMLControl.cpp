@@ -96,10 +96,20 @@ TKVBaseHTMLControlImplementation::TKVBaseHTMLControlImplementation(TKVBaseHTMLCo
 }
 
 std::string TKVBaseHTMLControlImplementation::getHTMLName() const {
-  if (IKVBaseContainer* container = BaseContainerInterface(FControl->Parent()))
-    return UpperCase(FControl->Name() + container->ContainerPrefix());
-  if (const TComponent* owner = FControl->Owner(); IsFrame(owner)) return UpperCase(owner->Name() + FControl->Name());
-  return UpperCase(FControl->Name());
+  // A render asks for the name many times: it is put together in one string and upper-cased in place.
+  std::string name;
+  if (IKVBaseContainer* container = BaseContainerInterface(FControl->Parent())) {
+    name = FControl->Name();
+    name += container->ContainerPrefix();
+  } else if (const TComponent* owner = FControl->Owner(); IsFrame(owner)) {
+    name = owner->Name();
+    name += FControl->Name();
+  } else {
+    name = FControl->Name();
+  }
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name;
 }
 
 // ---- TKVBaseHTMLControl: life -------------------------------------------------------------------------------------
@@ -205,8 +215,11 @@ std::vector<TComponent*>* TKVBaseHTMLControl::TabList() const {
 int TKVBaseHTMLControl::getTabOrder() const {
   const std::vector<TComponent*>* list = TabList();
   if (list == nullptr) return FHTMLImplementation->TabOrder;
+  if (FTabListHint < list->size() && (*list)[FTabListHint] == this) return static_cast<int>(FTabListHint);
   const auto it = std::find(list->begin(), list->end(), this);
-  return it != list->end() ? static_cast<int>(it - list->begin()) : -1;
+  if (it == list->end()) return -1;
+  FTabListHint = static_cast<std::size_t>(it - list->begin());
+  return static_cast<int>(FTabListHint);
 }
 
 int TKVBaseHTMLControl::get_RealTabOrder() const {

@@ -172,6 +172,8 @@ class TKVBaseHTMLControl : public TKVBaseControl,
   bool FEditable = true;
   bool FNonEditableAsLabel = true;
   TKVControlEncode FControlEncode = ceNone;
+  // Where the control stood in its tab list when last looked for: tried first, as positions rarely change.
+  mutable std::size_t FTabListHint = 0;
 };
 
 }  // namespace korvella

@@ -85,14 +85,13 @@ bool SupportsInterface(const TObject* AObject, const TGUID& AIID) {
   return false;
 }
 
-bool isBaseComponent(const TObject* AObject) { return SupportsInterface(AObject, IKVBaseComponent::IID); }
-bool isBaseControl(const TObject* AObject) { return SupportsInterface(AObject, IKVBaseControl::IID); }
-bool isBaseContainer(const TObject* AObject) { return SupportsInterface(AObject, IKVBaseContainer::IID); }
-bool isInputControl(const TObject* AObject) { return SupportsInterface(AObject, IKVInputControl::IID); }
-bool isSubmitControl(const TObject* AObject) { return SupportsInterface(AObject, IKVSubmitControl::IID); }
-bool RequiresUpdateNotification(const TObject* AObject) {
-  return SupportsInterface(AObject, IKVUpdateNotified::IID);
-}
+// The tests ask for the interface directly: the same answer as SupportsInterface, without its search of the table.
+bool isBaseComponent(const TObject* AObject) { return KVInterface<IKVBaseComponent>(AObject) != nullptr; }
+bool isBaseControl(const TObject* AObject) { return KVInterface<IKVBaseControl>(AObject) != nullptr; }
+bool isBaseContainer(const TObject* AObject) { return KVInterface<IKVBaseContainer>(AObject) != nullptr; }
+bool isInputControl(const TObject* AObject) { return KVInterface<IKVInputControl>(AObject) != nullptr; }
+bool isSubmitControl(const TObject* AObject) { return KVInterface<IKVSubmitControl>(AObject) != nullptr; }
+bool RequiresUpdateNotification(const TObject* AObject) { return KVInterface<IKVUpdateNotified>(AObject) != nullptr; }
 
 IKVBaseComponent* BaseComponentInterface(TObject* AObject) { return KVInterface<IKVBaseComponent>(AObject); }
 IKVBaseControl* BaseControlInterface(TObject* AObject) { return KVInterface<IKVBaseControl>(AObject); }

@@ -2,6 +2,7 @@
 #include "Lib/forms/KVBaseRenderContext.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "Lib/forms/KVBaseInterfaces.h"
@@ -20,8 +21,9 @@ constexpr std::string_view kAppFormClassName = "TKVAppForm";
 constexpr char kPathSeparator = '.';
 
 bool IsAppForm(const TComponent* AComponent) {
+  // The names are compared as written, without measuring each one first.
   for (TClass cls = AComponent->ClassType(); cls != nullptr; cls = cls->Parent)
-    if (cls->ClassName() == kAppFormClassName) return true;
+    if (std::strncmp(cls->Name, kAppFormClassName.data(), kAppFormClassName.size() + 1) == 0) return true;
   return false;
 }
 
@@ -134,17 +136,22 @@ bool TKVContainerContext::AddComponent(TKVBaseComponentContext* AContext, TKVMar
   }
   if (IKVInputControl* input = InputInterface(component))
     FControlEncode = std::max(FControlEncode, input->get_ControlEncode());
-  const bool listed = std::any_of(FContexts.begin(), FContexts.end(),
-                                  [AContext](const auto& entry) { return entry.second == AContext; });
-  if (!listed && AFreeIfNotAdded) Free(AContext);
+  if (!added && AFreeIfNotAdded && !Lists(AContext)) Free(AContext);
   return added;
+}
+
+bool TKVContainerContext::Lists(const TKVBaseComponentContext* AContext) const noexcept {
+  return std::any_of(FContexts.begin(), FContexts.end(), [AContext](const auto& entry) { return entry.second == AContext; });
 }
 
 void TKVContainerContext::Register(TKVBaseComponentContext* AContext, TComponent* AComponent,
                                    const std::string& AName) {
   Watch(AComponent);
-  if (!Contains(FHeld, AContext)) FHeld.push_back(AContext);
-  AContext->AddHolder(this);
+  // A context lists this one as its holder exactly when this one holds it: its own short list answers.
+  if (!Contains(AContext->FHolders, this)) {
+    FHeld.push_back(AContext);
+    AContext->AddHolder(this);
+  }
   FContexts.emplace_back(AName, AContext);
   FControls.emplace_back(AName, AComponent);
   AddAlias(AContext, AComponent, AName);
@@ -158,15 +165,26 @@ void TKVContainerContext::AddAlias(TKVBaseComponentContext* AContext, TComponent
                                    const std::string& AName) {
   FAliasContexts.emplace_back(AName, AContext);
   FAliasControls.emplace_back(AName, AComponent);
-  FAliasContextIndex.emplace(AName, AContext);
-  FAliasControlIndex.emplace(AName, AComponent);
+  TAliasEntry& entry = FAliasIndex.try_emplace(AName).first->second;
+  if (entry.Control == nullptr) entry.Control = AComponent;
+  if (entry.Context == nullptr) entry.Context = AContext;
 }
 
 void TKVContainerContext::RebuildAliasIndex() {
-  FAliasControlIndex.clear();
-  FAliasContextIndex.clear();
-  for (const auto& [name, component] : FAliasControls) FAliasControlIndex.emplace(name, component);
-  for (const auto& [name, context] : FAliasContexts) FAliasContextIndex.emplace(name, context);
+  FAliasIndex.clear();
+  for (const auto& [name, component] : FAliasControls) {
+    TAliasEntry& entry = FAliasIndex.try_emplace(name).first->second;
+    if (entry.Control == nullptr) entry.Control = component;
+  }
+  for (const auto& [name, context] : FAliasContexts) {
+    TAliasEntry& entry = FAliasIndex.try_emplace(name).first->second;
+    if (entry.Context == nullptr) entry.Context = context;
+  }
+}
+
+const TKVContainerContext::TAliasEntry* TKVContainerContext::FindAlias(std::string_view AName) const {
+  const auto found = FAliasIndex.find(AName);
+  return found != FAliasIndex.end() ? &found->second : nullptr;
 }
 
 void TKVContainerContext::RemoveComponent(TKVBaseComponentContext* AContext) {
@@ -245,7 +263,7 @@ TKVMarkupLanguageTag* TKVContainerContext::GetMarkupLanguageTagList(int AIndex) 
 }
 
 TComponent* TKVContainerContext::ResolveControl(std::string_view AName) const {
-  if (const auto found = FAliasControlIndex.find(AName); found != FAliasControlIndex.end()) return found->second;
+  if (const TAliasEntry* entry = FindAlias(AName); entry != nullptr && entry->Control != nullptr) return entry->Control;
   const std::size_t dot = AName.find(kPathSeparator);
   if (dot == std::string_view::npos) return nullptr;
   const TKVContainerContext* inner = InnerContext(AName.substr(0, dot));
@@ -253,7 +271,7 @@ TComponent* TKVContainerContext::ResolveControl(std::string_view AName) const {
 }
 
 TKVBaseComponentContext* TKVContainerContext::ResolveContext(std::string_view AName) const {
-  if (const auto found = FAliasContextIndex.find(AName); found != FAliasContextIndex.end()) return found->second;
+  if (const TAliasEntry* entry = FindAlias(AName); entry != nullptr && entry->Context != nullptr) return entry->Context;
   const std::size_t dot = AName.find(kPathSeparator);
   if (dot == std::string_view::npos) return nullptr;
   const TKVContainerContext* inner = InnerContext(AName.substr(0, dot));
@@ -261,8 +279,8 @@ TKVBaseComponentContext* TKVContainerContext::ResolveContext(std::string_view AN
 }
 
 TKVContainerContext* TKVContainerContext::InnerContext(std::string_view APrefix) const {
-  const auto found = FAliasControlIndex.find(APrefix);
-  IKVBaseContainer* container = BaseContainerInterface(found != FAliasControlIndex.end() ? found->second : nullptr);
+  const TAliasEntry* entry = FindAlias(APrefix);
+  IKVBaseContainer* container = BaseContainerInterface(entry != nullptr ? entry->Control : nullptr);
   return container != nullptr ? container->get_ContainerContext() : nullptr;
 }
 

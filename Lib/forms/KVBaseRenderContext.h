@@ -143,6 +143,8 @@ class TKVContainerContext : public TObject {
 
   void Register(TKVBaseComponentContext* AContext, TComponent* AComponent, const std::string& AName);
   void AddAlias(TKVBaseComponentContext* AContext, TComponent* AComponent, const std::string& AName);
+  // Whether AContext is among the registered contexts.
+  bool Lists(const TKVBaseComponentContext* AContext) const noexcept;
   void Watch(TComponent* AComponent);
   // A watched component is being freed: it leaves every list.
   void ComponentFreed(TComponent* AComponent);
@@ -156,17 +158,19 @@ class TKVContainerContext : public TObject {
   TNamedList<TKVBaseComponentContext> FContexts;
   TNamedList<TComponent> FAliasControls;
   TNamedList<TKVBaseComponentContext> FAliasContexts;
-  // The first entry of every name of the two alias lists, for look-ups that do not walk the lists; rebuilt when
-  // entries leave them.
+  // The first entry of every name of each of the two alias lists (null when that list has none), for look-ups
+  // that do not walk the lists; rebuilt when entries leave them.
   struct TNameHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view AName) const noexcept { return std::hash<std::string_view>()(AName); }
   };
-  template <class T>
-  using TNameIndex = std::unordered_map<std::string, T*, TNameHash, std::equal_to<>>;
-  TNameIndex<TComponent> FAliasControlIndex;
-  TNameIndex<TKVBaseComponentContext> FAliasContextIndex;
+  struct TAliasEntry {
+    TComponent* Control = nullptr;
+    TKVBaseComponentContext* Context = nullptr;
+  };
+  std::unordered_map<std::string, TAliasEntry, TNameHash, std::equal_to<>> FAliasIndex;
   void RebuildAliasIndex();
+  const TAliasEntry* FindAlias(std::string_view AName) const;
   // Contexts registered here whose component was freed: no longer listed, still owned.
   std::vector<TKVBaseComponentContext*> FOrphans;
   // Every context that knows this one as a holder.

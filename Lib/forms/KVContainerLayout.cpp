@@ -37,16 +37,33 @@ constexpr std::string_view kInitializeOpen = "\r\n}\r\nfunction Initialize() {\r
 constexpr std::string_view kScriptClose = "\r\n}\r\n</script>\r\n";
 
 // Style rules sit inside the page's style element: no "<" may end it there.
-std::string StyleRuleText(std::string_view AStyle) {
-  std::string text;
-  text.reserve(AStyle.size());
-  for (const char c : AStyle) {
-    if (c == '<')
-      text += "\\3C ";
-    else
-      text += c;
+void AppendStyleRuleText(std::string& AText, std::string_view AStyle) {
+  for (std::size_t at = AStyle.find('<'); at != std::string_view::npos; at = AStyle.find('<')) {
+    AText += AStyle.substr(0, at);
+    AText += "\\3C ";
+    AStyle.remove_prefix(at + 1);
   }
-  return text;
+  AText += AStyle;
+}
+
+// ".NAMECSS {STYLE}" and a line break: the rule of the component's own class in the page's style element.
+std::string StyleRule(std::string_view AHTMLName, std::string_view AStyle) {
+  std::string rule;
+  rule.reserve(AHTMLName.size() + AStyle.size() + 16);
+  rule += '.';
+  rule += AHTMLName;
+  rule += kRuleClassSuffix;
+  rule += " {";
+  AppendStyleRuleText(rule, AStyle);
+  rule += '}';
+  rule += kCRLF;
+  return rule;
+}
+
+// Whether AClass is the class of the component's own rule: its HTML name followed by "CSS".
+bool IsRuleClass(std::string_view AClass, std::string_view AHTMLName) {
+  return AClass.size() == AHTMLName.size() + kRuleClassSuffix.size() && AClass.starts_with(AHTMLName) &&
+         AClass.ends_with(kRuleClassSuffix);
 }
 
 std::string HTMLNameOf(TComponent* AComponent) {
@@ -93,16 +110,24 @@ std::string TKVContainerLayout::ScriptSection(TKVPageContext40* APageContext) {
   }
   text += kScriptSourceClose;
   if (APageContext == nullptr) return text;
-  text += APageContext->RenderPreScriptFiles();
-  text += APageContext->RenderLinkFiles();
+  const std::string preScripts = APageContext->RenderPreScriptFiles();
+  const std::string links = APageContext->RenderLinkFiles();
+  const std::string initProc = APageContext->GetInitProc();
+  const std::string onReady = APageContext->GetOnReadyProc();
+  // The page's scripts are large: the text gets its room once.
+  text.reserve(text.size() + preScripts.size() + links.size() + APageContext->JavaScript().size() +
+               APageContext->GetKVCLInitProc().size() + initProc.size() + onReady.size() + kScriptOpen.size() +
+               kInitKVCLOpen.size() + kInitializeOpen.size() + kCRLF.size() + kScriptClose.size());
+  text += preScripts;
+  text += links;
   text += kScriptOpen;
   text += APageContext->JavaScript();
   text += kInitKVCLOpen;
   text += APageContext->GetKVCLInitProc();
   text += kInitializeOpen;
-  text += APageContext->GetInitProc();
+  text += initProc;
   text += kCRLF;
-  text += APageContext->GetOnReadyProc();
+  text += onReady;
   text += kScriptClose;
   return text;
 }
@@ -117,8 +142,8 @@ void TKVContainerLayout::ProcessControl(TKVContainerContext* AContainerContext, 
   TKVBaseComponentContext* context = AContainerContext->GetComponentContext(name);
   IKVInputControl* input = InputInterface(AComponent);
   if (TKVMarkupLanguageTag* tag = context != nullptr ? context->GetMLTag() : nullptr) {
-    if (tag->Params().GetValue(kIDParam).empty()) tag->AddStringParam(kIDParam, name);
-    if (input != nullptr && tag->Params().GetValue(kNameParam).empty()) tag->AddStringParam(kNameParam, name);
+    if (tag->Params().ValueRef(kIDParam).empty()) tag->AddStringParam(kIDParam, name);
+    if (input != nullptr && tag->Params().ValueRef(kNameParam).empty()) tag->AddStringParam(kNameParam, name);
   }
   const auto* html = BaseHTMLComponentInterface(AComponent);
   if (APageContext != nullptr && (component->SupportsInput() || (html != nullptr && html->NeedsFormTag()))) {
@@ -154,18 +179,17 @@ void TKVContainerLayout::InsertClassID(TKVContainerContext* AContainerContext, T
   auto* context = ObjectAs<TKVCompContext>(AContainerContext->GetComponentContext(name));
   TKVMarkupLanguageTag* tag = context != nullptr ? context->GetMLTag() : nullptr;
   if (tag == nullptr) return;
-  if (tag->Params().GetValue(kClassParam).empty())
+  if (tag->Params().ValueRef(kClassParam).empty())
     tag->AddStringParam(kClassParam, EscapeHTMLQuotedAttribute(component->RenderCSSClass(nullptr)));
   if (!AWithStyle) return;
-  const std::string ruleClass = name + std::string(kRuleClassSuffix);
   const std::string style = component->RenderStyle(context);
-  if (tag->Params().GetValue(kClassParam) != ruleClass) {
-    const std::string previous = tag->Params().GetValue(kStyleParam);
-    tag->Params().SetValue(kStyleParam, EscapeHTMLQuotedAttribute(style) + previous);
+  if (!IsRuleClass(tag->Params().ValueRef(kClassParam), name)) {
+    std::string value = EscapeHTMLQuotedAttribute(style);
+    value += tag->Params().ValueRef(kStyleParam);
+    tag->Params().SetValue(kStyleParam, value);
     return;
   }
-  if (APageContext != nullptr)
-    APageContext->AddStyle("." + ruleClass + " {" + StyleRuleText(style) + "}" + std::string(kCRLF));
+  if (APageContext != nullptr) APageContext->AddStyle(StyleRule(name, style));
 }
 
 }  // namespace korvella

@@ -19,6 +19,8 @@ namespace korvella {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr int kDefaultSize = 24;
 constexpr std::string_view kClientObjectSuffix = "KVCL";
 constexpr std::string_view kFormClientObject = "KVCLForm";
@@ -31,14 +33,19 @@ constexpr std::string_view kLinkHref = "#";
 constexpr std::string_view kOnClickParam = "OnClick";
 constexpr std::string_view kOnClickEvent = "OnClick";
 constexpr std::string_view kURLApostrophe = "%27";
-constexpr std::string_view kContentChangeScript = "OnControlContentChange(event);";
-constexpr std::array<std::string_view, 4> kContentChangeEvents = {"OnChange", "OnKeyPress", "OnClick", "OnSelect"};
+// The content-tracking hooks of every input control, prepared once.
+struct TContentChangeHooks {
+  std::array<std::string, 4> Events{"OnChange", "OnKeyPress", "OnClick", "OnSelect"};
+  TKVScriptEvents::THookScript Script{"OnControlContentChange(event);"};
+};
 constexpr std::array<std::string_view, 2> kStatusShowEvents = {"OnMouseOver", "OnFocus"};
 constexpr std::array<std::string_view, 2> kStatusHideEvents = {"OnMouseOut", "OnBlur"};
 constexpr std::string_view kStatusHide = "return Status('')";
 // No z-index is written for this value; any other is written raised by the base.
 constexpr int kNoZIndex = -100;
 constexpr int kZIndexBase = 100;
+// The room an inline style starts with: position, size, clip and font fit.
+constexpr std::size_t kStyleRoom = 256;
 constexpr std::string_view kStyleElement = "style";
 constexpr std::string_view kAttributeElement = "attribute";
 constexpr std::string_view kAttributeName = "name";
@@ -78,9 +85,21 @@ constexpr std::array<std::string_view, 17> kCursors = {
 constexpr std::array<std::string_view, 7> kAlignNames = {"alNone",  "alTop",    "alBottom", "alLeft",
                                                          "alRight", "alClient", "alCustom"};
 
+const TContentChangeHooks& ContentChangeHooks() {
+  static const TContentChangeHooks hooks;
+  return hooks;
+}
+
 std::string Lit(std::string_view AText) { return TKVBaseHTMLControl::TextToJSStringLiteral(AText); }
 
 const char* BoolText(bool AValue) { return AValue ? "true" : "false"; }
+
+// ABefore, the number, AAfter: one part of a style text.
+void AppendPart(std::string& AText, std::string_view ABefore, int AValue, std::string_view AAfter) {
+  AText += ABefore;
+  AppendInt(AText, AValue);
+  AText += AAfter;
+}
 
 TKVBrowserType BrowserTypeOf(TKVApplication* ASession) {
   const IKVFormSession* session = FormSession(ASession);
@@ -137,63 +156,122 @@ void AddPropertyChild(TKVXMLTag* ATag, const std::string& AName, const std::stri
   child->Contents().AddText(child->GetCDATA() ? AValue : EscapeXMLCharacterData(AValue));
 }
 
-void AddStyleList(TKVXMLTag* ATag, const std::string& AStyle) {
-  if (ATag == nullptr || AStyle.empty()) return;
-  TKVMarkupLanguageTag* style = ATag->Contents().AddTag(kStyleElement);
-  for (const auto& [name, value] : ParseCSS(AStyle)) {
-    TKVMarkupLanguageTag* attribute = style->Contents().AddTag(kAttributeElement);
-    attribute->AddStringParam(kAttributeName, EscapeXMLText(name));
-    if (!value.empty()) attribute->Contents().AddText(EscapeXMLCharacterData(value));
-  }
-}
-
 // "background-color" in script spelling: every "-" removed and the character after it upper-cased.
-std::string ScriptSpelling(std::string_view AName) {
-  std::string name;
-  name.reserve(AName.size());
+void AppendScriptSpelling(std::string& AText, std::string_view AName) {
   bool upper = false;
   for (const char c : AName) {
     if (c == '-') {
       upper = true;
       continue;
     }
-    name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    AText += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
     upper = false;
   }
-  return name;
+}
+
+// One declaration of a style text: its part before the next ";", line breaks dropped and trimmed. Most parts hold no
+// line break and are read in place (ACopied false); the others are copied into AScratch without them.
+std::string_view StylePart(std::string_view APart, std::string& AScratch, bool& ACopied) {
+  ACopied = APart.find('\r') != std::string_view::npos || APart.find('\n') != std::string_view::npos;
+  if (!ACopied) return TrimView(APart);
+  AScratch.clear();
+  for (const char c : APart)
+    if (c != '\r' && c != '\n') AScratch += c;
+  return TrimView(AScratch);
+}
+
+// Calls ADeclaration (name, value) for the declarations of a style text: split at ";" (line breaks dropped),
+// trimmed, empty ones left out; one without ":" continues the declaration before it (its ";" was part of that value)
+// and one with nothing before it is dropped. Names come in script spelling, values trimmed.
+template <class F>
+void VisitCSSDeclarations(std::string_view AStyle, F&& ADeclaration) {
+  std::string scratch;
+  std::string joined;  // a declaration that continues over ";", when one does
+  std::string_view pending;
+  std::string name;
+  const auto flush = [&] {
+    if (pending.empty()) return;
+    const std::size_t colon = pending.find(':');
+    name.clear();
+    AppendScriptSpelling(name, TrimView(pending.substr(0, colon)));
+    ADeclaration(std::string_view(name), TrimView(pending.substr(colon + 1)));
+    pending = {};
+  };
+  const auto take = [&](std::string_view APart) {
+    bool copied = false;
+    const std::string_view declaration = StylePart(APart, scratch, copied);
+    if (declaration.find(':') != std::string_view::npos) {
+      flush();
+      if (!copied) {
+        pending = declaration;
+        return;
+      }
+      joined = declaration;
+      pending = joined;
+    } else if (!declaration.empty() && !pending.empty()) {
+      if (pending.data() != joined.data()) joined = pending;
+      joined += ';';
+      joined += declaration;
+      pending = joined;
+    }
+  };
+  for (std::size_t at = AStyle.find(';'); at != std::string_view::npos; at = AStyle.find(';')) {
+    take(AStyle.substr(0, at));
+    AStyle.remove_prefix(at + 1);
+  }
+  take(AStyle);
+  flush();
+}
+
+// The style list's declarations, written as the "attribute" elements would write themselves inside the "style"
+// element of an update (one per line, each indented by one step); the list is written into the style element as
+// one text, which reads back the same.
+void AppendAttributeElement(std::string& AText, std::string_view AName, std::string_view AValue) {
+  AText += "\r\n  <"sv;
+  AText += kAttributeElement;
+  // The name attribute is left out when the escaped name is empty, as an attribute element leaves out an empty one.
+  const std::size_t tagEnd = AText.size();
+  AText += ' ';
+  AText += kAttributeName;
+  AText += "=\""sv;
+  const std::size_t nameStart = AText.size();
+  AppendEscapedXMLText(AText, AName);
+  if (AText.size() == nameStart)
+    AText.resize(tagEnd);
+  else
+    AText += '"';
+  AText += '>';
+  AppendEscapedXMLCharacterData(AText, AValue);
+  AText += "</"sv;
+  AText += kAttributeElement;
+  AText += '>';
+}
+
+void AddStyleList(TKVXMLTag* ATag, const std::string& AStyle) {
+  if (ATag == nullptr || AStyle.empty()) return;
+  TKVMarkupLanguageTag* style = ATag->Contents().AddTag(kStyleElement);
+  std::string text;
+  text.reserve(2 * AStyle.size() + 256);
+  VisitCSSDeclarations(AStyle, [&text](std::string_view AName, std::string_view AValue) {
+    AppendAttributeElement(text, AName, AValue);
+  });
+  if (!text.empty()) style->Contents().AddText(text);
 }
 
 }  // namespace
 
 // ---- style texts --------------------------------------------------------------------------------------------------------
 
+void ForEachCSSDeclaration(std::string_view AStyle,
+                           const std::function<void(std::string_view, std::string_view)>& ADeclaration) {
+  VisitCSSDeclarations(AStyle, ADeclaration);
+}
+
 std::vector<std::pair<std::string, std::string>> ParseCSS(std::string_view AStyle) {
-  std::vector<std::string> declarations;
-  std::string current;
-  for (const char c : AStyle) {
-    if (c == '\r' || c == '\n') continue;
-    if (c != ';') {
-      current += c;
-      continue;
-    }
-    declarations.push_back(Trim(current));
-    current.clear();
-  }
-  declarations.push_back(Trim(current));
-  std::erase_if(declarations, [](const std::string& ADeclaration) { return ADeclaration.empty(); });
-  // A declaration without a name continues the one before it (its ";" was part of the value); one that has nothing
-  // before it is dropped.
-  for (std::size_t i = declarations.size(); i-- > 0;) {
-    if (declarations[i].find(':') != std::string::npos) continue;
-    if (i > 0) declarations[i - 1] += ";" + declarations[i];
-    declarations.erase(declarations.begin() + static_cast<std::ptrdiff_t>(i));
-  }
   std::vector<std::pair<std::string, std::string>> result;
-  result.reserve(declarations.size());
-  for (const std::string& declaration : declarations) {
-    const std::size_t colon = declaration.find(':');
-    result.emplace_back(ScriptSpelling(Trim(declaration.substr(0, colon))), Trim(declaration.substr(colon + 1)));
-  }
+  ForEachCSSDeclaration(AStyle, [&result](std::string_view AName, std::string_view AValue) {
+    result.emplace_back(AName, AValue);
+  });
   return result;
 }
 
@@ -243,26 +321,32 @@ int TKVHTMLControlImplementation::Position(bool AVertical) const {
 
 std::string TKVHTMLControlImplementation::RenderStyle(TKVCompContext* AContext) const {
   const TKVStyleRenderOptions& options = *FStyleRenderOptions;
-  std::string style;
   TKVContainerContext* containerContext = AContext != nullptr ? AContext->ContainerContext() : nullptr;
+  std::string style;
+  style.reserve(kStyleRoom);
   if (containerContext != nullptr && containerContext->LayoutMgr != nullptr)
     style += containerContext->LayoutMgr->RenderStyle(Component());
-  if (ZIndex != kNoZIndex && options.RenderZIndex) style += "z-index: " + IntToStr(ZIndex + kZIndexBase) + "; ";
+  if (ZIndex != kNoZIndex && options.RenderZIndex) AppendPart(style, "z-index: ", ZIndex + kZIndexBase, "; ");
   const auto* custom = ObjectAs<TKVCustomControl>(Component());
   const auto* html = KVInterface<IKVBaseHTMLControl>(Component());
   const int width = html != nullptr ? html->get_HTMLWidth() : PlatformControl()->Width();
   const int height = html != nullptr ? html->get_HTMLHeight() : PlatformControl()->Height();
   if (custom == nullptr || !custom->GetAutoSize() || options.RenderSize) {
-    style += "width: " + IntToStr(width) + "px; ";
+    AppendPart(style, "width: ", width, "px; ");
     const auto* region = KVInterface<IKVRegion>(Component());
-    if (region == nullptr || region->GetClipRegion()) style += "height: " + IntToStr(height) + "px; ";
+    if (region == nullptr || region->GetClipRegion()) AppendPart(style, "height: ", height, "px; ");
   }
   TKVApplication* session = AContext != nullptr ? AContext->WebApplication() : nullptr;
   const TKVBrowserType browser = BrowserTypeOf(session);
-  if (Clip && browser.SubType != brsEdge)
-    style += "clip:rect(0px, " + IntToStr(width) + "px, " + IntToStr(height) + "px, 0px); ";
+  if (Clip && browser.SubType != brsEdge) {
+    AppendPart(style, "clip:rect(0px, ", width, "px, ");
+    AppendPart(style, "", height, "px, 0px); ");
+  }
   if (options.RenderFont) style += Font()->FontToStringStyle(session != nullptr ? browser.Browser : brIE);
-  if (Cursor != crAuto) style += "cursor: " + std::string(kCursors.at(static_cast<std::size_t>(Cursor)));
+  if (Cursor != crAuto) {
+    style += "cursor: ";
+    style += kCursors.at(static_cast<std::size_t>(Cursor));
+  }
   return style;
 }
 
@@ -315,23 +399,32 @@ void TKVHTMLControlImplementation::RenderScripts(TKVCompContext* AContext) {
   if (AContext == nullptr || control->ComponentState().Contains(csDesigning)) return;
   auto* page = ObjectAs<TKVPageContext40>(AContext->PageContext());
   const std::string name = getHTMLName();
-  const std::string object = GetKVCLName();
-  if (page != nullptr) page->AddToJavaScriptOnce("var " + object + " = null;");
-  AContext->AddToKVCLInitProc(object + " = NewKVCL(" + ClientObjectOwner() + ",\"" + name + "\"," +
-                              (IsShown(control) ? "true);" : "false);"));
+  std::string line;
+  line.reserve(2 * name.size() + 64);
+  if (page != nullptr) {
+    line.append("var ").append(name).append(kClientObjectSuffix).append(" = null;");
+    page->AddToJavaScriptOnce(line);
+  }
+  line.assign(name).append(kClientObjectSuffix).append(" = NewKVCL(").append(ClientObjectOwner());
+  line.append(",\"").append(name).append("\",").append(IsShown(control) ? "true);" : "false);");
+  AContext->AddToKVCLInitProc(line);
   RenderAlignment(AContext);
 
   const TOwned<TKVScriptEvents> events = TKVScriptEvents::Create(control);
   events->Assign(FScriptEvents.get());
-  IKVBaseComponent* component = BaseComponentInterface(control);
-  IKVInputControl40* input = InputControl40Interface(control);
-  if (component != nullptr && component->SupportsInput() && input != nullptr && input->get_SubmitOnAsyncEvent())
-    for (const std::string_view event : kContentChangeEvents)
-      events->HookEvent(std::string(event), std::string(kContentChangeScript));
-  if (IKVHTML40Control* html40 = HTML40Control()) {
-    html40->HookEvents(page, events.get());
-    if (TKVHTMLTag* tag = AContext->GetHTMLTag()) html40->HintEvents(tag);
-  }
+  // The items keep the event index as they come; the collection checks it once, when the hooks are in.
+  events->WithUpdate([&] {
+    IKVBaseComponent* component = BaseComponentInterface(control);
+    IKVInputControl40* input = InputControl40Interface(control);
+    if (component != nullptr && component->SupportsInput() && input != nullptr && input->get_SubmitOnAsyncEvent()) {
+      const TContentChangeHooks& hooks = ContentChangeHooks();
+      for (const std::string& event : hooks.Events) events->HookEvent(event, hooks.Script);
+    }
+    if (IKVHTML40Control* html40 = HTML40Control()) {
+      html40->HookEvents(page, events.get());
+      if (TKVHTMLTag* tag = AContext->GetHTMLTag()) html40->HintEvents(tag);
+    }
+  });
   events->RenderEvents(AContext);
 }
 
@@ -344,16 +437,17 @@ void TKVHTMLControlImplementation::RenderAsyncCommonProperties(TKVCompContext* A
   if (AProps.Contains(acpHint) && !control->Hint().empty()) AddPropertyChild(ATag, "Hint", control->Hint());
 
   std::string style;
+  style.reserve(kStyleRoom);
   if (AProps.Contains(acpVisible) && options.RenderVisibility)
-    style += std::string("visibility:") + (IsShown(Component()) ? "inherit" : "hidden") + ";";
-  if (AProps.Contains(acpLeft) && options.RenderPosition) style += "left:" + IntToStr(GetHTMLLeft()) + "px;";
-  if (AProps.Contains(acpTop) && options.RenderPosition) style += "top:" + IntToStr(GetHTMLTop()) + "px;";
+    style += IsShown(Component()) ? "visibility:inherit;"sv : "visibility:hidden;"sv;
+  if (AProps.Contains(acpLeft) && options.RenderPosition) AppendPart(style, "left:", GetHTMLLeft(), "px;");
+  if (AProps.Contains(acpTop) && options.RenderPosition) AppendPart(style, "top:", GetHTMLTop(), "px;");
   IKVHTML40Control* contextControl = HTML40ControlInterface(AContext != nullptr ? AContext->Component() : nullptr);
   const int frame = contextControl != nullptr && contextControl->get_UseFrame() ? 2 * USE_FRAME_WIDTH : 0;
-  if (AProps.Contains(acpHeight) && options.RenderSize) style += "height:" + IntToStr(control->Height() - frame) + "px;";
-  if (AProps.Contains(acpWidth) && options.RenderSize) style += "width:" + IntToStr(control->Width() - frame) + "px;";
+  if (AProps.Contains(acpHeight) && options.RenderSize) AppendPart(style, "height:", control->Height() - frame, "px;");
+  if (AProps.Contains(acpWidth) && options.RenderSize) AppendPart(style, "width:", control->Width() - frame, "px;");
   if (AProps.Contains(acpZIndex) && options.RenderZIndex && ZIndex != kNoZIndex)
-    style += "z-index:" + IntToStr(ZIndex + kZIndexBase) + ";";
+    AppendPart(style, "z-index:", ZIndex + kZIndexBase, ";");
   if (AProps.Contains(acpFont) && options.RenderFont)
     style += Font()->FontToStringStyle(AContext != nullptr ? AContext->Browser() : brUnknown);
   AddStyleList(ATag, style);
@@ -551,10 +645,11 @@ void TKVCustomControl::DoOnAsyncEvent(TKVAsyncEventKind AKind, TStringList& APar
 
 void TKVCustomControl::AssignAsyncEvents(TKVPageContext40* APageContext, TKVScriptEvents* AEvents) {
   IKVFormSession* session = FormSession(APageContext != nullptr ? APageContext->WebApplication() : nullptr);
-  const std::string name = get_HTMLName();
+  std::string name;
   for (std::size_t i = 0; i < kAsyncEvents.size(); ++i) {
     const TAsyncEventRow& row = kAsyncEvents[i];
     if (!(this->*row.Event)) continue;
+    if (name.empty()) name = get_HTMLName();
     const auto kind = static_cast<TKVAsyncEventKind>(i);
     if (session != nullptr)
       session->RegisterCallBack(name + "." + std::string(row.CallBackName),

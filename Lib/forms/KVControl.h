@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,6 +65,9 @@ class IKVRegion {
 // A style text split into declarations: names in script spelling ("background-color" becomes "backgroundColor"),
 // values trimmed. Line breaks are dropped; a declaration without ":" continues the one before it.
 std::vector<std::pair<std::string, std::string>> ParseCSS(std::string_view AStyle);
+// Calls ADeclaration with the name and value of each declaration of AStyle, in the order ParseCSS lists them.
+void ForEachCSSDeclaration(std::string_view AStyle,
+                           const std::function<void(std::string_view, std::string_view)>& ADeclaration);
 
 // The HTML delegate of a control of the control library.
 class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {

@@ -308,7 +308,9 @@ void TKVForm::FillRealTabOrders() {
   FRealTabOrders.clear();
   const auto walk = [this](auto&& ASelf, std::vector<TComponent*>& AList) -> void {
     for (TComponent* entry : AList) {
-      if (auto* nested = dynamic_cast<IKVTabListContainer*>(entry); nested != nullptr && entry != this) {
+      // Asked through the interface look-up, whose answers are kept per class: a cast across the class tree costs
+      // a search of it for every control of every page.
+      if (auto* nested = KVInterface<IKVTabListContainer>(entry); nested != nullptr && entry != this) {
         ASelf(ASelf, nested->TabList());
         continue;
       }

@@ -27,7 +27,7 @@ namespace {
 
 // The flag of one component that is not a frame: everything inside it when it is a container, then its own.
 void SetComponentRefresh(TComponent* AComponent, bool AValue) {
-  if (isBaseContainer(AComponent)) SetDoRefreshControl(AComponent, AValue);
+  if (BaseContainerInterface(AComponent) != nullptr) SetDoRefreshControl(AComponent, AValue);
   if (IKVHTML40Component* component = HTML40ComponentInterface(AComponent)) component->set_DoRefreshControl(AValue);
 }
 

@@ -36,7 +36,7 @@ class TKVHTMLTag : public TKVMarkupLanguageTag {
   // The name; then cbFalse for a void element ("area", "br", "frame", "hr", "img", "input", "link") or an empty
   // name, and the preformatted flag for "pre", "a", "div", "tr" and "td" (never cleared again).
   void SetTag(std::string_view AName) override;
-  TKVHTMLTagCollection& GetContents() noexcept { return static_cast<TKVHTMLTagCollection&>(Contents()); }
+  TKVHTMLTagCollection& GetContents() { return static_cast<TKVHTMLTagCollection&>(Contents()); }
   TClass ContentsClass() const override;
 
  protected:

@@ -45,31 +45,35 @@ bool NeedsCompatibilityMeta(TKVBrowserSubtype ASubType) {
   return ASubType == brsIE10 || ASubType == brsIE11 || ASubType == brsEdge;
 }
 
-// Consecutive input and submit controls share one wrapper element; anything else closes it.
+// Consecutive input and submit controls share one wrapper element; anything else closes it. The controls write
+// themselves straight into the one buffer the wrapper holds.
 class TWrapper {
  public:
-  explicit TWrapper(bool ADiv) : FDiv(ADiv) { Start(); }
+  explicit TWrapper(bool ADiv) : FDiv(ADiv) {}
 
   void Add(IKVBaseHTMLComponent* AComponent, TKVHTMLTag* ATag) {
-    TKVRenderStream stream;
-    AComponent->MakeHTMLTag(ATag, stream);
-    FTag->Contents().AddBuffer(stream);
+    if (!FTag) Start();
+    AComponent->MakeHTMLTag(ATag, FContent->Buffer());
   }
-  // Writes a wrapper that has content into AStream and starts a new one.
+  // Writes a wrapper that has content into AStream; the next control starts a new one.
   void Flush(TKVRenderStream& AStream) {
-    if (FTag->Contents().Count() == 0) return;
+    if (!FTag) return;
     FTag->Render(AStream);
-    Start();
+    FTag.reset();
+    FContent = nullptr;
   }
 
  private:
   void Start() {
     FTag = TKVHTMLTag::Create(FDiv ? kDivWrapper : kFormWrapper);
     if (!FDiv) FTag->AddStringParam(kSubmitParam, kSubmitScript);
+    TKVRenderStream empty;
+    FContent = FTag->Contents().AddBuffer(empty);
   }
 
   bool FDiv;
   TOwned<TKVHTMLTag> FTag;
+  TKVBinaryElement* FContent = nullptr;
 };
 
 }  // namespace
@@ -88,9 +92,14 @@ std::string TKVLayoutMgrForm::RenderStyle(TComponent* AControl) {
   if (HTML40FormInterface(container) == nullptr && HTML40ContainerInterface(container) == nullptr) return {};
   const TKVStyleRenderOptions* options = control->get_StyleRenderOptions();
   if (options == nullptr || !options->RenderPosition || base->ParentContainer() == nullptr) return {};
-  std::string style = options->RenderAbsolute ? "position: absolute; " : "position: relative; ";
-  style += "left:" + IntToStr(control->get_HTMLLeft()) + "px; ";
-  style += "top:" + IntToStr(control->get_HTMLTop()) + "px; ";
+  std::string style;
+  style.reserve(48);
+  style += options->RenderAbsolute ? "position: absolute; " : "position: relative; ";
+  style += "left:";
+  AppendInt(style, control->get_HTMLLeft());
+  style += "px; top:";
+  AppendInt(style, control->get_HTMLTop());
+  style += "px; ";
   return style;
 }
 
@@ -123,7 +132,7 @@ void TKVLayoutMgrForm::Process(TKVRenderStream& AStream, TKVContainerContext* AC
     }
     TKVHTMLTag* tag = context->GetHTMLTag();
     const bool inputOrSubmit = html->SupportsInput() || html->SupportsSubmit();
-    if (isBaseContainer(component)) {
+    if (BaseContainerInterface(component) != nullptr) {
       wrapper.Flush(body);
       if (tag == nullptr) continue;
       if (inputOrSubmit && ObjectAs<TKVHTMLContainer>(component) == nullptr)
@@ -165,10 +174,10 @@ void TKVLayoutMgrForm::WritePage(TKVRenderStream& AStream, TKVRenderStream& ABod
   AStream.WriteString(head);
   APageContext->StyleTag()->Render(AStream);
 
-  head.clear();
-  if (settings != nullptr && settings->GetPageTransitions()) head += kPageEnter;
-  head += ScriptSection(APageContext);
-  head += HeadContent;
+  // The script section is the bulk of the head: it goes to the stream as it comes.
+  if (settings != nullptr && settings->GetPageTransitions()) AStream.WriteString(kPageEnter);
+  AStream.WriteString(ScriptSection(APageContext));
+  head.assign(HeadContent);
   head += kCRLF;
   head += kHeadClose;
   AStream.WriteString(head);

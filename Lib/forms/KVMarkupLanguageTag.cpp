@@ -23,11 +23,10 @@ constexpr std::string_view kIndexOutOfBounds = "List index out of bounds (%d)";
 constexpr std::string_view kLineStartNames[] = {"div", "form"};
 // Collected output goes to the stream once it reaches this size (and at the end of a write).
 constexpr std::size_t kWriterPiece = 32 * 1024;
-
-template <class T>
-TOwned<T> MakeOwned() {
-  return TOwned<T>(new T());
-}
+// The room collected output starts with: a tag of a control fits.
+constexpr std::size_t kWriterStart = 256;
+// The room a collection makes for its first elements.
+constexpr std::size_t kFirstItems = 4;
 
 // Sets a flag for the lifetime of the guard and gives it back its old value on every way out.
 class TFlagScope {
@@ -42,11 +41,17 @@ class TFlagScope {
   bool FOld;
 };
 
+// EInvalidCast unless AClass is a constructible descendant of T.
+template <class T>
+void CheckInstantiable(TClass AClass) {
+  if (AClass == nullptr || AClass->Factory == nullptr || !AClass->InheritsFrom(&T::StaticClass()))
+    throw EInvalidCast(std::string(kInvalidCast));
+}
+
 // Makes an instance of AClass, which must be a constructible descendant of T; no construction chain runs yet.
 template <class T>
 TOwned<T> Instantiate(TClass AClass) {
-  if (AClass == nullptr || AClass->Factory == nullptr || !AClass->InheritsFrom(&T::StaticClass()))
-    throw EInvalidCast(std::string(kInvalidCast));
+  CheckInstantiable<T>(AClass);
   return TOwned<T>(static_cast<T*>(AClass->Factory()));
 }
 
@@ -61,6 +66,10 @@ std::size_t SeparatorOf(std::string_view ALine) noexcept {
   for (std::size_t i = 0; i < ALine.size(); ++i)
     if (ALine[i] == '=') return i;
   return std::string_view::npos;
+}
+
+bool HasUpperCase(std::string_view AText) noexcept {
+  return std::any_of(AText.begin(), AText.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 // The elements of the chain of parent links from AStart, AStart first; a chain that runs into itself ends
@@ -155,15 +164,54 @@ void TKVMarkupLanguageElement::Destroy() {
 
 int TKVTagParamsStringList::AddObject(const std::string& S, TObject* AObject) {
   const std::size_t separator = SeparatorOf(S);
-  if (separator == std::string::npos) return inherited::AddObject(S, AObject);
+  // Most lines come from the tag's own setters with their names lower-cased already: those go in as they are.
+  if (separator == std::string::npos || !HasUpperCase(std::string_view(S).substr(0, separator)))
+    return inherited::AddObject(S, AObject);
   return inherited::AddObject(LowerCase(std::string_view(S).substr(0, separator + 1)) + S.substr(separator + 1),
                               AObject);
 }
 
-std::string TKVTagParamsStringList::GetValue(std::string_view AName) const { return Values(LowerCase(AName)); }
+std::string TKVTagParamsStringList::GetValue(std::string_view AName) const { return std::string(ValueRef(AName)); }
+
+std::string_view TKVTagParamsStringList::ValueRef(std::string_view AName) const {
+  // Names compare ignoring case unless the list is set to tell case: lower-casing matters only then.
+  const int index = CaseSensitive() ? IndexOfParam(LowerCase(AName)) : IndexOfParam(AName);
+  if (index < 0) return {};
+  return std::string_view(StringRef(index)).substr(AName.size() + 1);
+}
+
+int TKVTagParamsStringList::IndexOfParam(std::string_view ALowerName) const {
+  // A name that holds the separator never matches the part before a line's first separator.
+  if (ALowerName.find(NameValueSeparator) != std::string_view::npos) return -1;
+  const std::size_t length = ALowerName.size();
+  const int count = Count();
+  for (int i = 0; i < count; ++i) {
+    const std::string_view line = StringRef(i);
+    // The part before the first separator equals the name only when the separator follows right after it.
+    if (line.size() <= length || line[length] != NameValueSeparator) continue;
+    if (CompareStrings(line.substr(0, length), ALowerName) == 0) return i;
+  }
+  return -1;
+}
 
 void TKVTagParamsStringList::SetValue(std::string_view AName, std::string_view AValue) {
-  TStrings::SetValue(LowerCase(AName), AValue);
+  // The line is built once: the lower-cased name, then the separator and the value.
+  std::string line;
+  line.reserve(AName.size() + 1 + AValue.size());
+  for (const char c : AName) line += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  const int index = IndexOfParam(line);
+  if (AValue.empty()) {
+    if (index >= 0) Delete(index);
+    return;
+  }
+  line += NameValueSeparator;
+  line += AValue;
+  if (index >= 0)
+    Put(index, line);
+  else if (Sorted())
+    Add(line);
+  else
+    InsertItem(Count(), std::move(line), nullptr);
 }
 
 void TKVTagParamsStringList::AppendParams(const TStrings& AList) {
@@ -196,9 +244,24 @@ TOwned<TKVMarkupLanguageTag> TKVMarkupLanguageTag::NewTag(TClass AClass, std::st
 void TKVMarkupLanguageTag::InitializeElement(TKVMarkupLanguageElement* AParent) {
   inherited::InitializeElement(AParent);
   FIsTag = true;
-  FParams = MakeOwned<TKVTagParamsStringList>();
-  FContents = TKVMarkupLanguageTagCollection::NewCollection(ContentsClass(), this, ClassType());
+  FParams.Clear();
+  // The contents are made when first asked for (most tags of a page hold attributes only); a class that could not
+  // make them fails here all the same.
+  CheckInstantiable<TKVMarkupLanguageTagCollection>(ContentsClass());
+  FContents.reset();
   FPreformatted = false;
+}
+
+TKVMarkupLanguageTagCollection& TKVMarkupLanguageTag::Contents() { return EnsureContents(); }
+
+const TKVMarkupLanguageTagCollection& TKVMarkupLanguageTag::Contents() const { return EnsureContents(); }
+
+TKVMarkupLanguageTagCollection& TKVMarkupLanguageTag::EnsureContents() const {
+  if (!FContents) {
+    auto* self = const_cast<TKVMarkupLanguageTag*>(this);
+    FContents = TKVMarkupLanguageTagCollection::NewCollection(ContentsClass(), self, ClassType());
+  }
+  return *FContents;
 }
 
 void TKVMarkupLanguageTag::CreateTag(std::string_view AName, TKVMarkupLanguageElement* AParent) {
@@ -209,20 +272,24 @@ void TKVMarkupLanguageTag::CreateTag(std::string_view AName, TKVMarkupLanguageEl
 
 TClass TKVMarkupLanguageTag::ContentsClass() const { return &TKVMarkupLanguageTagCollection::StaticClass(); }
 
-void TKVMarkupLanguageTag::SetTag(std::string_view AName) { FTag = LowerCase(AName); }
+void TKVMarkupLanguageTag::SetTag(std::string_view AName) {
+  FTag.assign(AName);
+  for (char& c : FTag)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
 
 void TKVMarkupLanguageTag::AddStringParam(std::string_view AName, std::string_view AValue) {
   if (AValue.empty()) return;
-  FParams->SetValue(AName, AValue);
+  FParams.SetValue(AName, AValue);
 }
 
 void TKVMarkupLanguageTag::Add(const std::string& ALine) {
-  if (!ALine.empty()) FParams->Add(ALine);
+  if (!ALine.empty()) FParams.Add(ALine);
 }
 
 void TKVMarkupLanguageTag::AddParmsList(const TStrings& AList) {
   for (const std::string& line : AList)
-    if (!line.empty()) FParams->Add(Trim(line));
+    if (!line.empty()) FParams.Add(Trim(line));
 }
 
 void TKVMarkupLanguageTag::AddIntegerParam(std::string_view AName, int AValue) {
@@ -237,36 +304,51 @@ void TKVMarkupLanguageTag::AddColor(std::string_view AName, TKVColor AColor) {
   if (AColor != clNone) AddStringParam(AName, ColorToRGBString(AColor));
 }
 
-void TKVMarkupLanguageTag::ClearParam(std::string_view AName) { FParams->SetValue(AName, ""); }
+void TKVMarkupLanguageTag::ClearParam(std::string_view AName) { FParams.SetValue(AName, ""); }
 
-void TKVMarkupLanguageTag::SetParams(const TKVTagParamsStringList& AList) { FParams->Assign(&AList); }
+void TKVMarkupLanguageTag::SetParams(const TKVTagParamsStringList& AList) { FParams.Assign(&AList); }
 
 // Collects serialized text and hands it to the stream in large pieces, so that a tree costs a few stream writes
-// instead of several per tag.
+// instead of several per tag. A stream that keeps its bytes in memory takes the text straight into them.
 class TKVMarkupLanguageTag::TTagWriter {
  public:
-  explicit TTagWriter(TKVRenderStream& AStream) : FStream(AStream) {}
+  explicit TTagWriter(TKVRenderStream& AStream) : FStream(AStream), FText(AStream.BeginAppend()) {
+    if (FText != nullptr) return;
+    FOwnText.reserve(kWriterStart);
+    FText = &FOwnText;
+  }
+  // The stream stands at the end of what was written into it on every way out.
+  ~TTagWriter() {
+    if (Direct()) FStream.EndAppend();
+  }
   TTagWriter(const TTagWriter&) = delete;
   TTagWriter& operator=(const TTagWriter&) = delete;
 
-  std::string& Text() noexcept { return FText; }
+  std::string& Text() noexcept { return *FText; }
   // The stream, for writers that go to it directly: what was collected is handed over first.
   TKVRenderStream& FlushedStream() {
     Flush();
     return FStream;
   }
   void Flush() {
-    if (FText.empty()) return;
-    FStream.WriteString(FText);
-    FText.clear();
+    if (Direct()) {
+      FStream.EndAppend();
+      return;
+    }
+    if (FOwnText.empty()) return;
+    FStream.WriteString(FOwnText);
+    FOwnText.clear();
   }
   void FlushWhenFull() {
-    if (FText.size() >= kWriterPiece) Flush();
+    if (!Direct() && FOwnText.size() >= kWriterPiece) Flush();
   }
 
  private:
+  bool Direct() const noexcept { return FText != &FOwnText; }
+
   TKVRenderStream& FStream;
-  std::string FText;
+  std::string* FText;
+  std::string FOwnText;
 };
 
 bool TKVMarkupLanguageTag::UsesBaseSerializer() const { return ClassType() == &StaticClass(); }
@@ -275,9 +357,9 @@ void TKVMarkupLanguageTag::AppendOpeningText(std::string& AText) const {
   if (StartsOnNewLine(FTag)) AText += kLineBreak;
   AText += '<';
   AText += FTag;
-  const int count = FParams->Count();
+  const int count = FParams.Count();
   for (int i = 0; i < count; ++i) {
-    const std::string_view line = FParams->StringRef(i);
+    const std::string_view line = FParams.StringRef(i);
     AText += ' ';
     const std::size_t separator = SeparatorOf(line);
     if (separator == std::string_view::npos) {
@@ -339,6 +421,7 @@ void TKVMarkupLanguageTag::WriteInPlace(TTagWriter& AWriter, int AIndent, bool A
 }
 
 void TKVMarkupLanguageTag::WriteContents(TTagWriter& AWriter, int AIndent) {
+  if (!FContents) return;
   for (TKVMarkupLanguageElement* element : *FContents) {
     if (!element->FIsTag) {
       if (element->ClassType() == &TKVTextElement::StaticClass())
@@ -365,18 +448,20 @@ void TKVMarkupLanguageTag::Assign(const TPersistent* Source) {
   const auto* source = static_cast<const TKVMarkupLanguageTag*>(Source);
   if (source == this || source->FRendering) return;
   TFlagScope copying(source->FRendering);
-  FParams->Assign(source->FParams.get());
-  FContents->Assign(*source->FContents);
+  FParams.Assign(&source->FParams);
+  if (source->FContents)
+    Contents().Assign(*source->FContents);
+  else if (FContents)
+    FContents->Clear();
   SetTag(source->FTag);
   FPreformatted = source->FPreformatted;
   FCloseTag = source->FCloseTag;
   inherited::Assign(Source);
   if (FParentElement != nullptr && FParentElement->FIsTag)
-    static_cast<TKVMarkupLanguageTag*>(FParentElement)->FContents->FItems.push_back(this);
+    static_cast<TKVMarkupLanguageTag*>(FParentElement)->Contents().FItems.push_back(this);
 }
 
 void TKVMarkupLanguageTag::Destroy() {
-  FParams.reset();
   FContents.reset();
   inherited::Destroy();
 }
@@ -451,6 +536,13 @@ TKVMarkupLanguageElement* TKVMarkupLanguageTagCollection::GetHTMLElement(int AIn
   return FItems[static_cast<std::size_t>(AIndex)];
 }
 
+void TKVMarkupLanguageTagCollection::ReserveOne() {
+  // Room is made before an element is made, so that appending it cannot fail; the list grows by doubling, not
+  // by one, or a long list would be moved on every addition.
+  if (FItems.size() < FItems.capacity()) return;
+  FItems.reserve(std::max(kFirstItems, 2 * FItems.size()));
+}
+
 TKVMarkupLanguageElement* TKVMarkupLanguageTagCollection::LinkFor(bool ALink) const noexcept {
   return ALink ? FOwnerElement : nullptr;
 }
@@ -461,7 +553,7 @@ void TKVMarkupLanguageTagCollection::Append(TOwned<TKVMarkupLanguageElement> AEl
 }
 
 TKVMarkupLanguageTag* TKVMarkupLanguageTagCollection::AddTag(std::string_view AName, bool ALink) {
-  FItems.reserve(FItems.size() + 1);
+  ReserveOne();
   TOwned<TKVMarkupLanguageTag> tag = TKVMarkupLanguageTag::NewTag(FTagClass, AName, LinkFor(ALink));
   TKVMarkupLanguageTag* result = tag.get();
   Append(std::move(tag));
@@ -469,7 +561,7 @@ TKVMarkupLanguageTag* TKVMarkupLanguageTagCollection::AddTag(std::string_view AN
 }
 
 TKVTextElement* TKVMarkupLanguageTagCollection::AddText(std::string_view AText, bool ALink) {
-  FItems.reserve(FItems.size() + 1);
+  ReserveOne();
   TOwned<TKVTextElement> text = TKVTextElement::Create(AText, LinkFor(ALink));
   TKVTextElement* result = text.get();
   Append(std::move(text));
@@ -477,7 +569,7 @@ TKVTextElement* TKVMarkupLanguageTagCollection::AddText(std::string_view AText, 
 }
 
 TKVBinaryElement* TKVMarkupLanguageTagCollection::AddBuffer(TKVRenderStream& AStream, bool ALink) {
-  FItems.reserve(FItems.size() + 1);
+  ReserveOne();
   TOwned<TKVBinaryElement> binary = TKVBinaryElement::Create(nullptr);
   binary->Buffer().WriteRenderStream(AStream);
   binary->SetParentElement(LinkFor(ALink));
@@ -499,7 +591,7 @@ TKVMarkupLanguageTag* TKVMarkupLanguageTagCollection::AddTagAsObject(TKVMarkupLa
   if (ReachesOwner(root)) return ATag;
   // The outermost element is linked and appended; for an unlinked tag that is the tag itself.
   auto* appended = const_cast<TKVMarkupLanguageElement*>(ALink ? root : ATag);
-  FItems.reserve(FItems.size() + 1);
+  ReserveOne();
   if (ALink) appended->SetParentElement(FOwnerElement);
   FItems.push_back(appended);
   return ATag;
@@ -513,7 +605,7 @@ void TKVMarkupLanguageTagCollection::AddTagCollection(TKVMarkupLanguageTagCollec
   const std::size_t count = ASource->FItems.size();
   for (std::size_t i = 0; i < count; ++i) {
     const TKVMarkupLanguageElement* item = ASource->FItems[i];
-    FItems.reserve(FItems.size() + 1);
+    ReserveOne();
     TOwned<TKVMarkupLanguageElement> copy = TKVMarkupLanguageElement::NewElement(item->ClassType(), LinkFor(ALink));
     TKVMarkupLanguageElement* element = copy.get();
     Append(std::move(copy));

@@ -88,7 +88,8 @@ class TKVMarkupLanguageElement : public TPersistent {
 };
 
 // The attribute list of a tag: one line per attribute in insertion order, either "name=value" or a bare word
-// (such as "DISABLED") written unchanged. Every line added has the part up to its first "=" lower-cased.
+// (such as "DISABLED") written unchanged. Every line added has the part up to its first "=" lower-cased. SetValue
+// appends its line through InsertItem, as AddObject does on an unsorted list.
 class TKVTagParamsStringList : public TStringList {
  public:
   KV_CLASS(TKVTagParamsStringList, TStringList)
@@ -96,10 +97,17 @@ class TKVTagParamsStringList : public TStringList {
 
   // The value of the attribute AName (lower-cased), "" when absent.
   std::string GetValue(std::string_view AName) const;
+  // The same without a copy: a view into the list, valid until the list changes.
+  std::string_view ValueRef(std::string_view AName) const;
   // A non-empty value replaces the attribute in place or appends it; "" removes it.
   void SetValue(std::string_view AName, std::string_view AValue);
   // Sets every name=value line of AList here (bare words of AList carry no name and are not taken).
   void AppendParams(const TStrings& AList);
+
+ private:
+  // The line named ALowerName, as IndexOfName finds it, reading the stored lines directly: a tag asks for its few
+  // attributes often.
+  int IndexOfParam(std::string_view ALowerName) const;
 };
 
 // A named element with attributes and contents. The name is always lower-case and may be empty (a nameless tag
@@ -125,10 +133,11 @@ class TKVMarkupLanguageTag : public TKVMarkupLanguageElement {
   bool GetPreformatted() const noexcept { return FPreformatted; }
   void SetPreformatted(bool AValue) noexcept { FPreformatted = AValue; }
 
-  TKVTagParamsStringList& Params() noexcept { return *FParams; }
-  const TKVTagParamsStringList& Params() const noexcept { return *FParams; }
-  TKVMarkupLanguageTagCollection& Contents() noexcept { return *FContents; }
-  const TKVMarkupLanguageTagCollection& Contents() const noexcept { return *FContents; }
+  TKVTagParamsStringList& Params() noexcept { return FParams; }
+  const TKVTagParamsStringList& Params() const noexcept { return FParams; }
+  // Made when first asked for.
+  TKVMarkupLanguageTagCollection& Contents();
+  const TKVMarkupLanguageTagCollection& Contents() const;
 
   // ---- attributes ----------------------------------------------------------------------------------------------
   // Sets attribute AName (lower-cased) to a non-empty AValue, in place when it exists; "" changes nothing.
@@ -191,12 +200,13 @@ class TKVMarkupLanguageTag : public TKVMarkupLanguageElement {
   // RenderElementContent.
   void WriteInPlace(TTagWriter& AWriter, int AIndent, bool AContentsInPlace);
   void WriteContents(TTagWriter& AWriter, int AIndent);
+  TKVMarkupLanguageTagCollection& EnsureContents() const;
 
   std::string FTag;
   TKVCloseTag FCloseTag = cbAuto;
   bool FPreformatted = false;
-  TOwned<TKVTagParamsStringList> FParams;
-  TOwned<TKVMarkupLanguageTagCollection> FContents;
+  TKVTagParamsStringList FParams;
+  mutable TOwned<TKVMarkupLanguageTagCollection> FContents;
 };
 
 // One text string, written unchanged.
@@ -298,6 +308,8 @@ class TKVMarkupLanguageTagCollection : public TObject {
   friend class TKVMarkupLanguageTag;
 
   TKVMarkupLanguageElement* LinkFor(bool ALink) const noexcept;
+  // Room for one more element.
+  void ReserveOne();
   // Takes ownership of AElement at the end of the list.
   void Append(TOwned<TKVMarkupLanguageElement> AElement);
   // True when linking ARoot to the owner would make the owner's chain run into ARoot.

@@ -2,6 +2,8 @@
 // validations and styles, and writing the script texts the browser runtime expects.
 #include "Lib/forms/KVRenderContext.h"
 
+#include <algorithm>
+
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVSystem.h"
 #include "Lib/forms/KVBaseHTMLControl.h"
@@ -15,6 +17,8 @@ namespace {
 // ---- exact texts ----------------------------------------------------------------------------------------------
 
 constexpr std::string_view kCRLF = "\r\n";
+// The room a collected script text starts with.
+constexpr std::size_t kFirstRoom = 256;
 
 constexpr std::string_view kFormTagName = "FORM";
 constexpr std::string_view kBodyTagName = "BODY";
@@ -60,15 +64,23 @@ std::string operator+(std::string_view A, std::string_view B) {
   return result;
 }
 
+// Script pieces come in many small appends: a piece of text starts with room for several, not one at a time.
+void MakeRoom(std::string& ATarget, std::size_t AMore) {
+  const std::size_t needed = ATarget.size() + AMore;
+  if (needed > ATarget.capacity()) ATarget.reserve(std::max({needed, 2 * ATarget.capacity(), kFirstRoom}));
+}
+
 // The text and a line break; nothing for an empty text.
 void AppendLine(std::string& ATarget, const std::string& AText) {
   if (AText.empty()) return;
+  MakeRoom(ATarget, AText.size() + kCRLF.size());
   ATarget += AText;
   ATarget += kCRLF;
 }
 
 // The text, ended by a line break unless it ends with one already.
 void AppendOnce(std::string& ATarget, const std::string& AText) {
+  MakeRoom(ATarget, AText.size() + kCRLF.size());
   ATarget += AText;
   if (!EndsStr(kCRLF, AText)) ATarget += kCRLF;
 }

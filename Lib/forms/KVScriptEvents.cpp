@@ -13,6 +13,8 @@ namespace korvella {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr std::string_view kCRLF = "\r\n";
 constexpr std::string_view kReturn = "return";
 constexpr std::string_view kReturnTrue = "\r\nreturn true";
@@ -23,20 +25,14 @@ constexpr std::string_view kEventPrefix = "on";
 constexpr std::string_view kLoadEvent = "load";
 constexpr std::string_view kOnLoadParam = "onload";
 constexpr std::string_view kClientObjectSuffix = "KVCL";
+// The room the buffer of the handler functions starts with: a function of a few lines fits.
+constexpr std::size_t kPieceRoom = 256;
 
 // Only characters up to the blank (control characters and blanks) in every line, as Trim sees them.
 bool IsBlank(const TStringList& ALines) {
   for (int i = 0; i < ALines.Count(); ++i)
-    for (const char c : ALines.StringRef(i))
-      if (static_cast<unsigned char>(c) > ' ') return false;
+    if (!TrimView(ALines.StringRef(i)).empty()) return false;
   return true;
-}
-
-// The text as the lines of a string list give it back: every line followed by CR LF.
-std::string AsLines(const std::string& AText) {
-  TStringList lines;
-  lines.SetText(AText);
-  return lines.Text();
 }
 
 std::string WithoutLastLineBreak(std::string AText) {
@@ -44,20 +40,71 @@ std::string WithoutLastLineBreak(std::string AText) {
   return AText;
 }
 
-std::string HandlerFunction(const std::string& AName, std::string_view AParameter, const std::string& ABody) {
-  std::string text = "function " + AName + "(";
-  text += AParameter;
-  text += ") {";
-  text += kCRLF;
-  text += ABody;
-  text += "}";
-  text += kCRLF;
-  return text;
+void AppendLowerCase(std::string& AText, std::string_view APart) {
+  for (const char c : APart) AText += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-std::string HookLine(const std::string& AHTMLName, const std::string& AClientEvent, const std::string& AFunction) {
-  const std::string object = AHTMLName + std::string(kClientObjectSuffix);
-  return "if (" + object + ") " + object + ".HookEvent(\"" + AClientEvent + "\"," + AFunction + ");";
+// A script as a hook stores it: trimmed, "return true" on a line of its own when it holds no "return", ";" at its
+// end; empty for a blank script.
+std::string HookText(std::string_view AScript) {
+  const std::string_view trimmed = TrimView(AScript);
+  if (trimmed.empty()) return {};
+  std::string script;
+  script.reserve(trimmed.size() + kReturnTrue.size() + kStatementEnd.size());
+  script = trimmed;
+  if (trimmed.find(kReturn) == std::string_view::npos) script += kReturnTrue;
+  if (!EndsStr(kStatementEnd, script)) script += kStatementEnd;
+  return script;
+}
+
+// The functions and hook lines are written into one reused buffer each, and handed to the context from there.
+
+// "function NAME(PARAMETER) {", the body, "}", each ending a line.
+void StartHandlerFunction(std::string& AText, std::string_view AName, std::string_view AParameter) {
+  AText.clear();
+  AText += "function "sv;
+  AText += AName;
+  AText += '(';
+  AText += AParameter;
+  AText += ") {"sv;
+  AText += kCRLF;
+}
+
+void EndHandlerFunction(std::string& AText) {
+  AText += '}';
+  AText += kCRLF;
+}
+
+// The body lines of a piece of code: every line followed by CR LF, as a string list gives its text back.
+void AppendCodeLines(std::string& AText, const TStringList& ALines) {
+  for (int i = 0; i < ALines.Count(); ++i) {
+    AText += ALines.StringRef(i);
+    AText += kCRLF;
+  }
+}
+
+void AppendCodeLines(std::string& AText, std::string_view ACode) {
+  ForEachTextLine(ACode, [&AText](std::string_view ALine) {
+    AText += ALine;
+    AText += kCRLF;
+  });
+}
+
+// "if (NAMEKVCL) NAMEKVCL.HookEvent("EVENT",FUNCTION);"
+void WriteHookLine(std::string& AText, std::string_view AHTMLName, std::string_view AClientEvent,
+                   std::string_view AFunction) {
+  AText.clear();
+  AText += "if ("sv;
+  AText += AHTMLName;
+  AText += kClientObjectSuffix;
+  AText += ") "sv;
+  AText += AHTMLName;
+  AText += kClientObjectSuffix;
+  AText += ".HookEvent(\""sv;
+  AText += AClientEvent;
+  AText += "\","sv;
+  AText += AFunction;
+  AText += ");"sv;
 }
 
 }  // namespace
@@ -67,7 +114,7 @@ std::string HookLine(const std::string& AHTMLName, const std::string& AClientEve
 TOwned<TKVScriptEventsItem> TKVScriptEventsItem::Create(const std::string& AEvent, const std::string& ACode) {
   TOwned<TKVScriptEventsItem> item(static_cast<TKVScriptEventsItem*>(StaticClass().Factory()));
   item->FEvent = AEvent;
-  item->FEventCode->SetText(ACode);
+  item->FEventCode.SetText(ACode);
   return item;
 }
 
@@ -87,13 +134,13 @@ void TKVScriptEventsItem::SetEvent(const std::string& AName) {
 
 void TKVScriptEventsItem::SetEventCode(const TStrings* ALines) {
   if (ALines != nullptr)
-    FEventCode->Assign(ALines);
+    FEventCode.Assign(ALines);
   else
-    FEventCode->Clear();
-  if (TKVScriptEvents* events = Events(); events != nullptr && IsBlank(*FEventCode)) events->Discard(this);
+    FEventCode.Clear();
+  if (TKVScriptEvents* events = Events(); events != nullptr && IsBlank(FEventCode)) events->Discard(this);
 }
 
-std::string TKVScriptEventsItem::CodeText() const { return WithoutLastLineBreak(FEventCode->Text()); }
+std::string TKVScriptEventsItem::CodeText() const { return WithoutLastLineBreak(FEventCode.Text()); }
 
 void TKVScriptEventsItem::AddHookScript(const std::string& AText) { FHookedCode.push_back(AText); }
 
@@ -104,7 +151,7 @@ void TKVScriptEventsItem::Assign(const TPersistent* Source) {
     return;
   }
   // A copy keeps even a blank code: it renders nothing, and copying must not take items out of the copy.
-  FEventCode->Assign(source->FEventCode.get());
+  FEventCode.Assign(&source->FEventCode);
   SetEvent(source->FEvent);
 }
 
@@ -156,12 +203,16 @@ std::string TKVScriptEvents::GetItemByEvent(const std::string& AEvent) const {
 void TKVScriptEvents::SetItemByEvent(const std::string& AEvent, const std::string& AText) {
   FreeDiscarded();
   TKVScriptEventsItem* item = FindEvent(AEvent);
-  if (Trim(AText).empty()) {
+  if (TrimView(AText).empty()) {
     if (item != nullptr) Delete(item->Index());
     return;
   }
-  if (item == nullptr) item = Add(AEvent);
-  item->FEventCode->SetText(AText);
+  SetCode(item, AEvent, AText);
+}
+
+void TKVScriptEvents::SetCode(TKVScriptEventsItem* AItem, const std::string& AEvent, const std::string& AText) {
+  if (AItem == nullptr) AItem = Add(AEvent);
+  AItem->FEventCode.SetText(AText);
 }
 
 std::string TKVScriptEvents::GetEventNames() const { return FIndex.CommaText(); }
@@ -184,6 +235,7 @@ void TKVScriptEvents::Update(TCollectionItem* AItem) {
 }
 
 bool TKVScriptEvents::IndexListsEveryItem() const {
+  if (IndexFollowsItems()) return true;
   int named = 0;
   for (int i = 0; i < Count(); ++i) {
     const TKVScriptEventsItem* item = GetItem(i);
@@ -192,6 +244,17 @@ bool TKVScriptEvents::IndexListsEveryItem() const {
     if (FIndex.IndexOfObject(item) < 0) return false;
   }
   return named == FIndex.Count();
+}
+
+bool TKVScriptEvents::IndexFollowsItems() const {
+  int listed = 0;
+  for (int i = 0; i < Count(); ++i) {
+    const TKVScriptEventsItem* item = GetItem(i);
+    if (item->GetEvent().empty()) continue;
+    if (listed >= FIndex.Count() || FIndex.Objects(listed) != item) return false;
+    ++listed;
+  }
+  return listed == FIndex.Count();
 }
 
 void TKVScriptEvents::Discard(TKVScriptEventsItem* AItem) {
@@ -211,21 +274,39 @@ void TKVScriptEvents::Assign(const TPersistent* Source) {
 
 void TKVScriptEvents::Destroy() {
   FreeDiscarded();
+  // Every item goes: none needs to leave the event index one by one.
+  FIndex.Clear();
   inherited::Destroy();
 }
 
 // ---- TKVScriptEvents: hooks and rendering -------------------------------------------------------------------------
 
 void TKVScriptEvents::HookEvent(const std::string& AEvent, const std::string& AScript) {
-  std::string script = Trim(AScript);
+  const std::string script = HookText(AScript);
   if (script.empty()) return;
-  if (script.find(kReturn) == std::string::npos) script += kReturnTrue;
-  if (!EndsStr(kStatementEnd, script)) script += kStatementEnd;
   TKVScriptEventsItem* item = FindEvent(AEvent);
-  if (item != nullptr && !IsBlank(*item->FEventCode))
+  if (item != nullptr && !IsBlank(item->FEventCode)) {
     item->AddHookScript(script);
-  else
-    SetItemByEvent(AEvent, script);
+    return;
+  }
+  FreeDiscarded();
+  SetCode(item, AEvent, script);
+}
+
+TKVScriptEvents::THookScript::THookScript(std::string_view AScript) : FText(HookText(AScript)) {
+  FLines.SetText(FText);
+}
+
+void TKVScriptEvents::HookEvent(const std::string& AEvent, const THookScript& AScript) {
+  if (AScript.Text().empty()) return;
+  TKVScriptEventsItem* item = FindEvent(AEvent);
+  if (item != nullptr && !IsBlank(item->FEventCode)) {
+    item->AddHookScript(AScript.Text());
+    return;
+  }
+  FreeDiscarded();
+  if (item == nullptr) item = Add(AEvent);
+  item->FEventCode.Assign(&AScript.Lines());
 }
 
 void TKVScriptEvents::RenderEvents(TKVCompContext* AContext) {
@@ -233,23 +314,39 @@ void TKVScriptEvents::RenderEvents(TKVCompContext* AContext) {
   if (AContext == nullptr || control == nullptr || Count() == 0) return;
   const std::string name = control->get_HTMLName();
   const std::string_view parameter = AContext->Browser() == brIE ? std::string_view() : kEventParameter;
+  std::string text;
+  text.reserve(kPieceRoom);
+  std::string function;
+  function.reserve(name.size() + 32);
   for (int i = 0; i < Count(); ++i) {
     const TKVScriptEventsItem* item = GetItem(i);
-    const std::string event = LowerCase(item->GetEvent());
-    const std::string clientEvent = StartsStr(kEventPrefix, event) ? event.substr(kEventPrefix.size()) : event;
-    const std::string function = name + "_" + event;
-    if (!IsBlank(*item->FEventCode)) {
-      AContext->AddToJavaScriptOnce(HandlerFunction(function, parameter, item->GetEventCode()->Text()));
-      if (SameText(clientEvent, kLoadEvent))
+    // NAME_event: the event part lower-cased in place; the client event is that part without its "on".
+    function.assign(name).append("_"sv);
+    const std::size_t eventStart = function.size();
+    AppendLowerCase(function, item->GetEvent());
+    std::string_view clientEvent = std::string_view(function).substr(eventStart);
+    if (clientEvent.starts_with(kEventPrefix)) clientEvent.remove_prefix(kEventPrefix.size());
+    if (!IsBlank(item->FEventCode)) {
+      StartHandlerFunction(text, function, parameter);
+      AppendCodeLines(text, item->FEventCode);
+      EndHandlerFunction(text);
+      AContext->AddToJavaScriptOnce(text);
+      if (SameText(clientEvent, kLoadEvent)) {
         control->get_ExtraTagParams()->SetValue(kOnLoadParam, function + "()");
-      else
-        AContext->AddToKVCLInitProc(HookLine(name, clientEvent, function));
+      } else {
+        WriteHookLine(text, name, clientEvent, function);
+        AContext->AddToKVCLInitProc(text);
+      }
     }
     const std::vector<std::string>& hooks = item->HookedCode();
     for (std::size_t k = 0; k < hooks.size(); ++k) {
       const std::string hookFunction = function + IntToStr(k);
-      AContext->AddToJavaScriptOnce(HandlerFunction(hookFunction, parameter, AsLines(hooks[k])));
-      AContext->AddToKVCLInitProc(HookLine(name, clientEvent, hookFunction));
+      StartHandlerFunction(text, hookFunction, parameter);
+      AppendCodeLines(text, hooks[k]);
+      EndHandlerFunction(text);
+      AContext->AddToJavaScriptOnce(text);
+      WriteHookLine(text, name, clientEvent, hookFunction);
+      AContext->AddToKVCLInitProc(text);
     }
   }
 }

@@ -36,7 +36,7 @@ class TKVScriptEventsItem : public TCollectionItem {
   const std::string& GetEvent() const noexcept { return FEvent; }
   void SetEvent(const std::string& AName);
   // The script body, one line per entry.
-  TStrings* GetEventCode() const noexcept { return FEventCode.get(); }
+  TStrings* GetEventCode() const noexcept { return &FEventCode; }
   // Replaces the code. A blank code (only white space) takes the item out of its collection, which frees it later.
   void SetEventCode(const TStrings* ALines);
   // The code as one text, without its last line break.
@@ -59,7 +59,8 @@ class TKVScriptEventsItem : public TCollectionItem {
   TKVScriptEvents* Events() const noexcept;
 
   std::string FEvent;
-  std::unique_ptr<TStringList> FEventCode = std::make_unique<TStringList>();
+  // Handed out for changes through the const accessor, as a list the item refers to would be.
+  mutable TStringList FEventCode;
   std::vector<std::string> FHookedCode;
 };
 
@@ -97,6 +98,20 @@ class TKVScriptEvents : public TCollection {
   // otherwise a hook of the event's item. An empty script adds nothing.
   void HookEvent(const std::string& AEvent, const std::string& AScript);
 
+  // A script brought into the form HookEvent gives it, once, for scripts that are hooked into many collections.
+  class THookScript {
+   public:
+    explicit THookScript(std::string_view AScript);
+    const std::string& Text() const noexcept { return FText; }
+    const TStringList& Lines() const noexcept { return FLines; }
+
+   private:
+    std::string FText;
+    TStringList FLines;
+  };
+  // HookEvent with a prepared script: the same effect, without preparing it again.
+  void HookEvent(const std::string& AEvent, const THookScript& AScript);
+
   // Writes one function per piece of code and per hook into AContext's script, and the lines that attach them to
   // the control's client object into its client-object start-up code (after the line that creates the object).
   // The load event is attached through the control's "onload" extra tag parameter instead.
@@ -114,7 +129,11 @@ class TKVScriptEvents : public TCollection {
   friend class TKVScriptEventsItem;
 
   void RebuildIndex();
+  // The text becomes the code of AItem, or of a new item for the event when AItem is null.
+  void SetCode(TKVScriptEventsItem* AItem, const std::string& AEvent, const std::string& AText);
   bool IndexListsEveryItem() const;
+  // The usual case, found in one pass: the index lists exactly the named items, in their order.
+  bool IndexFollowsItems() const;
   // The item leaves the collection now and is freed by the collection later.
   void Discard(TKVScriptEventsItem* AItem);
   void FreeDiscarded() noexcept;

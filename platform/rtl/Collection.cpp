@@ -9,6 +9,8 @@
 namespace korvella {
 
 namespace {
+constexpr std::size_t kFirstItems = 4;
+
 [[noreturn]] void IndexError(int Index) {
   throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
 }
@@ -144,6 +146,8 @@ void TCollection::Changed() {
 }
 
 void TCollection::InsertItem(TCollectionItem* Item, int Index) {
+  // Collections are mostly short: room for a few items at once saves the first steps of doubling.
+  if (FItems.capacity() == 0) FItems.reserve(kFirstItems);
   FItems.insert(FItems.begin() + Index, Item);
   Item->FCollection = this;
   Item->FID = FNextID++;

@@ -2,9 +2,11 @@
 // change notification and update batching. Form resources stream them as `< item ... end >`.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Object.h"
+#include "platform/rtl/UpdateBracket.h"
 
 namespace korvella {
 
@@ -64,6 +66,11 @@ class TCollection : public TPersistent {
   void BeginUpdate() noexcept { ++FUpdateCount; }
   void EndUpdate();
   int UpdateCount() const noexcept { return FUpdateCount; }
+  // Runs Body between BeginUpdate and EndUpdate; the update also ends when Body throws.
+  template <class F>
+  void WithUpdate(F&& Body) {
+    RunInUpdate(*this, std::forward<F>(Body));
+  }
 
   // From another collection: clears this one and assigns each source item to a new item.
   void Assign(const TPersistent* Source) override;

@@ -57,13 +57,16 @@ constexpr std::string_view kCDataEndGuarded = "]]&gt;";
 std::string ReplaceBytes(std::string_view S, const TByteTable& Table) {
   std::string out;
   out.reserve(S.size() + S.size() / 8);
-  for (char c : S) {
-    const std::string_view r = Table[static_cast<unsigned char>(c)];
-    if (r.empty())
-      out += c;
-    else
-      out += r;
+  // Runs of bytes that stay as they are go over in one piece.
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < S.size(); ++i) {
+    const std::string_view r = Table[static_cast<unsigned char>(S[i])];
+    if (r.empty()) continue;
+    out.append(S.data() + start, i - start);
+    out += r;
+    start = i + 1;
   }
+  out.append(S.data() + start, S.size() - start);
   return out;
 }
 
@@ -139,24 +142,45 @@ bool IsXmlForbidden(char32_t C) {
 
 // S with the characters XML 1.0 forbids removed and invalid UTF-8 replaced by U+FFFD; Table maps the remaining
 // ASCII bytes (an empty table copies them).
-std::string FilterXml(std::string_view S, const TByteTable* Table) {
-  std::string out;
-  out.reserve(S.size());
+void AppendFilteredXml(std::string& out, std::string_view S, const TByteTable* Table) {
+  out.reserve(out.size() + S.size());
+  // Runs of printable ASCII that the table leaves alone (XML allows all of it) go over in one piece; every
+  // other byte is decoded and decided on its own.
+  std::size_t start = 0;
   std::size_t i = 0;
   while (i < S.size()) {
+    const auto c = static_cast<unsigned char>(S[i]);
+    if (c >= 0x20 && c < 0x80 && (Table == nullptr || (*Table)[c].empty())) {
+      ++i;
+      continue;
+    }
+    out.append(S.data() + start, i - start);
     const TUtf8Step step = DecodeUtf8(S, i);
     if (!step.Valid) {
       out += kReplacementChar;
     } else if (IsXmlForbidden(step.CodePoint)) {
       // dropped
-    } else if (step.Length == 1 && Table != nullptr && !(*Table)[S[i] & 0xFF].empty()) {
-      out += (*Table)[S[i] & 0xFF];
+    } else if (step.Length == 1 && Table != nullptr && !(*Table)[c].empty()) {
+      out += (*Table)[c];
     } else {
       out.append(S, i, step.Length);
     }
     i += step.Length;
+    start = i;
   }
+  out.append(S.data() + start, S.size() - start);
+}
+
+std::string FilterXml(std::string_view S, const TByteTable* Table) {
+  std::string out;
+  AppendFilteredXml(out, S, Table);
   return out;
+}
+
+// Guards every "]]>" from position AFrom on, so that character data never ends a CDATA section it is put into.
+void GuardCDataEnds(std::string& AText, std::size_t AFrom) {
+  for (std::size_t at = AText.find(kCDataClose, AFrom); at != std::string::npos; at = AText.find(kCDataClose, at))
+    AText.replace(at, kCDataClose.size(), kCDataEndGuarded);
 }
 
 // ---- log lines: control characters by name or in lower-case hexadecimal ----------------------------------------
@@ -242,10 +266,17 @@ std::string EscapeXMLText(std::string_view S) { return FilterXml(S, &kHTMLTextTa
 std::string FilterXMLText(std::string_view S) { return FilterXml(S, nullptr); }
 
 std::string EscapeXMLCharacterData(std::string_view S) {
-  std::string out = FilterXml(S, &kXMLCharacterDataTable);
-  for (std::size_t at = out.find(kCDataClose); at != std::string::npos; at = out.find(kCDataClose, at))
-    out.replace(at, kCDataClose.size(), kCDataEndGuarded);
+  std::string out;
+  AppendEscapedXMLCharacterData(out, S);
   return out;
+}
+
+void AppendEscapedXMLText(std::string& Out, std::string_view S) { AppendFilteredXml(Out, S, &kHTMLTextTable); }
+
+void AppendEscapedXMLCharacterData(std::string& Out, std::string_view S) {
+  const std::size_t from = Out.size();
+  AppendFilteredXml(Out, S, &kXMLCharacterDataTable);
+  GuardCDataEnds(Out, from);
 }
 
 std::string WrapCData(std::string_view S) {

@@ -44,6 +44,9 @@ std::string FilterXMLText(std::string_view S);
 // EscapeXMLText): only & and < become entities, ">" only where it would end "]]>", and CR becomes &#13; so that
 // line ends are not normalised away. Quotes and apostrophes stay as they are.
 std::string EscapeXMLCharacterData(std::string_view S);
+// EscapeXMLText and EscapeXMLCharacterData appended to Out, for writers that build one text of many pieces.
+void AppendEscapedXMLText(std::string& Out, std::string_view S);
+void AppendEscapedXMLCharacterData(std::string& Out, std::string_view S);
 
 // A whole CDATA section: "<![CDATA[" + S + "]]>", where S is first filtered like EscapeXMLText (without the
 // entity replacement) and then every "]]>" in it is split as "]]]]><![CDATA[>".

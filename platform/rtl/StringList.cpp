@@ -2,6 +2,7 @@
 #include "platform/rtl/StringList.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 #include "platform/rtl/Streams.h"
@@ -16,6 +17,7 @@ constexpr const char* kSortedListError = "Operation not allowed on sorted list";
 constexpr const char* kDuplicateString = "String list does not allow duplicates";
 constexpr std::string_view kLineBreak = "\r\n";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::size_t kInitialCapacity = 4;
 
 bool IsBlankOrControl(char C) { return static_cast<unsigned char>(C) <= ' '; }
 
@@ -116,23 +118,39 @@ int TStrings::AddObject(const std::string& S, TObject* AObject) {
 void TStrings::AddStrings(const TStrings& Strings) {
   const int count = Strings.GetCount();  // fixed first: Strings may be this very list
   WithUpdate([&] {
-    for (int i = 0; i < count; ++i) AddObject(Strings.Get(i), Strings.GetObject(i));
+    for (int i = 0; i < count; ++i) {
+      // Another list's stored strings are added as they are; this list's own are copied first, as adding may
+      // move them.
+      const std::string* stored = &Strings != this ? Strings.StoredString(i) : nullptr;
+      AddObject(stored != nullptr ? *stored : Strings.Get(i), Strings.GetObject(i));
+    }
   });
 }
 
 int TStrings::CompareStrings(std::string_view S1, std::string_view S2) const { return CompareText(S1, S2); }
 
+const std::string* TStrings::StoredString(int) const { return nullptr; }
+
+std::string_view TStrings::StringAt(int Index, std::string& AScratch) const {
+  if (const std::string* stored = StoredString(Index)) return *stored;
+  AScratch = Get(Index);
+  return AScratch;
+}
+
 int TStrings::IndexOf(std::string_view S) const {
-  for (int i = 0; i < GetCount(); ++i)
-    if (CompareStrings(Get(i), S) == 0) return i;
+  std::string scratch;
+  const int count = GetCount();
+  for (int i = 0; i < count; ++i)
+    if (CompareStrings(StringAt(i, scratch), S) == 0) return i;
   return -1;
 }
 
 int TStrings::IndexOfName(std::string_view Name) const {
+  std::string scratch;
   for (int i = 0; i < GetCount(); ++i) {
-    const std::string s = Get(i);
+    const std::string_view s = StringAt(i, scratch);
     const std::size_t sep = s.find(NameValueSeparator);
-    if (sep != std::string::npos && CompareStrings(std::string_view(s).substr(0, sep), Name) == 0) return i;
+    if (sep != std::string_view::npos && CompareStrings(s.substr(0, sep), Name) == 0) return i;
   }
   return -1;
 }
@@ -147,15 +165,17 @@ int TStrings::IndexOfObject(const TObject* AObject) const {
 // TStrings: name=value lines
 
 std::string TStrings::Names(int Index) const {
-  const std::string s = Get(Index);
+  std::string scratch;
+  const std::string_view s = StringAt(Index, scratch);
   const std::size_t sep = s.find(NameValueSeparator);
-  return sep == std::string::npos ? std::string() : s.substr(0, sep);
+  return sep == std::string_view::npos ? std::string() : std::string(s.substr(0, sep));
 }
 
 std::string TStrings::ValueFromIndex(int Index) const {
-  const std::string s = Get(Index);
+  std::string scratch;
+  const std::string_view s = StringAt(Index, scratch);
   const std::size_t sep = s.find(NameValueSeparator);
-  return sep == std::string::npos ? std::string() : s.substr(sep + 1);
+  return sep == std::string_view::npos ? std::string() : std::string(s.substr(sep + 1));
 }
 
 std::string TStrings::Values(std::string_view Name) const {
@@ -182,9 +202,13 @@ void TStrings::SetValue(std::string_view Name, std::string_view Value) {
 // TStrings: text
 
 std::string TStrings::Text() const {
+  std::string scratch;
+  std::size_t size = 0;
+  for (int i = 0; i < GetCount(); ++i) size += StringAt(i, scratch).size() + kLineBreak.size();
   std::string result;
+  result.reserve(size);
   for (int i = 0; i < GetCount(); ++i) {
-    result += Get(i);
+    result += StringAt(i, scratch);
     result += kLineBreak;
   }
   return result;
@@ -193,26 +217,20 @@ std::string TStrings::Text() const {
 void TStrings::SetText(std::string_view Value) {
   WithUpdate([&] {
     Clear();
-    std::size_t p = 0;
-    while (p < Value.size()) {
-      const std::size_t end = Value.find_first_of("\r\n", p);
-      if (end == std::string_view::npos) {
-        Add(std::string(Value.substr(p)));
-        break;
-      }
-      Add(std::string(Value.substr(p, end - p)));
-      p = end + 1;
-      if (Value[end] == '\r' && p < Value.size() && Value[p] == '\n') ++p;
-    }
+    ForEachTextLine(Value, [this](std::string_view ALine) { Add(std::string(ALine)); });
   });
 }
 
 std::string TStrings::DelimitedTextWith(char Delim, char Quote) const {
   std::string result;
+  std::string scratch;
   for (int i = 0; i < GetCount(); ++i) {
-    const std::string s = Get(i);
+    const std::string_view s = StringAt(i, scratch);
     if (i > 0) result += Delim;
-    result += NeedsQuotes(s, Delim, Quote) ? AnsiQuotedStr(s, Quote) : s;
+    if (NeedsQuotes(s, Delim, Quote))
+      result += AnsiQuotedStr(s, Quote);
+    else
+      result += s;
   }
   return result;
 }
@@ -267,8 +285,10 @@ void TStrings::Assign(const TPersistent* Source) {
 
 bool TStrings::Equals(const TStrings& Strings) const {
   if (GetCount() != Strings.GetCount()) return false;
+  std::string mine;
+  std::string theirs;
   for (int i = 0; i < GetCount(); ++i)
-    if (Get(i) != Strings.Get(i)) return false;
+    if (StringAt(i, mine) != Strings.StringAt(i, theirs)) return false;
   return true;
 }
 
@@ -344,6 +364,35 @@ void TStringList::PutObject(int Index, TObject* AObject) {
 
 int TStringList::Add(const std::string& S) { return AddObject(S, nullptr); }
 
+void TStringList::Assign(const TPersistent* Source) {
+  // Between plain unsorted lists the lines go over as they are stored, in one step; anything else goes the
+  // general way (Clear, then AddObject for every line).
+  const auto* source = Source != nullptr && typeid(*Source) == typeid(TStringList)
+                           ? static_cast<const TStringList*>(Source)
+                           : nullptr;
+  if (source == nullptr || source == this || typeid(*this) != typeid(TStringList) || FSorted) {
+    TStrings::Assign(Source);
+    return;
+  }
+  WithUpdate([&] {
+    Clear();
+    FList.reserve(std::max(source->FList.size(), kInitialCapacity));
+    FList.insert(FList.end(), source->FList.begin(), source->FList.end());
+  });
+}
+
+void TStringList::SetText(std::string_view Value) {
+  // A plain unsorted list takes each line straight into its storage; a descendant may add lines its own way.
+  if (typeid(*this) != typeid(TStringList) || FSorted) {
+    TStrings::SetText(Value);
+    return;
+  }
+  WithUpdate([&] {
+    Clear();
+    ForEachTextLine(Value, [this](std::string_view ALine) { InsertItem(GetCount(), std::string(ALine), nullptr); });
+  });
+}
+
 int TStringList::AddObject(const std::string& S, TObject* AObject) {
   int index = GetCount();
   if (FSorted && Find(S, index)) {
@@ -362,9 +411,11 @@ void TStringList::InsertObject(int Index, const std::string& S, TObject* AObject
   InsertItem(Index, S, AObject);
 }
 
-void TStringList::InsertItem(int Index, const std::string& S, TObject* AObject) {
+void TStringList::InsertItem(int Index, std::string S, TObject* AObject) {
   Changing();
-  FList.insert(FList.begin() + Index, TStringItem{S, AObject});
+  // Most lists stay short: room for a few lines at once saves the first steps of doubling.
+  if (FList.capacity() == 0) FList.reserve(kInitialCapacity);
+  FList.insert(FList.begin() + Index, TStringItem{std::move(S), AObject});
   Changed();
 }
 

@@ -8,14 +8,35 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Object.h"
+#include "platform/rtl/UpdateBracket.h"
 
 namespace korvella {
 
 class TStream;
+
+// Calls ALine with each line of AText as a string list's SetText splits it: at CR, LF or CR LF, without an empty
+// line after a final line break.
+template <class F>
+void ForEachTextLine(std::string_view AText, F&& ALine) {
+  std::size_t p = 0;
+  while (p < AText.size()) {
+    // A plain loop: the library's search for either of two characters costs a search per character.
+    std::size_t end = p;
+    while (end < AText.size() && AText[end] != '\r' && AText[end] != '\n') ++end;
+    if (end == AText.size()) {
+      ALine(AText.substr(p));
+      return;
+    }
+    ALine(AText.substr(p, end - p));
+    p = end + 1;
+    if (AText[end] == '\r' && p < AText.size() && AText[p] == '\n') ++p;
+  }
+}
 
 class TStrings : public TPersistent {
  public:
@@ -123,14 +144,7 @@ class TStrings : public TPersistent {
   // Runs Body between BeginUpdate and EndUpdate; the update also ends when Body throws.
   template <class F>
   void WithUpdate(F&& Body) {
-    BeginUpdate();
-    try {
-      Body();
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
+    RunInUpdate(*this, std::forward<F>(Body));
   }
 
   const_iterator begin() const { return const_iterator(this, 0); }
@@ -146,6 +160,9 @@ class TStrings : public TPersistent {
 
   // Compares two strings the way this list matches them (the base ignores ASCII case).
   virtual int CompareStrings(std::string_view S1, std::string_view S2) const;
+  // The string at Index as the list stores it, so that searches and joins read it without a copy; null when the
+  // list keeps no string it could point at (the base). A descendant that overrides Get overrides this as well.
+  virtual const std::string* StoredString(int Index) const;
   // Called with true by the outermost BeginUpdate and with false by the outermost EndUpdate.
   virtual void SetUpdateState(bool Updating);
   // Raises EStringListError with the message formatted with Data.
@@ -153,6 +170,8 @@ class TStrings : public TPersistent {
   [[noreturn]] static void IndexError(int Index);
 
  private:
+  // The string at Index: the stored one when there is one, otherwise Get's copy kept in AScratch.
+  std::string_view StringAt(int Index, std::string& AScratch) const;
   std::string DelimitedTextWith(char Delim, char Quote) const;
   void SetDelimitedTextWith(std::string_view Value, char Delim, char Quote);
 
@@ -191,6 +210,10 @@ class TStringList : public TStrings {
   // EStringListError "String list does not allow duplicates" (dupError) or is added before its equals.
   int Add(const std::string& S) override;
   int AddObject(const std::string& S, TObject* AObject) override;
+  // As the base's: Clear, then Add for every line.
+  void SetText(std::string_view Value) override;
+  // As the base's: the strings and objects of Source replace ours.
+  void Assign(const TPersistent* Source) override;
   void Clear() override;
   void Delete(int Index) override;
   void Exchange(int Index1, int Index2) override;
@@ -222,10 +245,11 @@ class TStringList : public TStrings {
  protected:
   virtual void Changed();
   virtual void Changing();
-  // Every insertion of a line goes through here, so that descendants can react.
-  virtual void InsertItem(int Index, const std::string& S, TObject* AObject);
+  // Every insertion of a line goes through here, so that descendants can react. The line is taken over.
+  virtual void InsertItem(int Index, std::string S, TObject* AObject);
   void SetUpdateState(bool Updating) override;
   int CompareStrings(std::string_view S1, std::string_view S2) const override;
+  const std::string* StoredString(int Index) const override { return &StringRef(Index); }
 
  private:
   struct TStringItem {

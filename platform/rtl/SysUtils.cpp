@@ -119,6 +119,12 @@ bool IsUnderflow(std::string_view T) {
 // Integers and booleans
 
 std::string IntToStrSigned(std::int64_t Value) { return std::to_string(Value); }
+
+void AppendInt(std::string& Target, std::int64_t Value) {
+  char digits[24];
+  const auto result = std::to_chars(std::begin(digits), std::end(digits), Value);
+  Target.append(digits, result.ptr);
+}
 std::string IntToStrUnsigned(std::uint64_t Value) { return std::to_string(Value); }
 
 std::string IntToHexBits(std::uint64_t Value, int Digits) {
@@ -263,12 +269,14 @@ std::string TrimRight(std::string_view S) {
   return std::string(S.substr(0, n));
 }
 
-std::string Trim(std::string_view S) {
+std::string_view TrimView(std::string_view S) noexcept {
   size_t i = 0, n = S.size();
   while (i < n && IsBlank(S[i])) ++i;
   while (n > i && IsBlank(S[n - 1])) --n;
-  return std::string(S.substr(i, n - i));
+  return S.substr(i, n - i);
 }
+
+std::string Trim(std::string_view S) { return std::string(TrimView(S)); }
 
 std::string UpperCase(std::string_view S) {
   std::string r(S);

@@ -107,6 +107,9 @@ std::string IntToStr(T Value) {
     return IntToStrUnsigned(Value);
 }
 
+// Appends the decimal digits of Value (as IntToStr writes them) to Target, without a string of their own.
+void AppendInt(std::string& Target, std::int64_t Value);
+
 // Upper-case hexadecimal, at least Digits digits; a negative value shows its two's complement in 32 bits, or in
 // 64 bits for a 64-bit type.
 std::string IntToHexBits(std::uint64_t Value, int Digits);
@@ -148,6 +151,7 @@ std::string BoolToStr(bool B, bool UseBoolStrs = false);
 // Case and comparison
 
 std::string Trim(std::string_view S);       // removes characters <= ' ' at both ends
+std::string_view TrimView(std::string_view S) noexcept;  // the same part of S, without a copy
 std::string TrimLeft(std::string_view S);
 std::string TrimRight(std::string_view S);
 std::string UpperCase(std::string_view S);

@@ -74,6 +74,40 @@ TEST_P(KVRenderStream, ForwardsStreamOperations) {
   EXPECT_EQ(stream->Extract(), "0123");
 }
 
+TEST_P(KVRenderStream, OverwritesAndZeroFillsGaps) {
+  auto stream = NewStream();
+  stream->WriteString("abcdef");
+  stream->SetPosition(2);
+  stream->WriteString("XY");
+  stream->SetPosition(5);
+  stream->WriteString("123");  // past the end: the stream grows
+  stream->SetPosition(10);
+  stream->WriteString("Z");  // a gap reads as zero bytes
+  stream->SetSize(13);
+  stream->SetSize(12);
+  EXPECT_EQ(stream->Extract(), std::string("abXYe123\0\0Z\0", 12));
+  stream->WriteString("abc");
+  stream->SetSize(1);
+  EXPECT_EQ(stream->Extract(), "a");
+}
+
+// Either storage appends the other's bytes, and leaves the other read to its end.
+TEST_P(KVRenderStream, WriteRenderStreamAcrossStorages) {
+  TScratchDir cache;
+  for (const TKVRenderMode other : {rnInMemory, rnInFile}) {
+    auto stream = NewStream();
+    TKVRenderStream source(other, cache.Path());
+    source.WriteString("0123456789");
+    stream->WriteString("<");
+    stream->WriteRenderStream(source);
+    EXPECT_EQ(source.Position(), 10);
+    EXPECT_EQ(stream->Extract(), "<0123456789");
+    TKVRenderStream empty(other, cache.Path());
+    stream->WriteRenderStream(empty);
+    EXPECT_EQ(stream->Size(), 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Storage, KVRenderStream, ::testing::Values(rnInMemory, rnInFile),
                          [](const auto& info) { return info.param == rnInMemory ? "InMemory" : "InFile"; });
 

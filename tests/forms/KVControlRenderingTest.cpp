@@ -515,6 +515,8 @@ TEST(KVAsyncElementTest, StyleTextsAreSplitIntoScriptSpelledDeclarations) {
        {{"fontFamily", "Times New Roman"}, {"borderTopWidth", "2px"}}},
       {"background:url(a;b.png);color:red", {{"background", "url(a;b.png)"}, {"color", "red"}}},
       {"stray; width:1px;;", {{"width", "1px"}}},
+      {"background:url(a;\r\nb.png);\r\nx-y : 1\r\n;z\r\n", {{"background", "url(a;b.png)"}, {"xY", "1;z"}}},
+      {"\r\n;a\r\n:b", {{"a", "b"}}},
       {"", {}},
   };
   for (const TCase& c : cases) EXPECT_EQ(ParseCSS(c.Style), c.Declarations) << c.Style;
@@ -530,6 +532,31 @@ TEST(KVAsyncElementTest, StyleTextsAreSplitIntoScriptSpelledDeclarations) {
             "</control>");
   EXPECT_EQ(StyleList(ParseReply(element->Render()).child("control")),
             std::vector<std::string>{"fontFamily=\"A&B\" <x>"});
+}
+
+// The style list writes the bytes of one "attribute" element per declaration, whatever the names and values hold.
+TEST(KVAsyncElementTest, StyleListWritesTheBytesOfItsAttributeElements) {
+  const std::vector<std::string> styles = {
+      "left:1px;top:2px;",          ": red; color:;",
+      "a&b: <1>; x-y-z:]]>;",       "background:url(a;b.png);\r\ncolor : red\r\n; stray",
+      "stray; width:1px;;",         ";;",
+      "font-family: \"A\" 'B';\x01:x",
+  };
+  TRenderFixture f;
+  auto* edit = f.Add<TTestEditBox>("Edit1");
+  for (const std::string& style : styles) {
+    // The same element built from attribute elements, one per declaration.
+    const TOwned<TKVXMLTag> expected = TKVXMLTag::Create("control");
+    TKVMarkupLanguageTag* list = expected->Contents().AddTag("style");
+    for (const auto& [name, value] : ParseCSS(style)) {
+      TKVMarkupLanguageTag* attribute = list->Contents().AddTag("attribute");
+      attribute->AddStringParam("name", EscapeXMLText(name));
+      if (!value.empty()) attribute->Contents().AddText(EscapeXMLCharacterData(value));
+    }
+    const TOwned<TKVXMLTag> element = TKVXMLTag::Create("control");
+    edit->AddAsyncStyle(element.get(), style);
+    EXPECT_EQ(element->Render(), expected->Render()) << style;
+  }
 }
 
 }  // namespace

@@ -446,6 +446,8 @@ TEST_F(StringListEvents, EveryChangeFiresBothEventsOnce) {
     int Events;
   };
   TObject object;
+  TStringList other;
+  other.SetText("m\r\nn");
   const Case cases[] = {
       {"Add", [&] { List.Add("b"); }, 1},
       {"Insert", [&] { List.Insert(0, "a"); }, 1},
@@ -457,6 +459,7 @@ TEST_F(StringListEvents, EveryChangeFiresBothEventsOnce) {
       {"SetCommaText", [&] { List.SetCommaText("p,q"); }, 1},
       {"Move", [&] { List.Move(0, 1); }, 1},
       {"Sort", [&] { List.Sort(); }, 1},
+      {"Assign", [&] { List.Assign(&other); }, 1},
       {"Clear", [&] { List.Clear(); }, 1},
       {"Clear of an empty list", [&] { List.Clear(); }, 0},
   };
