@@ -132,7 +132,7 @@ bool IsVisibleControl(TComponent* AComponent) {
 }
 
 bool IsEnabledControl(TComponent* AComponent) {
-  auto* control = dynamic_cast<TControl*>(AComponent);
+  auto* control = ObjectAs<TControl>(AComponent);
   return control == nullptr || control->Enabled();
 }
 
@@ -760,14 +760,14 @@ void LocateComponent(const std::string& AName, TComponent* AComponent, int ALeve
         LocateComponent(AName, child, ALevel + 1, inner);
       } else if (IKVInputControl* input = InputInterface(child); input != nullptr && input->IsForThisControl(AName)) {
         inner.push_back(child);
-      } else if (auto* frame = dynamic_cast<TFrame*>(child); frame != nullptr && frame->Visible()) {
+      } else if (auto* frame = ObjectAs<TFrame>(child); frame != nullptr && frame->Visible()) {
         LocateComponent(AName, child, ALevel + 1, inner);
       }
       VResult.insert(VResult.end(), inner.begin(), inner.end());
     }
     return;
   }
-  auto* frame = dynamic_cast<TFrame*>(AComponent);
+  auto* frame = ObjectAs<TFrame>(AComponent);
   if (frame == nullptr || !frame->Visible()) return;
   for (int i = 0; i < frame->ComponentCount(); ++i) {
     TComponent* child = frame->Components(i);
