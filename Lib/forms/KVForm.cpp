@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 #include "Lib/core/KVException.h"
 #include "Lib/core/KVGlobal.h"
@@ -686,15 +687,31 @@ bool TKVForm::DistributeValues(TStringList& AValues) {
     hidden.Put(i, name + "=" + AValues.ValueFromIndex(at));
     AValues.Delete(at);
   }
-  // 2. Repeated fields become one comma-separated value.
+  // 2. Repeated fields become one comma-separated value: the first line of a name (in any case) that has a value
+  //    gathers the values of the later ones. The first line of each name is kept in an index, so that a post of many
+  //    fields is not searched again for every field.
   TStringList joined;
+  std::unordered_map<std::string, int> firstOfName;
   for (int i = 0; i < AValues.Count(); ++i) {
-    const std::string name = AValues.Names(i);
-    const int at = joined.IndexOfName(name);
-    if (at >= 0 && !joined.ValueFromIndex(at).empty())
-      joined.Put(at, name + "=" + joined.ValueFromIndex(at) + "," + AValues.ValueFromIndex(i));
-    else
-      joined.Add(AValues[i]);
+    const std::string& line = AValues.StringRef(i);
+    const std::size_t separator = line.find(AValues.NameValueSeparator);
+    const bool named = separator != std::string::npos;
+    const std::string_view name = named ? std::string_view(line).substr(0, separator) : std::string_view();
+    std::string key = UpperCase(name);
+    if (const auto first = firstOfName.find(key); first != firstOfName.end()) {
+      const std::string& gathered = joined.StringRef(first->second);
+      const std::string_view sofar = std::string_view(gathered).substr(gathered.find('=') + 1);
+      if (!sofar.empty()) {
+        std::string merged;
+        merged.reserve(gathered.size() + line.size() + 1);
+        merged.append(name).append("=").append(sofar).append(",");
+        if (named) merged.append(line, separator + 1);
+        joined.Put(first->second, merged);
+        continue;
+      }
+    }
+    const int at = joined.Add(line);
+    if (named) firstOfName.emplace(std::move(key), at);
   }
   AValues.Assign(&joined);
   // 3. The page's fields that name the form.
