@@ -1,9 +1,13 @@
 // What a live session holding the benchmark form costs: heap bytes per session (mallinfo2 before and after) once
 // 20,000 sessions each hold a TForm20 (20 controls, made from its form file), after the form is made and after its
-// first page was rendered (goal: at most 24 KiB each); and the time to make such a session and to render its page.
+// first page was rendered (goal: at most 24 KiB each); the time to make such a session and to render its page; and
+// what the dispatcher spends on a submit (a row's button) and on an asynchronous callback (the button's click) on a
+// live session, through TKVServer on the in-memory request pair, as scripts/run-load-bench sends them.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +18,12 @@
 #include "Lib/forms/KVAppForm.h"
 #include "Lib/forms/KVColor.h"
 #include "Lib/server/KVApplication.h"
+#include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
+#include "Lib/server/KVSessionCookies.h"
 #include "demo/DemoForm20.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/web/MemoryWeb.h"
 
 namespace korvella {
 namespace {
@@ -41,7 +49,10 @@ struct TUnits {
     GSetWebApplicationThreadVar = [](TKVApplication* ASession) { tSession = ASession; };
     GAppType = atStandAlone;
     GServerType = stApplication;
+    InitializeKVServer();
     Controller = TDataModule::CreateNew<TKVServerControllerBase>(nullptr);
+    Controller->MaxSessions = 0;
+    Controller->MaxSessionStartsPerSecond = 0;
   }
   TOwned<TKVServerControllerBase> Controller;
 };
@@ -110,6 +121,144 @@ void BM_RenderForm20Page(benchmark::State& AState) {
   tSession = nullptr;
 }
 BENCHMARK(BM_RenderForm20Page);
+
+// ---- submits and callbacks through the dispatcher --------------------------------------------------------------------
+
+constexpr const char* kChrome =
+    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36";
+constexpr std::string_view kSubmitAction = "ROW1BUTTON";
+constexpr std::string_view kSubmitMarker = ">saved ";
+constexpr std::string_view kCallbackName = "ROW1BUTTON.DoOnAsyncClick";
+constexpr std::string_view kCallbackTarget = "/$/callback?callback=ROW1BUTTON.DoOnAsyncClick";
+constexpr std::string_view kCallbackMarker = "<control id=\"ROW1RESULT\" type=\"KVLABEL\">";
+
+// The value of the attribute AName (lower case) of the tag in ATag, quoted or not.
+std::string AttributeOf(std::string_view ATag, std::string_view AName) {
+  std::string folded(ATag);
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string key = " " + std::string(AName) + "=";
+  const std::size_t at = folded.find(key);
+  if (at == std::string::npos) return {};
+  std::size_t from = at + key.size();
+  const bool quoted = from < ATag.size() && ATag[from] == '"';
+  if (quoted) ++from;
+  const std::size_t end = ATag.find_first_of(quoted ? "\"" : " \t\r\n", from);
+  return std::string(ATag.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
+}
+
+// AText url-encoded as a browser posts a form field.
+std::string UrlEncode(std::string_view AText) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string result;
+  for (const char c : AText) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '-' || c == '_' || c == '.' || c == '~') {
+      result += c;
+      continue;
+    }
+    result += '%';
+    result += kHex[byte >> 4];
+    result += kHex[byte & 0x0F];
+  }
+  return result;
+}
+
+// A session of Form20 on a dispatcher, started as a browser starts it, and the hidden fields of its page.
+class TForm20Browser {
+ public:
+  TForm20Browser() {
+    Units();
+    TKVAppForm::SetAsMainForm(&demo::TForm20::StaticClass());
+    FServer = TComponent::Create<TKVServer>();
+    const TCapturedResponse probe = Send("GET", "/");
+    for (const std::string& line : probe.HeaderValues("Set-Cookie")) {
+      const std::string pair = line.substr(0, line.find(';'));
+      FCookies += (FCookies.empty() ? "" : "; ") + pair;
+      if (pair.starts_with(std::string(CustomTrackIDCookie) + "=")) FID = pair.substr(pair.find('=') + 1);
+    }
+    ReadHidden(probe.Body);
+    for (auto& [name, value] : FHidden) {
+      if (name == "KV_width") value = "1280";
+      if (name == "KV_height") value = "720";
+    }
+    ReadHidden(Send("POST", "/", Body()).Body);
+  }
+  ~TForm20Browser() {
+    GSessions->Clear();
+    tSession = nullptr;
+  }
+
+  TCapturedResponse Send(const std::string& AMethod, const std::string& ATarget, const std::string& ABody = {}) {
+    THTTPHeaders headers{{"User-Agent", kChrome}};
+    if (!FCookies.empty()) headers.push_back({"Cookie", FCookies});
+    if (AMethod == "POST") headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
+    TMemoryWebRequest request(AMethod, ATarget, headers, ABody);
+    TMemoryWebResponse response(request);
+    FServer->HandleRequest(request, response);
+    if (!response.Sent()) response.SendResponse();
+    return response.Captured();
+  }
+
+  // The hidden fields as the page holds them, KV_Action set to AAction; url-encoded as a browser posts them.
+  std::string Body(std::string_view AAction = {}) const {
+    std::string body;
+    for (const auto& [name, value] : FHidden) {
+      body += (body.empty() ? "" : "&") + name + "=";
+      body += name == "KV_Action" && !AAction.empty() ? std::string(AAction) : UrlEncode(value);
+    }
+    return body;
+  }
+
+  static std::size_t FindInput(const std::string& APage, std::size_t AFrom) {
+    const std::size_t lower = APage.find("<input", AFrom);
+    const std::size_t upper = APage.find("<INPUT", AFrom);
+    return std::min(lower, upper);
+  }
+
+  void ReadHidden(const std::string& APage) {
+    FHidden.clear();
+    for (std::size_t at = FindInput(APage, 0); at != std::string::npos; at = FindInput(APage, at + 1)) {
+      const std::string_view tag = std::string_view(APage).substr(at, APage.find('>', at) - at);
+      if (!SameText(AttributeOf(tag, "type"), "hidden") || AttributeOf(tag, "name").empty()) continue;
+      FHidden.emplace_back(AttributeOf(tag, "name"), AttributeOf(tag, "value"));
+    }
+  }
+  std::size_t HiddenCount() const { return FHidden.size(); }
+
+ private:
+  TOwned<TKVServer> FServer;
+  std::string FCookies;
+  std::string FID;
+  std::vector<std::pair<std::string, std::string>> FHidden;
+};
+
+// A row's button submitted: the page comes back with the row's result label changed.
+void BM_Form20Submit(benchmark::State& AState) {
+  TForm20Browser browser;
+  int wrong = 0;
+  for (auto _ : AState) {
+    const TCapturedResponse reply = browser.Send("POST", "/$/", browser.Body(kSubmitAction));
+    if (reply.StatusCode != 200 || reply.Body.find(kSubmitMarker) == std::string::npos) ++wrong;
+    browser.ReadHidden(reply.Body);
+  }
+  AState.counters["wrong"] = wrong;
+  AState.counters["fields"] = static_cast<double>(browser.HiddenCount());
+}
+BENCHMARK(BM_Form20Submit)->Unit(benchmark::kMicrosecond);
+
+// The button's click as an asynchronous callback: the XML reply updates the row's result label.
+void BM_Form20Callback(benchmark::State& AState) {
+  TForm20Browser browser;
+  // The host adds the callback's name from the query to the posted fields.
+  const std::string body = browser.Body() + "&" + std::string(CallbackQueryKey) + "=" + std::string(kCallbackName);
+  int wrong = 0;
+  for (auto _ : AState) {
+    const TCapturedResponse reply = browser.Send("POST", std::string(kCallbackTarget), body);
+    if (reply.StatusCode != 200 || reply.Body.find(kCallbackMarker) == std::string::npos) ++wrong;
+  }
+  AState.counters["wrong"] = wrong;
+}
+BENCHMARK(BM_Form20Callback)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korvella

@@ -263,7 +263,8 @@ int TKVContainer::get_KVComponentsCount() { return FImplementation ? FImplementa
 TComponent* TKVContainer::FindComponentByName(const std::string& AName) {
   for (int i = 0; i < get_KVComponentsCount(); ++i) {
     TComponent* component = FImplementation->Component(i);
-    if (isBaseComponent(component) && SameText(FImplementation->Key(i), AName)) return component;
+    // The name first: it rules out nearly every component without an interface query.
+    if (SameText(FImplementation->Key(i), AName) && isBaseComponent(component)) return component;
   }
   if (TKVContainerContext* context = get_ContainerContext()) return context->GetControlInstance(AName);
   return nullptr;

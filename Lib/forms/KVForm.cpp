@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 #include "Lib/core/KVException.h"
 #include "Lib/core/KVGlobal.h"
@@ -132,7 +133,7 @@ bool IsVisibleControl(TComponent* AComponent) {
 }
 
 bool IsEnabledControl(TComponent* AComponent) {
-  auto* control = dynamic_cast<TControl*>(AComponent);
+  auto* control = ObjectAs<TControl>(AComponent);
   return control == nullptr || control->Enabled();
 }
 
@@ -688,15 +689,31 @@ bool TKVForm::DistributeValues(TStringList& AValues) {
     hidden.Put(i, name + "=" + AValues.ValueFromIndex(at));
     AValues.Delete(at);
   }
-  // 2. Repeated fields become one comma-separated value.
+  // 2. Repeated fields become one comma-separated value: the first line of a name (in any case) that has a value
+  //    gathers the values of the later ones. The first line of each name is kept in an index, so that a post of many
+  //    fields is not searched again for every field.
   TStringList joined;
+  std::unordered_map<std::string, int> firstOfName;
   for (int i = 0; i < AValues.Count(); ++i) {
-    const std::string name = AValues.Names(i);
-    const int at = joined.IndexOfName(name);
-    if (at >= 0 && !joined.ValueFromIndex(at).empty())
-      joined.Put(at, name + "=" + joined.ValueFromIndex(at) + "," + AValues.ValueFromIndex(i));
-    else
-      joined.Add(AValues[i]);
+    const std::string& line = AValues.StringRef(i);
+    const std::size_t separator = line.find(AValues.NameValueSeparator);
+    const bool named = separator != std::string::npos;
+    const std::string_view name = named ? std::string_view(line).substr(0, separator) : std::string_view();
+    std::string key = UpperCase(name);
+    if (const auto first = firstOfName.find(key); first != firstOfName.end()) {
+      const std::string& gathered = joined.StringRef(first->second);
+      const std::string_view sofar = std::string_view(gathered).substr(gathered.find('=') + 1);
+      if (!sofar.empty()) {
+        std::string merged;
+        merged.reserve(gathered.size() + line.size() + 1);
+        merged.append(name).append("=").append(sofar).append(",");
+        if (named) merged.append(line, separator + 1);
+        joined.Put(first->second, merged);
+        continue;
+      }
+    }
+    const int at = joined.Add(line);
+    if (named) firstOfName.emplace(std::move(key), at);
   }
   AValues.Assign(&joined);
   // 3. The page's fields that name the form.
@@ -762,14 +779,14 @@ void LocateComponent(const std::string& AName, TComponent* AComponent, int ALeve
         LocateComponent(AName, child, ALevel + 1, inner);
       } else if (IKVInputControl* input = InputInterface(child); input != nullptr && input->IsForThisControl(AName)) {
         inner.push_back(child);
-      } else if (auto* frame = dynamic_cast<TFrame*>(child); frame != nullptr && frame->Visible()) {
+      } else if (auto* frame = ObjectAs<TFrame>(child); frame != nullptr && frame->Visible()) {
         LocateComponent(AName, child, ALevel + 1, inner);
       }
       VResult.insert(VResult.end(), inner.begin(), inner.end());
     }
     return;
   }
-  auto* frame = dynamic_cast<TFrame*>(AComponent);
+  auto* frame = ObjectAs<TFrame>(AComponent);
   if (frame == nullptr || !frame->Visible()) return;
   for (int i = 0; i < frame->ComponentCount(); ++i) {
     TComponent* child = frame->Components(i);
