@@ -201,8 +201,15 @@ std::vector<std::pair<std::string, std::string>> ParseCSS(std::string_view AStyl
 
 TKVHTMLControlImplementation::TKVHTMLControlImplementation(TKVBaseHTMLControl* AControl)
     : TKVBaseHTMLControlImplementation(AControl),
-      FStyleRenderOptions(std::make_unique<TKVStyleRenderOptions>()),
-      FScriptEvents(TKVScriptEvents::Create(AControl)) {}
+      FStyleRenderOptions(std::make_unique<TKVStyleRenderOptions>()) {
+  // A class prototype is read by writers on any thread: it makes now what other instances make on first use.
+  if (AControl->IsPrototype()) ScriptEvents();
+}
+
+TKVScriptEvents* TKVHTMLControlImplementation::ScriptEvents() const {
+  if (!FScriptEvents) FScriptEvents = TKVScriptEvents::Create(Control());
+  return FScriptEvents.get();
+}
 
 TControl* TKVHTMLControlImplementation::PlatformControl() const { return ObjectAs<TControl>(Component()); }
 
@@ -261,7 +268,7 @@ std::string TKVHTMLControlImplementation::RenderStyle(TKVCompContext* AContext) 
   const TKVBrowserType browser = BrowserTypeOf(session);
   if (Clip && browser.SubType != brsEdge)
     style += "clip:rect(0px, " + IntToStr(width) + "px, " + IntToStr(height) + "px, 0px); ";
-  if (options.RenderFont) style += Font()->FontToStringStyle(session != nullptr ? browser.Browser : brIE);
+  if (options.RenderFont) style += ReadFont().FontToStringStyle(session != nullptr ? browser.Browser : brIE);
   if (Cursor != crAuto) style += "cursor: " + std::string(kCursors.at(static_cast<std::size_t>(Cursor)));
   return style;
 }
@@ -322,7 +329,7 @@ void TKVHTMLControlImplementation::RenderScripts(TKVCompContext* AContext) {
   RenderAlignment(AContext);
 
   const TOwned<TKVScriptEvents> events = TKVScriptEvents::Create(control);
-  events->Assign(FScriptEvents.get());
+  if (FScriptEvents) events->Assign(FScriptEvents.get());
   IKVBaseComponent* component = BaseComponentInterface(control);
   IKVInputControl40* input = InputControl40Interface(control);
   if (component != nullptr && component->SupportsInput() && input != nullptr && input->get_SubmitOnAsyncEvent())
@@ -355,7 +362,7 @@ void TKVHTMLControlImplementation::RenderAsyncCommonProperties(TKVCompContext* A
   if (AProps.Contains(acpZIndex) && options.RenderZIndex && ZIndex != kNoZIndex)
     style += "z-index:" + IntToStr(ZIndex + kZIndexBase) + ";";
   if (AProps.Contains(acpFont) && options.RenderFont)
-    style += Font()->FontToStringStyle(AContext != nullptr ? AContext->Browser() : brUnknown);
+    style += ReadFont().FontToStringStyle(AContext != nullptr ? AContext->Browser() : brUnknown);
   AddStyleList(ATag, style);
 }
 
@@ -522,7 +529,7 @@ TOwned<TKVHTMLTag> TKVCustomControl::SubmitLink(const std::string& AText, const 
     std::string onClick;
     if (AScriptEvents) {
       const TOwned<TKVScriptEvents> events = TKVScriptEvents::Create(this);
-      events->Assign(get_ScriptEvents());
+      if (const TKVScriptEvents* own = HTMLControlImplementation()->ScriptEventsIfMade()) events->Assign(own);
       events->HookEvent(std::string(kOnClickEvent), SubmitHandler(param, "", false));
       onClick = events->GetItemByEvent(std::string(kOnClickEvent));
     } else {

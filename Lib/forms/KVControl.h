@@ -85,8 +85,11 @@ class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
   std::string GetKVCLName() const;
   // The control's DoSubmitValidation when it is a TKVCustomControl; false otherwise.
   bool WantsSubmitValidation() const;
-  // The control's client-side event handlers (owned here, with the control as their owner).
-  TKVScriptEvents* ScriptEvents() const noexcept { return FScriptEvents.get(); }
+  // The control's client-side event handlers (owned here, with the control as their owner), made on first use:
+  // most controls have none.
+  TKVScriptEvents* ScriptEvents() const;
+  // The handlers when they were made; null otherwise (for readers that must not make them).
+  const TKVScriptEvents* ScriptEventsIfMade() const noexcept { return FScriptEvents.get(); }
 
   // The control's position in the page, in pixels, for the browser of the thread's session.
   int GetHTMLLeft() const;
@@ -107,7 +110,7 @@ class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
   void RenderAlignment(TKVCompContext* AContext) const;
 
   std::unique_ptr<TKVStyleRenderOptions> FStyleRenderOptions;
-  TOwned<TKVScriptEvents> FScriptEvents;
+  mutable TOwned<TKVScriptEvents> FScriptEvents;
 };
 
 // Implements the operations of IKVInputControl40 and IKVSubmitControl without declaring them: the controls that
