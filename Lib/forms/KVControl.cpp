@@ -200,10 +200,20 @@ std::vector<std::pair<std::string, std::string>> ParseCSS(std::string_view AStyl
 // ---- TKVHTMLControlImplementation ---------------------------------------------------------------------------------
 
 TKVHTMLControlImplementation::TKVHTMLControlImplementation(TKVBaseHTMLControl* AControl)
-    : TKVBaseHTMLControlImplementation(AControl),
-      FStyleRenderOptions(std::make_unique<TKVStyleRenderOptions>()) {
+    : TKVBaseHTMLControlImplementation(AControl) {
   // A class prototype is read by writers on any thread: it makes now what other instances make on first use.
   if (AControl->IsPrototype()) ScriptEvents();
+}
+
+const std::string& TKVHTMLControlImplementation::ClassName(std::string TClassNames::*AField) const noexcept {
+  static const std::string none;
+  return FClassNames ? (*FClassNames).*AField : none;
+}
+
+void TKVHTMLControlImplementation::SetClassName(std::string TClassNames::*AField, const std::string& AValue) {
+  if (!FClassNames && AValue.empty()) return;
+  if (!FClassNames) FClassNames = std::make_unique<TClassNames>();
+  (*FClassNames).*AField = AValue;
 }
 
 TKVScriptEvents* TKVHTMLControlImplementation::ScriptEvents() const {
@@ -249,7 +259,7 @@ int TKVHTMLControlImplementation::Position(bool AVertical) const {
 }
 
 std::string TKVHTMLControlImplementation::RenderStyle(TKVCompContext* AContext) const {
-  const TKVStyleRenderOptions& options = *FStyleRenderOptions;
+  const TKVStyleRenderOptions& options = FStyleRenderOptions;
   std::string style;
   TKVContainerContext* containerContext = AContext != nullptr ? AContext->ContainerContext() : nullptr;
   if (containerContext != nullptr && containerContext->LayoutMgr != nullptr)
@@ -344,9 +354,9 @@ void TKVHTMLControlImplementation::RenderScripts(TKVCompContext* AContext) {
 
 void TKVHTMLControlImplementation::RenderAsyncCommonProperties(TKVCompContext* AContext, TKVXMLTag* ATag,
                                                                TKVAsyncCommonPropToRender AProps) {
-  const TKVStyleRenderOptions& options = *FStyleRenderOptions;
+  const TKVStyleRenderOptions& options = FStyleRenderOptions;
   const TControl* control = PlatformControl();
-  if (AProps.Contains(acpCSS) && !Css.empty()) AddPropertyChild(ATag, "Css", Css);
+  if (AProps.Contains(acpCSS) && !Css().empty()) AddPropertyChild(ATag, "Css", Css());
   if (AProps.Contains(acpEnabled) && options.RenderStatus) AddPropertyChild(ATag, "Enabled", BoolText(control->Enabled()));
   if (AProps.Contains(acpHint) && !control->Hint().empty()) AddPropertyChild(ATag, "Hint", control->Hint());
 
@@ -476,10 +486,10 @@ int TKVCustomControl::get_ZIndex() const { return HTMLControlImplementation()->Z
 void TKVCustomControl::set_ZIndex(int AValue) { HTMLControlImplementation()->ZIndex = AValue; }
 bool TKVCustomControl::get_Clip() const { return HTMLControlImplementation()->Clip; }
 void TKVCustomControl::set_Clip(bool AValue) { HTMLControlImplementation()->Clip = AValue; }
-std::string TKVCustomControl::get_Css() const { return HTMLControlImplementation()->Css; }
-void TKVCustomControl::set_Css(const std::string& AValue) { HTMLControlImplementation()->Css = AValue; }
-std::string TKVCustomControl::get_SkinId() const { return HTMLControlImplementation()->SkinId; }
-void TKVCustomControl::set_SkinId(const std::string& AValue) { HTMLControlImplementation()->SkinId = AValue; }
+std::string TKVCustomControl::get_Css() const { return HTMLControlImplementation()->Css(); }
+void TKVCustomControl::set_Css(const std::string& AValue) { HTMLControlImplementation()->SetCss(AValue); }
+std::string TKVCustomControl::get_SkinId() const { return HTMLControlImplementation()->SkinId(); }
+void TKVCustomControl::set_SkinId(const std::string& AValue) { HTMLControlImplementation()->SetSkinId(AValue); }
 TKVCursor TKVCustomControl::get_WebCursor() const { return HTMLControlImplementation()->Cursor; }
 void TKVCustomControl::set_WebCursor(TKVCursor AValue) { HTMLControlImplementation()->Cursor = AValue; }
 bool TKVCustomControl::get_SupportsPartial() const { return HTMLControlImplementation()->SupportsPartial; }
@@ -618,7 +628,7 @@ void TKVCustomControl::HintEvents(TKVHTMLTag* ATag) {
 }
 
 std::string TKVCustomControl::RenderCSSClass(TKVCompContext* /*AContext*/) {
-  const std::string& css = HTMLControlImplementation()->Css;
+  const std::string& css = HTMLControlImplementation()->Css();
   return !css.empty() ? css : get_HTMLName() + std::string(kCSSClassSuffix);
 }
 

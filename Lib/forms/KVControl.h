@@ -67,19 +67,27 @@ std::vector<std::pair<std::string, std::string>> ParseCSS(std::string_view AStyl
 
 // The HTML delegate of a control of the control library.
 class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
+  struct TClassNames {
+    std::string Css;
+    std::string SkinId;
+  };
+
  public:
   KV_CLASS(TKVHTMLControlImplementation, TKVBaseHTMLControlImplementation)
   explicit TKVHTMLControlImplementation(TKVBaseHTMLControl* AControl);
 
-  TKVStyleRenderOptions* StyleRenderOptions() const noexcept { return FStyleRenderOptions.get(); }
+  TKVStyleRenderOptions* StyleRenderOptions() const noexcept { return &FStyleRenderOptions; }
   bool SupportsPartial = true;
   // The last RenderSize the control was given.
   bool RenderSize = false;
   int ZIndex = 0;
   bool Clip = false;
-  std::string Css;
-  std::string SkinId;
   TKVCursor Cursor = crAuto;
+  // The CSS class and the skin: empty for most controls, so kept apart until one is set.
+  const std::string& Css() const noexcept { return ClassName(&TClassNames::Css); }
+  void SetCss(const std::string& AValue) { SetClassName(&TClassNames::Css, AValue); }
+  const std::string& SkinId() const noexcept { return ClassName(&TClassNames::SkinId); }
+  void SetSkinId(const std::string& AValue) { SetClassName(&TClassNames::SkinId, AValue); }
 
   // The name of the control's client object: the HTML name followed by "KVCL".
   std::string GetKVCLName() const;
@@ -109,8 +117,13 @@ class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
   std::string ClientObjectOwner() const;
   void RenderAlignment(TKVCompContext* AContext) const;
 
-  std::unique_ptr<TKVStyleRenderOptions> FStyleRenderOptions;
+  const std::string& ClassName(std::string TClassNames::*AField) const noexcept;
+  // The names are made for the first non-empty value.
+  void SetClassName(std::string TClassNames::*AField, const std::string& AValue);
+
+  mutable TKVStyleRenderOptions FStyleRenderOptions;
   mutable TOwned<TKVScriptEvents> FScriptEvents;
+  std::unique_ptr<TClassNames> FClassNames;
 };
 
 // Implements the operations of IKVInputControl40 and IKVSubmitControl without declaring them: the controls that
