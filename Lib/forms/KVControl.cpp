@@ -205,15 +205,15 @@ TKVHTMLControlImplementation::TKVHTMLControlImplementation(TKVBaseHTMLControl* A
   if (AControl->IsPrototype()) ScriptEvents();
 }
 
-const std::string& TKVHTMLControlImplementation::ClassName(std::string TClassNames::*AField) const noexcept {
+const std::string& TKVHTMLControlImplementation::StyleName(std::string TStyleNames::*AField) const noexcept {
   static const std::string none;
-  return FClassNames ? (*FClassNames).*AField : none;
+  return FStyleNames ? (*FStyleNames).*AField : none;
 }
 
-void TKVHTMLControlImplementation::SetClassName(std::string TClassNames::*AField, const std::string& AValue) {
-  if (!FClassNames && AValue.empty()) return;
-  if (!FClassNames) FClassNames = std::make_unique<TClassNames>();
-  (*FClassNames).*AField = AValue;
+void TKVHTMLControlImplementation::SetStyleName(std::string TStyleNames::*AField, const std::string& AValue) {
+  if (!FStyleNames && AValue.empty()) return;
+  if (!FStyleNames) FStyleNames = std::make_unique<TStyleNames>();
+  (*FStyleNames).*AField = AValue;
 }
 
 TKVScriptEvents* TKVHTMLControlImplementation::ScriptEvents() const {

@@ -67,7 +67,7 @@ std::vector<std::pair<std::string, std::string>> ParseCSS(std::string_view AStyl
 
 // The HTML delegate of a control of the control library.
 class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
-  struct TClassNames {
+  struct TStyleNames {
     std::string Css;
     std::string SkinId;
   };
@@ -84,10 +84,10 @@ class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
   bool Clip = false;
   TKVCursor Cursor = crAuto;
   // The CSS class and the skin: empty for most controls, so kept apart until one is set.
-  const std::string& Css() const noexcept { return ClassName(&TClassNames::Css); }
-  void SetCss(const std::string& AValue) { SetClassName(&TClassNames::Css, AValue); }
-  const std::string& SkinId() const noexcept { return ClassName(&TClassNames::SkinId); }
-  void SetSkinId(const std::string& AValue) { SetClassName(&TClassNames::SkinId, AValue); }
+  const std::string& Css() const noexcept { return StyleName(&TStyleNames::Css); }
+  void SetCss(const std::string& AValue) { SetStyleName(&TStyleNames::Css, AValue); }
+  const std::string& SkinId() const noexcept { return StyleName(&TStyleNames::SkinId); }
+  void SetSkinId(const std::string& AValue) { SetStyleName(&TStyleNames::SkinId, AValue); }
 
   // The name of the control's client object: the HTML name followed by "KVCL".
   std::string GetKVCLName() const;
@@ -117,13 +117,13 @@ class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
   std::string ClientObjectOwner() const;
   void RenderAlignment(TKVCompContext* AContext) const;
 
-  const std::string& ClassName(std::string TClassNames::*AField) const noexcept;
+  const std::string& StyleName(std::string TStyleNames::*AField) const noexcept;
   // The names are made for the first non-empty value.
-  void SetClassName(std::string TClassNames::*AField, const std::string& AValue);
+  void SetStyleName(std::string TStyleNames::*AField, const std::string& AValue);
 
   mutable TKVStyleRenderOptions FStyleRenderOptions;
   mutable TOwned<TKVScriptEvents> FScriptEvents;
-  std::unique_ptr<TClassNames> FClassNames;
+  std::unique_ptr<TStyleNames> FStyleNames;
 };
 
 // Implements the operations of IKVInputControl40 and IKVSubmitControl without declaring them: the controls that
