@@ -38,7 +38,7 @@ void TKVCustomButton::InitControl() {
   FFocusable = true;
 }
 
-bool TKVCustomButton::OwnColor() const { return get_WebFont()->GetEnabled() && get_WebColor() != clBtnFace; }
+bool TKVCustomButton::OwnColor() const { return ReadWebFont().GetEnabled() && get_WebColor() != clBtnFace; }
 
 void TKVCustomButton::Submit(const std::string& AParam) {
   inherited::Submit(AParam);
@@ -66,7 +66,7 @@ TOwned<TKVHTMLTag> TKVCustomButton::RenderHTML(TKVCompContext* AContext) {
   if (OwnColor())
     tag->AddStringParam(kStyleParam,
                         EscapeHTMLQuotedAttribute(ColorStyle(kBackground, get_WebColor(), ": ", ";") +
-                                                  get_WebFont()->FontToStringStyle(RenderBrowser(AContext))));
+                                                  ReadWebFont().FontToStringStyle(RenderBrowser(AContext))));
   if (!Enabled()) tag->Add(std::string(kDisabled));
   return tag;
 }

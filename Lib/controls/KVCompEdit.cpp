@@ -131,7 +131,7 @@ TOwned<TKVHTMLTag> TKVCustomEdit::RenderAsLabel(TKVCompContext* AContext) {
   TOwned<TKVLabel> label(TComponent::Create<TKVLabel>(this));
   label->SetName(Name());
   label->SetAlignment(FAlignment);
-  label->set_WebFont(get_WebFont());
+  label->set_WebFont(&ReadWebFont());
   label->SetBounds(label->Left(), label->Top(), Width(), Height());
   label->SetCaption(LabelText());
   return label->RenderHTML(AContext);
@@ -155,7 +155,7 @@ TOwned<TKVHTMLTag> TKVCustomEdit::RenderHTML(TKVCompContext* AContext) {
 }
 
 std::string TKVCustomEdit::RenderStyle(TKVCompContext* AContext) {
-  return inherited::RenderStyle(AContext) + ColorStyle("color", get_WebFont()->GetColor()) +
+  return inherited::RenderStyle(AContext) + ColorStyle("color", ReadWebFont().GetColor()) +
          ColorStyle(kBackground, FBGColor) + std::string(TextAlignStyle(FAlignment));
 }
 

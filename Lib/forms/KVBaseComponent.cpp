@@ -11,7 +11,22 @@ namespace korvella {
 // ---- TKVBaseComponentImplementation -----------------------------------------------------------------------------
 
 TKVBaseComponentImplementation::TKVBaseComponentImplementation(TComponent* AComponent)
-    : FComponent(AComponent), FExtraTagParams(std::make_unique<TStringList>()) {}
+    : FComponent(AComponent) {
+  // A class prototype is read by writers on any thread: it makes now what other instances make on first use.
+  if (AComponent != nullptr && AComponent->IsPrototype()) ExtraTagParams();
+}
+
+TStringList* TKVBaseComponentImplementation::ExtraTagParams() const {
+  if (FExtraTagParams) return FExtraTagParams.get();
+  FExtraTagParams = std::make_unique<TStringList>();
+  if (TControl* control = FInvalidatedControl) FExtraTagParams->OnChange = [control](TObject*) { control->Invalidate(); };
+  return FExtraTagParams.get();
+}
+
+void TKVBaseComponentImplementation::InvalidateOnExtraTagParamsChange(TControl* AControl) {
+  FInvalidatedControl = AControl;
+  if (FExtraTagParams) FExtraTagParams->OnChange = [AControl](TObject*) { AControl->Invalidate(); };
+}
 
 bool TKVBaseComponentImplementation::SupportsInput() const {
   const IKVInputControl* input = InputInterface(FComponent);

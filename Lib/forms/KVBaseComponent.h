@@ -15,6 +15,8 @@
 
 namespace korvella {
 
+class TControl;
+
 // The delegate of components and controls.
 class TKVBaseComponentImplementation : public TObject {
  public:
@@ -22,7 +24,12 @@ class TKVBaseComponentImplementation : public TObject {
   explicit TKVBaseComponentImplementation(TComponent* AComponent);
 
   TComponent* Component() const noexcept { return FComponent; }
-  TStringList* ExtraTagParams() const noexcept { return FExtraTagParams.get(); }
+  // Made on first use: most components never get extra tag parameters.
+  TStringList* ExtraTagParams() const;
+  // The list when it was made; null otherwise (for readers that must not make it).
+  const TStringList* ExtraTagParamsIfMade() const noexcept { return FExtraTagParams.get(); }
+  // Invalidates AControl on every change of the list, made now or later.
+  void InvalidateOnExtraTagParamsChange(TControl* AControl);
 
   // True when the component is an input control that can be edited.
   bool SupportsInput() const;
@@ -40,7 +47,9 @@ class TKVBaseComponentImplementation : public TObject {
 
  private:
   TComponent* FComponent;
-  std::unique_ptr<TStringList> FExtraTagParams;
+  mutable std::unique_ptr<TStringList> FExtraTagParams;
+  // The control that InvalidateOnExtraTagParamsChange named; null for none.
+  TControl* FInvalidatedControl = nullptr;
   std::vector<TObject*> FFreeNotifiers;
 };
 

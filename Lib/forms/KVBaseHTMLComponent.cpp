@@ -12,7 +12,7 @@ void TKVBaseHTMLComponentImplementation::DoHTMLTag(TKVHTMLTag* ATag) {
 }
 
 void TKVBaseHTMLComponentImplementation::MakeHTMLTag(TKVHTMLTag* ATag, TKVRenderStream& AStream) {
-  ATag->AddParmsList(*ExtraTagParams());
+  if (const TStringList* params = ExtraTagParamsIfMade()) ATag->AddParmsList(*params);
   ATag->Render(AStream);
 }
 

@@ -91,8 +91,22 @@ std::string TKVBaseHTMLControl::TextToJSStringLiteral(std::string_view AText) {
 // ---- TKVBaseHTMLControlImplementation -----------------------------------------------------------------------------
 
 TKVBaseHTMLControlImplementation::TKVBaseHTMLControlImplementation(TKVBaseHTMLControl* AControl)
-    : TKVBaseHTMLComponentImplementation(AControl), FControl(AControl), FFont(std::make_unique<TKVFont>()) {
-  FFont->OnChange = [AControl](TObject*) { AControl->Invalidate(); };
+    : TKVBaseHTMLComponentImplementation(AControl), FControl(AControl) {
+  // A class prototype is read by writers on any thread: it makes now what other instances make on first use.
+  if (AControl->IsPrototype()) Font();
+}
+
+TKVFont* TKVBaseHTMLControlImplementation::Font() const {
+  if (FFont) return FFont.get();
+  FFont = std::make_unique<TKVFont>();
+  TKVBaseHTMLControl* control = FControl;
+  FFont->OnChange = [control](TObject*) { control->Invalidate(); };
+  return FFont.get();
+}
+
+const TKVFont& TKVBaseHTMLControlImplementation::ReadFont() const noexcept {
+  static const TKVFont defaultFont;
+  return FFont ? *FFont : defaultFont;
 }
 
 std::string TKVBaseHTMLControlImplementation::getHTMLName() const {
@@ -137,7 +151,7 @@ void TKVBaseHTMLControl::Destroy() {
 
 void TKVBaseHTMLControl::HookExtraTagParams() {
   if (ComponentState().Contains(csDesigning)) return;
-  FHTMLImplementation->ExtraTagParams()->OnChange = [this](TObject*) { Invalidate(); };
+  FHTMLImplementation->InvalidateOnExtraTagParamsChange(this);
 }
 
 // ---- TKVBaseHTMLControl: components and tags ----------------------------------------------------------------------
@@ -168,6 +182,7 @@ void TKVBaseHTMLControl::RenderTabOrder(TKVHTMLTag* ATag) {
 
 void TKVBaseHTMLControl::set_WebFont(const TKVFont* AValue) { FHTMLImplementation->Font()->Assign(AValue); }
 TKVFont* TKVBaseHTMLControl::get_WebFont() const { return FHTMLImplementation->Font(); }
+const TKVFont& TKVBaseHTMLControl::ReadWebFont() const noexcept { return FHTMLImplementation->ReadFont(); }
 
 void TKVBaseHTMLControl::set_WebColor(TKVColor AValue) {
   FHTMLImplementation->Color = AValue;

@@ -45,7 +45,10 @@ class TKVBaseHTMLControlImplementation : public TKVBaseHTMLComponentImplementati
   explicit TKVBaseHTMLControlImplementation(TKVBaseHTMLControl* AControl);
 
   TKVBaseHTMLControl* Control() const noexcept { return FControl; }
-  TKVFont* Font() const noexcept { return FFont.get(); }
+  // Made on first use: most controls keep the default font.
+  TKVFont* Font() const;
+  // The font, or the default font while none was made (for readers that must not make it).
+  const TKVFont& ReadFont() const noexcept;
   TKVColor Color = clNone;
   bool Visible = true;
   int TabOrder = -1;
@@ -56,7 +59,7 @@ class TKVBaseHTMLControlImplementation : public TKVBaseHTMLComponentImplementati
 
  private:
   TKVBaseHTMLControl* FControl;
-  std::unique_ptr<TKVFont> FFont;
+  mutable std::unique_ptr<TKVFont> FFont;
 };
 
 // Implements the value-side operations of IKVInputControl (Editable, NonEditableAsLabel, ControlEncode) without
@@ -95,6 +98,8 @@ class TKVBaseHTMLControl : public TKVBaseControl,
   // Copies AValue into the control's font.
   void set_WebFont(const TKVFont* AValue) override;
   TKVFont* get_WebFont() const override;
+  // The font for rendering: the default font while the control has not made its own.
+  const TKVFont& ReadWebFont() const noexcept;
   // Stores the colour and runs ColorChanged.
   void set_WebColor(TKVColor AValue) override;
   TKVColor get_WebColor() const override;

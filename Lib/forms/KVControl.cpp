@@ -278,9 +278,26 @@ std::vector<std::pair<std::string, std::string>> ParseCSS(std::string_view AStyl
 // ---- TKVHTMLControlImplementation ---------------------------------------------------------------------------------
 
 TKVHTMLControlImplementation::TKVHTMLControlImplementation(TKVBaseHTMLControl* AControl)
-    : TKVBaseHTMLControlImplementation(AControl),
-      FStyleRenderOptions(std::make_unique<TKVStyleRenderOptions>()),
-      FScriptEvents(TKVScriptEvents::Create(AControl)) {}
+    : TKVBaseHTMLControlImplementation(AControl) {
+  // A class prototype is read by writers on any thread: it makes now what other instances make on first use.
+  if (AControl->IsPrototype()) ScriptEvents();
+}
+
+const std::string& TKVHTMLControlImplementation::StyleName(std::string TStyleNames::*AField) const noexcept {
+  static const std::string none;
+  return FStyleNames ? (*FStyleNames).*AField : none;
+}
+
+void TKVHTMLControlImplementation::SetStyleName(std::string TStyleNames::*AField, const std::string& AValue) {
+  if (!FStyleNames && AValue.empty()) return;
+  if (!FStyleNames) FStyleNames = std::make_unique<TStyleNames>();
+  (*FStyleNames).*AField = AValue;
+}
+
+TKVScriptEvents* TKVHTMLControlImplementation::ScriptEvents() const {
+  if (!FScriptEvents) FScriptEvents = TKVScriptEvents::Create(Control());
+  return FScriptEvents.get();
+}
 
 TControl* TKVHTMLControlImplementation::PlatformControl() const { return ObjectAs<TControl>(Component()); }
 
@@ -320,7 +337,7 @@ int TKVHTMLControlImplementation::Position(bool AVertical) const {
 }
 
 std::string TKVHTMLControlImplementation::RenderStyle(TKVCompContext* AContext) const {
-  const TKVStyleRenderOptions& options = *FStyleRenderOptions;
+  const TKVStyleRenderOptions& options = FStyleRenderOptions;
   TKVContainerContext* containerContext = AContext != nullptr ? AContext->ContainerContext() : nullptr;
   std::string style;
   style.reserve(kStyleRoom);
@@ -342,7 +359,7 @@ std::string TKVHTMLControlImplementation::RenderStyle(TKVCompContext* AContext) 
     AppendPart(style, "clip:rect(0px, ", width, "px, ");
     AppendPart(style, "", height, "px, 0px); ");
   }
-  if (options.RenderFont) style += Font()->FontToStringStyle(session != nullptr ? browser.Browser : brIE);
+  if (options.RenderFont) style += ReadFont().FontToStringStyle(session != nullptr ? browser.Browser : brIE);
   if (Cursor != crAuto) {
     style += "cursor: ";
     style += kCursors.at(static_cast<std::size_t>(Cursor));
@@ -411,7 +428,7 @@ void TKVHTMLControlImplementation::RenderScripts(TKVCompContext* AContext) {
   RenderAlignment(AContext);
 
   const TOwned<TKVScriptEvents> events = TKVScriptEvents::Create(control);
-  events->Assign(FScriptEvents.get());
+  if (FScriptEvents) events->Assign(FScriptEvents.get());
   // The items keep the event index as they come; the collection checks it once, when the hooks are in.
   events->WithUpdate([&] {
     IKVBaseComponent* component = BaseComponentInterface(control);
@@ -430,9 +447,9 @@ void TKVHTMLControlImplementation::RenderScripts(TKVCompContext* AContext) {
 
 void TKVHTMLControlImplementation::RenderAsyncCommonProperties(TKVCompContext* AContext, TKVXMLTag* ATag,
                                                                TKVAsyncCommonPropToRender AProps) {
-  const TKVStyleRenderOptions& options = *FStyleRenderOptions;
+  const TKVStyleRenderOptions& options = FStyleRenderOptions;
   const TControl* control = PlatformControl();
-  if (AProps.Contains(acpCSS) && !Css.empty()) AddPropertyChild(ATag, "Css", Css);
+  if (AProps.Contains(acpCSS) && !Css().empty()) AddPropertyChild(ATag, "Css", Css());
   if (AProps.Contains(acpEnabled) && options.RenderStatus) AddPropertyChild(ATag, "Enabled", BoolText(control->Enabled()));
   if (AProps.Contains(acpHint) && !control->Hint().empty()) AddPropertyChild(ATag, "Hint", control->Hint());
 
@@ -449,7 +466,7 @@ void TKVHTMLControlImplementation::RenderAsyncCommonProperties(TKVCompContext* A
   if (AProps.Contains(acpZIndex) && options.RenderZIndex && ZIndex != kNoZIndex)
     AppendPart(style, "z-index:", ZIndex + kZIndexBase, ";");
   if (AProps.Contains(acpFont) && options.RenderFont)
-    style += Font()->FontToStringStyle(AContext != nullptr ? AContext->Browser() : brUnknown);
+    style += ReadFont().FontToStringStyle(AContext != nullptr ? AContext->Browser() : brUnknown);
   AddStyleList(ATag, style);
 }
 
@@ -563,10 +580,10 @@ int TKVCustomControl::get_ZIndex() const { return HTMLControlImplementation()->Z
 void TKVCustomControl::set_ZIndex(int AValue) { HTMLControlImplementation()->ZIndex = AValue; }
 bool TKVCustomControl::get_Clip() const { return HTMLControlImplementation()->Clip; }
 void TKVCustomControl::set_Clip(bool AValue) { HTMLControlImplementation()->Clip = AValue; }
-std::string TKVCustomControl::get_Css() const { return HTMLControlImplementation()->Css; }
-void TKVCustomControl::set_Css(const std::string& AValue) { HTMLControlImplementation()->Css = AValue; }
-std::string TKVCustomControl::get_SkinId() const { return HTMLControlImplementation()->SkinId; }
-void TKVCustomControl::set_SkinId(const std::string& AValue) { HTMLControlImplementation()->SkinId = AValue; }
+std::string TKVCustomControl::get_Css() const { return HTMLControlImplementation()->Css(); }
+void TKVCustomControl::set_Css(const std::string& AValue) { HTMLControlImplementation()->SetCss(AValue); }
+std::string TKVCustomControl::get_SkinId() const { return HTMLControlImplementation()->SkinId(); }
+void TKVCustomControl::set_SkinId(const std::string& AValue) { HTMLControlImplementation()->SetSkinId(AValue); }
 TKVCursor TKVCustomControl::get_WebCursor() const { return HTMLControlImplementation()->Cursor; }
 void TKVCustomControl::set_WebCursor(TKVCursor AValue) { HTMLControlImplementation()->Cursor = AValue; }
 bool TKVCustomControl::get_SupportsPartial() const { return HTMLControlImplementation()->SupportsPartial; }
@@ -616,7 +633,7 @@ TOwned<TKVHTMLTag> TKVCustomControl::SubmitLink(const std::string& AText, const 
     std::string onClick;
     if (AScriptEvents) {
       const TOwned<TKVScriptEvents> events = TKVScriptEvents::Create(this);
-      events->Assign(get_ScriptEvents());
+      if (const TKVScriptEvents* own = HTMLControlImplementation()->ScriptEventsIfMade()) events->Assign(own);
       events->HookEvent(std::string(kOnClickEvent), SubmitHandler(param, "", false));
       onClick = events->GetItemByEvent(std::string(kOnClickEvent));
     } else {
@@ -706,7 +723,7 @@ void TKVCustomControl::HintEvents(TKVHTMLTag* ATag) {
 }
 
 std::string TKVCustomControl::RenderCSSClass(TKVCompContext* /*AContext*/) {
-  const std::string& css = HTMLControlImplementation()->Css;
+  const std::string& css = HTMLControlImplementation()->Css();
   return !css.empty() ? css : get_HTMLName() + std::string(kCSSClassSuffix);
 }
 

@@ -71,26 +71,37 @@ void ForEachCSSDeclaration(std::string_view AStyle,
 
 // The HTML delegate of a control of the control library.
 class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
+  struct TStyleNames {
+    std::string Css;
+    std::string SkinId;
+  };
+
  public:
   KV_CLASS(TKVHTMLControlImplementation, TKVBaseHTMLControlImplementation)
   explicit TKVHTMLControlImplementation(TKVBaseHTMLControl* AControl);
 
-  TKVStyleRenderOptions* StyleRenderOptions() const noexcept { return FStyleRenderOptions.get(); }
+  TKVStyleRenderOptions* StyleRenderOptions() const noexcept { return &FStyleRenderOptions; }
   bool SupportsPartial = true;
   // The last RenderSize the control was given.
   bool RenderSize = false;
   int ZIndex = 0;
   bool Clip = false;
-  std::string Css;
-  std::string SkinId;
   TKVCursor Cursor = crAuto;
+  // The CSS class and the skin: empty for most controls, so kept apart until one is set.
+  const std::string& Css() const noexcept { return StyleName(&TStyleNames::Css); }
+  void SetCss(const std::string& AValue) { SetStyleName(&TStyleNames::Css, AValue); }
+  const std::string& SkinId() const noexcept { return StyleName(&TStyleNames::SkinId); }
+  void SetSkinId(const std::string& AValue) { SetStyleName(&TStyleNames::SkinId, AValue); }
 
   // The name of the control's client object: the HTML name followed by "KVCL".
   std::string GetKVCLName() const;
   // The control's DoSubmitValidation when it is a TKVCustomControl; false otherwise.
   bool WantsSubmitValidation() const;
-  // The control's client-side event handlers (owned here, with the control as their owner).
-  TKVScriptEvents* ScriptEvents() const noexcept { return FScriptEvents.get(); }
+  // The control's client-side event handlers (owned here, with the control as their owner), made on first use:
+  // most controls have none.
+  TKVScriptEvents* ScriptEvents() const;
+  // The handlers when they were made; null otherwise (for readers that must not make them).
+  const TKVScriptEvents* ScriptEventsIfMade() const noexcept { return FScriptEvents.get(); }
 
   // The control's position in the page, in pixels, for the browser of the thread's session.
   int GetHTMLLeft() const;
@@ -110,8 +121,13 @@ class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
   std::string ClientObjectOwner() const;
   void RenderAlignment(TKVCompContext* AContext) const;
 
-  std::unique_ptr<TKVStyleRenderOptions> FStyleRenderOptions;
-  TOwned<TKVScriptEvents> FScriptEvents;
+  const std::string& StyleName(std::string TStyleNames::*AField) const noexcept;
+  // The names are made for the first non-empty value.
+  void SetStyleName(std::string TStyleNames::*AField, const std::string& AValue);
+
+  mutable TKVStyleRenderOptions FStyleRenderOptions;
+  mutable TOwned<TKVScriptEvents> FScriptEvents;
+  std::unique_ptr<TStyleNames> FStyleNames;
 };
 
 // Implements the operations of IKVInputControl40 and IKVSubmitControl without declaring them: the controls that

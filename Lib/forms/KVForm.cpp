@@ -222,7 +222,7 @@ void TKVForm::Notification(TComponent* AComponent, TOperation Operation) {
     FProgressIndicator = nullptr;
     if (FPageContext) FPageContext->ProgressIndicator = nullptr;
   }
-  if (dynamic_cast<TFrame*>(AComponent) != nullptr && !ComponentState().Contains(csDestroying))
+  if (!ComponentState().Contains(csDestroying) && ObjectAs<TFrame>(AComponent) != nullptr)
     if (TComponent* rectangle = FindComponent(AComponent->Name() + std::string(kFrameRectangleSuffix)))
       Free(rectangle);
 }

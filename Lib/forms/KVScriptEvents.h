@@ -14,6 +14,7 @@
 
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/Collection.h"
+#include "platform/rtl/LazyFunction.h"
 #include "platform/rtl/StringList.h"
 
 namespace korvella {
@@ -22,7 +23,7 @@ class TKVCompContext;
 class TKVScriptEvents;
 
 // An asynchronous event of a control: the sender and the parameters the browser sent with the callback.
-using TKVAsyncEvent = std::function<void(TObject* Sender, TStringList* AParams)>;
+using TKVAsyncEvent = TLazyFunction<void(TObject* Sender, TStringList* AParams)>;
 
 class TKVScriptEventsItem : public TCollectionItem {
  public:

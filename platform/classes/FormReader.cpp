@@ -3,6 +3,10 @@
 #include "platform/classes/FormReader.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
@@ -532,12 +536,73 @@ class TFormReader : public TFormHandler {
 
 namespace {
 
-// Reads the texts into Root (or a new root) as one read: Loaded runs once, after the last text.
-TComponent* ReadTexts(TComponent* Root, TComponent* NewRootOwner, const std::vector<std::string_view>& Texts) {
+// A class's resource is read again for every instance made: its parsed tree is kept, by the resource text, and
+// handed to the reader as the parser would hand it. A text that does not parse is not kept: it is parsed as it is
+// read, so that the reader sees what came before the fault, as without the cache.
+class TParsedResources {
+ public:
+  static TParsedResources& Instance() {
+    static TParsedResources& cache = *new TParsedResources;
+    return cache;
+  }
+
+  // The tree of Text; null when Text does not parse.
+  std::shared_ptr<const TFormObject> Find(std::string_view Text) {
+    const TKey key{Text.data(), Text.size()};
+    {
+      std::lock_guard lock(FLock);
+      const auto found = FEntries.find(key);
+      if (found != FEntries.end() && found->second.Text == Text) return found->second.Tree;
+    }
+    std::shared_ptr<const TFormObject> tree;
+    try {
+      tree = std::make_shared<const TFormObject>(ParseFormText(Text));
+    } catch (const EParserError&) {
+      return nullptr;
+    }
+    std::lock_guard lock(FLock);
+    if (FEntries.size() >= kMaxEntries && FEntries.find(key) == FEntries.end()) return tree;
+    FEntries[key] = TEntry{std::string(Text), tree};
+    return tree;
+  }
+
+ private:
+  // Resources are registered per class: far fewer than this.
+  static constexpr std::size_t kMaxEntries = 4096;
+  using TKey = std::pair<const char*, std::size_t>;
+  struct TEntry {
+    std::string Text;  // the resource may be replaced by another text at the same address
+    std::shared_ptr<const TFormObject> Tree;
+  };
+  std::mutex FLock;
+  std::map<TKey, TEntry> FEntries;
+};
+
+void Replay(const TFormObject& Object, TFormHandler& Handler) {
+  Handler.BeginObject(Object);
+  for (const TFormProperty& prop : Object.Props) {
+    TFormProperty copy = prop;
+    Handler.Property(copy);
+  }
+  for (const TFormObject& child : Object.Children) Replay(child, Handler);
+  Handler.EndObject();
+}
+
+// Reads the texts into Root (or a new root) as one read: Loaded runs once, after the last text. AResources: the
+// texts are registered class resources, whose parsed trees are kept.
+TComponent* ReadTexts(TComponent* Root, TComponent* NewRootOwner, const std::vector<std::string_view>& Texts,
+                      bool AResources = false) {
   TNameSpaceWriteLock lock;
   TFormReader reader(Root, NewRootOwner);
   try {
-    for (std::string_view text : Texts) ParseFormText(text, reader);
+    for (std::string_view text : Texts) {
+      if (AResources)
+        if (const std::shared_ptr<const TFormObject> tree = TParsedResources::Instance().Find(text)) {
+          Replay(*tree, reader);
+          continue;
+        }
+      ParseFormText(text, reader);
+    }
     reader.Finish();
   } catch (...) {
     reader.Abort();
@@ -571,7 +636,7 @@ bool InitInheritedComponent(TComponent* Instance, TClass RootAncestor) {
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     if (const auto text = FindFormResource((*it)->Name)) texts.push_back(*text);
   if (texts.empty()) return false;
-  ReadTexts(Instance, nullptr, texts);
+  ReadTexts(Instance, nullptr, texts, true);
   return true;
 }
 

@@ -58,6 +58,7 @@
 #include <vector>
 
 #include "platform/rtl/Collection.h"
+#include "platform/rtl/LazyFunction.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/Sets.h"
 #include "platform/rtl/StringList.h"
@@ -286,6 +287,10 @@ template <class T>
 struct IsFunction : std::false_type {};
 template <class Sig>
 struct IsFunction<std::function<Sig>> : std::true_type {
+  using Signature = Sig;
+};
+template <class Sig>
+struct IsFunction<TLazyFunction<Sig>> : std::true_type {
   using Signature = Sig;
 };
 

@@ -21,6 +21,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/rtl/LazyFunction.h"
+
 namespace korvella {
 
 class TObject;
@@ -250,6 +252,6 @@ class TPersistent : public TObject {
 };
 
 // The platform's plain event: a handler bound to some object, called with the sender. Empty = unassigned.
-using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TNotifyEvent = TLazyFunction<void(TObject* Sender)>;
 
 }  // namespace korvella

@@ -29,6 +29,8 @@ const std::vector<TRefreshCase> kRefreshCases = {
     {"same text", [](TTestEdit* c) { c->SetText(c->Text()); }, false},
     {"colour", [](TTestEdit* c) { c->set_WebColor(clRed); }, true},
     {"font size", [](TTestEdit* c) { c->get_WebFont()->SetSize(30); }, true},
+    {"font read for rendering", [](TTestEdit* c) { (void)c->ReadWebFont().FontToStringStyle(brGecko); }, false},
+    {"extra tag parameter", [](TTestEdit* c) { c->get_ExtraTagParams()->Add("data-x=1"); }, true},
     {"Editable off", [](TTestEdit* c) { c->set_Editable(false); }, true},
     {"Editable as it was", [](TTestEdit* c) { c->set_Editable(true); }, false},
     {"hidden", [](TTestEdit* c) { c->set_Visible(false); }, true},

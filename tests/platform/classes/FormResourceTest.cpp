@@ -637,6 +637,34 @@ TEST_F(ClassResourceTest, ABrokenResourceFailsTheConstructionAndLeavesNothing) {
   EXPECT_EQ(Hooks, (std::vector<std::string>{"add TBrokenModule", "remove TBrokenModule"}));
 }
 
+// A class's resource is parsed once and its tree kept: every instance must still read the text as it stands, and
+// text that does not parse must fail every time as it did the first time.
+TEST_F(ClassResourceTest, EveryInstanceReadsTheResourceTextAsItStandsNow) {
+  std::string text =
+      "inherited DerivedModule: TDerivedModule\n"
+      "  inherited Timer: TTestControl\n"
+      "    Width = 30\n"
+      "  end\n"
+      "end\n";
+  RegisterFormClass<TDerivedModule>(text);
+  for (const char* width : {"30", "30", "40", "41"}) {
+    text.replace(text.find("Width = ") + 8, 2, width);  // in place: same address, same length
+    TOwned<TDerivedModule> module = TComponent::Create<TDerivedModule>();
+    EXPECT_EQ(module->Timer->Width, std::stoi(width));
+  }
+  text.replace(text.find("Width = ") + 8, 2, "$$");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      TComponent::Create<TDerivedModule>(nullptr);
+      ADD_FAILURE() << "a resource that does not parse";
+    } catch (const EParserError& e) {
+      EXPECT_NE(e.Message.find("at line 3"), std::string::npos) << e.Message;
+    }
+  }
+  RegisterFormResource(&TDerivedModule::StaticClass(), {});
+  UnRegisterClass(&TDerivedModule::StaticClass());
+}
+
 TEST_F(ClassResourceTest, ReadingAgainIsRefusedForComponentsThatExistAndNothingBelowTheAncestorAnswersFalse) {
   auto module = TComponent::Create<TDerivedModule>();
   EXPECT_FALSE(InitInheritedComponent(module.get(), &TDerivedModule::StaticClass()));
