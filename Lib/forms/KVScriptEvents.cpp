@@ -174,12 +174,13 @@ TOwned<TKVScriptEvents> TKVScriptEvents::Create(TPersistent* AOwner) {
 TKVScriptEventsItem* TKVScriptEvents::Add(const std::string& AEvent) {
   FreeDiscarded();
   auto* item = static_cast<TKVScriptEventsItem*>(Add());
-  try {
-    item->SetEvent(AEvent);
-  } catch (...) {
+  // What SetEvent does, less the search for the item's own index entry: a new item has none yet.
+  if (FIndex.IndexOf(AEvent) >= 0) {
     Delete(item->Index());
-    throw;
+    throw Exception(RSDublicateEventHandler);
   }
+  if (!AEvent.empty()) FIndex.AddObject(AEvent, item);
+  item->FEvent = AEvent;
   return item;
 }
 
