@@ -198,7 +198,9 @@ void TKVTagParamsStringList::SetValue(std::string_view AName, std::string_view A
   // The line is built once: the lower-cased name, then the separator and the value.
   std::string line;
   line.reserve(AName.size() + 1 + AValue.size());
-  for (const char c : AName) line += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  line += AName;
+  for (char& c : line)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   const int index = IndexOfParam(line);
   if (AValue.empty()) {
     if (index >= 0) Delete(index);

@@ -1,6 +1,8 @@
 // Client script events: the items, the event index, framework hooks and the functions written into the page.
 #include "Lib/forms/KVScriptEvents.h"
 
+#include <array>
+#include <charconv>
 #include <string_view>
 
 #include "Lib/core/KVResourceStrings.h"
@@ -41,7 +43,16 @@ std::string WithoutLastLineBreak(std::string AText) {
 }
 
 void AppendLowerCase(std::string& AText, std::string_view APart) {
-  for (const char c : APart) AText += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  const std::size_t start = AText.size();
+  AText += APart;
+  for (std::size_t i = start; i < AText.size(); ++i)
+    if (AText[i] >= 'A' && AText[i] <= 'Z') AText[i] = static_cast<char>(AText[i] - 'A' + 'a');
+}
+
+void AppendNumber(std::string& AText, std::size_t ANumber) {
+  std::array<char, 24> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), ANumber).ptr;
+  AText.append(digits.data(), end);
 }
 
 // A script as a hook stores it: trimmed, "return true" on a line of its own when it holds no "return", ";" at its
@@ -319,6 +330,8 @@ void TKVScriptEvents::RenderEvents(TKVCompContext* AContext) {
   text.reserve(kPieceRoom);
   std::string function;
   function.reserve(name.size() + 32);
+  std::string hookFunction;
+  hookFunction.reserve(name.size() + 40);
   for (int i = 0; i < Count(); ++i) {
     const TKVScriptEventsItem* item = GetItem(i);
     // NAME_event: the event part lower-cased in place; the client event is that part without its "on".
@@ -341,7 +354,8 @@ void TKVScriptEvents::RenderEvents(TKVCompContext* AContext) {
     }
     const std::vector<std::string>& hooks = item->HookedCode();
     for (std::size_t k = 0; k < hooks.size(); ++k) {
-      const std::string hookFunction = function + IntToStr(k);
+      hookFunction.assign(function);
+      AppendNumber(hookFunction, k);
       StartHandlerFunction(text, hookFunction, parameter);
       AppendCodeLines(text, hooks[k]);
       EndHandlerFunction(text);
