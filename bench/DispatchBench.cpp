@@ -1,12 +1,15 @@
 // What the dispatcher itself spends on the requests of the load benchmark, without sockets or threads: "/$/ping", a
 // session start (the size probe), a complete start (the start and the size probe's post with the cookies and the
 // page's proof) and a submit on a live session, each through TKVServer on the in-memory request pair. The load
-// benchmark (scripts/run-load-bench) measures the same roads through the real host.
+// benchmark (scripts/run-load-bench) measures the same roads through the real host. Every reply is checked (status,
+// the session cookie of a start, the page's form) and the count of wrong ones is reported.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVStreams.h"
@@ -19,6 +22,8 @@
 
 namespace korvella {
 namespace {
+
+constexpr std::string_view kPageMarker = "<form name=\"SubmitForm\">";
 
 constexpr const char* kChrome =
     "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36";
@@ -83,6 +88,7 @@ class TDispatchFixture {
     std::string ID;
     std::string Cookies;
     std::string Token;
+    bool Right = false;  // the probe came with the session cookie of a live session
   };
   TStarted Start() {
     const TCapturedResponse probe = Send("GET", "/");
@@ -92,12 +98,21 @@ class TDispatchFixture {
       started.Cookies += (started.Cookies.empty() ? "" : "; ") + pair;
       if (pair.starts_with(std::string(CustomTrackIDCookie) + "=")) started.ID = pair.substr(pair.find('=') + 1);
     }
-    started.Token = GSessions->LookUp(started.ID)->ProofToken();
+    started.Right = probe.StatusCode == 200 && !started.ID.empty();
+    if (TKVApplication* session = started.Right ? GSessions->LookUp(started.ID) : nullptr)
+      started.Token = session->ProofToken();
+    else
+      started.Right = false;
     return started;
   }
-  void ProbePost(const TStarted& AStarted) {
-    Send("POST", "/", AStarted.Cookies,
-         "KV_width=1280&KV_height=720&KV_SessionID_=" + AStarted.ID + "&KV_TrackID_=0&KV_Token=" + AStarted.Token);
+  // Whether the post answered the session's page.
+  bool ProbePost(const TStarted& AStarted) {
+    return IsPage(Send("POST", "/", AStarted.Cookies,
+                       "KV_width=1280&KV_height=720&KV_SessionID_=" + AStarted.ID + "&KV_TrackID_=0&KV_Token=" +
+                           AStarted.Token));
+  }
+  static bool IsPage(const TCapturedResponse& AReply) {
+    return AReply.StatusCode == 200 && AReply.Body.find(kPageMarker) != std::string::npos;
   }
 
  private:
@@ -107,31 +122,48 @@ class TDispatchFixture {
 
 void BM_Ping(benchmark::State& AState) {
   TDispatchFixture fixture;
-  for (auto _ : AState) benchmark::DoNotOptimize(fixture.Send("GET", "/$/ping"));
+  std::int64_t wrong = 0;
+  for (auto _ : AState)
+    if (fixture.Send("GET", "/$/ping").StatusCode != 200) ++wrong;
+  AState.counters["wrong"] = static_cast<double>(wrong);
 }
 BENCHMARK(BM_Ping);
 
 void BM_SessionStart(benchmark::State& AState) {
   TDispatchFixture fixture;
-  for (auto _ : AState) benchmark::DoNotOptimize(fixture.Start());
+  std::int64_t wrong = 0;
+  for (auto _ : AState)
+    if (!fixture.Start().Right) ++wrong;
+  AState.counters["wrong"] = static_cast<double>(wrong);
 }
 BENCHMARK(BM_SessionStart);
 
 void BM_CompleteStart(benchmark::State& AState) {
   TDispatchFixture fixture;
-  for (auto _ : AState) fixture.ProbePost(fixture.Start());
+  std::int64_t wrong = 0;
+  for (auto _ : AState) {
+    const TDispatchFixture::TStarted started = fixture.Start();
+    if (!started.Right || !fixture.ProbePost(started)) ++wrong;
+  }
+  AState.counters["wrong"] = static_cast<double>(wrong);
 }
 BENCHMARK(BM_CompleteStart);
 
 void BM_Submit(benchmark::State& AState) {
   TDispatchFixture fixture;
   const TDispatchFixture::TStarted started = fixture.Start();
-  fixture.ProbePost(started);
+  if (!started.Right || !fixture.ProbePost(started)) {
+    AState.SkipWithError("the session did not start");
+    return;
+  }
+  std::int64_t wrong = 0;
   for (auto _ : AState) {
     const std::string track = std::to_string(GSessions->LookUp(started.ID)->TrackID);
-    benchmark::DoNotOptimize(fixture.Send("POST", "/$/", started.Cookies,
-                                          "KV_FormName=BenchForm&KV_TrackID_=" + track + "&KV_Token=" + started.Token));
+    const TCapturedResponse reply = fixture.Send(
+        "POST", "/$/", started.Cookies, "KV_FormName=BenchForm&KV_TrackID_=" + track + "&KV_Token=" + started.Token);
+    if (!TDispatchFixture::IsPage(reply)) ++wrong;
   }
+  AState.counters["wrong"] = static_cast<double>(wrong);
 }
 BENCHMARK(BM_Submit);
 
