@@ -198,9 +198,7 @@ void TKVTagParamsStringList::SetValue(std::string_view AName, std::string_view A
   // The line is built once: the lower-cased name, then the separator and the value.
   std::string line;
   line.reserve(AName.size() + 1 + AValue.size());
-  line += AName;
-  for (char& c : line)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  AppendLowerCase(line, AName);
   const int index = IndexOfParam(line);
   if (AValue.empty()) {
     if (index >= 0) Delete(index);
@@ -275,9 +273,8 @@ void TKVMarkupLanguageTag::CreateTag(std::string_view AName, TKVMarkupLanguageEl
 TClass TKVMarkupLanguageTag::ContentsClass() const { return &TKVMarkupLanguageTagCollection::StaticClass(); }
 
 void TKVMarkupLanguageTag::SetTag(std::string_view AName) {
-  FTag.assign(AName);
-  for (char& c : FTag)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  FTag.clear();
+  AppendLowerCase(FTag, AName);
 }
 
 void TKVMarkupLanguageTag::AddStringParam(std::string_view AName, std::string_view AValue) {

@@ -1,8 +1,6 @@
 // Client script events: the items, the event index, framework hooks and the functions written into the page.
 #include "Lib/forms/KVScriptEvents.h"
 
-#include <array>
-#include <charconv>
 #include <string_view>
 
 #include "Lib/core/KVResourceStrings.h"
@@ -42,18 +40,6 @@ std::string WithoutLastLineBreak(std::string AText) {
   return AText;
 }
 
-void AppendLowerCase(std::string& AText, std::string_view APart) {
-  const std::size_t start = AText.size();
-  AText += APart;
-  for (std::size_t i = start; i < AText.size(); ++i)
-    if (AText[i] >= 'A' && AText[i] <= 'Z') AText[i] = static_cast<char>(AText[i] - 'A' + 'a');
-}
-
-void AppendNumber(std::string& AText, std::size_t ANumber) {
-  std::array<char, 24> digits{};
-  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), ANumber).ptr;
-  AText.append(digits.data(), end);
-}
 
 // A script as a hook stores it: trimmed, "return true" on a line of its own when it holds no "return", ";" at its
 // end; empty for a blank script.
@@ -185,13 +171,12 @@ TOwned<TKVScriptEvents> TKVScriptEvents::Create(TPersistent* AOwner) {
 TKVScriptEventsItem* TKVScriptEvents::Add(const std::string& AEvent) {
   FreeDiscarded();
   auto* item = static_cast<TKVScriptEventsItem*>(Add());
-  // What SetEvent does, less the search for the item's own index entry: a new item has none yet.
-  if (FIndex.IndexOf(AEvent) >= 0) {
+  try {
+    item->SetEvent(AEvent);
+  } catch (...) {
     Delete(item->Index());
-    throw Exception(RSDublicateEventHandler);
+    throw;
   }
-  if (!AEvent.empty()) FIndex.AddObject(AEvent, item);
-  item->FEvent = AEvent;
   return item;
 }
 
@@ -355,7 +340,7 @@ void TKVScriptEvents::RenderEvents(TKVCompContext* AContext) {
     const std::vector<std::string>& hooks = item->HookedCode();
     for (std::size_t k = 0; k < hooks.size(); ++k) {
       hookFunction.assign(function);
-      AppendNumber(hookFunction, k);
+      AppendInt(hookFunction, static_cast<std::int64_t>(k));
       StartHandlerFunction(text, hookFunction, parameter);
       AppendCodeLines(text, hooks[k]);
       EndHandlerFunction(text);

@@ -290,6 +290,12 @@ std::string LowerCase(std::string_view S) {
   return r;
 }
 
+void AppendLowerCase(std::string& Target, std::string_view S) {
+  const auto start = static_cast<std::ptrdiff_t>(Target.size());
+  Target += S;
+  std::transform(Target.begin() + start, Target.end(), Target.begin() + start, LowChar);
+}
+
 std::string AnsiUpperCase(std::string_view S) { return UpperCase(S); }
 std::string AnsiLowerCase(std::string_view S) { return LowerCase(S); }
 

@@ -156,6 +156,8 @@ std::string TrimLeft(std::string_view S);
 std::string TrimRight(std::string_view S);
 std::string UpperCase(std::string_view S);
 std::string LowerCase(std::string_view S);
+// Appends S lower-cased as LowerCase does to Target, without a string of its own.
+void AppendLowerCase(std::string& Target, std::string_view S);
 std::string AnsiUpperCase(std::string_view S);
 std::string AnsiLowerCase(std::string_view S);
 
