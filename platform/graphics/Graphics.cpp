@@ -1,8 +1,9 @@
-// The small bitmap and its uncompressed bitmap-file reader and writer.
+// The graphic base, the small bitmap and its uncompressed bitmap-file reader and writer.
 #include "platform/graphics/Graphics.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/rtl/Streams.h"
@@ -19,13 +20,21 @@ constexpr int kInfoHeaderSize = 40;
 constexpr int kPaletteEntrySize = 4;
 constexpr std::uint32_t kNoCompression = 0;
 constexpr std::int32_t kPixelsPerMetre = 2835;  // 72 dots per inch
-// A file may claim any size in its header; beyond this the claim is not believed.
-constexpr std::int64_t kMaxDimension = 1 << 16;
 constexpr int kWhiteThreshold = 382;  // red + green + blue above this is white in a 1-bit bitmap
 
 bool IsWhite(TColor AColor) { return GetRValue(AColor) + GetGValue(AColor) + GetBValue(AColor) > kWhiteThreshold; }
 
-int BitsPerPixel(TPixelFormat AFormat) { return AFormat == pf1bit ? 1 : 24; }
+int BitsPerPixel(TPixelFormat AFormat) {
+  switch (AFormat) {
+    case pf1bit: return 1;
+    case pf24bit: return 24;
+    case pf32bit: return 32;
+  }
+  return 24;
+}
+
+constexpr const char* kTooLarge = "Picture is too large (%lld x %lld)";
+constexpr const char* kNoPixels = "Picture has no pixels";
 
 int FileStride(int AWidth, int ABitsPerPixel) {
   return static_cast<int>(((static_cast<std::int64_t>(AWidth) * ABitsPerPixel + 31) / 32) * 4);
@@ -76,8 +85,36 @@ std::string ReadExactly(TStream& AStream, std::int64_t ACount) {
 
 }  // namespace
 
+bool GraphicSizeAllowed(std::int64_t AWidth, std::int64_t AHeight) {
+  return AWidth > 0 && AHeight > 0 && AWidth <= MaxGraphicDimension && AHeight <= MaxGraphicDimension &&
+         AWidth * AHeight <= MaxGraphicPixels;
+}
+
+void CheckGraphicSize(std::int64_t AWidth, std::int64_t AHeight) {
+  if (AWidth <= 0 || AHeight <= 0) throw EInvalidGraphic(kNoPixels);
+  if (!GraphicSizeAllowed(AWidth, AHeight)) {
+    char text[96];
+    std::snprintf(text, sizeof text, kTooLarge, static_cast<long long>(AWidth), static_cast<long long>(AHeight));
+    throw EInvalidGraphic(text);
+  }
+}
+
+// ---- TGraphic --------------------------------------------------------------------------------------------------------
+
+void TGraphic::LoadFromFile(const std::string& AFileName) {
+  TFileStream stream(AFileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(stream);
+}
+
+void TGraphic::SaveToFile(const std::string& AFileName) const {
+  TFileStream stream(AFileName, fmCreate);
+  SaveToStream(stream);
+}
+
+// ---- TBitmap ---------------------------------------------------------------------------------------------------------
+
 int TBitmap::RowBytesFor(int AWidth, TPixelFormat AFormat) {
-  return AFormat == pf1bit ? (AWidth + 7) / 8 : AWidth * 3;
+  return AFormat == pf1bit ? (AWidth + 7) / 8 : AWidth * (BitsPerPixel(AFormat) / 8);
 }
 
 void TBitmap::SetSize(int AWidth, int AHeight) {
@@ -89,10 +126,14 @@ void TBitmap::SetSize(int AWidth, int AHeight) {
   resized.FWidth = AWidth;
   resized.FHeight = AHeight;
   resized.FBits.assign(static_cast<std::size_t>(resized.RowBytes()) * AHeight, 0);
+  resized.MakeOpaque();
   const int keepWidth = std::min(AWidth, FWidth);
   const int keepHeight = std::min(AHeight, FHeight);
   for (int y = 0; y < keepHeight; ++y)
-    for (int x = 0; x < keepWidth; ++x) resized.SetPixels(x, y, Pixels(x, y));
+    for (int x = 0; x < keepWidth; ++x) {
+      resized.SetPixels(x, y, Pixels(x, y));
+      resized.SetAlpha(x, y, Alpha(x, y));
+    }
   FWidth = AWidth;
   FHeight = AHeight;
   FBits = std::move(resized.FBits);
@@ -106,7 +147,10 @@ void TBitmap::SetPixelFormat(TPixelFormat AFormat) {
   converted.FHeight = FHeight;
   converted.FBits.assign(static_cast<std::size_t>(converted.RowBytes()) * FHeight, 0);
   for (int y = 0; y < FHeight; ++y)
-    for (int x = 0; x < FWidth; ++x) converted.SetPixels(x, y, Pixels(x, y));
+    for (int x = 0; x < FWidth; ++x) {
+      converted.SetPixels(x, y, Pixels(x, y));
+      converted.SetAlpha(x, y, Alpha(x, y));
+    }
   FPixelFormat = AFormat;
   FBits = std::move(converted.FBits);
 }
@@ -115,8 +159,66 @@ TColor TBitmap::Pixels(int X, int Y) const {
   if (X < 0 || Y < 0 || X >= FWidth || Y >= FHeight) return clInvalid;
   const std::uint8_t* row = ScanLine(Y);
   if (FPixelFormat == pf1bit) return (row[X / 8] & (0x80 >> (X % 8))) != 0 ? clWhite : clBlack;
-  const std::uint8_t* p = row + 3 * X;
+  const std::uint8_t* p = row + (FPixelFormat == pf32bit ? 4 : 3) * X;
   return RGB(p[2], p[1], p[0]);
+}
+
+std::uint8_t TBitmap::Alpha(int X, int Y) const {
+  if (X < 0 || Y < 0 || X >= FWidth || Y >= FHeight) return 0;
+  if (FPixelFormat != pf32bit) return 0xFF;
+  return ScanLine(Y)[4 * X + 3];
+}
+
+void TBitmap::SetAlpha(int X, int Y, std::uint8_t AValue) {
+  if (X < 0 || Y < 0 || X >= FWidth || Y >= FHeight || FPixelFormat != pf32bit) return;
+  ScanLine(Y)[4 * X + 3] = AValue;
+}
+
+void TBitmap::MakeOpaque() {
+  if (FPixelFormat != pf32bit) return;
+  for (std::size_t i = 3; i < FBits.size(); i += 4) FBits[i] = 0xFF;
+}
+
+bool TBitmap::AnyAlpha() const {
+  if (FPixelFormat != pf32bit) return false;
+  for (std::size_t i = 3; i < FBits.size(); i += 4)
+    if (FBits[i] != 0) return true;
+  return false;
+}
+
+TColor TBitmap::TransparentColor() const {
+  if (FTransparentColor != clInvalid || Empty()) return FTransparentColor;
+  return Pixels(0, FHeight - 1);
+}
+
+void TBitmap::DrawTo(TBitmap& ADest) const {
+  ADest.Assign(this);
+  ADest.SetPixelFormat(pf32bit);
+}
+
+void TBitmap::Assign(const TPersistent* Source) {
+  if (Source == nullptr) {
+    SetSize(0, 0);
+    return;
+  }
+  if (const auto* bitmap = dynamic_cast<const TBitmap*>(Source)) {
+    if (bitmap == this) return;
+    FWidth = bitmap->FWidth;
+    FHeight = bitmap->FHeight;
+    FPixelFormat = bitmap->FPixelFormat;
+    FBits = bitmap->FBits;
+    FTransparentColor = bitmap->FTransparentColor;
+    SetTransparent(bitmap->Transparent());
+    return;
+  }
+  if (const auto* graphic = dynamic_cast<const TGraphic*>(Source)) {
+    TBitmap drawn;
+    graphic->DrawTo(drawn);
+    drawn.SetTransparent(graphic->Transparent());
+    Assign(&drawn);
+    return;
+  }
+  inherited::Assign(Source);
 }
 
 void TBitmap::SetPixels(int X, int Y, TColor AColor) {
@@ -130,10 +232,11 @@ void TBitmap::SetPixels(int X, int Y, TColor AColor) {
       row[X / 8] &= static_cast<std::uint8_t>(~mask);
     return;
   }
-  std::uint8_t* p = row + 3 * X;
+  std::uint8_t* p = row + (FPixelFormat == pf32bit ? 4 : 3) * X;
   p[0] = GetBValue(AColor);
   p[1] = GetGValue(AColor);
   p[2] = GetRValue(AColor);
+  if (FPixelFormat == pf32bit) p[3] = 0xFF;
 }
 
 std::uint8_t* TBitmap::ScanLine(int ARow) {
@@ -162,9 +265,9 @@ void TBitmap::LoadFromStream(TStream& AStream) {
   const int bitsPerPixel = info.U16(14);
   const std::int64_t height = rawHeight < 0 ? -rawHeight : rawHeight;
   const bool topDown = rawHeight < 0;
-  if (info.U16(12) != 1 || (bitsPerPixel != 1 && bitsPerPixel != 24) || info.U32(16) != kNoCompression) Invalid();
-  if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension) Invalid();
-  const TPixelFormat format = bitsPerPixel == 1 ? pf1bit : pf24bit;
+  if (info.U16(12) != 1 || (bitsPerPixel != 1 && bitsPerPixel != 24 && bitsPerPixel != 32) || info.U32(16) != kNoCompression) Invalid();
+  if (!GraphicSizeAllowed(width, height)) Invalid();
+  const TPixelFormat format = bitsPerPixel == 1 ? pf1bit : bitsPerPixel == 24 ? pf24bit : pf32bit;
 
   // Which bit a 1-bit file's palette index stands for here (its palette may be inverted or coloured).
   std::array<bool, 2> whiteIndex{false, true};
@@ -199,15 +302,12 @@ void TBitmap::LoadFromStream(TStream& AStream) {
         loaded.SetPixels(x, y, whiteIndex[bit ? 1 : 0] ? clWhite : clBlack);
       }
   }
+  // Most writers of 32-bit files leave the fourth byte 0 and mean opaque.
+  if (format == pf32bit && !loaded.AnyAlpha()) loaded.MakeOpaque();
   FWidth = loaded.FWidth;
   FHeight = loaded.FHeight;
   FPixelFormat = loaded.FPixelFormat;
   FBits = std::move(loaded.FBits);
-}
-
-void TBitmap::LoadFromFile(const std::string& AFileName) {
-  TFileStream stream(AFileName, fmOpenRead | fmShareDenyWrite);
-  LoadFromStream(stream);
 }
 
 void TBitmap::SaveToStream(TStream& AStream) const {
@@ -243,11 +343,6 @@ void TBitmap::SaveToStream(TStream& AStream) const {
     std::memcpy(row.data(), ScanLine(y), RowBytes());
     AStream.WriteText(row);
   }
-}
-
-void TBitmap::SaveToFile(const std::string& AFileName) const {
-  TFileStream stream(AFileName, fmCreate);
-  SaveToStream(stream);
 }
 
 // ---- TFont -----------------------------------------------------------------------------------------------------------

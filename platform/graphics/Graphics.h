@@ -1,6 +1,7 @@
-// A small in-memory bitmap: black-and-white (1 bit per pixel) or true-colour (24 bits per pixel) pixels, read and
-// written as uncompressed device-independent bitmap files; and the font that drawing uses. Only what the runtime's
-// image conversions and fonts need.
+// The base of every picture kind (TGraphic) and the small in-memory bitmap: black-and-white (1 bit per pixel),
+// true-colour (24 bits) or true-colour with alpha (32 bits) pixels, read and written as uncompressed
+// device-independent bitmap files; and the font that drawing uses. Only what the runtime's image conversions,
+// image controls and fonts need.
 #pragma once
 
 #include <cstdint>
@@ -28,25 +29,65 @@ constexpr std::uint8_t GetBValue(TColor C) { return static_cast<std::uint8_t>((C
 constexpr TColor RGB(std::uint8_t R, std::uint8_t G, std::uint8_t B) { return R | (G << 8) | (B << 16); }
 
 // pf1bit: black and white, each row (Width + 7) / 8 bytes, the leftmost pixel in the most significant bit, 1 for
-// white. pf24bit: each row 3 * Width bytes in blue, green, red order.
-enum TPixelFormat { pf1bit, pf24bit };
+// white. pf24bit: each row 3 * Width bytes in blue, green, red order. pf32bit: each row 4 * Width bytes in blue,
+// green, red, alpha order (alpha 255 = opaque).
+enum TPixelFormat { pf1bit, pf24bit, pf32bit };
 
-// A file or stream that does not hold a bitmap this class can read, or a bad scan-line index.
+// A file or stream that does not hold a picture its class can read, a picture larger than the caps below, or a bad
+// scan-line index.
 KV_DECLARE_EXCEPTION(EInvalidGraphic, Exception);
 
-class TBitmap : public TPersistent {
+// Every decoder checks a picture's claimed size against these before it allocates pixels, so that a few bytes of
+// outside input cannot ask for gigabytes.
+inline constexpr int MaxGraphicDimension = 16384;
+inline constexpr std::int64_t MaxGraphicPixels = std::int64_t{1} << 26;  // 64 Mi pixels, 256 MiB as 32-bit
+// Whether a picture of AWidth x AHeight may be allocated (both positive and within the caps).
+bool GraphicSizeAllowed(std::int64_t AWidth, std::int64_t AHeight);
+// EInvalidGraphic "Picture is too large (W x H)" unless GraphicSizeAllowed; "Picture has no pixels" for a size
+// that is not positive.
+void CheckGraphicSize(std::int64_t AWidth, std::int64_t AHeight);
+
+class TBitmap;
+
+// A picture of any kind: its size, its file form and its pixels drawn onto a bitmap.
+class TGraphic : public TPersistent {
  public:
-  KV_CLASS(TBitmap, TPersistent)
+  KV_CLASS(TGraphic, TPersistent)
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  bool Empty() const { return Width() == 0 || Height() == 0; }
+
+  // Reads the picture from the stream's position; a stream that does not hold a picture of this kind raises
+  // EInvalidGraphic with what was wrong, and leaves the graphic as it was.
+  virtual void LoadFromStream(TStream& AStream) = 0;
+  virtual void SaveToStream(TStream& AStream) const = 0;
+  void LoadFromFile(const std::string& AFileName);
+  void SaveToFile(const std::string& AFileName) const;
+
+  // The picture's pixels as a 32-bit bitmap of its size (fully transparent pixels keep alpha 0).
+  virtual void DrawTo(TBitmap& ADest) const = 0;
+
+  // Whether one colour of the picture stands for "no pixel" when it is written to a format that knows it.
+  bool Transparent() const { return FTransparent; }
+  virtual void SetTransparent(bool AValue) { FTransparent = AValue; }
+
+ private:
+  bool FTransparent = false;
+};
+
+class TBitmap : public TGraphic {
+ public:
+  KV_CLASS(TBitmap, TGraphic)
   TBitmap() = default;
 
-  int Width() const { return FWidth; }
-  int Height() const { return FHeight; }
+  int Width() const override { return FWidth; }
+  int Height() const override { return FHeight; }
   void SetWidth(int AWidth) { SetSize(AWidth, FHeight); }
   void SetHeight(int AHeight) { SetSize(FWidth, AHeight); }
-  // Keeps the pixels that lie inside both the old and the new size; new pixels are black. Negative sizes count
-  // as 0.
+  // Keeps the pixels that lie inside both the old and the new size; new pixels are black (and opaque). Negative
+  // sizes count as 0.
   void SetSize(int AWidth, int AHeight);
-  bool Empty() const { return FWidth == 0 || FHeight == 0; }
+  using TGraphic::Empty;
 
   TPixelFormat PixelFormat() const { return FPixelFormat; }
   // Converts the pixels: to pf1bit a pixel becomes white when the sum of its red, green and blue is above 382.
@@ -54,30 +95,44 @@ class TBitmap : public TPersistent {
 
   // clInvalid outside the bitmap.
   TColor Pixels(int X, int Y) const;
-  // Ignored outside the bitmap. In pf1bit the colour is reduced as SetPixelFormat does.
+  // Ignored outside the bitmap. In pf1bit the colour is reduced as SetPixelFormat does; in pf32bit the pixel
+  // becomes opaque.
   void SetPixels(int X, int Y, TColor AColor);
+  // The alpha of a pixel: 255 for formats without alpha, 0 outside the bitmap. SetAlpha is ignored unless pf32bit.
+  std::uint8_t Alpha(int X, int Y) const;
+  void SetAlpha(int X, int Y, std::uint8_t AValue);
+
+  // The colour that counts as transparent when Transparent is set: the bottom-left pixel unless one was given.
+  TColor TransparentColor() const;
+  void SetTransparentColor(TColor AColor) { FTransparentColor = AColor; }
 
   // The bytes of row ARow (0 = top) in the layout of the pixel format; EInvalidGraphic "Scan line index out of
   // range" for a row outside the bitmap.
   std::uint8_t* ScanLine(int ARow);
   const std::uint8_t* ScanLine(int ARow) const;
 
-  // Uncompressed bitmap files of 1 or 24 bits per pixel (bottom-up or top-down rows; a 1-bit palette is reduced
-  // to black and white). Anything else, or a header whose sizes the data cannot hold, raises EInvalidGraphic
-  // "Bitmap image is not valid".
-  void LoadFromStream(TStream& AStream);
-  void LoadFromFile(const std::string& AFileName);
+  // Uncompressed bitmap files of 1, 24 or 32 bits per pixel (bottom-up or top-down rows; a 1-bit palette is
+  // reduced to black and white). Anything else, or a header whose sizes the data cannot hold, raises
+  // EInvalidGraphic "Bitmap image is not valid".
+  void LoadFromStream(TStream& AStream) override;
   // Writes a bottom-up file in the bitmap's pixel format (1-bit files carry a black and white palette).
-  void SaveToStream(TStream& AStream) const;
-  void SaveToFile(const std::string& AFileName) const;
+  void SaveToStream(TStream& AStream) const override;
+  using TGraphic::LoadFromFile;
+  using TGraphic::SaveToFile;
+  void DrawTo(TBitmap& ADest) const override;
+  // From another graphic: its pixels drawn (a bitmap is copied as it is); nil clears.
+  void Assign(const TPersistent* Source) override;
 
  private:
   int RowBytes() const { return RowBytesFor(FWidth, FPixelFormat); }
   static int RowBytesFor(int AWidth, TPixelFormat AFormat);
+  void MakeOpaque();
+  bool AnyAlpha() const;
 
   int FWidth = 0;
   int FHeight = 0;
   TPixelFormat FPixelFormat = pf24bit;
+  TColor FTransparentColor = clInvalid;  // clInvalid: the bottom-left pixel
   std::vector<std::uint8_t> FBits;  // rows top to bottom, no padding
 };
 

@@ -1,0 +1,96 @@
+// Picture kinds told apart by their signatures, and the picture holder.
+#include "platform/graphics/Picture.h"
+
+#include <array>
+#include <string_view>
+
+#include "platform/graphics/GifImage.h"
+#include "platform/graphics/JpegImage.h"
+#include "platform/graphics/PngImage.h"
+#include "platform/rtl/Streams.h"
+
+namespace korvella {
+
+namespace {
+
+constexpr const char* kUnknownFormat = "Unknown picture format";
+constexpr std::size_t kSignatureLength = 8;
+
+struct TPictureKind {
+  std::string_view Signature;
+  std::unique_ptr<TGraphic> (*Make)();
+};
+
+template <class T>
+std::unique_ptr<TGraphic> Make() {
+  return std::make_unique<T>();
+}
+
+const std::array<TPictureKind, 5> kKinds{{
+    {std::string_view("\xFF\xD8\xFF", 3), Make<TJPEGImage>},
+    {"GIF87a", Make<TGIFImage>},
+    {"GIF89a", Make<TGIFImage>},
+    {std::string_view("\x89PNG\r\n\x1A\n", 8), Make<TPNGImage>},
+    {"BM", Make<TBitmap>},
+}};
+
+// A fresh graphic of the same kind as AGraphic.
+std::unique_ptr<TGraphic> SameKind(const TGraphic& AGraphic) {
+  if (dynamic_cast<const TJPEGImage*>(&AGraphic)) return Make<TJPEGImage>();
+  if (dynamic_cast<const TGIFImage*>(&AGraphic)) return Make<TGIFImage>();
+  if (dynamic_cast<const TPNGImage*>(&AGraphic)) return Make<TPNGImage>();
+  return Make<TBitmap>();
+}
+
+}  // namespace
+
+std::unique_ptr<TGraphic> LoadGraphicByContent(TStream& AStream) {
+  const std::int64_t start = AStream.Position();
+  const std::string head = AStream.ReadBytesAsString(kSignatureLength);
+  AStream.SetPosition(start);
+  for (const TPictureKind& kind : kKinds) {
+    if (head.compare(0, kind.Signature.size(), kind.Signature) != 0) continue;
+    std::unique_ptr<TGraphic> graphic = kind.Make();
+    graphic->LoadFromStream(AStream);
+    return graphic;
+  }
+  throw EInvalidGraphic(kUnknownFormat);
+}
+
+std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string& AFileName) {
+  TFileStream stream(AFileName, fmOpenRead | fmShareDenyWrite);
+  return LoadGraphicByContent(stream);
+}
+
+void TPicture::SetGraphic(const TGraphic* AGraphic) {
+  if (AGraphic == nullptr) {
+    TakeGraphic(nullptr);
+    return;
+  }
+  if (AGraphic == FGraphic.get()) return;
+  std::unique_ptr<TGraphic> copy = SameKind(*AGraphic);
+  copy->Assign(AGraphic);
+  TakeGraphic(std::move(copy));
+}
+
+void TPicture::TakeGraphic(std::unique_ptr<TGraphic> AGraphic) {
+  FGraphic = std::move(AGraphic);
+  Changed();
+}
+
+void TPicture::LoadFromStream(TStream& AStream) { TakeGraphic(LoadGraphicByContent(AStream)); }
+
+void TPicture::LoadFromFile(const std::string& AFileName) { TakeGraphic(LoadGraphicFromFile(AFileName)); }
+
+void TPicture::Assign(const TPersistent* Source) {
+  if (Source == nullptr) return SetGraphic(nullptr);
+  if (const auto* picture = dynamic_cast<const TPicture*>(Source)) return SetGraphic(picture->Graphic());
+  if (const auto* graphic = dynamic_cast<const TGraphic*>(Source)) return SetGraphic(graphic);
+  inherited::Assign(Source);
+}
+
+void TPicture::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+}  // namespace korvella

@@ -1,0 +1,333 @@
+// Pictures: each kind written and read back through the libraries themselves (size, progressive marker,
+// transparent index), picked by content, and refused with a message when corrupt, truncated or too large.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <csetjmp>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "platform/graphics/GifImage.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/ImgList.h"
+#include "platform/graphics/JpegImage.h"
+#include "platform/graphics/Picture.h"
+#include "platform/graphics/PngImage.h"
+#include "platform/rtl/Streams.h"
+
+namespace korvella {
+namespace {
+
+// A 40 x 20 picture: left half red, right half blue, a green pixel at (5, 5).
+void Fixture(TBitmap& ABitmap) {
+  ABitmap.SetSize(40, 20);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) ABitmap.SetPixels(x, y, x < 20 ? RGB(255, 0, 0) : RGB(0, 0, 255));
+  ABitmap.SetPixels(5, 5, RGB(0, 255, 0));
+}
+
+std::string Saved(const TGraphic& AGraphic) {
+  TStringStream stream;
+  AGraphic.SaveToStream(stream);
+  return stream.DataString();
+}
+
+std::string Encoded(TGraphic& AInto) {
+  TBitmap bitmap;
+  Fixture(bitmap);
+  AInto.Assign(&bitmap);
+  if (auto* jpeg = dynamic_cast<TJPEGImage*>(&AInto)) jpeg->Compress();
+  return Saved(AInto);
+}
+
+// What libjpeg itself reads from a file: size and whether it is progressive.
+struct TJpegFacts {
+  int Width = 0;
+  int Height = 0;
+  bool Progressive = false;
+};
+
+struct TTestJpegError {
+  jpeg_error_mgr Public;
+  std::jmp_buf Jump;
+};
+
+bool ReadJpegFacts(const std::string& AData, TJpegFacts& AFacts) {
+  jpeg_decompress_struct info{};
+  TTestJpegError error{};
+  info.err = jpeg_std_error(&error.Public);
+  error.Public.error_exit = [](j_common_ptr AInfo) {
+    std::longjmp(reinterpret_cast<TTestJpegError*>(AInfo->err)->Jump, 1);
+  };
+  if (setjmp(error.Jump) != 0) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(AData.data()), AData.size());
+  jpeg_read_header(&info, TRUE);
+  AFacts = {static_cast<int>(info.image_width), static_cast<int>(info.image_height),
+            jpeg_has_multiple_scans(&info) != 0};
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+TEST(Picture, JpegOptionsReachTheFile) {
+  struct TCase {
+    const char* Name;
+    int Quality;
+    bool Progressive;
+    TJPEGPerformance Performance;
+  };
+  const std::vector<TCase> cases = {
+      {"baseline", 90, false, jpBestSpeed},
+      {"progressive", 90, true, jpBestSpeed},
+      {"best quality", 75, false, jpBestQuality},
+  };
+  for (const TCase& c : cases) {
+    TJPEGImage jpeg;
+    jpeg.SetCompressionQuality(c.Quality);
+    jpeg.SetProgressiveEncoding(c.Progressive);
+    jpeg.SetPerformance(c.Performance);
+    const std::string file = Encoded(jpeg);
+    TJpegFacts facts;
+    ASSERT_TRUE(ReadJpegFacts(file, facts)) << c.Name;
+    EXPECT_EQ(facts.Width, 40) << c.Name;
+    EXPECT_EQ(facts.Height, 20) << c.Name;
+    EXPECT_EQ(facts.Progressive, c.Progressive) << c.Name;
+    // And back through our decoder: the colours survive the lossy coding roughly.
+    TJPEGImage back;
+    TStringStream stream(file);
+    back.LoadFromStream(stream);
+    EXPECT_GT(GetRValue(back.Bitmap().Pixels(2, 10)), 200) << c.Name;
+    EXPECT_GT(GetBValue(back.Bitmap().Pixels(37, 10)), 200) << c.Name;
+    // A loaded file is written back byte for byte.
+    EXPECT_EQ(Saved(back), file) << c.Name;
+  }
+  TJPEGImage low;
+  low.SetCompressionQuality(5);
+  TJPEGImage high;
+  high.SetCompressionQuality(100);
+  EXPECT_LT(Encoded(low).size(), Encoded(high).size());
+}
+
+TEST(Picture, GifKeepsColoursAndMarksTheTransparentIndex) {
+  TGIFImage gif;
+  TBitmap bitmap;
+  Fixture(bitmap);
+  gif.Assign(&bitmap);
+  gif.SetTransparentColor(RGB(0, 0, 255));
+  const std::string file = Saved(gif);
+
+  // Read back by the library itself.
+  struct TReader {
+    const std::string* Data;
+    std::size_t Pos;
+  } reader{&file, 0};
+  int error = 0;
+  GifFileType* raw = DGifOpen(&reader, [](GifFileType* f, GifByteType* b, int n) {
+    auto* r = static_cast<TReader*>(f->UserData);
+    const int count = std::min<int>(n, static_cast<int>(r->Data->size() - r->Pos));
+    std::memcpy(b, r->Data->data() + r->Pos, count);
+    r->Pos += count;
+    return count;
+  }, &error);
+  ASSERT_NE(raw, nullptr);
+  ASSERT_EQ(DGifSlurp(raw), GIF_OK);
+  EXPECT_EQ(raw->SWidth, 40);
+  EXPECT_EQ(raw->SHeight, 20);
+  ASSERT_EQ(raw->ImageCount, 1);
+  GraphicsControlBlock control{};
+  ASSERT_EQ(DGifSavedExtensionToGCB(raw, 0, &control), GIF_OK);
+  ASSERT_NE(control.TransparentColor, NO_TRANSPARENT_COLOR);
+  const GifByteType* bits = raw->SavedImages[0].RasterBits;
+  EXPECT_EQ(bits[10 * 40 + 30], control.TransparentColor);  // blue became transparent
+  EXPECT_NE(bits[10 * 40 + 2], control.TransparentColor);
+  const GifColorType red = raw->SColorMap->Colors[bits[10 * 40 + 2]];
+  EXPECT_EQ(red.Red, 255);
+  EXPECT_EQ(red.Blue, 0);
+  DGifCloseFile(raw, &error);
+
+  // And through our decoder.
+  TGIFImage back;
+  TStringStream stream(file);
+  back.LoadFromStream(stream);
+  TBitmap drawn;
+  back.DrawTo(drawn);
+  EXPECT_EQ(drawn.Alpha(30, 10), 0);
+  EXPECT_EQ(drawn.Alpha(2, 10), 255);
+  EXPECT_EQ(drawn.Pixels(5, 5), RGB(0, 255, 0));
+}
+
+TEST(Picture, GifWithoutTransparentColourIsOpaqueAndManyColoursStillEncode) {
+  TBitmap many;
+  many.SetSize(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) many.SetPixels(x, y, RGB(x * 4, y * 4, (x + y) * 2));
+  TGIFImage gif;
+  gif.Assign(&many);
+  TGIFImage back;
+  TStringStream stream(Saved(gif));
+  back.LoadFromStream(stream);
+  EXPECT_FALSE(back.Transparent());
+  TBitmap drawn;
+  back.DrawTo(drawn);
+  ASSERT_EQ(drawn.Width(), 64);
+  const TColor c = drawn.Pixels(63, 0);
+  EXPECT_NEAR(GetRValue(c), 252, 30);
+  EXPECT_EQ(drawn.Alpha(10, 10), 255);
+}
+
+TEST(Picture, EveryKindIsPickedByContentAndRoundTrips) {
+  TJPEGImage jpeg;
+  TGIFImage gif;
+  TPNGImage png;
+  TBitmap bmp;
+  bmp.SetPixelFormat(pf32bit);
+  TBitmap fixture;
+  Fixture(fixture);
+  bmp.Assign(&fixture);
+  bmp.SetPixelFormat(pf32bit);
+  bmp.SetAlpha(1, 1, 0x40);
+  png.Assign(&bmp);
+  struct TCase {
+    const char* Name;
+    std::string File;
+    TClass Kind;
+  };
+  const std::vector<TCase> cases = {
+      {"jpeg", Encoded(jpeg), &TJPEGImage::StaticClass()},
+      {"gif", Encoded(gif), &TGIFImage::StaticClass()},
+      {"png", Saved(png), &TPNGImage::StaticClass()},
+      {"bmp 32-bit", Saved(bmp), &TBitmap::StaticClass()},
+  };
+  for (const TCase& c : cases) {
+    TStringStream stream(c.File);
+    std::unique_ptr<TGraphic> graphic = LoadGraphicByContent(stream);
+    ASSERT_NE(graphic, nullptr) << c.Name;
+    EXPECT_EQ(graphic->ClassType(), c.Kind) << c.Name;
+    EXPECT_EQ(graphic->Width(), 40) << c.Name;
+    EXPECT_EQ(graphic->Height(), 20) << c.Name;
+  }
+  // Alpha survives the kinds that carry it.
+  for (const TCase& c : {cases[2], cases[3]}) {
+    TStringStream stream(c.File);
+    TBitmap drawn;
+    LoadGraphicByContent(stream)->DrawTo(drawn);
+    EXPECT_EQ(drawn.Alpha(1, 1), 0x40) << c.Name;
+    EXPECT_EQ(drawn.Pixels(5, 5), RGB(0, 255, 0)) << c.Name;
+  }
+}
+
+// Sets the 32-bit big-endian value at AOffset and, for PNG, fixes the chunk's checksum so that only the value is
+// wrong.
+void PutBig16(std::string& AData, std::size_t AOffset, unsigned AValue) {
+  AData[AOffset] = static_cast<char>(AValue >> 8);
+  AData[AOffset + 1] = static_cast<char>(AValue & 0xFF);
+}
+
+void PutLittle16(std::string& AData, std::size_t AOffset, unsigned AValue) {
+  AData[AOffset] = static_cast<char>(AValue & 0xFF);
+  AData[AOffset + 1] = static_cast<char>(AValue >> 8);
+}
+
+std::string HugePng(const std::string& APng) {
+  std::string data = APng;
+  // IHDR data starts at 16: width (4 bytes), height (4 bytes); its checksum follows the 13 data bytes.
+  PutBig16(data, 18, 30000);
+  PutBig16(data, 22, 30000);
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(data.data() + 12), 17);
+  for (int i = 0; i < 4; ++i) data[29 + i] = static_cast<char>((crc >> (24 - 8 * i)) & 0xFF);
+  return data;
+}
+
+std::string HugeJpeg(const std::string& AJpeg) {
+  std::string data = AJpeg;
+  const std::size_t sof = data.find("\xFF\xC0");
+  // Marker, length (2), precision (1), height (2), width (2).
+  PutBig16(data, sof + 5, 60000);
+  PutBig16(data, sof + 7, 60000);
+  return data;
+}
+
+std::string HugeGif(const std::string& AGif) {
+  std::string data = AGif;
+  PutLittle16(data, 6, 30000);
+  PutLittle16(data, 8, 30000);
+  const std::size_t image = data.find('\x2C', 13);  // image descriptor: left, top, width, height
+  PutLittle16(data, image + 5, 30000);
+  PutLittle16(data, image + 7, 30000);
+  return data;
+}
+
+TEST(Picture, BadFilesAreRefusedWithAMessage) {
+  TJPEGImage jpegSource;
+  TGIFImage gifSource;
+  TPNGImage pngSource;
+  TBitmap fixture;
+  Fixture(fixture);
+  pngSource.Assign(&fixture);
+  const std::string jpeg = Encoded(jpegSource);
+  const std::string gif = Encoded(gifSource);
+  const std::string png = Saved(pngSource);
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    const char* Says;  // part of the message
+  };
+  const std::vector<TCase> cases = {
+      {"jpeg truncated", jpeg.substr(0, jpeg.size() / 2), "JPEG error"},
+      {"jpeg header only", jpeg.substr(0, 4), "JPEG error"},
+      {"jpeg garbage", std::string("\xFF\xD8\xFF", 3) + std::string(200, '\x42'), "JPEG error"},
+      {"jpeg too large", HugeJpeg(jpeg), "too large"},
+      {"gif truncated", gif.substr(0, gif.size() - 12), "GIF error"},
+      {"gif header only", gif.substr(0, 6), "GIF error"},
+      {"gif too large", HugeGif(gif), "too large"},
+      {"png truncated", png.substr(0, png.size() / 2), "PNG error"},
+      {"png bad checksum", png.substr(0, 30) + "\x01" + png.substr(31), "PNG error"},
+      {"png too large", HugePng(png), "too large"},
+      {"unknown kind", "hello, world", "Unknown picture format"},
+      {"empty", "", "Unknown picture format"},
+  };
+  for (const TCase& c : cases) {
+    TPicture picture;
+    picture.Assign(&fixture);
+    TStringStream stream(c.Bytes);
+    try {
+      picture.LoadFromStream(stream);
+      ADD_FAILURE() << c.Name << ": loaded";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_NE(std::string(e.what()).find(c.Says), std::string::npos) << c.Name << ": " << e.what();
+    }
+    EXPECT_EQ(picture.Width(), 40) << c.Name << ": the picture is kept";
+  }
+}
+
+TEST(Picture, ImageListKeepsImagesOfItsSize) {
+  auto list = TComponent::Create<TImageList>();
+  int changes = 0;
+  list->OnChange = [&](TObject*) { ++changes; };
+  TBitmap fixture;
+  Fixture(fixture);
+  EXPECT_EQ(list->Add(fixture), 0);
+  TBitmap out;
+  ASSERT_TRUE(list->GetBitmap(0, out));
+  EXPECT_EQ(out.Width(), 16);
+  EXPECT_EQ(out.Height(), 16);
+  EXPECT_EQ(out.Pixels(5, 5), RGB(0, 255, 0));
+  EXPECT_FALSE(list->GetBitmap(1, out));
+  EXPECT_FALSE(list->GetBitmap(-1, out));
+  list->SetWidth(32);
+  EXPECT_EQ(list->Count(), 0);
+  EXPECT_EQ(changes, 2);
+}
+
+}  // namespace
+}  // namespace korvella
