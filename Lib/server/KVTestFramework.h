@@ -19,7 +19,7 @@ namespace korvella {
 
 class TKVApplication;
 
-class TKVTestFramework : public IKVTestFrameWork {
+class TKVTestFramework final : public IKVTestFrameWork {
  public:
   void SubmitForm(TKVBaseForm* AForm, TComponent* ASubmitControl, const std::string& AParameter) override;
   void RecordValueSet(const std::string& AFormClass, const std::string& AControlName,
