@@ -32,10 +32,13 @@
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
+#include "Lib/server/KVStandAloneServer.h"
+#include "Lib/server/KVTestFramework.h"
 #include "Lib/core/KVStrings.h"
 #include "Lib/core/KVSystem.h"
 #include "Lib/core/KVUtils.h"
 #include "host/HttpListener.h"
+#include "host/KVService.h"
 #include "platform/rtl/Escape.h"
 #include "platform/classes/Classes.h"
 #include "platform/rtl/FileSystem.h"
@@ -65,6 +68,12 @@ constexpr std::string_view kBadValue = "The switch %s needs a whole number from 
 constexpr std::string_view kMissingValue = "The switch %s needs a value.";
 constexpr std::string_view kLogFailure = "A log receiver failed: ";
 constexpr std::string_view kWarning = "Warning: ";
+// The switches the stand-alone component reads from the command line itself.
+constexpr std::string_view kComponentSwitches[] = {"LaunchBrowser", "LaunchBrowserSSL", "Minimize"};
+constexpr std::string_view kPrintServiceUnit = "--print-service-unit";
+// A service stops within this once SIGTERM came: systemd's stop time-out is the hard bound behind it.
+constexpr std::chrono::seconds kServiceStopGrace{5};
+constexpr std::string_view kServiceDescription = "Korvella application ";
 
 // The session each worker thread serves while a request runs.
 thread_local TKVApplication* GThreadSession = nullptr;
@@ -133,8 +142,10 @@ class TKVUnits {
     InitializeKVAppForm();
     InitializeKVControls();
     InitializeKVContentBase();
+    InitializeKVTestFramework();
   }
   ~TKVUnits() {
+    FinalizeKVTestFramework();
     FinalizeKVContentBase();
     FinalizeKVControls();
     FinalizeKVAppForm();
@@ -185,6 +196,25 @@ std::string SwitchText(int AArgC, char** AArgV, int& AIndex, std::string_view AN
   return AArgV[++AIndex];
 }
 
+bool IsComponentSwitch(std::string_view AArg) {
+  if (!AArg.starts_with('-')) return false;
+  AArg.remove_prefix(AArg.starts_with("--") ? 2 : 1);
+  return std::any_of(std::begin(kComponentSwitches), std::end(kComponentSwitches),
+                     [AArg](std::string_view ASwitch) { return SameText(AArg, ASwitch); });
+}
+
+// The unit that runs this program, by its full path, with the switches it was given but the printing one.
+TKVServiceUnit ServiceUnitOf(int AArgC, char** AArgV) {
+  TKVServiceUnit unit;
+  const std::string program = GetModuleFileName();
+  unit.Name = ChangeFileExt(ExtractFileName(program), "");
+  unit.Description = std::string(kServiceDescription) + unit.Name;
+  unit.Command.push_back(program);
+  for (int i = 1; i < AArgC; ++i)
+    if (AArgV[i] != kPrintServiceUnit && std::string_view(AArgV[i]) != "--service") unit.Command.emplace_back(AArgV[i]);
+  return unit;
+}
+
 }  // namespace
 
 struct TKVStart::TImpl {
@@ -206,10 +236,10 @@ struct TKVStart::TImpl {
   bool OwnWarnings = false;
   TOwned<TComponent> Controller;
   TOwned<TKVServer> Server;
+  TOwned<TKVStandAloneServer> StandAlone;
   std::unique_ptr<THttpListener> Plain;
   std::unique_ptr<THttpListener> Secure;
   std::string Address;
-  bool OwnLog = false;
   std::mutex StopLock;
   std::condition_variable StopChanged;
   bool StopRequested = false;  // guarded by StopLock
@@ -233,6 +263,7 @@ void TKVStart::TImpl::StartListeners() {
   if (bodyMemory > 0) options.MaxBodyBytesTotal = std::uint64_t(bodyMemory) * kMiB;
   // A body memory set below the largest body lowers the largest body with it.
   options.MaxBodyBytes = std::min(options.MaxBodyBytes, options.MaxBodyBytesTotal);
+  if (Options.StopGrace.count() > 0) options.StopGrace = Options.StopGrace;
   // Failures that reach no client are shown with the log, on the main thread.
   TKVServer* server = Server.get();
   options.OnError = [this, server](const std::string& AText) {
@@ -309,15 +340,14 @@ void TKVStart::Start() {
   if (gServerControllerClass == nullptr) throw EKVException(std::string(kNoControllerClass));
   FImpl->Controller.reset(TComponent::CreateComponent(gServerControllerClass, nullptr));
   FImpl->Server = TComponent::Create<TKVServer>();
-  if (!GLogProcedure) {
-    // The console is this host's log view: it shows the lines; byte counts have no place there.
-    GLogProcedure = [impl = FImpl.get()](const std::string& AMsg, bool) {
-      if (!AMsg.empty()) impl->Print(AMsg);
-    };
-    FImpl->OwnLog = true;
-    static_cast<TKVServerControllerBase*>(FImpl->Controller.get())->MakeGUIActive();
-  }
   FImpl->StartListeners();
+  // The console is this host's log view: the component shows the banner and the dispatcher's lines there (byte
+  // counts have no place there). It takes the log hooks only when nobody else holds them.
+  FImpl->StandAlone.reset(TKVStandAloneServer::Create(
+      nullptr, [impl = FImpl.get()](TObject*, const std::string& AMsg) { impl->Print(AMsg); }, nullptr, nullptr,
+      TKVBoundPorts{Port(), SSLPort() != 0 ? SSLPort() : -1}));
+  // The dispatcher's lines are all detailed ones; the console shows them.
+  FImpl->StandAlone->DebugLog = true;
   FImpl->Print(std::string(kListening) + URL());
   if (SSLPort() != 0) FImpl->Print(std::string(kListening) + URLOf("https", FImpl->Address, SSLPort()));
 }
@@ -346,12 +376,10 @@ void TKVStart::Stop() {
   if (impl.Secure) impl.Secure->Stop();
   if (impl.Plain) impl.Plain->Stop();
   impl.Deliver();
-  if (impl.OwnLog) {
-    GLogProcedure = nullptr;
-    impl.OwnLog = false;
-  }
   impl.Server.reset();
+  // The controller frees the sessions; the component counts them down as they go, then takes its hooks away.
   impl.Controller.reset();
+  impl.StandAlone.reset();
   impl.Secure.reset();
   impl.Plain.reset();
   impl.Units.reset();
@@ -368,6 +396,8 @@ std::uint16_t TKVStart::SSLPort() const noexcept { return FImpl->Secure ? FImpl-
 std::string TKVStart::URL() const { return URLOf("http", FImpl->Address, Port()); }
 
 TKVServer* TKVStart::Server() const noexcept { return FImpl->Server.get(); }
+
+TKVStandAloneServer* TKVStart::StandAlone() const noexcept { return FImpl->StandAlone.get(); }
 
 TKVStartOptions TKVStart::ParseCommandLine(int AArgC, char** AArgV) {
   TKVStartOptions options;
@@ -397,6 +427,12 @@ TKVStartOptions TKVStart::ParseCommandLine(int AArgC, char** AArgV) {
       options.CertFile = SwitchText(AArgC, AArgV, i, name);
     else if (name == "--tls-key")
       options.KeyFile = SwitchText(AArgC, AArgV, i, name);
+    else if (name == "--service")
+      options.Service = true;
+    else if (name == kPrintServiceUnit)
+      options.PrintServiceUnit = true;
+    else if (IsComponentSwitch(name))
+      continue;
     else
       throw EKVException(Format(kBadSwitch, std::string(name)));
   }
@@ -405,7 +441,14 @@ TKVStartOptions TKVStart::ParseCommandLine(int AArgC, char** AArgV) {
 
 int TKVStart::Execute(int AArgC, char** AArgV) {
   try {
-    TKVStart host(ParseCommandLine(AArgC, AArgV));
+    TKVStartOptions options = ParseCommandLine(AArgC, AArgV);
+    if (options.PrintServiceUnit) {
+      std::cout << TSWServiceModule::UnitFile(ServiceUnitOf(AArgC, AArgV));
+      return 0;
+    }
+    if (options.Service && options.StopGrace.count() == 0) options.StopGrace = kServiceStopGrace;
+    const bool service = options.Service;
+    TKVStart host(std::move(options));
     // Signals are caught from here on; one that arrives while starting stops the host as soon as it serves.
     boost::asio::io_context signalContext(1);
     boost::asio::signal_set signals(signalContext, SIGINT, SIGTERM);
@@ -421,8 +464,11 @@ int TKVStart::Execute(int AArgC, char** AArgV) {
         Thread.join();
       }
     } watcherStop{signalContext, watcher};
+    // A failure to create the application leaves by the exception: a failure exit that systemd restarts.
     host.Start();
+    if (service) TSWServiceModule::NotifyReady();
     host.Run();
+    if (service) TSWServiceModule::NotifyStopping();
     host.Stop();
     return 0;
   } catch (const std::exception& E) {

@@ -25,6 +25,11 @@
 //   --session-timeout N              the controller's SessionTimeout instead (minutes, 0 to 600)
 //   --tls-cert F    PEM certificate chain of the HTTPS listener (required when an HTTPS port is set)
 //   --tls-key F     PEM private key; its pass-phrase comes from the controller's SSLOptions.CertificatePassword()
+//   --service       runs as a systemd service: tells systemd when it is ready and when it stops, and lets the
+//                   requests under way finish for at most 5 s once SIGTERM came
+//   --print-service-unit             prints the systemd unit file that runs this program with the other switches
+//                                    given as a service, and exits (install it with systemctl link or by copying)
+//   -LaunchBrowser, -LaunchBrowserSSL, -Minimize   read by the stand-alone component (any case, "-" or "--")
 // Beyond a connection cap or the body memory, clients are answered 503 with Retry-After.
 // The listener binds the first address of the controller's BoundIP, else 127.0.0.1, and prints the URL it really
 // bound ("Listening on http://127.0.0.1:8888/").
@@ -33,6 +38,7 @@
 // from any thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -46,6 +52,7 @@ namespace korvella {
 class TComponent;
 class THttpListener;
 class TKVServer;
+class TKVStandAloneServer;
 
 struct TKVStartOptions {
   int Port = -1;     // -1: the controller's Port; 0: an ephemeral port
@@ -62,6 +69,9 @@ struct TKVStartOptions {
   int SessionTimeout = -1;
   std::string CertFile;
   std::string KeyFile;
+  bool Service = false;
+  bool PrintServiceUnit = false;
+  std::chrono::milliseconds StopGrace{0};  // 0: the listener's default; how long a stop lets requests finish
   std::ostream* Out = nullptr;  // banner and console log; null: standard output
 };
 
@@ -93,6 +103,8 @@ class TKVStart {
   std::uint16_t SSLPort() const noexcept;  // the HTTPS port bound; 0 when there is none
   std::string URL() const;                 // "http://address:port/"
   TKVServer* Server() const noexcept;
+  // The stand-alone component that shows the log on the console and counts the sessions; null while stopped.
+  TKVStandAloneServer* StandAlone() const noexcept;
 
  private:
   struct TImpl;

@@ -155,4 +155,26 @@ class IKVAJAXNotificationForm {
 // The notification interface of an object; null when the object is null or lacks it.
 IKVAJAXNotificationForm* AJAXNotificationFormInterface(TObject* AObject);
 
+// The test recorder (GTestFramework): submit processing reports to it every value a control takes and every
+// submit, and recorded tests drive forms through it.
+class IKVTestFrameWork {
+ public:
+  // Runs the submit of ASubmitControl (a control of AForm) with AParameter, as a click of it would.
+  virtual void SubmitForm(TKVBaseForm* AForm, TComponent* ASubmitControl, const std::string& AParameter) = 0;
+  // Both record only while recording is on. AControlName is the control's Name (not its posted field name).
+  virtual void RecordValueSet(const std::string& AFormClass, const std::string& AControlName,
+                              const std::string& AValue) = 0;
+  virtual void RecordFormSubmit(const std::string& AFormClass, const std::string& AComponentName,
+                                const std::string& AParameter) = 0;
+  virtual void StartRecording() = 0;
+  virtual void StopRecording() = 0;
+  virtual void ClearRecording() = 0;
+  virtual bool IsRecording() const = 0;
+  // The source of a test that replays what was recorded.
+  virtual std::string GenereateTestUnit(const std::string& AUnitName) const = 0;
+
+ protected:
+  ~IKVTestFrameWork() = default;
+};
+
 }  // namespace korvella

@@ -664,6 +664,8 @@ void TKVForm::ExecuteForm() {
     if (submit == nullptr) throw Exception(Format(kNoSubmitHandler, HTMLNameOf(submitter)));
     try {
       if (IsEnabledControl(submitter)) {
+        if (GTestFramework && GTestFramework->IsRecording())
+          GTestFramework->RecordFormSubmit(ClassName(), submitter->Name(), param);
         if (TKVSubmitProc proc = submit->getSubmitProc()) proc(param);
         handled = true;
       }
@@ -742,6 +744,8 @@ bool TKVForm::DistributeValues(TStringList& AValues) {
     try {
       if (input->get_Editable()) {
         input->SetValue(AValues.ValueFromIndex(line));
+        if (GTestFramework && GTestFramework->IsRecording())
+          GTestFramework->RecordValueSet(ClassName(), component->Name(), AValues.ValueFromIndex(line));
       }
       if (input->get_ControlEncode() == ceMPFormData)
         input->SetFileValue(session != nullptr ? session->FindFile(AValues.Names(line)) : nullptr);

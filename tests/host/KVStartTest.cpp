@@ -132,9 +132,14 @@ TEST_F(KVStart, AnswersPingOverARealSocketAndSaysWhereItListens) {
   }
   client.Close();
   const std::string url = host.URL();
-  EXPECT_EQ(url, "http://127.0.0.1:" + std::to_string(host.Port()) + "/");
+  const std::uint16_t port = host.Port();
+  EXPECT_EQ(url, "http://127.0.0.1:" + std::to_string(port) + "/");
   host.Stop();
-  EXPECT_EQ(Console.str(), "Listening on " + url + "\n");
+  // The banner names the port really bound, then the host says where it listens.
+  const std::string console = Console.str();
+  EXPECT_NE(console.find("\nKorvella Version: 11.0.64\n"), std::string::npos) << console;
+  EXPECT_NE(console.find("\nHTTP Port: " + std::to_string(port) + "\n"), std::string::npos) << console;
+  EXPECT_TRUE(console.ends_with("---------------------\n\nListening on " + url + "\n")) << console;
 }
 
 TEST_F(KVStart, TheRootStartsASessionOnTheMainForm) {

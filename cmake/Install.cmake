@@ -1,0 +1,31 @@
+# The installable package: `cmake --install <build> [--prefix P]` puts the libraries, their headers (under
+# include/korvella, included as "Lib/...", "platform/...", "host/..."), the form- and resource-embedding functions
+# and KorvellaConfig.cmake, so that an application outside this tree uses
+#   find_package(Korvella) ... target_link_libraries(app PRIVATE Korvella::korvella_start)
+#   korvella_embed_forms(TARGET app DIR forms)
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(_korvella_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Korvella)
+set(_korvella_targets korvella_rtl korvella_graphics korvella_classes korvella_web korvella_controls korvella_xml
+                      korvellart korvella_host korvella_start)
+install(TARGETS ${_korvella_targets} EXPORT KorvellaTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/korvella)
+foreach(_folder platform Lib host)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${_folder} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/korvella
+          FILES_MATCHING PATTERN "*.h")
+endforeach()
+install(EXPORT KorvellaTargets NAMESPACE Korvella:: DESTINATION ${_korvella_package_dir})
+install(FILES
+  ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake ${PROJECT_SOURCE_DIR}/cmake/EmbedResourcesGenerate.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/EmbedForms.cmake ${PROJECT_SOURCE_DIR}/cmake/EmbedFormsGenerate.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/HexLiteral.cmake
+  DESTINATION ${_korvella_package_dir})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KorvellaConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/KorvellaConfig.cmake INSTALL_DESTINATION ${_korvella_package_dir})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/KorvellaConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/KorvellaConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/KorvellaConfigVersion.cmake
+        DESTINATION ${_korvella_package_dir})

@@ -1,0 +1,4 @@
+object HelloController: THelloController
+  AppName = 'KorvellaHello'
+  Port = 8080
+end

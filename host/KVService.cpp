@@ -1,0 +1,93 @@
+// The service module (see KVService.h).
+#include "host/KVService.h"
+
+#include <systemd/sd-daemon.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace korvella {
+
+namespace {
+
+constexpr std::string_view kServiceSwitch = "--service";
+constexpr std::string_view kUnitSuffix = ".service";
+constexpr std::array<std::string_view, 4> kUnitFolders = {"/etc/systemd/system/", "/run/systemd/system/",
+                                                          "/lib/systemd/system/", "/usr/lib/systemd/system/"};
+constexpr std::string_view kBadUnitName = "\"%s\" is not a valid service name.";
+constexpr std::string_view kLineBreak = "A service setting may not hold a line break.";
+
+bool IsUnitName(std::string_view AName) {
+  if (AName.empty() || AName.size() > 200) return false;
+  return std::all_of(AName.begin(), AName.end(), [](char C) {
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '-' || C == '_' ||
+           C == '.' || C == '@';
+  });
+}
+
+void CheckLine(std::string_view AValue) {
+  if (AValue.find_first_of("\r\n") != std::string_view::npos) throw Exception(std::string(kLineBreak));
+}
+
+// One word of ExecStart: in double quotes, with backslash, quote, "$" and "%" escaped for the unit parser and its
+// specifier expansion, so the program sees exactly the argument given.
+std::string UnitWord(std::string_view AWord) {
+  CheckLine(AWord);
+  std::string word = "\"";
+  for (const char c : AWord) {
+    if (c == '\\' || c == '"') word += '\\';
+    if (c == '%') word += '%';
+    if (c == '$') word += '$';
+    word += c;
+  }
+  return word + "\"";
+}
+
+bool Notify(const char* AState) { return sd_notify(0, AState) > 0; }
+
+}  // namespace
+
+std::string TSWServiceModule::UnitFile(const TKVServiceUnit& AUnit) {
+  if (!IsUnitName(AUnit.Name)) throw Exception(Format(kBadUnitName, AUnit.Name));
+  CheckLine(AUnit.Description);
+  std::string exec;
+  for (const std::string& word : AUnit.Command) exec += UnitWord(word) + " ";
+  exec += kServiceSwitch;
+  return "[Unit]\n"
+         "Description=" + AUnit.Description + "\n"
+         "After=network.target\n"
+         "\n"
+         "[Service]\n"
+         "Type=notify\n"
+         "ExecStart=" + exec + "\n"
+         "Restart=on-failure\n"
+         "RestartSec=2\n"
+         "TimeoutStopSec=" + std::to_string(AUnit.StopTimeoutSeconds) + "\n"
+         "KillMode=mixed\n"
+         "DynamicUser=yes\n"
+         "NoNewPrivileges=yes\n"
+         "ProtectSystem=strict\n"
+         "ProtectHome=read-only\n"
+         "PrivateTmp=yes\n"
+         "\n"
+         "[Install]\n"
+         "WantedBy=multi-user.target\n";
+}
+
+bool TSWServiceModule::StartService(std::string_view AName) {
+  if (!IsUnitName(AName)) return false;
+  std::error_code error;
+  return std::any_of(kUnitFolders.begin(), kUnitFolders.end(), [&](std::string_view AFolder) {
+    return std::filesystem::exists(std::string(AFolder) + std::string(AName) + std::string(kUnitSuffix), error);
+  });
+}
+
+bool TSWServiceModule::NotifyReady() { return Notify("READY=1"); }
+
+bool TSWServiceModule::NotifyStopping() { return Notify("STOPPING=1"); }
+
+}  // namespace korvella
