@@ -69,6 +69,12 @@ async function openAttack(context, fields, options) {
   return page;
 }
 
+// The reply to the form the attacker's page posts to the application, once the browser has it.
+function postReply(context) {
+  return context.waitForEvent('response', (response) =>
+    response.request().method() === 'POST' && response.url().startsWith(baseURL()));
+}
+
 // Whether a frame of the page shows the application's page.
 async function showsTheApplicationInAFrame(page) {
   for (const frame of page.frames()) {
@@ -107,8 +113,10 @@ describe('another origin', () => {
       const cookies = await context.cookies(baseURL());
 
       // Image, frames and a form posted into a frame: the frames stay empty of the application's page.
+      const framedPost = postReply(context);
       const framing = await openAttack(context, fields, { autoPost: true, postTarget: 'sink' });
-      await framing.waitForLoadState('networkidle');
+      await framedPost;
+      await framing.waitForLoadState('load');
       assert.equal(await showsTheApplicationInAFrame(framing), false, 'the page is not framed by another origin');
 
       // Links followed as a whole page carry the cookies (SameSite=Lax) but not the page's proof.
@@ -124,8 +132,9 @@ describe('another origin', () => {
 
       // A form posted as the whole page: no cookie goes with it, so it reaches no session; what it starts instead
       // is dropped here, as the user would find the application again through its own page.
+      const wholePost = postReply(context);
       const posting = await openAttack(context, fields, { autoPost: true, postTarget: '_self' });
-      await posting.waitForLoadState('networkidle');
+      await wholePost;
       await posting.close();
       await framing.close();
       await context.clearCookies();
