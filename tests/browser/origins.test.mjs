@@ -69,10 +69,19 @@ async function openAttack(context, fields, options) {
   return page;
 }
 
-// The reply to the form the attacker's page posts to the application, once the browser has it.
-function postReply(context) {
-  return context.waitForEvent('response', (response) =>
-    response.request().method() === 'POST' && response.url().startsWith(baseURL()));
+// The form the attacker's page posts to the application, once the browser is done with it (whatever the reply, a
+// redirect or a refusal).
+function postDone(context) {
+  return new Promise((resolve) => {
+    const done = (request) => {
+      if (request.method() !== 'POST' || !request.url().startsWith(baseURL())) return;
+      context.off('requestfinished', done);
+      context.off('requestfailed', done);
+      resolve();
+    };
+    context.on('requestfinished', done);
+    context.on('requestfailed', done);
+  });
 }
 
 // Whether a frame of the page shows the application's page.
@@ -113,7 +122,7 @@ describe('another origin', () => {
       const cookies = await context.cookies(baseURL());
 
       // Image, frames and a form posted into a frame: the frames stay empty of the application's page.
-      const framedPost = postReply(context);
+      const framedPost = postDone(context);
       const framing = await openAttack(context, fields, { autoPost: true, postTarget: 'sink' });
       await framedPost;
       await framing.waitForLoadState('load');
@@ -132,7 +141,7 @@ describe('another origin', () => {
 
       // A form posted as the whole page: no cookie goes with it, so it reaches no session; what it starts instead
       // is dropped here, as the user would find the application again through its own page.
-      const wholePost = postReply(context);
+      const wholePost = postDone(context);
       const posting = await openAttack(context, fields, { autoPost: true, postTarget: '_self' });
       await wholePost;
       await posting.close();

@@ -85,14 +85,3 @@ describe('progress indicator', () => {
     );
   }
 });
-        const request = await server.next(kCallback);
-        assert.equal(request.method, 'POST');
-        assert.deepEqual(await overlay(page), kShown);
-        await answer(request);
-        await waitInPage(page, () => !window.eventProcessing, undefined, 'the callback to end');
-        assert.deepEqual(await overlay(page), kHidden);
-        if (problem) assert.equal(await takeProblems(problems, problem), 1);
-      }),
-    );
-  }
-});
