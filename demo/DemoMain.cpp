@@ -13,6 +13,8 @@
 namespace {
 
 constexpr std::string_view kForm20Switch = "--form20";
+constexpr std::string_view kOwnSwitches =
+    "  --form20                          sessions start on the benchmark form (default: the to-do list)\n";
 
 }  // namespace
 
@@ -28,5 +30,5 @@ int main(int ArgC, char** ArgV) {
     std::cerr << E.Message << std::endl;
     return 1;
   }
-  return korvella::TKVStart::Execute(static_cast<int>(arguments.size()), arguments.data());
+  return korvella::TKVStart::Execute(static_cast<int>(arguments.size()), arguments.data(), kOwnSwitches);
 }

@@ -215,6 +215,71 @@ TKVServiceUnit ServiceUnitOf(int AArgC, char** AArgV) {
   return unit;
 }
 
+// The switches of the stand-alone program, with what each sets, its range and what holds without it.
+struct TNumberSwitch {
+  std::string_view Name;
+  int TKVStartOptions::*Field;
+  int Min;
+  int Max;
+  std::string_view Help;
+  std::string (*Default)();
+};
+// Defaults that are the listener's are read from it, so that the help says what holds.
+std::string Fixed(std::string_view AText) { return std::string(AText); }
+const THttpListenerOptions& ListenerDefaults() {
+  static const THttpListenerOptions defaults;
+  return defaults;
+}
+constexpr TNumberSwitch kNumberSwitches[] = {
+    {"--port", &TKVStartOptions::Port, 0, 65535, "HTTP port; 0 picks a free one",
+     [] { return Fixed("the controller's Port"); }},
+    {"--ssl-port", &TKVStartOptions::SSLPort, 1, 65535, "HTTPS port",
+     [] { return Fixed("the controller's SSL port"); }},
+    {"--threads", &TKVStartOptions::Threads, 1, 1024, "network threads",
+     [] { return Fixed("the processor count, at least 4"); }},
+    {"--workers", &TKVStartOptions::Workers, 1, 4096, "threads running requests",
+     [] { return Fixed("the controller's WorkerThreads, else twice the processor count, at least 4"); }},
+    {"--max-connections", &TKVStartOptions::MaxConnections, 1, 1'000'000, "open connections in all",
+     [] { return "the controller's MaxConnections, else " + IntToStr(ListenerDefaults().MaxConnections); }},
+    {"--max-connections-per-address", &TKVStartOptions::MaxConnectionsPerAddress, 1, 1'000'000,
+     "open connections of one client address",
+     [] {
+       return "the controller's MaxConnectionsPerAddress, else " +
+              IntToStr(ListenerDefaults().MaxConnectionsPerAddress);
+     }},
+    {"--body-memory", &TKVStartOptions::BodyMemoryMiB, 1, 1'048'576, "MiB of request bodies held at once",
+     [] {
+       return "the controller's MaxBodyMemory, else " +
+              IntToStr(static_cast<std::int64_t>(ListenerDefaults().MaxBodyBytesTotal / kMiB));
+     }},
+    {"--max-sessions", &TKVStartOptions::MaxSessions, 0, 100'000'000, "live sessions; 0: no limit",
+     [] { return Fixed("the controller's MaxSessions"); }},
+    {"--session-starts-per-second", &TKVStartOptions::MaxSessionStartsPerSecond, 0, 1'000'000,
+     "new sessions per second of one client address; 0: no limit",
+     [] { return Fixed("the controller's MaxSessionStartsPerSecond"); }},
+    {"--session-timeout", &TKVStartOptions::SessionTimeout, 0, 600, "minutes a session lives unused",
+     [] { return Fixed("the controller's SessionTimeout"); }},
+};
+struct TTextSwitch {
+  std::string_view Name;
+  std::string TKVStartOptions::*Field;
+  std::string_view Help;
+  std::string_view Default;
+};
+constexpr TTextSwitch kTextSwitches[] = {
+    {"--tls-cert", &TKVStartOptions::CertFile, "certificate chain (PEM) for HTTPS", "the controller's SSL options"},
+    {"--tls-key", &TKVStartOptions::KeyFile, "private key (PEM) for HTTPS", "the controller's SSL options"},
+};
+constexpr std::string_view kHelpSwitch = "--help";
+constexpr std::size_t kUsageColumn = 34;
+
+template <class T, std::size_t N>
+const T* FindSwitch(const T (&ATable)[N], std::string_view AName) {
+  for (const T& entry : ATable)
+    if (entry.Name == AName) return &entry;
+  return nullptr;
+}
+
 }  // namespace
 
 struct TKVStart::TImpl {
@@ -403,45 +468,58 @@ TKVStartOptions TKVStart::ParseCommandLine(int AArgC, char** AArgV) {
   TKVStartOptions options;
   for (int i = 1; i < AArgC; ++i) {
     const std::string_view name = AArgV[i];
-    if (name == "--port")
-      options.Port = SwitchNumber(AArgC, AArgV, i, name, 0, 65535);
-    else if (name == "--ssl-port")
-      options.SSLPort = SwitchNumber(AArgC, AArgV, i, name, 1, 65535);
-    else if (name == "--threads")
-      options.Threads = SwitchNumber(AArgC, AArgV, i, name, 1, 1024);
-    else if (name == "--workers")
-      options.Workers = SwitchNumber(AArgC, AArgV, i, name, 1, 4096);
-    else if (name == "--max-connections")
-      options.MaxConnections = SwitchNumber(AArgC, AArgV, i, name, 1, 1'000'000);
-    else if (name == "--max-connections-per-address")
-      options.MaxConnectionsPerAddress = SwitchNumber(AArgC, AArgV, i, name, 1, 1'000'000);
-    else if (name == "--body-memory")
-      options.BodyMemoryMiB = SwitchNumber(AArgC, AArgV, i, name, 1, 1'048'576);
-    else if (name == "--max-sessions")
-      options.MaxSessions = SwitchNumber(AArgC, AArgV, i, name, 0, 100'000'000);
-    else if (name == "--session-starts-per-second")
-      options.MaxSessionStartsPerSecond = SwitchNumber(AArgC, AArgV, i, name, 0, 1'000'000);
-    else if (name == "--session-timeout")
-      options.SessionTimeout = SwitchNumber(AArgC, AArgV, i, name, 0, 600);
-    else if (name == "--tls-cert")
-      options.CertFile = SwitchText(AArgC, AArgV, i, name);
-    else if (name == "--tls-key")
-      options.KeyFile = SwitchText(AArgC, AArgV, i, name);
-    else if (name == "--service")
-      options.Service = true;
-    else if (name == kPrintServiceUnit)
-      options.PrintServiceUnit = true;
-    else if (IsComponentSwitch(name))
+    if (name == kHelpSwitch) {
+      options.Help = true;
       continue;
-    else
-      throw EKVException(Format(kBadSwitch, std::string(name)));
+    }
+    if (name == "--service") {
+      options.Service = true;
+      continue;
+    }
+    if (name == kPrintServiceUnit) {
+      options.PrintServiceUnit = true;
+      continue;
+    }
+    if (const TNumberSwitch* number = FindSwitch(kNumberSwitches, name)) {
+      options.*(number->Field) = SwitchNumber(AArgC, AArgV, i, name, number->Min, number->Max);
+      continue;
+    }
+    if (const TTextSwitch* text = FindSwitch(kTextSwitches, name)) {
+      options.*(text->Field) = SwitchText(AArgC, AArgV, i, name);
+      continue;
+    }
+    if (IsComponentSwitch(name)) continue;
+    throw EKVException(Format(kBadSwitch, std::string(name)));
   }
   return options;
 }
 
-int TKVStart::Execute(int AArgC, char** AArgV) {
+std::string TKVStart::Usage() {
+  std::string text;
+  const auto line = [&text](std::string_view ASwitch, std::string_view AHelp) {
+    std::string left(ASwitch);
+    left.resize(std::max<std::size_t>(left.size() + 2, kUsageColumn), ' ');
+    text += "  " + left + std::string(AHelp) + "\n";
+  };
+  for (const TNumberSwitch& number : kNumberSwitches)
+    line(std::string(number.Name) + " N", std::string(number.Help) + " (" + IntToStr(number.Min) + " to " +
+                                             IntToStr(number.Max) + "; default: " + number.Default() + ")");
+  for (const TTextSwitch& file : kTextSwitches)
+    line(std::string(file.Name) + " FILE", std::string(file.Help) + " (default: " + std::string(file.Default) + ")");
+  line("--service", "run as a systemd service (readiness and stopping told to systemd)");
+  line(kPrintServiceUnit, "print a systemd unit file that runs this program with these switches, and stop");
+  line(kHelpSwitch, "print these switches and stop");
+  return text;
+}
+
+int TKVStart::Execute(int AArgC, char** AArgV, std::string_view AOwnSwitches) {
   try {
     TKVStartOptions options = ParseCommandLine(AArgC, AArgV);
+    if (options.Help) {
+      std::cout << "Usage: " << (AArgC > 0 ? AArgV[0] : "program") << " [switch ...]\n"
+                << AOwnSwitches << Usage() << std::flush;
+      return 0;
+    }
     if (options.PrintServiceUnit) {
       std::cout << TSWServiceModule::UnitFile(ServiceUnitOf(AArgC, AArgV));
       return 0;

@@ -43,6 +43,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Object.h"
@@ -73,6 +74,7 @@ struct TKVStartOptions {
   bool PrintServiceUnit = false;
   std::chrono::milliseconds StopGrace{0};  // 0: the listener's default; how long a stop lets requests finish
   std::ostream* Out = nullptr;  // banner and console log; null: standard output
+  bool Help = false;            // "--help": print the switches instead of serving
 };
 
 class TKVStart {
@@ -83,10 +85,13 @@ class TKVStart {
   TKVStart& operator=(const TKVStart&) = delete;
 
   // The whole stand-alone program: reads the command line, starts, serves until SIGINT or SIGTERM, stops. Answers
-  // the exit code (1 after a failure, which is printed on standard error).
-  static int Execute(int AArgC, char** AArgV);
+  // the exit code (1 after a failure, which is printed on standard error). With "--help" it prints the program's
+  // own switches (AOwnSwitches, lines as Usage writes them) and the host's, and stops (0).
+  static int Execute(int AArgC, char** AArgV, std::string_view AOwnSwitches = {});
   // Raises EKVException for an unknown switch or a missing or malformed value.
   static TKVStartOptions ParseCommandLine(int AArgC, char** AArgV);
+  // The host's switches, one per line: the switch, what it sets, its range and its default.
+  static std::string Usage();
 
   // Starts the units and hooks, creates the controller (from gServerControllerClass) and the dispatcher, and
   // starts the listeners. Raises EKVException when no controller class is registered or HTTPS lacks its files,

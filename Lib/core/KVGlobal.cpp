@@ -5,8 +5,10 @@
 
 #include "Lib/core/KVException.h"
 #include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVSystem.h"
 #include "Lib/core/KVUtils.h"
 #include "platform/rtl/Resources.h"
+#include "platform/rtl/SysUtils.h"
 
 KV_DECLARE_RESOURCE_MODULE(korvellart);
 
@@ -34,6 +36,32 @@ int GInitCount = 0;  // nesting of InitializeKVGlobal; touched only by the host'
 
 // Failures that teardown and background passes swallow reach the warning hook.
 void WarnSwallowedFailure(const std::string& AText) { Warning(AText); }
+
+// The resource names of the runtime's embedded files, by which the dispatcher finds its built-in files. A file in
+// a kind's folder is "KV_" + the kind + "_" + its name without extension ("gfx/Tp.gif" is "KV_GFX_Tp"); these are
+// named one by one.
+struct TNamedResource {
+  std::string_view Name;
+  std::string_view File;
+};
+constexpr TNamedResource kNamedResources[] = {
+    {"KV_FAVICON", "favicon.ico"},
+    {"KV_GFX_ERROR", "Error.html"},
+    {"KV_GFX_SESSIONTIMEOUT", "SessionTimeout.html"},
+    {"KV_GFX_LogoHolvex", "gfx/HolvexLogo.gif"},
+    {"KV_GFX_LogoKorvella", "gfx/KorvellaLogo.gif"},
+};
+
+void NameRuntimeResources() {
+  for (std::string_view file : ResourceNames(KVRuntimeResourceModule)) {
+    const std::size_t slash = file.find('/');
+    if (slash == std::string_view::npos || file.find('/', slash + 1) != std::string_view::npos) continue;
+    const std::string_view stem = file.substr(slash + 1, file.rfind('.') - slash - 1);
+    NameResource(KVRuntimeResourceModule, "KV_" + UpperCase(file.substr(0, slash)) + "_" + std::string(stem), file);
+  }
+  for (const TNamedResource& resource : kNamedResources)
+    NameResource(KVRuntimeResourceModule, resource.Name, resource.File);
+}
 }  // namespace
 
 void CheckNotServerType(TKVServerType AType) {
@@ -53,6 +81,7 @@ bool IsSupportedFormType(const TObject* AForm) {
 void InitializeKVGlobal() {
   if (GInitCount++ == 0) SetSwallowedFailureProc(&WarnSwallowedFailure);
   korvella_register_resources_korvellart();
+  NameRuntimeResources();
 }
 
 void FinalizeKVGlobal() {

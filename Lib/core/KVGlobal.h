@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Lib/core/KVStreams.h"
@@ -56,6 +57,10 @@ extern TKVSetWebApplicationThreadVar GSetWebApplicationThreadVar;
 extern TKVGetWebApplicationThreadVar GGetWebApplicationThreadVar;
 extern TKVGetAppPath GGetAppPath;  // empty: the controller's application folder
 
+// The character set of every page and text reply unless the application names another: the framework's text is
+// UTF-8 throughout.
+inline constexpr std::string_view KVDefaultCharSet = "UTF-8";
+
 // What the units below the server layer read of the server controller. TKVServerControllerBase implements it, and
 // ServerControllerSettings (defined with it, in Lib/server) answers gServerController's, or null without one.
 class IKVControllerSettings {
@@ -66,7 +71,8 @@ class IKVControllerSettings {
   // Whether the runtime serves the built-in files itself.
   virtual bool GetUseInternalFiles() const = 0;
   // What the page writer puts into every page: the document type line, the character set of the Content-Type
-  // meta, whether pages fade in, and whether the browser scripts log.
+  // meta (never empty: KVDefaultCharSet unless the application names another), whether pages fade in, and whether
+  // the browser scripts log.
   virtual std::string GetDocType() const = 0;
   virtual std::string GetCharSet() const = 0;
   virtual bool GetPageTransitions() const = 0;

@@ -19,6 +19,18 @@ namespace korvella {
 
 namespace {
 
+// One click handler from the event's code and its hooked pieces, run as the client object runs them: in order, each
+// as a function of its own, a piece that returns false stopping the rest. A lone piece is written as it is.
+std::string ChainedHandler(const std::vector<std::string>& APieces) {
+  if (APieces.size() == 1) return APieces.front();
+  std::string chained;
+  for (std::size_t i = 0; i < APieces.size(); ++i) {
+    const std::string call = "(function(event){" + APieces[i] + "}).call(this, event)";
+    chained += i + 1 < APieces.size() ? "if (" + call + " === false) return false;" : "return " + call + ";";
+  }
+  return chained;
+}
+
 using namespace std::string_view_literals;
 
 constexpr int kDefaultSize = 24;
@@ -635,7 +647,11 @@ TOwned<TKVHTMLTag> TKVCustomControl::SubmitLink(const std::string& AText, const 
       const TOwned<TKVScriptEvents> events = TKVScriptEvents::Create(this);
       if (const TKVScriptEvents* own = HTMLControlImplementation()->ScriptEventsIfMade()) events->Assign(own);
       events->HookEvent(std::string(kOnClickEvent), SubmitHandler(param, "", false));
-      onClick = events->GetItemByEvent(std::string(kOnClickEvent));
+      // The developer's click code runs first, then the submit and any other hooked piece.
+      std::vector<std::string> pieces{events->GetItemByEvent(std::string(kOnClickEvent))};
+      if (const TKVScriptEventsItem* item = events->FindEvent(std::string(kOnClickEvent)))
+        pieces.insert(pieces.end(), item->HookedCode().begin(), item->HookedCode().end());
+      onClick = ChainedHandler(pieces);
     } else {
       onClick = SubmitHandler(param, "", ABrowser == brIE);
     }

@@ -54,6 +54,10 @@ constexpr std::string_view kLockerClose = "\");";
 constexpr std::string_view kActivateLock = "ActivateLock();";
 constexpr std::string_view kLoadingImage = "/gfx/loading.gif";
 constexpr std::string_view kResizeFrameStyle = "position: absolute; left: -1000px; top: -1000px;";
+// The size-report frame is off screen and only carries requests: keyboard users never tab into it, and assistive
+// technology can name it.
+constexpr std::string_view kResizeFrameTabIndex = "-1";
+constexpr std::string_view kResizeFrameTitle = "Window size report";
 
 constexpr std::string_view kScriptOpen = "<script language=\"Javascript\">";
 constexpr std::string_view kScriptClose = "</script>";
@@ -511,6 +515,8 @@ void TKVForm::WriteBody(TKVPageContext40& APage) {
     TKVHTMLTag* frame = body.GetContents().AddTag("IFRAME");
     frame->AddStringParam("ID", "onresize");
     frame->AddStringParam("style", kResizeFrameStyle);
+    frame->AddStringParam("tabindex", kResizeFrameTabIndex);
+    frame->AddStringParam("title", kResizeFrameTitle);
     if (APage.Browser() == brIE) frame->AddStringParam("src", "javascript:false;");
   }
   if (FProgressIndicator == nullptr) {
@@ -519,7 +525,7 @@ void TKVForm::WriteBody(TKVPageContext40& APage) {
     return;
   }
   TKVProgressIndicator& indicator = *FProgressIndicator;
-  body.GetContents().AddText(indicator.Render(internalBase));
+  body.GetContents().AddText(indicator.Render());
   body.GetContents().AddText(ProgressScript("PreScript", "PreProgressScript", *indicator.PreScript(), true));
   body.GetContents().AddText(ProgressScript("PostScript", "PostProgressScript", *indicator.PostScript(), false));
   body.GetContents().AddText(
@@ -737,23 +743,27 @@ bool TKVForm::DistributeValues(TStringList& AValues) {
       if (!taken) assignments.emplace_back(component, i);
     }
   }
-  // 5. Applied each on its own; failures are collected.
+  // 5. Applied each on its own; failures of any kind are collected, so that a control that throws keeps no later
+  // control from its value. What is not the framework's is shown by the general text, its detail logged.
   std::vector<std::string> failures;
   for (const auto& [component, line] : assignments) {
     IKVInputControl* input = InputInterface(component);
-    try {
-      if (input->get_Editable()) {
-        input->SetValue(AValues.ValueFromIndex(line));
-        if (GTestFramework && GTestFramework->IsRecording())
-          GTestFramework->RecordValueSet(ClassName(), component->Name(), AValues.ValueFromIndex(line));
-      }
-      if (input->get_ControlEncode() == ceMPFormData)
-        input->SetFileValue(session != nullptr ? session->FindFile(AValues.Names(line)) : nullptr);
-    } catch (const Exception& E) {
-      const auto* control = dynamic_cast<const TKVCustomControl*>(component);
-      failures.push_back("  " + (control != nullptr ? control->GetFriendlyName() : component->Name()) + ": " +
-                         E.Message);
-    }
+    CatchAsFrameworkException(
+        [&, component = component, line = line] {
+          if (input->get_Editable()) {
+            input->SetValue(AValues.ValueFromIndex(line));
+            if (GTestFramework && GTestFramework->IsRecording())
+              GTestFramework->RecordValueSet(ClassName(), component->Name(), AValues.ValueFromIndex(line));
+          }
+          if (input->get_ControlEncode() == ceMPFormData)
+            input->SetFileValue(session != nullptr ? session->FindFile(AValues.Names(line)) : nullptr);
+        },
+        [&, component = component](const Exception& E) {
+          ReportUnhandledException(E);
+          const auto* control = dynamic_cast<const TKVCustomControl*>(component);
+          failures.push_back("  " + (control != nullptr ? control->GetFriendlyName() : component->Name()) + ": " +
+                             E.Message);
+        });
   }
   if (!failures.empty()) {
     std::string lines;

@@ -32,6 +32,8 @@ std::string PositionLine(IKVHTML40Control* AControl) {
 
 void TKVHTML40ContainerImplementation::CollectCandidates(TComponent* AComponent, std::vector<TComponent*>& ACandidates) {
   if (auto* frame = ObjectAs<TFrame>(AComponent)) {
+    // A hidden frame is not on the page, so nothing of it is on the page to update either.
+    if (!frame->Visible() && !FContainer->CheckComponentForRender(frame)) return;
     std::vector<TComponent*> frameItems;
     AppendFrameComponents(frame, frameItems);
     for (TComponent* item : frameItems) CollectCandidates(item, ACandidates);

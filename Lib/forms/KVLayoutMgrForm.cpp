@@ -160,7 +160,7 @@ void TKVLayoutMgrForm::WritePage(TKVRenderStream& AStream, TKVRenderStream& ABod
   const IKVControllerSettings* settings = ServerControllerSettings();
   const IKVFormSession* session = FormSession(APageContext->WebApplication());
   const std::string docType = settings != nullptr ? settings->GetDocType() : std::string();
-  const std::string charSet = settings != nullptr ? settings->GetCharSet() : std::string();
+  const std::string charSet = settings != nullptr ? settings->GetCharSet() : std::string(KVDefaultCharSet);
   const TKVBrowserSubtype subType = session != nullptr ? session->GetBrowserType().SubType : brsNone;
 
   std::string head;

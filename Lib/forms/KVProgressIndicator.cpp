@@ -28,9 +28,7 @@ constexpr std::string_view kBoxBorder = ";border: 3px solid ";
 constexpr std::string_view kBoxTop = "&nbsp;<br>";
 constexpr std::string_view kTextID = "ProgressText";
 constexpr std::string_view kTextStyle = "width:100%; height:100%";
-constexpr std::string_view kImageCellOpen = "&nbsp; &nbsp; &nbsp; &nbsp; <img src=\"";
-constexpr std::string_view kLoadingImage = "/gfx/loading.gif";
-constexpr std::string_view kImageCellClose = "\">";
+constexpr std::string_view kImageCell = "&nbsp; &nbsp; &nbsp; &nbsp; <img src=\"/$/gfx/loading.gif\">";
 constexpr std::string_view kTextCellPrefix = "&nbsp; ";
 
 constexpr std::string_view kShowOverlay = "document.getElementById('ProgressIndicator').style.visibility='visible';";
@@ -40,11 +38,13 @@ constexpr std::string_view kHideBox = "document.getElementById('ProgressIndicato
 
 constexpr std::string_view kAlignments[] = {"left", "right", "center"};
 
-// The opacity as CSS wants it: ".6" for 60, "1" for 100, "0" for 0.
+// The opacity as a fraction of 1 with one digit after the point and none before it: ".6" for 60, ".1" for 5;
+// "1" for 100.
 std::string OpacityFraction(int APercent) {
   if (APercent >= 100) return "1";
-  if (APercent % 10 == 0) return APercent == 0 ? "0" : "." + IntToStr(APercent / 10);
-  return "." + Format("%.2d", APercent);
+  std::string fraction = Format("%.1f", APercent / 100.0);
+  if (fraction.front() == '0') fraction.erase(0, 1);
+  return fraction;
 }
 
 TKVHTMLTag* AddChild(TKVHTMLTag& AParent, std::string_view AName) {
@@ -93,16 +93,16 @@ void TKVProgressIndicator::SetOpacity(int AValue) noexcept {
 
 void TKVProgressIndicator::SetDiv(const TKVHTMLTag& ATag) { FDiv->Assign(&ATag); }
 
-std::string TKVProgressIndicator::Render(const std::string& AInternalURLBase) {
+std::string TKVProgressIndicator::Render() {
   if (!UserDefined) {
-    BuildOverlay(AInternalURLBase);
+    BuildOverlay();
     FillScripts();
   }
   // The markup is one line of the body: the serializer's line breaks in front of tags are left out.
   return KVStringReplace(FDiv->Render(), "\r\n<", "<");
 }
 
-void TKVProgressIndicator::BuildOverlay(const std::string& AInternalURLBase) {
+void TKVProgressIndicator::BuildOverlay() {
   FDiv->Params().Clear();
   FDiv->Contents().Clear();
   FDiv->SetTag("DIV");
@@ -130,8 +130,7 @@ void TKVProgressIndicator::BuildOverlay(const std::string& AInternalURLBase) {
   table->AddStringParam("id", kTextID);
   table->AddStringParam("class", kTextID);
   TKVHTMLTag* row = AddChild(*AddChild(*table, "TBODY"), "TR");
-  AddChild(*row, "TD")->GetContents().AddText(std::string(kImageCellOpen) + EscapeHTMLAttribute(AInternalURLBase) +
-                                              std::string(kLoadingImage) + std::string(kImageCellClose));
+  AddChild(*row, "TD")->GetContents().AddText(kImageCell);
   const std::string& text = FTextSettings->Text;
   if (text.empty()) return;
   TKVHTMLTag* cell = AddChild(*row, "TD");

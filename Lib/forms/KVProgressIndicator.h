@@ -90,12 +90,12 @@ class TKVProgressIndicator : public TComponent {
 
   // Copies ATag into the overlay, for a developer's own markup (UserDefined).
   void SetDiv(const TKVHTMLTag& ATag);
-  // The overlay markup; unless UserDefined, the markup and the scripts are made anew first. AInternalURLBase
-  // leads to the built-in loading image. Raises for a Css (not supported) and for an owner that is no page form.
-  std::string Render(const std::string& AInternalURLBase);
+  // The overlay markup; unless UserDefined, the markup and the scripts are made anew first. Raises for a Css (not
+  // supported) and for an owner that is no page form.
+  std::string Render();
 
  private:
-  void BuildOverlay(const std::string& AInternalURLBase);
+  void BuildOverlay();
   void FillScripts();
 
   int FOpacity = DefaultOpacity;

@@ -86,7 +86,8 @@ class TKVBaseContainer : public TKVControlSettings<TScrollingWinControl>,
   void AdjustClientRect(TRect& ARect) override;
 
  private:
-  // Step 2 of ForceAlign for one child frame.
+  // Aligns the containers placed directly on a child frame: a client-aligned one takes the frame's bounds, then each
+  // aligns its own children. A frame without such a container raises EKVNoFrameContainer.
   static void AlignFrameContainers(TFrame* AFrame);
 
   bool FRenderInvisibleControls = false;

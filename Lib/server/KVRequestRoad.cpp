@@ -78,6 +78,8 @@ bool NeedsLockedSession(TCmdCondition ACommand) {
 
 void TRequestRoad::Run() {
   TSessionRelease release(FSession);
+  // Text replies go out as UTF-8, or in the character set the application names on purpose.
+  if (!FController.CharSet.empty()) FResponse.CharSet = FController.CharSet;
   if (AuthenticateExtension() == TGo::Finish) return;
   if (RedirectToTLS() == TGo::Finish) return;
   // No process-wide component-name check needs switching off here: component names are checked against their

@@ -64,6 +64,7 @@ class TRequestRoad {
   TGo RouteByPath();
   TGo RouteRawResponder(TComponent* AResponder);
   TGo RouteUnhandled(std::string& ARemembered, bool& VRestored);
+  bool ServeContentFile();
   void SplitCommand();
   void ReadSessionIDs();
   void ChooseStartOrSubmit();

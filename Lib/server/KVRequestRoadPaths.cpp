@@ -14,6 +14,7 @@
 #include "Lib/server/KVServerPages.h"
 #include "Lib/server/KVServerReplies.h"
 #include "Lib/server/KVSessionCookies.h"
+#include "platform/rtl/Escape.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Streams.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 constexpr std::string_view kFaviconFile = "favicon.ico";
 constexpr std::string_view kFaviconResource = "KV_FAVICON";
+constexpr std::string_view kFaviconType = "image/x-icon";
 
 // ---- path rules ---------------------------------------------------------------------------------------------------
 
@@ -80,14 +82,22 @@ void CutSessionSegment(std::string& APath, const std::string& AID) {
   if (at > 0) Delete(APath, at - 1, static_cast<int>(AID.size()) + 1);
 }
 
+// Every line of AList as valid UTF-8: invalid sequences become U+FFFD.
+void KeepValidUTF8(TStrings& AList) {
+  for (int i = 0; i < AList.Count(); ++i)
+    if (!IsValidUTF8(AList[i])) AList.Put(i, ValidUTF8(AList[i]));
+}
+
 }  // namespace
 
 // Credentials, parameters, client address and path of the request.
 void TRequestRoad::ReadRequest() {
   TKVServer::GetUserPass(FRequest, FUser, FPass);
-  // The list is used as the request holds it: the text is UTF-8 already, and rebuilding the list from its whole
-  // text would turn a value holding a line break into extra fields.
+  // The list is used as the request holds it, each line read as UTF-8 (rebuilding the list from its whole text
+  // would turn a value holding a line break into extra fields). What is not valid UTF-8 is replaced, so that no
+  // control, page or XML reply is handed bytes that are no text.
   FParams = FRequest.MethodType() == mtPost ? &FRequest.ContentFields() : &FRequest.QueryFields();
+  KeepValidUTF8(*FParams);
   // Forwarded-address headers are not read: any client can send them, so the address is the connection's peer.
   FClientAddress = Trim(FRequest.RemoteAddr());
   FResponse.CustomHeaders.Clear();
@@ -164,6 +174,8 @@ void TRequestRoad::ServeFavicon() {
   const auto& queue = Need(FServices.QueueFile, kNeedFiles);
   if (!queue(FController.ContentPath() + std::string(kFaviconFile), false, FRequest, FResponse))
     FResponse.SetContentStream(Need(FServices.ResourceAsStream, kNeedBuiltIn)(std::string(kFaviconResource)));
+  // The icon type browsers show rather than download, whichever of the two icons it is.
+  if (FResponse.StatusCode == 200) FResponse.ContentType = std::string(kFaviconType);
   FCommand = cmdNewType;
 }
 
@@ -241,6 +253,12 @@ TGo TRequestRoad::RouteUnhandled(std::string& ARemembered, bool& VRestored) {
     FCacheable = true;
     return TGo::On;
   }
+  if (!staticFile && ServeContentFile()) return TGo::On;
+  if (!staticFile && !ARemembered.empty()) {
+    FPath = ARemembered;
+    VRestored = true;
+    return TGo::On;
+  }
   TKVSessionLock lock;
   TOwnedSession owned;
   TKVApplication* session = LocateOrCreate(lock, owned);
@@ -249,17 +267,6 @@ TGo TRequestRoad::RouteUnhandled(std::string& ARemembered, bool& VRestored) {
     session->Initialize(FRequest, FResponse);
     session->SetUserNameAndPassword(FUser, FPass);
     SetCurrentSession(session);
-    if (FServices.ServeContentFile &&
-        FServices.ServeContentFile(session, FRequest, FPass, FUser, FClientAddress, FPath, FResponse)) {
-      session->LastReferer = FRequest.Referer();
-      FCacheable = false;
-      return TGo::On;
-    }
-    if (!ARemembered.empty()) {
-      FPath = ARemembered;
-      VRestored = true;
-      return TGo::On;
-    }
   } else if (!session->Terminated) {
     session->Initialize(FRequest, FResponse);
   }
@@ -268,6 +275,24 @@ TGo TRequestRoad::RouteUnhandled(std::string& ARemembered, bool& VRestored) {
     FResponse.SendResponse();
   }
   return TGo::On;
+}
+
+// A content page needs no session of its own: it is made with the browser's live session when there is one, else
+// with none, and so without telling the browser apart (feed readers, crawlers and command-line clients get it too).
+bool TRequestRoad::ServeContentFile() {
+  if (!FServices.ServeContentFile) return false;
+  TKVSessionLock live(GSessions->LookupAndLock(CookieValue(FRequest, CustomTrackIDCookie), 0));
+  TSessionRelease release(live);
+  TKVApplication* session = live ? live.Get() : nullptr;
+  if (session != nullptr) {
+    session->Initialize(FRequest, FResponse);
+    session->SetUserNameAndPassword(FUser, FPass);
+    SetCurrentSession(session);
+  }
+  if (!FServices.ServeContentFile(session, FRequest, FPass, FUser, FClientAddress, FPath, FResponse)) return false;
+  if (session != nullptr) session->LastReferer = FRequest.Referer();
+  FCacheable = false;
+  return true;
 }
 
 }  // namespace korvella::road

@@ -266,8 +266,9 @@ class TKVServer : public TCustomWebDispatcher {
 
   // ---- built-in files (KVServerFiles.cpp) ---------------------------------------------------------------------------
   // Registers the built-in file AName (kept upper-cased) with its URL path: its bytes are the embedded resource of
-  // AModule named like the URL path without its leading "/" ("js/KVCommon.js"), found ignoring case. A name
-  // registered already is left as it is. EKVException RSCantFindInternalFile when the module has no such resource.
+  // AModule of that resource name ("KV_JS_KVCOMMON"), found ignoring case; the URL path only says where the file is
+  // served. A name registered already is left as it is. EKVException RSCantFindInternalFile when the module has no
+  // resource of that name.
   static void AddInternalFile(const std::string& AName, const std::string& AURL,
                               std::string_view AModule = KVRuntimeResourceModule);
   // Registers the dispatcher's own built-in files: the favicon, the two message pages, the browser scripts and the

@@ -252,7 +252,7 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   std::string GetCacheFolder() const override { return FCacheDir; }
   bool GetUseInternalFiles() const override { return FUseInternalFiles; }
   std::string GetDocType() const override { return DocType; }
-  std::string GetCharSet() const override { return CharSet; }
+  std::string GetCharSet() const override { return CharSet.empty() ? std::string(KVDefaultCharSet) : CharSet; }
   bool GetPageTransitions() const override { return PageTransitions; }
   bool GetJavascriptDebug() const override { return JavascriptDebug; }
   bool GetDesigning() const override { return GetDesignMode(); }

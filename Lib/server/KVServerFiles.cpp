@@ -48,6 +48,11 @@ constexpr std::string_view kJsPrefix = "KV_JS_";
 constexpr std::string_view kCssPrefix = "KV_CSS_";
 constexpr std::string_view kJsExtension = ".js";
 constexpr std::string_view kCssExtension = ".css";
+// A built-in script or style named with the runtime's version never changes under that name: caches keep it a year.
+constexpr std::string_view kCacheControlHeader = "Cache-Control";
+constexpr std::string_view kExpiresHeader = "Expires";
+constexpr std::string_view kImmutable = "public, max-age=31536000, immutable";
+constexpr TDateTime kImmutableDays = 365;
 // Cache files the browser never gets: uploads waiting for their control carry this prefix.
 constexpr std::string_view kUploadPrefix = "MIME";
 // How far a request's date may lie ahead of the clock and still count.
@@ -246,6 +251,12 @@ void SendBuiltIn(const std::string& AName, const std::string& AContentType, TWeb
   AResponse.LastModified = Controller().StartTime();
 }
 
+void MarkImmutable(TWebResponse& AResponse) {
+  if (AResponse.StatusCode != 200 || AResponse.ContentStream() == nullptr) return;
+  AResponse.SetCustomHeader(kCacheControlHeader, kImmutable);
+  AResponse.SetCustomHeader(kExpiresHeader, TKVServer::DateTimeToInternetStr(Now() + kImmutableDays, true));
+}
+
 // The content type of an image: of the requested path's extension; a path without one ("/$/gfx/LogoKorvella")
 // takes the extension the image is registered with.
 std::string ImageContentType(TWebRequest& ARequest, const std::string& AName) {
@@ -276,13 +287,19 @@ void ServeBuiltInFile(TCmdCondition ACommand, const std::string& AArgument, TWeb
       const std::size_t version = AArgument.find(KVRuntimeVersion);
       const std::string script = version == std::string::npos ? std::string() : AArgument.substr(0, version);
       const std::string name = std::string(kJsPrefix) + script.substr(0, script.find('.'));
-      if (!notModified) SendBuiltIn(name, GetContentType(kJsExtension), AResponse);
+      if (!notModified) {
+        SendBuiltIn(name, GetContentType(kJsExtension), AResponse);
+        MarkImmutable(AResponse);
+      }
       TKVServer::Log(RSLogJavaScript + StatusText(AResponse) + AArgument);
       return;
     }
     case cmdCSS: {
       const std::string name = std::string(kCssPrefix) + AArgument.substr(0, AArgument.find('.'));
-      if (!notModified) SendBuiltIn(name, GetContentType(kCssExtension), AResponse);
+      if (!notModified) {
+        SendBuiltIn(name, GetContentType(kCssExtension), AResponse);
+        if (AArgument.find(KVRuntimeVersion) != std::string::npos) MarkImmutable(AResponse);
+      }
       TKVServer::Log(RSLogCSSRequest + StatusText(AResponse) + AArgument);
       return;
     }
@@ -318,8 +335,7 @@ std::string RedirectPath(TKVApplication* ASession, std::string APath) {
 
 void TKVServer::AddInternalFile(const std::string& AName, const std::string& AURL, std::string_view AModule) {
   if (FindInternalFile(AName) != nullptr) return;
-  const std::string_view resource = std::string_view(AURL).substr(AURL.starts_with('/') ? 1 : 0);
-  const TResourceBlob* blob = FindResource(AModule, resource);
+  const TResourceBlob* blob = FindResource(AModule, AName);
   if (blob == nullptr) throw EKVException(Format(RSCantFindInternalFile, AName));
   if (!GInternalFiles) GInternalFiles = std::make_unique<std::vector<TInternalFile>>();
   GInternalFiles->push_back({UpperCase(AName), AURL, blob->Data});

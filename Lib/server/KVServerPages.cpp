@@ -11,6 +11,8 @@ namespace korvella {
 
 namespace {
 
+// The pages below hold text (messages, titles), which is UTF-8 like every text of the framework.
+constexpr std::string_view kCharSetMeta = "<meta charset=\"utf-8\">";
 constexpr std::string_view kCacheMetas =
     "<meta http-equiv=\"cache-control\" content=\"no-cache\">\r\n<meta http-equiv=\"pragma\" content=\"no-cache\">";
 
@@ -19,7 +21,7 @@ constexpr std::string_view kCacheMetas =
 std::string MakeSizeProbeHead() {
   const std::string width(WidthField);
   const std::string height(HeightField);
-  return "<HTML><HEAD><TITLE></TITLE>" + std::string(kCacheMetas) +
+  return "<HTML><HEAD>" + std::string(kCharSetMeta) + "<TITLE></TITLE>" + std::string(kCacheMetas) +
          "\r\n"
          "<SCRIPT>\r\n"
          "var ie4 = (document.all)? true:false;\r\n"
@@ -79,7 +81,7 @@ constexpr std::string_view kResizeDone = "KVTop().GSubmitting=false;\r\n";
 constexpr std::string_view kAuthFailedHead = "<html><body><b>";
 constexpr std::string_view kAuthFailedTail = "</b></body></html>";
 
-constexpr std::string_view kPlainPageHead = "<html><head><title>";
+constexpr std::string_view kPlainPageHead = "<html><head><meta charset=\"utf-8\"><title>";
 constexpr std::string_view kPlainPageBody = "</title></head><body><p>";
 constexpr std::string_view kPlainPageTail = "</p></body></html>";
 constexpr std::string_view kPlainErrorTitle = "Error";
@@ -97,7 +99,7 @@ constexpr std::string_view kBusyTitle = "Server busy";
 constexpr std::string_view kBusyText = "The server cannot take this request now. Please try again in a moment.";
 
 constexpr std::string_view kNotAvailableHead =
-    "<html><head><title>Not available</title></head><body><h1>Not available</h1><p>This server cannot answer this "
+    "<html><head><meta charset=\"utf-8\"><title>Not available</title></head><body><h1>Not available</h1><p>This server cannot answer this "
     "request yet: ";
 constexpr std::string_view kNotAvailableTail = " is not part of this program.</p></body></html>";
 

@@ -10,6 +10,7 @@ object Form20: TForm20
     Width = 80
     Height = 21
     Caption = 'Field 1'
+    ForControl = Row1Edit
   end
   object Row1Edit: TKVEdit
     Left = 100
@@ -49,6 +50,7 @@ object Form20: TForm20
     Width = 80
     Height = 21
     Caption = 'Field 2'
+    ForControl = Row2Edit
   end
   object Row2Edit: TKVEdit
     Left = 100
@@ -88,6 +90,7 @@ object Form20: TForm20
     Width = 80
     Height = 21
     Caption = 'Field 3'
+    ForControl = Row3Edit
   end
   object Row3Edit: TKVEdit
     Left = 100
@@ -127,6 +130,7 @@ object Form20: TForm20
     Width = 80
     Height = 21
     Caption = 'Field 4'
+    ForControl = Row4Edit
   end
   object Row4Edit: TKVEdit
     Left = 100
@@ -166,6 +170,7 @@ object Form20: TForm20
     Width = 80
     Height = 21
     Caption = 'Field 5'
+    ForControl = Row5Edit
   end
   object Row5Edit: TKVEdit
     Left = 100

@@ -265,6 +265,34 @@ std::string EscapeXMLText(std::string_view S) { return FilterXml(S, &kHTMLTextTa
 
 std::string FilterXMLText(std::string_view S) { return FilterXml(S, nullptr); }
 
+bool IsValidUTF8(std::string_view S) {
+  for (std::size_t i = 0; i < S.size();) {
+    if (static_cast<unsigned char>(S[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const TUtf8Step step = DecodeUtf8(S, i);
+    if (!step.Valid) return false;
+    i += step.Length;
+  }
+  return true;
+}
+
+std::string ValidUTF8(std::string_view S) {
+  if (IsValidUTF8(S)) return std::string(S);
+  std::string out;
+  out.reserve(S.size() + 8);
+  for (std::size_t i = 0; i < S.size();) {
+    const TUtf8Step step = DecodeUtf8(S, i);
+    if (step.Valid)
+      out.append(S, i, step.Length);
+    else
+      out += kReplacementChar;
+    i += step.Length;
+  }
+  return out;
+}
+
 std::string EscapeXMLCharacterData(std::string_view S) {
   std::string out;
   AppendEscapedXMLCharacterData(out, S);

@@ -37,6 +37,12 @@ std::string EscapeJSInAttribute(std::string_view S);
 // per maximal invalid subsequence. The result is always well-formed XML text.
 std::string EscapeXMLText(std::string_view S);
 
+// S with every invalid UTF-8 sequence replaced by U+FFFD, one per maximal invalid subsequence (as EscapeXMLText
+// replaces them); valid text, control characters included, is returned unchanged.
+std::string ValidUTF8(std::string_view S);
+// Whether S is valid UTF-8 throughout.
+bool IsValidUTF8(std::string_view S);
+
 // S filtered as EscapeXMLText filters it, without the entity replacement: for writers that escape by themselves.
 std::string FilterXMLText(std::string_view S);
 

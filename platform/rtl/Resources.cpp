@@ -22,6 +22,8 @@ struct TResourceModule {
 struct TResourceRegistry {
   std::shared_mutex Lock;
   std::map<std::string, TResourceModule, std::less<>> Modules;
+  // Module -> lower-cased resource name -> the file it names.
+  std::map<std::string, std::unordered_map<std::string, std::string>, std::less<>> Names;
 };
 
 TResourceRegistry& Registry() {
@@ -40,13 +42,28 @@ void RegisterResourceModule(std::string_view Module, std::span<const TResourceBl
   registry.Modules.insert_or_assign(std::string(Module), std::move(module));
 }
 
+void NameResource(std::string_view Module, std::string_view Name, std::string_view File) {
+  TResourceRegistry& registry = Registry();
+  std::unique_lock lock(registry.Lock);
+  registry.Names[std::string(Module)].insert_or_assign(LowerCase(Name), std::string(File));
+}
+
 const TResourceBlob* FindResource(std::string_view Module, std::string_view Name) {
   TResourceRegistry& registry = Registry();
   std::shared_lock lock(registry.Lock);
   const auto module = registry.Modules.find(Module);
   if (module == registry.Modules.end()) return nullptr;
-  const auto entry = module->second.Index.find(LowerCase(Name));
-  if (entry == module->second.Index.end()) return nullptr;
+  const std::unordered_map<std::string, std::size_t>& index = module->second.Index;
+  const std::string key = LowerCase(Name);
+  auto entry = index.find(key);
+  if (entry == index.end()) {
+    const auto names = registry.Names.find(Module);
+    if (names == registry.Names.end()) return nullptr;
+    const auto named = names->second.find(key);
+    if (named == names->second.end()) return nullptr;
+    entry = index.find(LowerCase(named->second));
+    if (entry == index.end()) return nullptr;
+  }
   return &module->second.Blobs[entry->second];
 }
 

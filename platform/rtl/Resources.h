@@ -24,8 +24,13 @@ struct TResourceBlob {
 // blobs. When two names of one module differ only in case, the first one wins the lookup.
 void RegisterResourceModule(std::string_view Module, std::span<const TResourceBlob> Blobs);
 
-// The blob of Module whose name equals Name ignoring ASCII case; null when there is none. The pointer stays valid
-// until Module is registered again.
+// Gives the blob of Module named File a resource name of its own, as a resource script names the files it embeds
+// ("KV_JS_KVCOMMON" for "js/KVCommon.js"). Names compare ignoring ASCII case; naming again replaces the file named.
+// The names outlive a new registration of the module's blobs.
+void NameResource(std::string_view Module, std::string_view Name, std::string_view File);
+
+// The blob of Module whose name equals Name ignoring ASCII case, else the blob that Name was given to with
+// NameResource; null when there is none. The pointer stays valid until Module is registered again.
 const TResourceBlob* FindResource(std::string_view Module, std::string_view Name);
 
 // The names of Module's blobs in registration order; empty for an unknown module.

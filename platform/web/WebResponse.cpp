@@ -18,6 +18,9 @@ constexpr std::string_view UnsafeValueMsg = "Header \"%s\" holds CR, LF or NUL";
 constexpr std::string_view BadNameMsg = "\"%s\" is not a valid header name";
 constexpr std::string_view BadCookieAttrMsg = "Cookie %s \"%s\" holds a character that is not allowed there";
 constexpr std::string_view HexDigits = "0123456789ABCDEF";
+// Media types outside "text/" (and "+xml") whose bodies are text.
+constexpr std::string_view TextApplicationTypes[] = {"application/javascript", "application/x-javascript",
+                                                     "application/json", "application/xml"};
 
 struct TStatusText {
   int Code;
@@ -231,6 +234,17 @@ void TWebResponse::SetCustomHeader(std::string_view Name, std::string_view Value
   CustomHeaders.SetValue(Name, Value);
 }
 
+std::string TWebResponse::DeclaredContentType() const {
+  if (CharSet.empty() || ContentType.empty()) return ContentType;
+  const std::string Lower = LowerCase(ContentType);
+  if (Lower.find("charset=") != std::string::npos) return ContentType;
+  const std::string MediaType = Trim(Lower.substr(0, Lower.find(';')));
+  const bool Text = MediaType.starts_with("text/") || MediaType.ends_with("+xml") ||
+                    std::find(std::begin(TextApplicationTypes), std::end(TextApplicationTypes), MediaType) !=
+                        std::end(TextApplicationTypes);
+  return Text ? ContentType + "; charset=" + CharSet : ContentType;
+}
+
 THTTPHeaders TWebResponse::BuildHeaders() const {
   CheckValue("status", ReasonString);
 
@@ -254,7 +268,7 @@ THTTPHeaders TWebResponse::BuildHeaders() const {
   const auto DateText = [](TDateTime Value) { return Value > 0 ? FormatHTTPDate(LocalTimeToUTC(Value)) : ""; };
 
   AddProperty("Location", Location);
-  AddProperty("Content-Type", ContentType);
+  AddProperty("Content-Type", DeclaredContentType());
   AddProperty("Content-Encoding", ContentEncoding);
   if (!WWWAuthenticate.empty())
     AddProperty("WWW-Authenticate", Realm.empty() ? WWWAuthenticate : WWWAuthenticate + " realm=" + QuotedParameter(Realm));

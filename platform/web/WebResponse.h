@@ -95,6 +95,11 @@ class TWebResponse : public TObject {
   // --- body -----------------------------------------------------------------------------------------------------
   std::string Content;
   std::string ContentType = "text/html";
+  // The character set a text body is declared in when ContentType names none: "text/html" goes out as
+  // "text/html; charset=utf-8". Text is UTF-8 throughout, so that is the default; empty declares none.
+  std::string CharSet = "utf-8";
+  // ContentType as the header sends it (with CharSet added to a text type that names no character set).
+  std::string DeclaredContentType() const;
   std::string ContentEncoding;
   // The body's length for the framework's own bookkeeping (never sent as it is): the value last given to
   // SetContentLength, else the size of ContentStream when there is one, else the length of Content. Giving a

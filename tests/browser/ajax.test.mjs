@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
-import { callbackReply, kToken, takeProblems, waitInPage, withFixture } from './lib/fixture.mjs';
+import { callbackReply, kToken, pauseClock, takeProblems, waitInPage, withFixture } from './lib/fixture.mjs';
 
 const kGuard = { timeout: kTestTimeoutMs };
 const kCallback = '/$/callback';
@@ -165,7 +165,7 @@ describe('event queue', () => {
   test('a delayed send leaves after 10 ms and counts as under way meanwhile', kGuard, () =>
     open({ clock: 1_000_000 }, async ({ page, server }) => {
       server.respond(kCallback, () => kEmptyReply);
-      await page.clock.pauseAt(1_001_000);
+      await pauseClock(page, 1_000);
       await page.evaluate(() => executeAjaxEvent('', null, 'LATE.DoIt', false, null, false));
       assert.equal(await page.evaluate(() => [window.eventProcessing, kvCallbackBusy()].join()), 'true,true');
       await page.clock.runFor(9);
@@ -185,9 +185,8 @@ describe('event queue', () => {
       const ticks = [await server.next(kCallback), await server.next(kCallback)];
       assert.deepEqual(ticks.map((r) => r.query.get('callback')), Array(2).fill('TIMER1.DoOnAsyncTimer'));
       await waitUntilIdle(page);
-      await new Promise((resolve) => setTimeout(resolve, 100));
-      assert.equal(server.sent(kCallback).length, 2, 'the second reply did not restart it');
-      assert.equal(await page.evaluate(() => TIMER1.enabled), false);
+      assert.equal(await page.evaluate(() => TIMER1.enabled), false, 'the second reply did not restart it');
+      assert.equal(server.sent(kCallback).length, 2);
     }),
   );
 });

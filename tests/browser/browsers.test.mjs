@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
-import { callbackReply, waitInPage, withFixture } from './lib/fixture.mjs';
+import { callbackReply, pauseClock, waitInPage, withFixture } from './lib/fixture.mjs';
 
 const kGuard = { timeout: kTestTimeoutMs };
 const kKinds = ['gecko', 'explorer', 'opera'];
@@ -173,7 +173,7 @@ async function resizeWindow(page, width, height) {
 describe('resize passes', () => {
   test('Explorer re-aligns once, 50 ms after the last of several quick resizes', kGuard, () =>
     open('explorer', 'layout.html', { clock: 1_000_000 }, async ({ page }) => {
-      await page.clock.pauseAt(1_010_000);
+      await pauseClock(page, 10_000);
       await page.clock.runFor(100);
       await recordPasses(page);
       for (const width of [900, 950, 1000]) {
@@ -190,7 +190,7 @@ describe('resize passes', () => {
 
   test('without size reports Explorer aligns a second time to the scrolled size', kGuard, () =>
     open('explorer', 'layout.html', { clock: 1_000_000 }, async ({ page }) => {
-      await page.clock.pauseAt(1_010_000);
+      await pauseClock(page, 10_000);
       await page.clock.runFor(100);
       await page.evaluate(() => document.getElementById('onresize').remove());
       await recordPasses(page);

@@ -127,7 +127,8 @@ describe('synchronous submit', () => {
         GActivateLock = true;
       });
       page.once('dialog', (dialog) => dialog.dismiss());
-      assert.equal(await page.evaluate(() => SubmitClickConfirm('BUTTON1', '', false, 'Sure?')), true);
+      // Nothing was submitted, so the browser's own submit of the form must not follow the click.
+      assert.equal(await page.evaluate(() => SubmitClickConfirm('BUTTON1', '', false, 'Sure?')), false);
       assert.deepEqual(await pageState(page), kIdle);
       assert.equal(server.sent('/$/').length, 0);
 
@@ -188,7 +189,7 @@ describe('synchronous submit', () => {
         GActivateLock = true;
         return SubmitClickConfirm('BUTTON1', '', true, '');
       });
-      assert.equal(result, true);
+      assert.equal(result, false, 'the click goes no further');
       assert.equal(alerted, 'Edit1 is wrong');
       assert.deepEqual(await pageState(page), kIdle);
       assert.equal(server.sent('/$/').length, 0);

@@ -63,12 +63,28 @@ describe('content pages', () => {
           dates: [...xml.querySelectorAll('item > pubDate')].map((node) => node.textContent),
         };
       });
-      assert.equal(feed.type, 'application/rss+xml');
+      assert.equal(feed.type, 'application/rss+xml; charset=utf-8');
       assert.equal(feed.version, '2.0');
       assert.equal(feed.title, 'Korvella news');
       assert.deepEqual(feed.items, kArticles);
       for (const date of feed.dates) assert.match(date, /^\w{3}, \d{2} \w{3} \d{4} \d{2}:\d{2}:\d{2} GMT$/);
     }));
+
+  // Feed readers, crawlers and command-line clients are no browsers the application serves sessions to: the content
+  // is theirs all the same, without a session.
+  test('a feed reader and a crawler get the feed and the page without a session', kGuard, async () => {
+    const agents = ['curl/8.5.0', 'Feedly/1.0 (+http://www.feedly.com/fetcher.html)', 'Googlebot/2.1'];
+    for (const agent of agents) {
+      for (const path of [kNewsPage, 'news/index.rss?RSS.ID=News&RSS.MaxItems=10']) {
+        const reply = await fetch(new URL(path, baseURL()), { headers: { 'User-Agent': agent } });
+        const text = await reply.text();
+        assert.equal(reply.status, 200, `${agent} ${path}`);
+        assert.equal(reply.headers.get('set-cookie'), null, 'no session was started');
+        assert.doesNotMatch(text, /Unknown browser type/);
+        assert.match(text, path.includes('.rss') ? /<rss[ >]/ : /<title>News - Korvella demo<\/title>/);
+      }
+    }
+  });
 
   // The empty 404 reply is asked for by the page's own script: a navigation to it shows no page to test.
   test('a page that does not exist answers 404', kGuard, () =>

@@ -171,12 +171,17 @@ describe('the to-do list', () => {
       await page.locator('#ESTIMATEEDIT').fill('soon');
       const loads = documents.length;
       const messages = [];
-      page.once('dialog', (dialog) => {
+      const alerted = (dialog) => {
         messages.push(dialog.message());
         dialog.dismiss();
-      });
+      };
+      page.on('dialog', alerted);
       await page.locator('#ADDBUTTON').click();
-      assert.deepEqual(messages, ['The value of Estimate is in an incorrect format.\nPlease correct the value.']);
+      // Every check the click leads to has run once the page is free again.
+      await page.waitForFunction(() => !GSubmitting && !window.eventProcessing && !IsLocked());
+      page.off('dialog', alerted);
+      assert.deepEqual(messages, ['The value of Estimate is in an incorrect format.\nPlease correct the value.'],
+        'one click, one alert');
       assert.equal(documents.length, loads, 'nothing was posted');
       await page.locator('#ESTIMATEEDIT').fill('2h');
       await submitMainPage(page);
@@ -247,6 +252,18 @@ describe('the browser runtime on the demo', () => {
       },
       { viewport: { width: 700, height: 500 } },
     ));
+
+  test('a full page in a window that kept its size reports no size', kGuard, () =>
+    withMainPage(async ({ page }) => {
+      // The first page may tell the server the size the window really has; from then on the server knows it.
+      const reports = [];
+      page.on('request', (request) => {
+        if (request.url().includes('/RESIZE')) reports.push(request.url());
+      });
+      await submitMainPage(page);
+      await submitMainPage(page);
+      assert.deepEqual(reports, [], 'no size report after a page in an unchanged window');
+    }));
 
   test('cold load of the page with all its scripts', kGuard, async (t) => {
     const context = await browser.newContext();

@@ -32,11 +32,14 @@ async function withPage(body) {
 describe('built-in files', () => {
   test('scripts and images answer with their types, images decode', kGuard, () =>
     withPage(async (page) => {
-      await page.goto(new URL('favicon.ico', baseURL()).href);
+      const icon = await page.goto(new URL('favicon.ico', baseURL()).href);
+      assert.equal(icon.headers()['content-type'], 'image/x-icon', 'the icon is shown, not downloaded');
       for (const script of ['KVCommon', 'KVAjax', 'KVCL', 'KVPreScript', 'KVGecko']) {
         const response = await page.request.get(new URL(`$/js/${script}.js_${kVersion}`, baseURL()).href);
         assert.equal(response.status(), 200, script);
         assert.match(response.headers()['content-type'], /javascript/, script);
+        // A versioned script never changes under its name.
+        assert.equal(response.headers()['cache-control'], 'public, max-age=31536000, immutable', script);
       }
       for (const image of ['Tp.gif', 'loading.gif', 'LogoKorvella', 'LogoHolvex']) {
         const url = new URL(`$/gfx/${image}`, baseURL()).href;

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
-import { takeProblems, waitInPage, withFixture } from './lib/fixture.mjs';
+import { pauseClock, takeProblems, waitInPage, withFixture } from './lib/fixture.mjs';
 
 const kGuard = { timeout: kTestTimeoutMs };
 const kResize = '/$/RESIZE';
@@ -109,7 +109,7 @@ describe('size report', () => {
 
   test('the new size is reported once the window keeps it for the time-out; the answer moves controls', kGuard, () =>
     withFixture(browser, 'layout.html', { clock: kStart }, async ({ page, server }) => {
-      await page.clock.pauseAt(kStart + 60_000);
+      await pauseClock(page, 1_000);
       // The window differs from the form the server laid out, so the page reports its size soon after loading.
       await page.clock.runFor(1_000);
       const first = await server.next(kResize);
@@ -149,7 +149,7 @@ describe('size report', () => {
   test('a report that fails frees the page for submits again', kGuard, () =>
     withFixture(browser, 'layout.html', { clock: kStart }, async ({ page, server, problems }) => {
       server.respond(kResize, () => ({ status: 500, body: 'server error', contentType: 'text/html' }));
-      await page.clock.pauseAt(kStart + 60_000);
+      await pauseClock(page, 1_000);
       await page.clock.runFor(1_000);
       await server.next(kResize);
       await waitInPage(page, () => !GSubmitting, undefined, 'the failed report to release the page');
@@ -159,7 +159,7 @@ describe('size report', () => {
 
   test('a report that never gets an answer frees the page after the request time-out', kGuard, () =>
     withFixture(browser, 'layout.html', { clock: kStart }, async ({ page, server }) => {
-      await page.clock.pauseAt(kStart + 60_000);
+      await pauseClock(page, 1_000);
       await page.clock.runFor(1_000);
       await server.next(kResize);
       assert.equal(await page.evaluate(() => GSubmitting), true);

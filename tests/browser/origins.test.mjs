@@ -69,6 +69,21 @@ async function openAttack(context, fields, options) {
   return page;
 }
 
+// The form the attacker's page posts to the application, once the browser is done with it (whatever the reply, a
+// redirect or a refusal).
+function postDone(context) {
+  return new Promise((resolve) => {
+    const done = (request) => {
+      if (request.method() !== 'POST' || !request.url().startsWith(baseURL())) return;
+      context.off('requestfinished', done);
+      context.off('requestfailed', done);
+      resolve();
+    };
+    context.on('requestfinished', done);
+    context.on('requestfailed', done);
+  });
+}
+
 // Whether a frame of the page shows the application's page.
 async function showsTheApplicationInAFrame(page) {
   for (const frame of page.frames()) {
@@ -107,8 +122,10 @@ describe('another origin', () => {
       const cookies = await context.cookies(baseURL());
 
       // Image, frames and a form posted into a frame: the frames stay empty of the application's page.
+      const framedPost = postDone(context);
       const framing = await openAttack(context, fields, { autoPost: true, postTarget: 'sink' });
-      await framing.waitForLoadState('networkidle');
+      await framedPost;
+      await framing.waitForLoadState('load');
       assert.equal(await showsTheApplicationInAFrame(framing), false, 'the page is not framed by another origin');
 
       // Links followed as a whole page carry the cookies (SameSite=Lax) but not the page's proof.
@@ -124,8 +141,9 @@ describe('another origin', () => {
 
       // A form posted as the whole page: no cookie goes with it, so it reaches no session; what it starts instead
       // is dropped here, as the user would find the application again through its own page.
+      const wholePost = postDone(context);
       const posting = await openAttack(context, fields, { autoPost: true, postTarget: '_self' });
-      await posting.waitForLoadState('networkidle');
+      await wholePost;
       await posting.close();
       await framing.close();
       await context.clearCookies();

@@ -51,24 +51,32 @@ describe('progress indicator', () => {
     }),
   );
 
-  // What ends a POST callback; the overlay goes away in every case.
+  // What ends a POST callback; the overlay goes away in every case. Only the case that waits for the time-out
+  // shortens it; the others keep the page's own, far longer than any busy machine takes to answer.
   const outcomes = [
     { what: 'a reply', answer: (request) => request.answer(callbackReply()) },
     { what: 'a malformed reply', answer: (request) => request.answer('<response><update>') },
     { what: 'a server error', answer: (request) => request.answer({ status: 500, body: 'failed' }), problem: /500/ },
-    { what: 'no reply within the time-out', answer: async () => {} },
+    { what: 'no reply within the time-out', answer: async () => {}, timeout: 300 },
   ];
-  for (const { what, answer, problem } of outcomes) {
+  for (const { what, answer, problem, timeout } of outcomes) {
     test(`a POST callback shows the overlay until ${what} ends it`, kGuard, () =>
       open(async ({ page, server, problems }) => {
-        await page.evaluate(() => {
-          GAjaxTimeout = 300;
+        // The overlay is read as the callback leaves, before any time-out can have ended it.
+        const shownAtSend = await page.evaluate((timeout) => {
+          if (timeout) GAjaxTimeout = timeout;
           AddChangedControl('EDIT1');
           executeAjaxEvent('', null, 'BUTTON1.DoOnAsyncClick', true, null, false);
-        });
+          return {
+            shown: document.getElementById('ProgressIndicator').style.visibility === 'visible',
+            box: document.getElementById('ProgressIndicatorBox').style.visibility === 'visible',
+            locked: IsLocked(),
+          };
+        }, timeout);
+        assert.deepEqual(shownAtSend, kShown);
         const request = await server.next(kCallback);
         assert.equal(request.method, 'POST');
-        assert.deepEqual(await overlay(page), kShown);
+        if (!timeout) assert.deepEqual(await overlay(page), kShown, 'still shown while the request waits');
         await answer(request);
         await waitInPage(page, () => !window.eventProcessing, undefined, 'the callback to end');
         assert.deepEqual(await overlay(page), kHidden);

@@ -193,6 +193,27 @@ TEST(KVContainerAsyncTest, OnlyChangedComponentsAreSentAndAComponentMetTwiceOnce
                "KVREGION");
 }
 
+// A hidden frame is not on the page, so a changed control on it is not in the asynchronous reply either; a changed
+// control of the form beside it is.
+TEST(KVContainerAsyncTest, AChangedControlOnAHiddenFrameIsLeftOutLikeOnThePage) {
+  TContainerFixture f;
+  auto* outer = f.Add<TTestEditBox>("Outer1");
+  auto* frame = Make<TFrame>(f.Form, "Frame1");
+  frame->SetParent(f.Form);
+  auto* edit = Make<TTestEditBox>(frame, "Edit1");
+  edit->SetParent(frame);
+  frame->SetVisible(false);
+  EXPECT_EQ(f.Rendered(), std::vector<std::string>{"Outer1"});
+  SetDoRefreshControl(f.Form, false);
+  edit->SetText("typed");
+  outer->SetText("typed");
+  const pugi::xml_document reply = ParseReply(f.Form->RenderReply(f.Session.get()));
+  std::vector<std::string> ids;
+  for (const pugi::xml_node& control : reply.child("response").child("update").children("control"))
+    ids.push_back(control.attribute("id").value());
+  EXPECT_EQ(ids, std::vector<std::string>{"OUTER1"});
+}
+
 TEST(KVContainerAsyncTest, ClientPositionsOfAChangedContainer) {
   TContainerFixture f;
   auto* region = f.Add<TTestPageRegion>("Region1");

@@ -124,6 +124,21 @@ TEST(KVSubmitLinkTest, AnAnchorThatSubmitsForTheControl) {
   }
 }
 
+// The control's own click code runs first; the submit hooked after it is kept, and runs unless that code says no.
+TEST(KVSubmitLinkTest, TheControlsOwnClickCodeKeepsTheSubmitHookedAfterIt) {
+  TPageFixture page({brGecko, brsNone});
+  auto* link = page.Add<TTestTextBox>("Link1");
+  link->get_ScriptEvents()->SetItemByEvent("onClick", "return window.allowed;");
+  const TOwned<TKVHTMLTag> tag = link->SubmitLink("go", "p", true, brGecko);
+  const pugi::xml_document document = ParseReply(tag->Render());
+  const std::string onClick = document.child("a").attribute("onclick").value();
+  EXPECT_EQ(onClick,
+            "if ((function(event){return window.allowed;}).call(this, event) === false) return false;"
+            "return (function(event){return SubmitClickConfirm('LINK1','p', true, '');}).call(this, event);");
+  EXPECT_EQ(link->get_ScriptEvents()->GetItemByEvent("onClick"), "return window.allowed;")
+      << "the control's own events are left alone";
+}
+
 // ---- asynchronous events ------------------------------------------------------------------------------------------
 
 struct TAsyncEventCase {

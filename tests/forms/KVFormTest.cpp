@@ -12,6 +12,7 @@
 
 #include "Lib/core/KVException.h"
 #include "Lib/core/KVUtils.h"
+#include "Lib/forms/KVContainer.h"
 #include "Lib/forms/KVProgressIndicator.h"
 #include "Lib/server/KVCallBack.h"
 #include "platform/rtl/SysUtils.h"
@@ -329,6 +330,13 @@ TEST(KVFormSubmitTest, EverySubmitCaseDoesWhatItShouldAndNoMore) {
        },
        {"BAD1=p", "BAD2=q", "NAME=still", "KV_Action=SEND"}, "still", 0, 0,
        "The following exceptions occured\r\n  Bad1: refused p\r\n  Bad2: refused q"},
+      {"a control failing with a foreign exception keeps no later value away; its text is not shown",
+       [](TFormFixture& F, TSubmitForm& S) {
+         F.NewControl<TFormCrashingInput>(S.Form, "Crash");
+         F.NewControl<TFormFailingInput>(S.Form, "Bad");
+       },
+       {"CRASH=p", "BAD=q", "NAME=still", "KV_Action=SEND"}, "still", 0, 0,
+       "The following exceptions occured\r\n  Crash: An unexpected error occurred in the application.\r\n  Bad: refused q"},
   };
   for (const TSubmitCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -403,9 +411,8 @@ TEST(KVFormSearchTest, AFieldNameFindsTheVisibleInputOfThatName) {
   EXPECT_EQ(found.front(), form.Edit);
   LocateComponent("NOTHING", form.Form, 0, found);
   EXPECT_TRUE(found.empty());
-  form.Form->set_Visible(false);
   LocateComponent("NAME", form.Edit, 0, found);
-  EXPECT_TRUE(found.empty() || found.front() == form.Edit);
+  EXPECT_TRUE(found.empty()) << "a search from a control that holds none finds nothing";
 }
 
 TEST(KVFormSearchTest, TabOrdersFollowThePositionsAndNest) {
@@ -413,12 +420,27 @@ TEST(KVFormSearchTest, TabOrdersFollowThePositionsAndNest) {
   TPageForm* form = fixture.NewForm();
   TFormEdit* low = fixture.NewControl<TFormEdit>(form, "Low", 10, 50);
   TFormEdit* high = fixture.NewControl<TFormEdit>(form, "High", 20, 10);
+  // A container with two edits of its own: they are numbered a level down, by their own positions.
+  auto* box = TComponent::Create<TKVContainer>(form);
+  box->SetName("Box");
+  box->SetParent(form);
+  box->SetBounds(5, 100, 200, 100);
+  const auto inner = [&](const std::string& AName, int ALeft, int ATop) {
+    TFormEdit* edit = TComponent::Create<TFormEdit>(form);
+    edit->SetName(AName);
+    edit->SetParent(box);
+    edit->SetBounds(ALeft, ATop, 50, 20);
+    return edit;
+  };
+  TFormEdit* right = inner("Right", 30, 5);
+  TFormEdit* left = inner("Left", 10, 40);
+  const auto orders = [&] {
+    return std::vector<int>{low->get_TabOrder(), high->get_TabOrder(), left->get_TabOrder(), right->get_TabOrder()};
+  };
   TKVBaseForm::ResetTabOrders(form, stXY, 0);
-  EXPECT_EQ(low->get_TabOrder(), 0);
-  EXPECT_EQ(high->get_TabOrder(), 1);
+  EXPECT_EQ(orders(), (std::vector<int>{0, 1, 1000, 1001}));
   TKVBaseForm::ResetTabOrders(form, stYX, 0);
-  EXPECT_EQ(low->get_TabOrder(), 1);
-  EXPECT_EQ(high->get_TabOrder(), 0);
+  EXPECT_EQ(orders(), (std::vector<int>{1, 0, 1001, 1000}));
   EXPECT_THROW(TKVBaseForm::ResetTabOrders(form, stXY, 33), ERangeError);
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "Lib/core/KVGlobal.h"
@@ -94,6 +95,13 @@ class TFormFailingInput : public TFormEdit {
  public:
   KV_CLASS(TFormFailingInput, TFormEdit)
   void SetValue(const std::string& AValue) override { throw Exception("refused " + AValue); }
+};
+
+// An input control that fails with an exception that is not the framework's.
+class TFormCrashingInput : public TFormEdit {
+ public:
+  KV_CLASS(TFormCrashingInput, TFormEdit)
+  void SetValue(const std::string&) override { throw std::out_of_range("index 7 of /srv/secret"); }
 };
 
 // A control whose page element cannot be made.

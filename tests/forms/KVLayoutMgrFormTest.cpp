@@ -133,6 +133,7 @@ TEST_F(KVLayoutTest, TheWholePageOfAForm) {
   Add<TTestTextBox>("Label1", 50)->SetText("Name");
   EXPECT_EQ(Form->RenderPage(Session.get()),
             "<html><head>\r\n"
+            "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; CHARSET=UTF-8\">"
             "<meta http-equiv=\"cache-control\" content=\"no-cache\">\r\n"
             "<meta http-equiv=\"pragma\" content=\"no-cache\">\r\n"
             "<meta http-equiv=\"Content-Script-Type\" content=\"text/javascript\">\r\n"
@@ -172,11 +173,12 @@ TEST_F(KVLayoutTest, TheHeadFollowsTheSettingsAndTheBrowserVersion) {
   const std::string contentType = "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; CHARSET=";
   const std::string transition = "<meta http-equiv=\"Page-Enter\" content=\"blendTrans(Duration=0.25)\">\r\n";
   const std::vector<TCase> cases = {
-      {"Explorer 11 without a document type",
+      {"Explorer 11 without a document type or character set: the page says it is UTF-8",
        {brIE, brsIE11},
        "",
-       {"content=\"no-cache\">\r\n" + compatibility + "<meta http-equiv=\"Content-Script-Type\""},
-       {contentType}},
+       {"content=\"no-cache\">\r\n" + compatibility + "<meta http-equiv=\"Content-Script-Type\"",
+        contentType + "UTF-8\">"},
+       {}},
       {"Explorer 11 with the HTML 5 document type in any case",
        {brIE, brsIE11},
        "  DocType = '<!DOCTYPE Html>'\n",

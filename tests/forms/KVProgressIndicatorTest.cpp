@@ -33,11 +33,11 @@ constexpr const char* kDefaultOverlay =
     "<div id=\"ProgressIndicatorBox\" class=\"ProgressIndicatorBox\" style=\"text-align:center;position:relative; "
     "visibility:hidden;margin:auto;top:25%; width:20%;height:14%;z-index:50500;background-color:#FFFFFF;border: 3px "
     "solid #000000\">&nbsp;<br><table style=\"width:100%; height:100%\" id=\"ProgressText\" class=\"ProgressText\">"
-    "<tbody><tr><td>&nbsp; &nbsp; &nbsp; &nbsp; <img src=\"/app/$/gfx/loading.gif\"></td><td valign=\"middle\">"
+    "<tbody><tr><td>&nbsp; &nbsp; &nbsp; &nbsp; <img src=\"/$/gfx/loading.gif\"></td><td valign=\"middle\">"
     "&nbsp; Please wait...</td></tr></tbody></table></div></div>";
 
 TEST_F(KVProgressIndicatorTest, TheDefaultLookIsAGreyOverlayWithItsBoxAndTheSubmitScriptsOnly) {
-  EXPECT_EQ(Indicator->Render("/app/$"), kDefaultOverlay);
+  EXPECT_EQ(Indicator->Render(), kDefaultOverlay);
   EXPECT_EQ(Indicator->PreScript()->Text(),
             "document.getElementById('ProgressIndicator').style.visibility='visible';\r\n"
             "document.getElementById('ProgressIndicatorBox').style.visibility='visible';\r\n");
@@ -49,14 +49,18 @@ TEST_F(KVProgressIndicatorTest, TheDefaultLookIsAGreyOverlayWithItsBoxAndTheSubm
 TEST_F(KVProgressIndicatorTest, EachSettingChangesItsPart) {
   Indicator->SetOpacity(100);
   Indicator->SetOpacity(150);  // ignored
-  EXPECT_NE(Indicator->Render("/$").find("filter:alpha(opacity=100);opacity:1;"), std::string::npos);
-  Indicator->SetOpacity(5);
-  EXPECT_NE(Indicator->Render("/$").find("opacity:.05;"), std::string::npos);
+  EXPECT_NE(Indicator->Render().find("filter:alpha(opacity=100);opacity:1;"), std::string::npos);
+  // One digit after the point, none before it.
+  for (const auto& [percent, css] : {std::pair{5, "(opacity=5);opacity:.1;"}, std::pair{0, "(opacity=0);opacity:.0;"},
+                                     std::pair{75, "(opacity=75);opacity:.8;"}, std::pair{99, "(opacity=99);opacity:1.0;"}}) {
+    Indicator->SetOpacity(percent);
+    EXPECT_NE(Indicator->Render().find(css), std::string::npos) << percent;
+  }
 
   Indicator->BoxVisible = false;
   Indicator->Mode = pimAsync;
   Indicator->PreScript()->SetText("mine();");
-  const std::string overlay = Indicator->Render("/$");
+  const std::string overlay = Indicator->Render();
   EXPECT_EQ(overlay.find("ProgressIndicatorBox"), std::string::npos);
   EXPECT_EQ(Indicator->PreAsyncScript()->Text(),
             "document.getElementById('ProgressIndicator').style.visibility='visible';\r\n");
@@ -66,7 +70,7 @@ TEST_F(KVProgressIndicatorTest, EachSettingChangesItsPart) {
   Indicator->ProgressTextSettings()->Text = "<b>Wait</b>";
   Indicator->ProgressTextSettings()->TextAlignment = taRightJustify;
   Indicator->ProgressTextSettings()->Font()->SetEnabled(true);
-  const std::string styled = Indicator->Render("/$");
+  const std::string styled = Indicator->Render();
   EXPECT_NE(styled.find("&nbsp; &lt;b&gt;Wait&lt;/b&gt;"), std::string::npos);
   EXPECT_NE(styled.find("style=\"text-align:right;"), std::string::npos);
   EXPECT_EQ(styled.find("width:100%; height:100%"), std::string::npos);
@@ -78,16 +82,16 @@ TEST_F(KVProgressIndicatorTest, AUserDefinedOverlayIsWrittenAsGiven) {
   mine->AddStringParam("id", "ProgressIndicator");
   Indicator->UserDefined = true;
   Indicator->SetDiv(*mine);
-  EXPECT_EQ(Indicator->Render("/$"), "<span id=\"ProgressIndicator\"></span>");
+  EXPECT_EQ(Indicator->Render(), "<span id=\"ProgressIndicator\"></span>");
   EXPECT_EQ(Indicator->PreScript()->Count(), 0);
 }
 
 TEST_F(KVProgressIndicatorTest, AStyleClassAndAnOwnerThatIsNoPageFormAreRefused) {
   Indicator->Css = "mine";
-  EXPECT_THROW(Indicator->Render("/$"), Exception);
+  EXPECT_THROW(Indicator->Render(), Exception);
   TOwned<TKVProgressIndicator> loose = TComponent::Create<TKVProgressIndicator>();
   try {
-    loose->Render("/$");
+    loose->Render();
     FAIL();
   } catch (const Exception& E) {
     EXPECT_EQ(E.Message, "Owner of ProgressIndicator must be a TKVForm descendant");

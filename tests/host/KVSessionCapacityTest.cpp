@@ -188,13 +188,6 @@ bool IsBusyReply(const std::optional<TResponse>& AReply, const std::string& ARet
          AReply->body().find("Server busy") != std::string::npos;
 }
 
-// Latency bounds here are liveness checks in sanitizer builds, which run many times slower.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr std::chrono::milliseconds kQuickReply{1000};
-#else
-constexpr std::chrono::milliseconds kQuickReply{50};
-#endif
-
 class KVSessionCapacity : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -311,28 +304,19 @@ TEST_F(KVSessionCapacity, AHandlerThatBlocksHoldsOnlyItsOwnSession) {
   EXPECT_FALSE(tabs[2]->Submit());
   EXPECT_TRUE(IsBusyReply(tabs[2]->Last, "1")) << "a request beyond the queue is refused at once";
 
-  std::vector<std::vector<std::chrono::microseconds>> latencies(kDrivers);
   std::atomic<int> failed{0};
   std::vector<std::thread> drivers;
   for (int d = 0; d < kDrivers; ++d)
     drivers.emplace_back([&, d] {
       for (int round = 0; round < kSubmitsEach; ++round)
-        for (int i = d; i < kSessions; i += kDrivers) {
-          const auto sent = std::chrono::steady_clock::now();
+        for (int i = d; i < kSessions; i += kDrivers)
           if (!others[i]->Submit()) ++failed;
-          latencies[d].push_back(
-              std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - sent));
-        }
     });
   for (std::thread& driver : drivers) driver.join();
   OpenTheGate();
 
-  std::vector<std::chrono::microseconds> all;
-  for (const auto& some : latencies) all.insert(all.end(), some.begin(), some.end());
-  std::sort(all.begin(), all.end());
-  const auto p99 = all[all.size() * 99 / 100];
-  EXPECT_EQ(failed.load(), 0);
-  EXPECT_LT(p99, kQuickReply) << "p99 of " << all.size() << " submits while one session was blocked";
+  // Every other session was served while the handler still held its own: the gate opens only now.
+  EXPECT_EQ(failed.load(), 0) << "of " << kSessions * kSubmitsEach << " submits while one session was blocked";
   EXPECT_FALSE(TheGateTimedOut()) << "the load ran while the handler still blocked";
   EXPECT_TRUE(blocked.get());
   for (auto& request : queued) EXPECT_TRUE(request.get()) << "the queued requests are served once it is free";

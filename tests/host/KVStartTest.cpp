@@ -443,5 +443,24 @@ TEST_F(KVStart, ExecuteStopsOnSIGTERMUnderLoad) {
   EXPECT_EQ(gServerController, nullptr);
 }
 
+TEST(KVStartCommandLine, HelpListsEverySwitchWithItsDefaultAndStartsNothing) {
+  std::string program = "program";
+  std::string help = "--help";
+  std::vector<char*> argv{program.data(), help.data()};
+  EXPECT_TRUE(TKVStart::ParseCommandLine(2, argv.data()).Help);
+  TConsoleCapture console;
+  EXPECT_EQ(TKVStart::Execute(2, argv.data(), "  --own  the program's own\n"), 0);
+  const std::string text = console.Text();
+  EXPECT_TRUE(text.starts_with("Usage: program [switch ...]\n  --own  the program's own\n")) << text;
+  for (const char* name : {"--port N", "--ssl-port N", "--threads N", "--workers N", "--max-connections N",
+                           "--max-connections-per-address N", "--body-memory N", "--max-sessions N",
+                           "--session-starts-per-second N", "--session-timeout N", "--tls-cert FILE",
+                           "--tls-key FILE", "--help"})
+    EXPECT_NE(text.find(std::string("  ") + name + " "), std::string::npos) << name;
+  EXPECT_NE(text.find("(0 to 65535; default: the controller's Port)"), std::string::npos) << text;
+  EXPECT_NE(text.find("else 10000)"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Listening"), std::string::npos) << "nothing was started";
+}
+
 }  // namespace
 }  // namespace korvella::test

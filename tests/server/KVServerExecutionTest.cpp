@@ -236,7 +236,7 @@ TEST_F(ExecutionTest, AStartShowsTheMainFormReadFromItsResourceAndThenTakesTheBr
   const std::string id = start.Cookie("KV_CustomTrackID");
   TKVApplication* session = Session(id);
   ASSERT_NE(session, nullptr);
-  EXPECT_TRUE(start.Body().starts_with("<HTML><HEAD><TITLE></TITLE>"));
+  EXPECT_TRUE(start.Body().starts_with("<HTML><HEAD><meta charset=\"utf-8\"><TITLE></TITLE>"));
   EXPECT_EQ(start.Cookie(SessionCookieName()), id + "_0");
   // A request never names the session's tag: it is a random name of the session's own.
   EXPECT_EQ(session->TaggedSessionName().size(), 28u);

@@ -128,29 +128,29 @@ struct TURLCase {
 TEST_F(KVServerFiles, EveryKindOfURLGetsItsReply) {
   const std::string version = std::string(KVRuntimeVersion);
   const TURLCase cases[] = {
-      {"versioned script", "/$/js/KVCommon.js_11.0.64", 200, "application/x-javascript", nullptr},
-      {"script of another name", "/$/JS/KVAjax.js_11.0.64", 200, "application/x-javascript", nullptr},
+      {"versioned script", "/$/js/KVCommon.js_11.0.64", 200, "application/x-javascript; charset=utf-8", nullptr},
+      {"script of another name", "/$/JS/KVAjax.js_11.0.64", 200, "application/x-javascript; charset=utf-8", nullptr},
       {"script without its version", "/$/js/KVCommon.js", 500, nullptr, nullptr},
       {"unknown script", "/$/js/KVNothing.js_11.0.64", 500, nullptr, nullptr},
       {"image by its name", "/$/gfx/Tp.gif", 200, "image/gif", nullptr},
       {"image without extension", "/$/gfx/LogoKorvella", 200, "image/gif", nullptr},
       {"unknown image", "/$/gfx/Nothing.gif", 500, nullptr, nullptr},
       {"unknown style", "/$/css/Nothing.css", 500, nullptr, nullptr},
-      {"built-in favicon", "/favicon.ico", 200, nullptr, nullptr},
-      {"files command", "/$/files/any/notes.txt", 200, "text/plain", "notes"},
-      {"files command, sub-folder", "/$/files/any/deep/inner.txt", 200, "text/plain", "inner"},
+      {"built-in favicon", "/favicon.ico", 200, "image/x-icon", nullptr},
+      {"files command", "/$/files/any/notes.txt", 200, "text/plain; charset=utf-8", "notes"},
+      {"files command, sub-folder", "/$/files/any/deep/inner.txt", 200, "text/plain; charset=utf-8", "inner"},
       {"files command, missing", "/$/files/any/none.txt", 404, nullptr, nullptr},
-      {"files without cache", "/$/filesnc/any/notes.txt", 200, "text/plain", "notes"},
-      {"files by path", "/notes.txt", 200, "text/plain", "notes"},
-      {"files by path, elsewhere", "/some/where/notes.txt", 200, "text/plain", "notes"},
+      {"files without cache", "/$/filesnc/any/notes.txt", 200, "text/plain; charset=utf-8", "notes"},
+      {"files by path", "/notes.txt", 200, "text/plain; charset=utf-8", "notes"},
+      {"files by path, elsewhere", "/some/where/notes.txt", 200, "text/plain; charset=utf-8", "notes"},
       {"cache image", "/$/cache/JPGA1B2C3.tmp", 200, "image/jpeg", "jpeg"},
       {"cache, missing", "/$/cache/JPGZZZZZZ.tmp", 404, nullptr, nullptr},
       {"cache, render stream file", "/$/cache/temp/SWKA1B2C3", 404, nullptr, nullptr},
       {"cache, waiting upload", "/$/cache/MIMEA1B2C3", 404, nullptr, nullptr},
       {"static image", "/pic.png", 200, "image/png", "png"},
-      {"static style", "/style.css", 200, "text/css", "css"},
+      {"static style", "/style.css", 200, "text/css; charset=utf-8", "css"},
       {"static, missing", "/none.png", 404, nullptr, nullptr},
-      {"content page", "/page.html", 200, "text/html", "<p>page</p>"},
+      {"content page", "/page.html", 200, "text/html; charset=utf-8", "<p>page</p>"},
       {"content, # name", "/%23Tmplt.page.html", 404, nullptr, nullptr},
       {"content, missing", "/none.html", 404, nullptr, nullptr},
   };
@@ -166,6 +166,11 @@ TEST_F(KVServerFiles, EveryKindOfURLGetsItsReply) {
     }
   }
   EXPECT_EQ(Get("/$/js/KVCommon.js_" + version).Body(), Embedded("js/KVCommon.js"));
+  // A versioned script never changes under its name: kept a year; what has no version is not.
+  const TExchange script = Get("/$/js/KVCommon.js_" + version);
+  EXPECT_EQ(script.Header("Cache-Control"), "public, max-age=31536000, immutable");
+  EXPECT_EQ(script.Header("Expires"), TKVServer::DateTimeToInternetStr(kNow + 365, true));
+  EXPECT_NE(Get("/$/gfx/Tp.gif").Header("Cache-Control"), "public, max-age=31536000, immutable");
   EXPECT_EQ(Get("/$/gfx/Tp.gif").Body(), Embedded("gfx/Tp.gif"));
   EXPECT_EQ(Get("/favicon.ico").Body(), Embedded("favicon.ico"));
 }
@@ -308,6 +313,43 @@ TEST_F(KVServerFiles, AFolderIsSentOnToItsIndexPageAtAnAddressOfThisSite) {
   }
 }
 
+// Text goes out declared as UTF-8, the framework's text, unless the application names another character set.
+TEST_F(KVServerFiles, TextRepliesDeclareTheirCharacterSet) {
+  EXPECT_EQ(Get("/style.css").Header("Content-Type"), "text/css; charset=utf-8");
+  EXPECT_EQ(Get("/pic.png").Header("Content-Type"), "image/png");
+  Controller->CharSet = "windows-1252";
+  EXPECT_EQ(Get("/style.css").Header("Content-Type"), "text/css; charset=windows-1252");
+}
+
+// Content pages and static files are for anyone who asks (feed readers, crawlers, command-line clients): no session
+// is made for them and no browser is told apart. A browser's live session is handed to the content handler.
+TEST_F(KVServerFiles, ContentAndStaticFilesNeedNoSessionAndNoKnownBrowser) {
+  TKVApplication* handed = nullptr;
+  KVServerServices().ProcessContentFile = [&handed](TWebRequest&, const std::string& AFile, TKVApplication* ASession,
+                                                    std::unique_ptr<TStream>& VStream) {
+    if (!AFile.ends_with(".html")) return false;
+    handed = ASession;
+    VStream = std::make_unique<TStringStream>("processed");
+    return true;
+  };
+  for (const char* agent : {"curl/8.5.0", "Feedly/1.0 (+http://www.feedly.com/fetcher.html)", ""}) {
+    SCOPED_TRACE(agent);
+    for (const auto& [target, body] : {std::pair{"/page.html", "processed"}, std::pair{"/style.css", "css"}}) {
+      const TExchange x = Dispatch(*Server, BrowserRequest("GET", target, {}, {}, agent, "10.0.0.8"));
+      EXPECT_EQ(x.Status(), 200) << target;
+      EXPECT_EQ(x.Body(), body);
+      EXPECT_EQ(x.Header("Set-Cookie"), "") << "no session was started";
+    }
+    EXPECT_EQ(handed, nullptr);
+  }
+  EXPECT_EQ(GSessions->Count(), 0);
+  TKVApplication* live = LiveSession();
+  EXPECT_EQ(Get("/page.html", {{"Cookie", "KV_CustomTrackID=" + live->AppID()}}).Body(),
+            "processed");
+  EXPECT_EQ(handed, live);
+  KVServerServices().ProcessContentFile = nullptr;
+}
+
 TEST_F(KVServerFiles, TheContentHandlerAnswersForItsExtension) {
   KVServerServices().ProcessContentFile = [](TWebRequest&, const std::string& AFile, TKVApplication*,
                                              std::unique_ptr<TStream>& VStream) {
@@ -325,6 +367,11 @@ TEST_F(KVServerFiles, TheContentHandlerAnswersForItsExtension) {
 
 TEST_F(KVServerFiles, TheRegistryKnowsEachFileOnceAndRefusesWhatNoModuleHolds) {
   EXPECT_THROW(TKVServer::AddInternalFile("KV_JS_NOTHING", "/js/Nothing.js"), EKVException);
+  // The resource is found by its name; a URL path that names an embedded file finds nothing by itself.
+  EXPECT_THROW(TKVServer::AddInternalFile("KV_JS_UNNAMED", "/js/KVCommon.js"), EKVException);
+  EXPECT_EQ(TKVServer::ResourceAsStream("KV_GFX_LogoHolvex")->Size(),
+            static_cast<std::int64_t>(Embedded("gfx/HolvexLogo.gif").size()))
+      << "a name that is not the file's";
   TKVServer::AddInternalFile("kv_js_kvcommon", "/js/KVAjax.js");  // registered already: kept as it was
   EXPECT_EQ(TKVServer::ResourceAsStream("KV_JS_KVCommon")->Size(),
             static_cast<std::int64_t>(Embedded("js/KVCommon.js").size()));

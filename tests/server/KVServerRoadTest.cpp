@@ -369,7 +369,7 @@ TEST_F(KVServerRoad, APlainRequestIsSentToTheSecurePortWhenTheSettingSaysSo) {
 std::string SizeProbe(const std::string& AAction, const std::string& AID) {
   const TKVApplication* session = GSessions->LookUp(AID);
   const std::string token = session != nullptr ? session->ProofToken() : std::string();
-  return "<HTML><HEAD><TITLE></TITLE><meta http-equiv=\"cache-control\" content=\"no-cache\">\r\n"
+  return "<HTML><HEAD><meta charset=\"utf-8\"><TITLE></TITLE><meta http-equiv=\"cache-control\" content=\"no-cache\">\r\n"
          "<meta http-equiv=\"pragma\" content=\"no-cache\">\r\n<SCRIPT>\r\n"
          "var ie4 = (document.all)? true:false;\r\nvar ns6 = (document.getElementById)? true && !ie4:false;\r\n"
          "function Initialize() {\r\nvar lWidth;\r\nvar lHeight;\r\nif (ns6) {\r\n"

@@ -28,6 +28,8 @@ var GResizeScroll = true;
 
 // The pending size report, and the timer that gives up waiting for its answer.
 var kvSizeReportTimer = null;
+// The size the server was last told of on this page; null: the size the page was laid out for.
+var kvServerSize = null;
 var kvSizeReportGuard = null;
 
 // --- Geometry ---------------------------------------------------------------------------------------------------
@@ -74,6 +76,7 @@ function InflateRect(ARect, ADWidth, ADHeight) {
 
 function InitRects(AWidth, AHeight) {
   if (KVCLForm) KVCLForm.KVRelease();
+  kvServerSize = null;
   var form = document.body;
   form.BorderWidthPixels = 0;
   form.Rect = new Rect(0, 0, AWidth, AHeight);
@@ -405,14 +408,18 @@ function KVCL_UpdateRects(ARect) {
   if (ns6 && typeof removeNS6SCDeadLock == "function") removeNS6SCDeadLock(this);
 }
 
-// The size report waits until the window has kept its size for GOnResizetimeout milliseconds.
+// The size report waits until the window has kept its size for GOnResizetimeout milliseconds, and goes only when
+// that size is not the one the server laid the page out for or was told last: the passes of one resize may pass
+// through other sizes on their way back to it.
 function kvScheduleSizeReport(ARect) {
   var changed = ARect.Width != KVCLForm.Rect.Width || ARect.Height != KVCLForm.Rect.Height;
   if (changed && kvSizeReportTimer) {
     clearTimeout(kvSizeReportTimer);
     kvSizeReportTimer = null;
   }
-  if (changed && kvResizeFrame()) {
+  var known = kvServerSize || KVCLForm.OriginalRect;
+  var news = !known || ARect.Width != known.Width || ARect.Height != known.Height;
+  if (changed && news && kvResizeFrame()) {
     var width = ARect.Width;
     var height = ARect.Height;
     kvSizeReportTimer = setTimeout(function () {
@@ -545,6 +552,7 @@ function KVCL_SendNewSize(AWidth, AHeight) {
   var frame = kvResizeFrame();
   if (!frame || typeof GResizeURL == "undefined") return;
   GSubmitting = true;
+  kvServerSize = new Rect(0, 0, AWidth, AHeight);
   var url = GResizeURL + "&KV_width=" + encodeURIComponent(AWidth) + "&KV_height=" + encodeURIComponent(AHeight);
   if (!frame.kvLoadHooked) {
     frame.kvLoadHooked = true;

@@ -108,13 +108,15 @@ function ProcessElement(AElement, AForm) {
 }
 
 // Refused while the page is locked, a callback is processed or a submit is under way; a refused or declined submit
-// leaves neither the lock nor the processing mark behind.
+// leaves neither the lock nor the processing mark behind. Answers whether the page was submitted: a click that
+// submitted nothing (declined, or not valid) must not go on to the browser's own submit of the form, whose handler
+// would check and submit again.
 function SubmitClickConfirm(AName, AParam, AValidate, AConfirmation) {
   if (locked || window.eventProcessing || GSubmitting) return false;
   window.eventProcessing = true;
   if (AConfirmation && !window.confirm(AConfirmation)) {
     window.eventProcessing = false;
-    return true;
+    return false;
   }
   if (GActivateLock) ActivateLock();
   return SubmitClick(AName, AParam, AValidate);
@@ -123,8 +125,9 @@ function SubmitClickConfirm(AName, AParam, AValidate, AConfirmation) {
 function SubmitClick(AName, AParam, AValidate) {
   if (GSubmitting) return false;
   GSubmitting = true;
+  var submitted = false;
   try {
-    kvSubmit(AName, AParam, AValidate);
+    submitted = kvSubmit(AName, AParam, AValidate);
   } catch (e) {
     // The page stays usable; the error still reaches the browser.
     ReleaseLock();
@@ -133,7 +136,7 @@ function SubmitClick(AName, AParam, AValidate) {
     GSubmitting = false;
     window.eventProcessing = false;
   }
-  return true;
+  return submitted;
 }
 
 function kvSubmit(AName, AParam, AValidate) {
@@ -149,11 +152,12 @@ function kvSubmit(AName, AParam, AValidate) {
   for (i = 0; i < form.elements.length; i++) {
     LocateInputElement(form.elements[i].name, form, function (AElement) { ProcessElement(AElement, form); });
   }
-  if (AValidate && typeof Validate == "function" && !Validate()) return;
+  if (AValidate && typeof Validate == "function" && !Validate()) return false;
   kvFormField(form, "KV_Action").value = AName;
   kvFormField(form, "KV_ActionParam").value = AParam;
   if (typeof PreScript != "undefined" && PreScript) PreProgressScript();
   form.submit();
+  return true;
 }
 
 // Whether some element of the document other than AExcept carries the name or the id AName.

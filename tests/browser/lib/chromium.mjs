@@ -16,9 +16,10 @@ const kFlags = [
   '--disable-sync',
 ];
 
-// Guards against a hung page or test, not measures of speed.
-export const kStepTimeoutMs = 10_000;
-export const kTestTimeoutMs = 40_000;
+// Guards against a hung page or test, not measures of speed: far above what a step or a test takes on a busy
+// two-core machine running the other suites beside these.
+export const kStepTimeoutMs = 30_000;
+export const kTestTimeoutMs = 150_000;
 
 export function baseURL() {
   const url = process.env.KORVELLA_URL;

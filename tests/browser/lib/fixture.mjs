@@ -235,3 +235,19 @@ export async function waitInPage(page, condition, argument, what = 'the page to 
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
 }
+
+// Stops the page's fake clock AHEAD milliseconds after the time the page shows now, running every timer due until
+// then (the page's start-up ones, say). The clock runs on its own until stopped, however long loading took, so the
+// moment is taken from the page rather than from the time the clock was installed at; answers that moment.
+export async function pauseClock(page, ahead) {
+  for (;;) {
+    const now = await page.evaluate(() => Date.now());
+    try {
+      await page.clock.pauseAt(now + ahead);
+      return now + ahead;
+    } catch (error) {
+      // The clock went past the moment between reading and stopping it (a very busy machine): read it again.
+      if (!/to the past/.test(error.message)) throw error;
+    }
+  }
+}

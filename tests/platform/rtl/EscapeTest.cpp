@@ -130,6 +130,21 @@ TEST(EscapeXMLTest, InvalidUtf8BecomesReplacementCharacter) {
   });
 }
 
+TEST(ValidUTF8Test, ReplacesOnlyInvalidSequences) {
+  const std::string R = "\xEF\xBF\xBD";
+  const std::string text = "Caf\xC3\xA9 \xE2\x80\x93 \xE6\x97\xA5 \xF0\x9F\x98\x80 <&>\x01\t";
+  ExpectTable(ValidUTF8, {
+      {text, text},                                    // valid text, markup and controls, goes unchanged
+      {"a\x80z", "a" + R + "z"},
+      {"a\xC3", "a" + R},
+      {"\xC0\xAF", R + R},
+      {"\xED\xA0\x80", R + R + R},
+      {"\xE2\x82<", R + "<"},
+  });
+  EXPECT_TRUE(IsValidUTF8(text));
+  EXPECT_FALSE(IsValidUTF8("a\xC3"));
+}
+
 TEST(EscapeXMLTest, FilterKeepsMarkupCharactersAndDropsWhatXMLForbids) {
   EXPECT_EQ(FilterXMLText(std::string("a<&>\"'\x01\tb\xff", 11)), "a<&>\"'\tb\xEF\xBF\xBD");
 }

@@ -113,6 +113,21 @@ TEST(ResourceRegistryTest, RegisteringAgainReplacesAndFirstOfCaseTwinsWins) {
   EXPECT_TRUE(ResourceNames("replaced").empty());
 }
 
+TEST(ResourceRegistryTest, AResourceNameLeadsToItsFileAndOutlivesANewRegistration) {
+  static const TResourceBlob blobs[] = {{"js/Main.js", "main"}, {"gfx/Logo.gif", "logo"}};
+  RegisterResourceModule("named", blobs);
+  NameResource("named", "KV_JS_MAIN", "js/main.js");
+  NameResource("named", "KV_GFX_Nowhere", "gfx/missing.gif");
+  ASSERT_NE(FindResource("named", "kv_js_main"), nullptr);
+  EXPECT_EQ(FindResource("named", "kv_js_main")->Data, "main");
+  EXPECT_EQ(FindResource("named", "KV_GFX_NOWHERE"), nullptr) << "a name of a file that is not there finds nothing";
+  EXPECT_EQ(FindResource("other", "KV_JS_MAIN"), nullptr) << "names belong to their module";
+  NameResource("named", "KV_JS_MAIN", "gfx/Logo.gif");
+  RegisterResourceModule("named", blobs);
+  ASSERT_NE(FindResource("named", "KV_JS_MAIN"), nullptr);
+  EXPECT_EQ(FindResource("named", "KV_JS_MAIN")->Data, "logo");
+}
+
 TEST(ResourceRegistryTest, LookupsRunWhileModulesRegister) {
   static const TResourceBlob blobs[] = {{"x.js", "x"}};
   RegisterResourceModule("steady", blobs);

@@ -177,7 +177,7 @@ class ResponseHeaders : public FixedZone {
 
 TEST_F(ResponseHeaders, ADefaultReplyCarriesOnlyItsContentType) {
   Response.SetContentLength(12345);
-  EXPECT_EQ(Response.BuildHeaders(), (THTTPHeaders{{"Content-Type", "text/html"}}));
+  EXPECT_EQ(Response.BuildHeaders(), (THTTPHeaders{{"Content-Type", "text/html; charset=utf-8"}}));
   EXPECT_EQ(Response.StatusCode, 200);
   EXPECT_EQ(Response.ReasonPhrase(), "OK");
 }
@@ -202,7 +202,7 @@ TEST_F(ResponseHeaders, EveryPropertyCustomHeaderAndCookieInOrder) {
 
   const THTTPHeaders Expected{
       {"Location", "/next"},
-      {"Content-Type", "text/html"},
+      {"Content-Type", "text/html; charset=utf-8"},
       {"Content-Encoding", "gzip"},
       {"WWW-Authenticate", "Basic realm=\"My\\\"App\""},
       // local times two hours east become universal time
@@ -224,6 +224,30 @@ TEST_F(ResponseHeaders, ACustomHeaderReplacesThePropertyOfTheSameName) {
   Response.CustomHeaders.Add("Content-type=text/plain");
   EXPECT_EQ(Response.BuildHeaders(), (THTTPHeaders{{"expires", "Thu, 01 Jan 1970 00:00:00 GMT"},
                                                    {"Content-type", "text/plain"}}));
+}
+
+// Text goes out declared in its character set; a type that names one, or that is not text, goes as it is.
+TEST_F(ResponseHeaders, ATextTypeDeclaresItsCharacterSet) {
+  const struct {
+    const char* ContentType;
+    const char* CharSet;
+    const char* Sent;
+  } Cases[] = {
+      {"text/plain", "utf-8", "text/plain; charset=utf-8"},
+      {"application/x-javascript", "utf-8", "application/x-javascript; charset=utf-8"},
+      {"application/rss+xml", "utf-8", "application/rss+xml; charset=utf-8"},
+      {"text/html; CHARSET=ISO-8859-1", "utf-8", "text/html; CHARSET=ISO-8859-1"},
+      {"text/html", "windows-1252", "text/html; charset=windows-1252"},
+      {"text/html", "", "text/html"},
+      {"image/gif", "utf-8", "image/gif"},
+      {"application/octet-stream", "utf-8", "application/octet-stream"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.ContentType);
+    Response.ContentType = Case.ContentType;
+    Response.CharSet = Case.CharSet;
+    EXPECT_EQ(Response.BuildHeaders(), (THTTPHeaders{{"Content-Type", Case.Sent}}));
+  }
 }
 
 TEST_F(ResponseHeaders, FramingHeadersAreLeftToTheHost) {
