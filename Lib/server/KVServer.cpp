@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <cstdio>
+#include <cstdint>
 #include <system_error>
 #include <utility>
 
@@ -26,6 +28,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/web/WebRequest.h"
 
 namespace korvella {
 
@@ -72,6 +75,7 @@ constexpr std::int64_t kIndexRecheckMs = 1000;  // how long the answer about "in
 constexpr std::string_view kFaviconFile = "favicon.ico";
 constexpr std::string_view kFaviconResource = "KV_FAVICON";
 constexpr std::string_view kErrorTemplate = "Error";
+constexpr int kTooLargeStatus = 413;
 constexpr std::string_view kTimeoutTemplate = "SESSIONTIMEOUT";
 constexpr std::string_view kSecureStopMarker = "_s_.";
 constexpr std::string_view kLogTimeFormat = "dd mmm yyyy hh:nn:ss ";
@@ -219,10 +223,6 @@ bool Contains(std::string_view AText, std::string_view ASub) { return AText.find
 
 std::string WithoutBlanks(std::string_view AText) { return KVStringReplace(AText, " ", ""); }
 
-std::string CookieValue(TWebRequest& ARequest, std::string_view AName) {
-  return ARequest.CookieFields().Values(AName);
-}
-
 // Deletes the character before the first occurrence of AID together with AID.
 void CutSessionSegment(std::string& APath, const std::string& AID) {
   if (AID.empty()) return;
@@ -309,6 +309,7 @@ void WriteSessionTimeout(TWebRequest& ARequest, TWebResponse& AResponse, bool AC
   const std::string page = MessagePage(ARequest, kTimeoutTemplate, nullptr, {});
   // A callback's script parses the reply as XML: the page travels as character data of the "html" element.
   AResponse.Content = ACallBack ? CallbackPageReply(page) : page;
+  if (ACallBack) AResponse.ContentType = std::string(CallbackContentType);
   ClearContentStream(AResponse);
   AResponse.SetCustomHeader(kPragma, kNoCache);
 }
@@ -428,6 +429,7 @@ class TRequestRoad {
   void WriteErrorPage(const Exception& AException);
   void MapInvalidSession();
   void MapOtherException(Exception& AException);
+  void WriteRequestTooLarge(const Exception& AException);
   void Tail();
 
   // The authentication check; with ARemove a failing session leaves the registry and is freed.
@@ -435,6 +437,7 @@ class TRequestRoad {
   bool ActiveFormRequiresAuth(TKVApplication& ASession);
   bool IsSecureRequest();
   void TerminateCookieSession();
+  void KeepSessionOfUnprovenStart();
   // The session a raw responder, a static file or a content file works with: the live session of the
   // "KV_CustomTrackID" cookie, locked for this step, or one made for this request only.
   TKVApplication* LocateOrCreate(TKVSessionLock& VLock, TOwnedSession& VOwned);
@@ -521,6 +524,8 @@ TGo TRequestRoad::Route() {
     WriteErrorPage(E);
   } catch (const EInvalidSession&) {
     MapInvalidSession();
+  } catch (const EWebRequestError& E) {
+    WriteRequestTooLarge(E);
   } catch (Exception& E) {
     MapOtherException(E);
   } catch (...) {
@@ -552,11 +557,11 @@ TGo TRequestRoad::NormalisePath() {
     FResponse.SendResponse();
     return TGo::Finish;
   }
-  if (FUserGiven && GSessions->LookUp(CookieValue(FRequest, CustomTrackIDCookie)) == nullptr) {
+  if (FUserGiven && GSessions->LookUp(RequestCookie(FRequest, CustomTrackIDCookie)) == nullptr) {
     FRequest.CookieFields().Clear();
     FUserGiven = false;
   }
-  const std::string cookieID = CookieValue(FRequest, CustomTrackIDCookie);
+  const std::string cookieID = RequestCookie(FRequest, CustomTrackIDCookie);
   if (Contains(LowerCase(FPath), kUploadPath) && FController.AllowMultipleSessionsPerUser)
     CutSessionSegment(FPath, cookieID);
   // A stop link carries the session id as its argument, followed by the address to go on to: cutting the id
@@ -619,7 +624,7 @@ void TRequestRoad::ServeFavicon() {
 // Starting again ends the browser's live session only when the request proves it comes from that session's page;
 // a start from anywhere else leaves it to its time-out.
 void TRequestRoad::TerminateCookieSession() {
-  const std::string id = CookieValue(FRequest, CustomTrackIDCookie);
+  const std::string id = RequestCookie(FRequest, CustomTrackIDCookie);
   if (id.empty() || !GSessions->ProofMatches(id, RequestProofToken(*FParams, FRequest))) return;
   SetCurrentSession(nullptr);
   GSessions->Terminate(id);
@@ -657,7 +662,7 @@ TGo TRequestRoad::RouteByPath() {
 
 TKVApplication* TRequestRoad::LocateOrCreate(TKVSessionLock& VLock, TOwnedSession& VOwned) {
   bool created = false;
-  TKVApplication* session = TKVServer::LocateOrCreateSession(created, VLock, CookieValue(FRequest, CustomTrackIDCookie),
+  TKVApplication* session = TKVServer::LocateOrCreateSession(created, VLock, RequestCookie(FRequest, CustomTrackIDCookie),
                                                              FRequest, FResponse, FPass, FUser, FClientAddress);
   if (created) VOwned.reset(session);
   return session;
@@ -751,6 +756,7 @@ void TRequestRoad::ReadSessionIDs() {
 // A start to a live session is a submit; a body posted to a session that is gone is a submit too, so that
 // the lookup reports the expired session.
 void TRequestRoad::ChooseStartOrSubmit() {
+  if (FCommand == cmdForcedStart) return KeepSessionOfUnprovenStart();
   if (FCommand != cmdStart && FCommand != cmdExec) return;
   if (GSessions->LookUp(FSessionID) == nullptr) {
     if (FRequest.Content().empty() || FRequest.URL() == "/" || FSessionID.empty() || FAppForm.Responder != nullptr)
@@ -759,6 +765,18 @@ void TRequestRoad::ChooseStartOrSubmit() {
       FCommand = cmdExec;
     return;
   }
+  FCommand = cmdExec;
+}
+
+// A forced start from a browser whose cookies name a live session, without that session's proof (a link or an
+// image of another site), shows the session's page: it neither replaces the session's cookies nor orphans it.
+void TRequestRoad::KeepSessionOfUnprovenStart() {
+  if (CookiesConflict(FRequest)) EConflictingCookiesException::Toss(RSConflictingCookies);
+  if (FController.AllowMultipleSessionsPerUser) return;
+  const std::string id = CookieSessionID(FRequest);
+  if (id.empty() || GSessions->LookUp(id) == nullptr) return;
+  if (GSessions->ProofMatches(id, RequestProofToken(*FParams, FRequest))) return;
+  FSessionID = id;
   FCommand = cmdExec;
 }
 
@@ -850,15 +868,20 @@ TGo TRequestRoad::RunStart() {
     SetAppCookies(session, FResponse);
     TKVServer::SendRedirect(startURL, FResponse);
   }
-  TKVServer::Log(FormatDateTime(kLogTimeFormat, Now()) + RSLogNewSession + session.AppID());
+  TKVServer::Log(FormatDateTime(kLogTimeFormat, Now()) + RSLogNewSession + TKVServer::LogTag(session.AppID()));
   return TGo::On;
 }
 
-// A new session only while the live sessions and this address's recent starts stay within their caps; otherwise
-// the busy reply.
+// A new session only while the live sessions (all of them and this address's) and this address's recent starts stay
+// within their caps; otherwise the busy reply.
 bool TRequestRoad::AdmitStart() {
   const int maxSessions = FController.MaxSessions;
   if (maxSessions > 0 && GSessions->Count() >= maxSessions) {
+    WriteBusy(kFullRetrySeconds);
+    return false;
+  }
+  const int perAddress = FController.MaxSessionsPerAddress;
+  if (perAddress > 0 && GSessions->CountFrom(FClientAddress) >= perAddress) {
     WriteBusy(kFullRetrySeconds);
     return false;
   }
@@ -888,7 +911,7 @@ TGo TRequestRoad::RunStop() {
   if (!Proven()) return Refuse();
   TKVApplication* session = FSession.Get();
   const std::string id = session->AppID();
-  TKVServer::Log(RSLogExplicitStop + id);
+  TKVServer::Log(RSLogExplicitStop + TKVServer::LogTag(id));
   if (!CheckAuthentication(session, true)) return TGo::Finish;
   AddExpiredSessionCookie(*session, FResponse);
   const std::string target = StopRedirectURL(FPath, FRequest.Host());
@@ -920,7 +943,7 @@ TGo TRequestRoad::RunExec() {
   // A link, an image or a form of another site, a bookmark, a reload, a tag's holder: the page as it stands. A
   // submit is a post of the page's form with its proof.
   if (FRequest.MethodType() != mtPost || !Proven()) {
-    TKVServer::ShowActiveForm(FSession, FRequest, FResponse);
+    TKVServer::ShowActiveForm(FSession, FRequest, FResponse, FBound);
     return TGo::On;
   }
   if (track == 0 && HTML40FormInterface(session->GetActiveForm()) != nullptr)
@@ -935,7 +958,7 @@ TGo TRequestRoad::RunExec() {
   }
   const std::string id = session->AppID();
   TKVServer::Exec(FSession, track, *FParams, FClientAddress, FRequest, FResponse, FCommand);
-  TKVServer::Log(RSLogExecute + id);
+  TKVServer::Log(RSLogExecute + TKVServer::LogTag(id));
   return TGo::On;
 }
 
@@ -960,7 +983,7 @@ TGo TRequestRoad::RunFiles() {
 TGo TRequestRoad::RunUpdate() {
   FCacheable = false;
   if (!Proven()) return Refuse();
-  TKVServer::Log(RSLogUpdateCommand + FSession->AppID());
+  TKVServer::Log(RSLogUpdateCommand + TKVServer::LogTag(FSession->AppID()));
   TKVServer::Exec(FSession, TrackNumber(FTrackID), *FParams, FClientAddress, FRequest, FResponse, cmdUpdate);
   return TGo::On;
 }
@@ -995,7 +1018,7 @@ TGo TRequestRoad::RunResize() {
 // A word that names no command. The word goes to the log only: the client's error page never repeats what the
 // client sent.
 void TRequestRoad::RunUnknown() {
-  TKVServer::Log(RSLogUnrecognizedCommand + FWord + ":" + FSessionID);
+  TKVServer::Log(RSLogUnrecognizedCommand + FWord + ":" + TKVServer::LogTag(FSessionID));
   throw EKVException(std::string(kUnrecognizedCommand));
 }
 
@@ -1027,6 +1050,14 @@ void TRequestRoad::WriteBusy(int ARetryAfterSeconds) {
 // Cookies refused, a browser or device the application cannot serve. The page goes out with status 200,
 // so it is kept out of caches: the browser must ask again once the user has fixed the cause.
 void TRequestRoad::WriteErrorPage(const Exception& AException) {
+  FResponse.Content = ServeError(FRequest, AException);
+  ClearContentStream(FResponse);
+  FCacheable = false;
+}
+
+// A request beyond the web layer's limits (too many fields): refused as too large, with the layer's own text.
+void TRequestRoad::WriteRequestTooLarge(const Exception& AException) {
+  FResponse.StatusCode = kTooLargeStatus;
   FResponse.Content = ServeError(FRequest, AException);
   ClearContentStream(FResponse);
   FCacheable = false;
@@ -1225,6 +1256,16 @@ void PostLog(std::string AText, int ACount) {
 }  // namespace
 
 void TKVServer::Log(const std::string& AText) { PostLog(AText, 0); }
+
+std::string TKVServer::LogTag(std::string_view ASessionID) {
+  if (ASessionID.empty()) return {};
+  // FNV-1a over the id, folded to 32 bits.
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char c : ASessionID) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  char text[10];
+  std::snprintf(text, sizeof(text), "#%08x", static_cast<unsigned>((hash >> 32) ^ hash));
+  return text;
+}
 
 // A count notification shows nothing without a receiver of counts: none is posted then.
 void TKVServer::LogBytes(int ACount) {
