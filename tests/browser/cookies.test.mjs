@@ -10,6 +10,8 @@ import { baseURL, kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
 import { kAppCookie, kSessionCookie, openMainPage, readMainPage } from './lib/demo.mjs';
 
 const kGuard = { timeout: kTestTimeoutMs };
+// The first test drives two browsers through six pages.
+const kLongGuard = { timeout: 2 * kTestTimeoutMs };
 const kConflictText = 'conflicting cookies';
 
 let browser;
@@ -50,7 +52,7 @@ function byPath(cookies) {
 }
 
 describe('another page of the same host', () => {
-  test('cannot make the user\'s browser work in its session', kGuard, async () => {
+  test('cannot make the user\'s browser work in its session', kLongGuard, async () => {
     const attacker = await browser.newContext();
     const user = await browser.newContext();
     try {
