@@ -1,6 +1,10 @@
 // The demonstration application's main form (see DemoMainForm.h).
 #include "demo/DemoMainForm.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "Lib/server/KVApplication.h"
 #include "demo/DemoAboutForm.h"
 #include "platform/rtl/SysUtils.h"
@@ -12,6 +16,9 @@ namespace {
 constexpr std::string_view kNoTasks = "No tasks yet.";
 constexpr std::string_view kNothingTyped = "Type a task first.";
 constexpr std::string_view kNothingToDo = "Nothing left to do.";
+constexpr std::string_view kListFull = "The list is full.";
+// The list lives in the session's memory: a client may not grow it without end.
+constexpr std::size_t kMaxTasks = 100;
 
 std::string Estimate(int AMinutes, const TKVTimeEdit& AEdit) {
   return FormatDuration(AMinutes, dfHours, AEdit.GetHoursPerDay(), AEdit.GetDaysPerWeek());
@@ -38,6 +45,10 @@ void TDemoMainForm::AddTask() {
     StatusLabel->SetCaption(std::string(kNothingTyped));
     return;
   }
+  if (FTasks.size() >= kMaxTasks) {
+    StatusLabel->SetCaption(std::string(kListFull));
+    return;
+  }
   FTasks.push_back({name, EstimateEdit->GetMinutes()});
   TaskEdit->Clear();
   StatusLabel->SetCaption("Added: " + name);
@@ -56,7 +67,8 @@ void TDemoMainForm::DoneButtonAsyncClick(TObject* /*Sender*/, TStringList* /*Par
 
 void TDemoMainForm::ShowTasks() {
   TStrings* lines = TaskList->GetLines();
-  int total = 0;
+  // Summed wide: a hundred estimates near the largest duration would overflow an int.
+  std::int64_t total = 0;
   lines->BeginUpdate();
   lines->Clear();
   for (std::size_t i = 0; i < FTasks.size(); ++i) {
@@ -69,7 +81,8 @@ void TDemoMainForm::ShowTasks() {
     return;
   }
   CountLabel->SetCaption(IntToStr(FTasks.size()) + (FTasks.size() == 1 ? " task, " : " tasks, ") +
-                         Estimate(total, *EstimateEdit) + " estimated");
+                         Estimate(static_cast<int>(std::min<std::int64_t>(total, INT_MAX)), *EstimateEdit) +
+                         " estimated");
 }
 
 void TDemoMainForm::AboutButtonClick(TObject* /*Sender*/) {

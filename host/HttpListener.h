@@ -35,7 +35,9 @@ struct THttpListenerOptions {
   std::uint32_t MaxHeaderBytes = 16 * 1024;       // request line + header fields; larger: 431
   // Open connections, all together and from one client address. A connection beyond either cap is answered 503
   // with Retry-After (on a plain port) and closed at once; those established keep being served. The total is
-  // kept below the process's open-file limit, with room left for the files the application opens.
+  // kept below the process's open-file limit, with room left for the files the application opens; the per-address
+  // cap is kept to a tenth of the total in force, so that one client cannot take every connection. An IPv6 client
+  // counts by its /64 network. Behind a reverse proxy every connection comes from its address: raise both there.
   int MaxConnections = 10'000;
   int MaxConnectionsPerAddress = 1'000;
   std::chrono::milliseconds ReadTimeout{30'000};  // to read a whole request once its first byte arrived: 408

@@ -43,6 +43,9 @@ using tcp = net::ip::tcp;
 namespace {
 
 constexpr std::size_t IdleReadChunk = 4096;
+constexpr std::size_t BodyReadChunk = 64 * 1024;
+// Body bytes the parser may leave unconsumed between two reads: at most a chunk line and a trailer section.
+constexpr std::size_t MaxPendingBodyBytes = MaxChunkLineBytes + MaxTrailerBytes + 4;
 // After a reply that closes the connection, what the client still sends is read and dropped for this long, so
 // that closing does not reset the connection before the client has read the reply (a 413 in mid-upload).
 constexpr std::chrono::seconds LingerTime{2};
@@ -52,6 +55,10 @@ constexpr std::chrono::milliseconds AcceptRetryDelay{50};
 constexpr int MaxAcceptsPerPass = 64;
 constexpr std::string_view ContinueReply = "HTTP/1.1 100 Continue\r\n\r\n";
 constexpr std::string_view HundredContinue = "100-continue";
+// Every reply, the listener's own included, tells browsers to take its Content-Type as it is: a reply must never be
+// run as a script or shown as a page because its bytes look like one.
+constexpr std::string_view NoSniffHeader = "X-Content-Type-Options";
+constexpr std::string_view NoSniff = "nosniff";
 // How soon a client refused for want of room (a connection or body memory) may ask again.
 constexpr std::string_view RetryAfterSeconds = "2";
 // What a refused connection may already have sent is read (and dropped) at most this many times before closing.
@@ -61,6 +68,10 @@ constexpr int RefusalReads = 4;
 constexpr std::uint64_t UncountedBodyBytes = 16 * 1024;
 // Descriptors kept out of the connection cap for the files, sessions and pipes of the application.
 constexpr long DescriptorReserve = 64;
+// One client address (or IPv6 /64 network) holds at most this share of the total connection cap, whatever the
+// per-address cap asked for, so that one client can never take every connection.
+constexpr int AddressShareDivisor = 10;
+constexpr std::size_t IPv6NetworkBytes = 8;
 
 // Methods handed to the handler; any other method is answered 501 without reading its body.
 constexpr http::verb ServedMethods[] = {http::verb::get,     http::verb::head,    http::verb::post, http::verb::put,
@@ -113,13 +124,14 @@ struct TState {
   // Set by Start before any thread runs and reset by the stop after every thread has ended.
   std::unique_ptr<TWorkerPool> Workers;
   int ConnectionCap = 0;
+  int AddressCap = 0;
 
   // Counts a new connection from Address, unless that would go beyond a cap; Leave undoes it.
   bool Admit(const std::string& Address) {
     std::lock_guard Guard(FCountMutex);
     if (FOpen >= ConnectionCap) return false;
     int& FromAddress = FPerAddress[Address];
-    if (FromAddress >= Options.MaxConnectionsPerAddress) return false;
+    if (FromAddress >= AddressCap) return false;
     ++FromAddress;
     ++FOpen;
     return true;
@@ -218,7 +230,8 @@ void MakeStatusPage(TBeastResponse& Response, unsigned Status) {
 void RefuseConnection(tcp::socket& Socket, bool Plain) {
   static const std::string BusyReply = std::string("HTTP/1.1 503 Service Unavailable\r\nRetry-After: ") +
                                        std::string(RetryAfterSeconds) +
-                                       "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 24\r\n"
+                                       "\r\nContent-Type: text/plain; charset=utf-8\r\n" + std::string(NoSniffHeader) +
+                                       ": " + std::string(NoSniff) + "\r\nContent-Length: 24\r\n"
                                        "Connection: close\r\n\r\n503 Service Unavailable\n";
   beast::error_code Ec;
   Socket.non_blocking(true, Ec);
@@ -240,10 +253,14 @@ int EffectiveConnectionCap(int Asked) {
   return static_cast<int>(std::min<long>(Asked, Room));
 }
 
-// Sets Content-Length from the body really sent, drops a body where the status allows none, and the
+// The per-address cap in force: the one asked for, but never more than a share of the total in force.
+int EffectiveAddressCap(int Asked, int Total) { return std::min(Asked, std::max(1, Total / AddressShareDivisor)); }
+
+// Sets Content-Length from the body really sent, drops a body where the status allows none, says "nosniff", and the
 // Connection semantics.
 void FinishPayload(TBeastResponse& Response, bool KeepAlive) {
   Response.erase(http::field::transfer_encoding);
+  Response.set(NoSniffHeader, NoSniff);
   const unsigned Code = Response.result_int();
   if (Code == 204 || Code == 304) {
     Response.body().SetData({});
@@ -436,10 +453,22 @@ class TConnection : public TConnectionHandle, public TWorkerPool::TJob {
                      });
   }
 
+  // Reads the body with reads of our own, like the head: between two reads the bytes the parser could not take yet
+  // (an incomplete chunk line or trailer section; all else it takes as it comes) are checked against their limits,
+  // so the read buffer never holds more than one read beyond them.
   void ReadBody() {
+    beast::error_code Ec;
+    ParseBuffered(Ec);
+    if (Ec) return OnReadFailed(Ec);
     if (FParser->is_done()) return OnRequest({});
-    http::async_read(Self().Stream(), FBuffer, *FParser,
-                     [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t) { Me->OnRequest(Ec); });
+    if (FBuffer.size() > MaxPendingBodyBytes || (FParser->chunked() && ChunkFramingTooLong(Buffered())))
+      return Reject(http::status::bad_request);
+    Self().Stream().async_read_some(FBuffer.prepare(BodyReadChunk),
+                                    [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t Size) {
+                                      if (Ec) return Me->OnReadFailed(Ec);
+                                      Me->FBuffer.commit(Size);
+                                      Me->ReadBody();
+                                    });
   }
 
   void OnReadFailed(const beast::error_code& Ec) {
@@ -664,6 +693,17 @@ void CheckOptions(const THttpListenerOptions& Options) {
 
 }  // namespace
 
+std::string ConnectionGroup(const std::string& Address) {
+  beast::error_code Ec;
+  const net::ip::address Parsed = net::ip::make_address(Address, Ec);
+  if (Ec || !Parsed.is_v6()) return Address;
+  const net::ip::address_v6 V6 = Parsed.to_v6();
+  if (V6.is_v4_mapped()) return net::ip::make_address_v4(net::ip::v4_mapped, V6).to_string();
+  net::ip::address_v6::bytes_type Bytes = V6.to_bytes();
+  std::fill(Bytes.begin() + IPv6NetworkBytes, Bytes.end(), 0);
+  return net::ip::address_v6(Bytes).to_string() + "/64";
+}
+
 struct THttpServer::TImpl {
   TImpl(THttpListenerOptions Options, TBeastHandler Handler)
       : State(std::make_shared<TState>(std::move(Options), std::move(Handler))) {}
@@ -753,8 +793,9 @@ void THttpServer::TImpl::StartConnection(tcp::socket Socket) {
   const tcp::endpoint Remote = Socket.remote_endpoint(Ec);
   if (Ec) return;  // reset before we got to it
   TConnectionInfo Info{Remote.address().to_string(), Remote.port(), BoundPort, Tls != nullptr};
-  if (!State->Admit(Info.RemoteAddr)) return RefuseConnection(Socket, Tls == nullptr);
-  TAdmission Admission(State, Info.RemoteAddr);
+  std::string Group = ConnectionGroup(Remote.address().to_string());
+  if (!State->Admit(Group)) return RefuseConnection(Socket, Tls == nullptr);
+  TAdmission Admission(State, std::move(Group));
   Socket.set_option(tcp::no_delay(true), Ec);
   try {
     if (Tls)
@@ -818,6 +859,7 @@ std::uint16_t THttpServer::Start() {
   CheckOptions(Options);
   State.Stopping = false;
   State.ConnectionCap = EffectiveConnectionCap(Options.MaxConnections);
+  State.AddressCap = EffectiveAddressCap(Options.MaxConnectionsPerAddress, State.ConnectionCap);
   try {
     if (!Options.CertFile.empty())
       FImpl->Tls = CreateServerTlsContext({Options.CertFile, Options.KeyFile, Options.PasswordCallback});

@@ -32,6 +32,11 @@ struct TConnectionInfo {
 // bare 500.
 using TBeastHandler = std::function<void(const TConnectionInfo&, TBeastRequest&, TBeastResponse&)>;
 
+// What a client address counts under for the per-address connection cap: the address itself; an IPv6 address by its
+// /64 network ("2001:db8::/64"), since one host commonly owns a whole such network; an IPv4-mapped address as its
+// IPv4 address.
+std::string ConnectionGroup(const std::string& Address);
+
 class THttpServer {
  public:
   THttpServer(THttpListenerOptions Options, TBeastHandler Handler);

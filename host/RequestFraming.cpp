@@ -29,6 +29,7 @@ struct TCodings {
   int Total = 0;
   int ChunkedCount = 0;
   bool LastIsChunked = false;
+  bool ChunkedHasParameters = false;
 };
 
 TCodings ReadCodings(const TBeastRequest::header_type& Request) {
@@ -38,11 +39,14 @@ TCodings ReadCodings(const TBeastRequest::header_type& Request) {
     std::string_view Rest = Field->value();
     for (;;) {
       const std::size_t Comma = Rest.find(',');
-      const std::string_view Element = TrimBlanks(Rest.substr(0, std::min(Comma, Rest.find(';'))));
+      const std::string_view Item = Rest.substr(0, Comma);
+      const std::size_t Semicolon = Item.find(';');
+      const std::string_view Element = TrimBlanks(Item.substr(0, Semicolon));
       if (!Element.empty()) {
         const bool IsChunked = boost::beast::iequals(Element, Chunked);
         ++Result.Total;
         Result.ChunkedCount += IsChunked;
+        Result.ChunkedHasParameters |= IsChunked && Semicolon != std::string_view::npos;
         Result.LastIsChunked = IsChunked;
       }
       if (Comma == std::string_view::npos) break;
@@ -58,7 +62,8 @@ http::status CheckTransferEncoding(const TBeastRequest::header_type& Request) {
   if (Request.version() < 11 || Request.find(http::field::content_length) != Request.end())
     return http::status::bad_request;
   const TCodings Codings = ReadCodings(Request);
-  if (!Codings.LastIsChunked || Codings.ChunkedCount != 1) return http::status::bad_request;
+  if (!Codings.LastIsChunked || Codings.ChunkedCount != 1 || Codings.ChunkedHasParameters)
+    return http::status::bad_request;
   return Codings.Total == 1 ? http::status::ok : http::status::not_implemented;
 }
 
@@ -113,6 +118,15 @@ bool HasFoldedHeaderLine(std::string_view HeadBytes) {
   for (std::size_t At = Head.find('\n'); At != std::string_view::npos; At = Head.find('\n', At + 1))
     if (At + 1 < Head.size() && Blanks.find(Head[At + 1]) != std::string_view::npos) return true;
   return false;
+}
+
+bool ChunkFramingTooLong(std::string_view Pending) {
+  // What follows the data of the chunk before; the parser takes it together with the next chunk line.
+  if (Pending.starts_with(LineEnd)) Pending.remove_prefix(LineEnd.size());
+  const std::size_t LineLength = Pending.find(LineEnd);
+  if (LineLength == std::string_view::npos) return Pending.size() > MaxChunkLineBytes;
+  // A whole line the parser did not take is the last chunk's: the trailer section follows it.
+  return LineLength > MaxChunkLineBytes || Pending.size() - LineLength - LineEnd.size() > MaxTrailerBytes;
 }
 
 }  // namespace korvella

@@ -54,8 +54,12 @@ constexpr std::array kFragmentKinds{
 };
 
 // A value from the request, written so that it shows as the text it is and no later pass reads it as a tag.
+// A query or cookie value loses its control characters first: a NUL would end the page for the code that writes it
+// on, and none belongs in text shown on a page.
 void WriteRequestValue(TStringStream& AOutput, const std::string& AValue) {
-  AOutput.WriteString(KVStringReplace(EscapeHTMLText(AValue), "{", "&#123;"));
+  std::string text = AValue;
+  std::erase_if(text, [](char C) { return static_cast<unsigned char>(C) < 0x20 || C == 0x7F; });
+  AOutput.WriteString(KVStringReplace(EscapeHTMLText(text), "{", "&#123;"));
 }
 
 }  // namespace

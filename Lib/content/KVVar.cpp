@@ -6,12 +6,31 @@
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVUtils.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Escape.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella {
 
 namespace {
+
 constexpr std::string_view kExecMarker = "/$";
+
+// A path with each segment percent-encoded: a blank, a quote or an apostrophe in a file or folder name can neither
+// break the link nor end the attribute it is written into.
+std::string EncodedPath(const std::string& APath) {
+  std::string result;
+  result.reserve(APath.size());
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t slash = APath.find('/', start);
+    const std::size_t length = slash == std::string::npos ? std::string::npos : slash - start;
+    result += EscapeURLComponent(std::string_view(APath).substr(start, length));
+    if (slash == std::string::npos) return result;
+    result += '/';
+    start = slash + 1;
+  }
+}
+
 }  // namespace
 
 TKVSearchRec TKVSearchRec::FromEntry(const TFileEntry& AEntry) {
@@ -51,7 +70,7 @@ std::string KVContentURL(const std::string& ARoot, const std::string& APath, con
   std::string url = APath;
   const std::size_t root = url.find(ARoot);
   if (root != std::string::npos && !ARoot.empty()) url.erase(root, ARoot.size() - 1);
-  url = KVStringReplace(url + AName, "\\", "/");
+  url = EncodedPath(KVStringReplace(url + AName, "\\", "/"));
   TKVApplication* session = GGetWebApplicationThreadVar ? GGetWebApplicationThreadVar() : nullptr;
   if (GAppType == atISAPI && session != nullptr) url = KVStringReplace(session->AppURLBase + url, kExecMarker, "");
   return url;

@@ -5,6 +5,7 @@
 
 #include "Lib/core/KVException.h"
 #include "Lib/core/KVUtils.h"
+#include "platform/rtl/Escape.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella {
@@ -58,8 +59,10 @@ std::string TKVVarDir::GetTitle() {
   if (FileExists(folder + std::string(kIndexPage)))
     title = Trim(KVExtractTagContent(KVReadContentFile(folder + std::string(kIndexPage)), "title"));
   if (title.empty())
-    title = ReadStringFromIni(std::string(ConfigSection), std::string(kTitleKey), "", GetConfigFileName());
-  if (title.empty()) title = GetName();
+    title = EscapeHTMLText(ReadStringFromIni(std::string(ConfigSection), std::string(kTitleKey), "", GetConfigFileName()));
+  // A title is HTML text, as the index page's title element holds it: a configured title or a folder name is
+  // escaped to become one.
+  if (title.empty()) title = EscapeHTMLText(GetName());
   FTitle = title;
   return title;
 }

@@ -7,6 +7,7 @@
 #include "Lib/core/KVException.h"
 #include "Lib/core/KVUtils.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Escape.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella {
@@ -96,7 +97,8 @@ std::string TKVVarDoc::GetName() const { return KVStringReplace(ChangeFileExt(FR
 std::string TKVVarDoc::GetTitle() {
   if (!FTitle) {
     std::string title = KVExtractTagContent(KVReadContentFile(FileName()), "title");
-    FTitle = title.empty() ? GetName() : std::move(title);
+    // A title is HTML text, as the title element holds it: a file name is escaped to become one.
+    FTitle = title.empty() ? EscapeHTMLText(GetName()) : std::move(title);
   }
   return *FTitle;
 }

@@ -81,10 +81,27 @@ void TKVCustomEdit::SetPasswordPrompt(bool AValue) {
   FPasswordPrompt = AValue;
 }
 
+namespace {
+
+// AText cut after AMaxLength characters (whole UTF-8 sequences); AMaxLength 0 or less: no limit.
+std::string WithinMaxLength(const std::string& AText, int AMaxLength) {
+  if (AMaxLength <= 0 || AText.size() <= static_cast<std::size_t>(AMaxLength)) return AText;
+  int characters = 0;
+  for (std::size_t at = 0; at < AText.size(); ++at) {
+    const bool starts = (static_cast<unsigned char>(AText[at]) & 0xC0) != 0x80;
+    if (starts && characters++ == AMaxLength) return AText.substr(0, at);
+  }
+  return AText;
+}
+
+}  // namespace
+
 // ---- posted values and submits ----------------------------------------------------------------------------------------
 
-void TKVCustomEdit::SetValue(const std::string& AValue) {
+void TKVCustomEdit::SetValue(const std::string& APosted) {
   if (!TakesPostedValues()) return;
+  // The page's maxlength binds only browsers that keep to it: a longer post is cut to MaxLength characters.
+  const std::string AValue = WithinMaxLength(APosted, FMaxLength);
   if (IKVUpdateNotified* parent = UpdateNotifiedInterface(Parent())) parent->NotifyUpdate(this, AValue);
   if (AValue == getText()) return;
   SetText(AValue);

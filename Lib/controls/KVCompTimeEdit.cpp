@@ -168,7 +168,8 @@ void TKVTimeEdit::SetValue(const std::string& AValue) {
   // Shown as the edit showed it: the minutes it stands for are exactly those held.
   if (AValue == GetFormattedText()) return;
   const std::optional<int> minutes = ParseDuration(AValue, FHoursPerDay, FDaysPerWeek);
-  if (!minutes) throw EKVException(Format(RSInvalidTimeEditFormat, GetFriendlyName()));
+  // A negative duration is refused here as the page's own check refuses it.
+  if (!minutes || *minutes < 0) throw EKVException(Format(RSInvalidTimeEditFormat, GetFriendlyName()));
   FMinutes = *minutes;
 }
 

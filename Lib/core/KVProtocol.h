@@ -33,6 +33,10 @@ inline constexpr std::string_view ActionField = "KV_Action";
 // The browser window's size, posted by the size probe and the resize frame.
 inline constexpr std::string_view WidthField = "KV_width";
 inline constexpr std::string_view HeightField = "KV_height";
+// The media type of a callback's reply, which the page's script reads as an XML document.
+inline constexpr std::string_view CallbackContentType = "text/xml";
+// The widest and highest window a browser may report; a size outside 0 .. this counts as malformed.
+inline constexpr int LargestWindowSize = 65535;
 // The control (and its parameter) whose upload submits the page once more for its next file.
 inline constexpr std::string_view SubmitControlField = "KV_MainPageSubmitControl";
 inline constexpr std::string_view SubmitControlParamField = "KV_MainPageSubmitControlParam";

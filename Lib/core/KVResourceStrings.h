@@ -45,6 +45,7 @@ namespace korvella {
   X(RSSafari, "Safari") \
   X(RSUnrecognizable, "Unknown browser type.") \
   X(RSNoCookieSupport, "Your browser does not seem to support cookies or they are deactivated") \
+  X(RSConflictingCookies, "Your browser holds conflicting cookies for this site; please delete them and start again") \
   X(RSCantFindInternalFile, "Cannot find internal file: %s") \
   X(RSExecuteError, "Error %s while launching browser.") \
   X(RSKVVersion, "Korvella Version: %s") \

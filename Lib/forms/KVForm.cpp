@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "Lib/core/KVException.h"
 #include "Lib/core/KVGlobal.h"
@@ -24,6 +25,14 @@
 namespace korvella {
 
 namespace {
+
+// A window size the browser posted; a number outside 0 .. LargestWindowSize is as malformed as text that is none,
+// and ADefault stands.
+int PostedWindowSize(const std::string& AText, int ADefault) {
+  int value = 0;
+  if (!TryStrToInt(AText, value) || value < 0 || value > LargestWindowSize) return ADefault;
+  return value;
+}
 
 // ---- exact texts ------------------------------------------------------------------------------------------------
 
@@ -634,8 +643,8 @@ void TKVForm::ExecuteForm() {
   const std::string postedWidth = values.Values(WidthField);
   const std::string postedHeight = values.Values(HeightField);
   if (!postedWidth.empty() && !postedHeight.empty()) {
-    const int width = StrToIntDef(postedWidth, Width());
-    const int height = StrToIntDef(postedHeight, Height());
+    const int width = PostedWindowSize(postedWidth, Width());
+    const int height = PostedWindowSize(postedHeight, Height());
     SetBounds(0, 0, width, height);
     if (session != nullptr) session->SetFormSize(width, height);
     for (std::string_view field : {WidthField, HeightField}) {
@@ -699,9 +708,17 @@ bool TKVForm::DistributeValues(TStringList& AValues) {
   }
   // 2. Repeated fields become one comma-separated value: the first line of a name (in any case) that has a value
   //    gathers the values of the later ones. The first line of each name is kept in an index, so that a post of many
-  //    fields is not searched again for every field.
-  TStringList joined;
-  std::unordered_map<std::string, int> firstOfName;
+  //    fields is not searched again for every field, and values are appended to it in place: a post repeating one
+  //    name thousands of times costs its own length, not the square of it.
+  //    The joined line takes the name as the last of its lines spells it.
+  struct TJoined {
+    std::string Name;
+    std::string Value;  // the whole line when it has no name
+    bool Named = false;
+  };
+  std::vector<TJoined> joined;
+  joined.reserve(static_cast<std::size_t>(AValues.Count()));
+  std::unordered_map<std::string, std::size_t> firstOfName;
   for (int i = 0; i < AValues.Count(); ++i) {
     const std::string& line = AValues.StringRef(i);
     const std::size_t separator = line.find(AValues.NameValueSeparator);
@@ -709,21 +726,23 @@ bool TKVForm::DistributeValues(TStringList& AValues) {
     const std::string_view name = named ? std::string_view(line).substr(0, separator) : std::string_view();
     std::string key = UpperCase(name);
     if (const auto first = firstOfName.find(key); first != firstOfName.end()) {
-      const std::string& gathered = joined.StringRef(first->second);
-      const std::string_view sofar = std::string_view(gathered).substr(gathered.find('=') + 1);
-      if (!sofar.empty()) {
-        std::string merged;
-        merged.reserve(gathered.size() + line.size() + 1);
-        merged.append(name).append("=").append(sofar).append(",");
-        if (named) merged.append(line, separator + 1);
-        joined.Put(first->second, merged);
+      TJoined& gathered = joined[first->second];
+      if (!gathered.Value.empty()) {
+        gathered.Name.assign(name);
+        gathered.Value.append(",");
+        if (named) gathered.Value.append(line, separator + 1);
         continue;
       }
     }
-    const int at = joined.Add(line);
-    if (named) firstOfName.emplace(std::move(key), at);
+    if (named)
+      joined.push_back({std::string(name), line.substr(separator + 1), true});
+    else
+      joined.push_back({{}, line, false});
+    if (named) firstOfName.emplace(std::move(key), joined.size() - 1);
   }
-  AValues.Assign(&joined);
+  AValues.Clear();
+  for (const TJoined& entry : joined)
+    AValues.Add(entry.Named ? entry.Name + AValues.NameValueSeparator + entry.Value : entry.Value);
   // 3. The page's fields that name the form.
   for (std::string_view field : {FormNameField, kFormClassField}) {
     const int at = AValues.IndexOfName(field);

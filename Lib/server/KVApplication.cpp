@@ -24,6 +24,7 @@
 #include "Lib/server/KVCallBack.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
+#include "Lib/server/KVStartLimiter.h"
 #include "platform/rtl/Escape.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Streams.h"
@@ -824,6 +825,7 @@ void TKVSessions::AddSessionAndLock(TKVApplication* ASession) {
     FList.Add(ASession->AppID(), ASession);
     if (!tag.empty()) FTags.Add(tag, ASession);
     FCount.fetch_add(1, std::memory_order_relaxed);
+    ++FPerClient[TKVStartLimiter::ClientKey(ASession->RemoteAddress())];
   } catch (...) {
     ASession->Unlock();
     throw;
@@ -836,22 +838,39 @@ TKVApplication* TKVSessions::LookUp(std::string_view AID) {
   return FList.LookUp(AID);
 }
 
+namespace {
+
+// Whether the session has been idle for its time-out; read under its own lock.
+bool PastTimeOut(const TKVApplication& ASession, TDateTime ANow) {
+  return ASession.SessionTimeOut / kMinutesPerDay <= ANow - ASession.LastAccess();
+}
+
+// A session past its time-out is over, whether or not the sweep has come by yet: the lookups that hand a session
+// to a request let go of it and answer none. A session without time-out is left to the sweep.
+TKVApplication* UnlessExpired(TKVApplication* ALocked) {
+  if (ALocked == nullptr || ALocked->SessionTimeOut <= 0 || !PastTimeOut(*ALocked, Now())) return ALocked;
+  ALocked->Unlock();
+  return nullptr;
+}
+
+}  // namespace
+
 TKVApplication* TKVSessions::LookupAndLock(std::string_view AID, int ATimeoutMs) {
   if (AID.empty()) return nullptr;
   TDeadline deadline;
   if (ATimeoutMs > 0) deadline = TKVFlexLock::TClock::now() + std::chrono::milliseconds(ATimeoutMs);
-  return FindAndLock([this, AID] { return FList.LookUp(AID); }, deadline, 0, nullptr);
+  return UnlessExpired(FindAndLock([this, AID] { return FList.LookUp(AID); }, deadline, 0, nullptr));
 }
 
 TKVApplication* TKVSessions::LookupAndLockQueued(std::string_view AID, int AMaxWaiting, bool& VBusy) {
   VBusy = false;
   if (AID.empty()) return nullptr;
-  return FindAndLock([this, AID] { return FList.LookUp(AID); }, std::nullopt, AMaxWaiting, &VBusy);
+  return UnlessExpired(FindAndLock([this, AID] { return FList.LookUp(AID); }, std::nullopt, AMaxWaiting, &VBusy));
 }
 
 TKVApplication* TKVSessions::LookupByTaggedNameAndLock(std::string_view AName) {
   if (AName.empty()) return nullptr;
-  return FindAndLock([this, AName] { return FTags.Find(AName); }, std::nullopt, 0, nullptr);
+  return UnlessExpired(FindAndLock([this, AName] { return FTags.Find(AName); }, std::nullopt, 0, nullptr));
 }
 
 bool TKVSessions::ProofMatches(std::string_view AID, std::string_view AToken) {
@@ -910,7 +929,7 @@ void TKVSessions::RemoveExpiredSessions(std::vector<TKVApplication*>& AList) {
   for (TKVApplication* session : sessions) {
     // A session busy with a request is not idle; the next sweep looks again.
     if (!session->TryLock()) continue;
-    if (session->SessionTimeOut / kMinutesPerDay <= now - session->LastAccess()) {
+    if (PastTimeOut(*session, now)) {
       Unlist(session);
       AList.push_back(session);
     }
@@ -952,8 +971,19 @@ bool TKVSessions::Retag(TKVApplication* ASession, const std::string& AName) {
   return true;
 }
 
+int TKVSessions::CountFrom(std::string_view AClientAddress) {
+  const std::string key = TKVStartLimiter::ClientKey(AClientAddress);
+  std::lock_guard guard(FLock);
+  const auto found = FPerClient.find(key);
+  return found != FPerClient.end() ? found->second : 0;
+}
+
 void TKVSessions::Unlist(TKVApplication* ASession) {
-  if (FList.LookUpAndRemove(ASession->AppID()) == ASession) FCount.fetch_sub(1, std::memory_order_relaxed);
+  if (FList.LookUpAndRemove(ASession->AppID()) == ASession) {
+    FCount.fetch_sub(1, std::memory_order_relaxed);
+    const auto client = FPerClient.find(TKVStartLimiter::ClientKey(ASession->RemoteAddress()));
+    if (client != FPerClient.end() && --client->second <= 0) FPerClient.erase(client);
+  }
   if (FTags.Find(ASession->FTaggedSessionName) == ASession) FTags.Remove(ASession->FTaggedSessionName);
 }
 

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Lib/core/KVException.h"
@@ -418,6 +419,8 @@ class TKVSessions {
   bool IsValidSession(const TKVApplication* ASession);
   // The number of registered sessions; without taking the registry lock.
   int Count() const noexcept { return FCount.load(std::memory_order_relaxed); }
+  // The number of registered sessions started from the client address (an IPv6 client by its /64 network).
+  int CountFrom(std::string_view AClientAddress);
 
   // Takes the registry lock and returns every registered session; UnLockList releases it. Pairs, on one thread.
   const std::vector<TKVApplication*>& LockList();
@@ -453,6 +456,8 @@ class TKVSessions {
   std::atomic<int> FCount{0};
   // The tagged names of the registered sessions, each naming one session.
   TKVNameIndex<TKVApplication*> FTags;
+  // Registered sessions per client key (TKVStartLimiter::ClientKey of the session's address).
+  std::unordered_map<std::string, int> FPerClient;
   std::vector<TKVApplication*> FSnapshot;
 };
 

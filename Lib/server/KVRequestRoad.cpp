@@ -2,6 +2,8 @@
 // mapping of failures to replies and the caching headers of every reply.
 #include <algorithm>
 
+#include "platform/web/WebRequest.h"
+
 #include "Lib/server/KVRequestRoad.h"
 
 #include "Lib/core/KVGlobal.h"
@@ -33,6 +35,7 @@ constexpr std::string_view kExpires = "Expires";
 constexpr std::string_view kLastModified = "Last-Modified";
 // What the client is told of a word that names no command (the word itself goes to the log only).
 constexpr std::string_view kUnrecognizedCommand = "Unrecognized Command";
+constexpr int kTooLargeStatus = 413;
 
 // How the id reading treats each command.
 TKVIdCommand IdCommandOf(TCmdCondition ACommand) {
@@ -115,6 +118,8 @@ TGo TRequestRoad::Route() {
     WriteErrorPage(E);
   } catch (const EInvalidSession&) {
     MapInvalidSession();
+  } catch (const EWebRequestError& E) {
+    WriteRequestTooLarge(E);
   } catch (Exception& E) {
     MapOtherException(E);
   } catch (...) {
@@ -157,6 +162,7 @@ void TRequestRoad::ReadSessionIDs() {
 // A start to a live session is a submit; a body posted to a session that is gone is a submit too, so that
 // the lookup reports the expired session.
 void TRequestRoad::ChooseStartOrSubmit() {
+  if (FCommand == cmdForcedStart) return KeepSessionOfUnprovenStart();
   if (FCommand != cmdStart && FCommand != cmdExec) return;
   if (GSessions->LookUp(FSessionID) == nullptr) {
     if (FRequest.Content().empty() || FRequest.URL() == "/" || FSessionID.empty() || FAppForm.Responder != nullptr)
@@ -165,6 +171,18 @@ void TRequestRoad::ChooseStartOrSubmit() {
       FCommand = cmdExec;
     return;
   }
+  FCommand = cmdExec;
+}
+
+// A forced start from a browser whose cookies name a live session, without that session's proof (a link or an
+// image of another site), shows the session's page: it neither replaces the session's cookies nor orphans it.
+void TRequestRoad::KeepSessionOfUnprovenStart() {
+  if (CookiesConflict(FRequest)) EConflictingCookiesException::Toss(RSConflictingCookies);
+  if (FController.AllowMultipleSessionsPerUser) return;
+  const std::string id = CookieSessionID(FRequest);
+  if (id.empty() || GSessions->LookUp(id) == nullptr) return;
+  if (GSessions->ProofMatches(id, RequestProofToken(*FParams, FRequest))) return;
+  FSessionID = id;
   FCommand = cmdExec;
 }
 
@@ -229,7 +247,7 @@ TGo TRequestRoad::RunCommand() {
 // A word that names no command. The word goes to the log only: the client's error page never repeats what the
 // client sent.
 void TRequestRoad::RunUnknown() {
-  TKVServer::Log(RSLogUnrecognizedCommand + FWord + ":" + FSessionID);
+  TKVServer::Log(RSLogUnrecognizedCommand + FWord + ":" + TKVServer::LogTag(FSessionID));
   throw EKVException(std::string(kUnrecognizedCommand));
 }
 
@@ -261,6 +279,14 @@ void TRequestRoad::WriteBusy(int ARetryAfterSeconds) {
 // Cookies refused, a browser or device the application cannot serve. The page goes out with status 200,
 // so it is kept out of caches: the browser must ask again once the user has fixed the cause.
 void TRequestRoad::WriteErrorPage(const Exception& AException) {
+  FResponse.Content = ServeError(FRequest, AException);
+  ClearContentStream(FResponse);
+  FCacheable = false;
+}
+
+// A request beyond the web layer's limits (too many fields): refused as too large, with the layer's own text.
+void TRequestRoad::WriteRequestTooLarge(const Exception& AException) {
+  FResponse.StatusCode = kTooLargeStatus;
   FResponse.Content = ServeError(FRequest, AException);
   ClearContentStream(FResponse);
   FCacheable = false;

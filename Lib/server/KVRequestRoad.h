@@ -34,10 +34,6 @@ inline bool Contains(std::string_view AText, std::string_view ASub) {
   return AText.find(ASub) != std::string_view::npos;
 }
 
-inline std::string CookieValue(TWebRequest& ARequest, std::string_view AName) {
-  return ARequest.CookieFields().Values(AName);
-}
-
 // The text of AInput up to the first "/"; AInput keeps what follows it (all of it is taken when there is none).
 inline std::string TakeSegment(std::string& AInput) { return Fetch(AInput, "/"); }
 
@@ -91,6 +87,7 @@ class TRequestRoad {
   void WriteErrorPage(const Exception& AException);
   void MapInvalidSession();
   void MapOtherException(Exception& AException);
+  void WriteRequestTooLarge(const Exception& AException);
   void Tail();
 
   // The authentication check; with ARemove a failing session leaves the registry and is freed.
@@ -98,6 +95,7 @@ class TRequestRoad {
   bool ActiveFormRequiresAuth(TKVApplication& ASession);
   bool IsSecureRequest();
   void TerminateCookieSession();
+  void KeepSessionOfUnprovenStart();
   // The session a raw responder, a static file or a content file works with: the live session of the
   // "KV_CustomTrackID" cookie, locked for this step, or one made for this request only.
   TKVApplication* LocateOrCreate(TKVSessionLock& VLock, TOwnedSession& VOwned);

@@ -113,11 +113,11 @@ TGo TRequestRoad::NormalisePath() {
     FResponse.SendResponse();
     return TGo::Finish;
   }
-  if (FUserGiven && GSessions->LookUp(CookieValue(FRequest, CustomTrackIDCookie)) == nullptr) {
+  if (FUserGiven && GSessions->LookUp(RequestCookie(FRequest, CustomTrackIDCookie)) == nullptr) {
     FRequest.CookieFields().Clear();
     FUserGiven = false;
   }
-  const std::string cookieID = CookieValue(FRequest, CustomTrackIDCookie);
+  const std::string cookieID = RequestCookie(FRequest, CustomTrackIDCookie);
   if (Contains(LowerCase(FPath), kUploadPath) && FController.AllowMultipleSessionsPerUser)
     CutSessionSegment(FPath, cookieID);
   // A stop link carries the session id as its argument, followed by the address to go on to: cutting the id
@@ -182,7 +182,7 @@ void TRequestRoad::ServeFavicon() {
 // Starting again ends the browser's live session only when the request proves it comes from that session's page;
 // a start from anywhere else leaves it to its time-out.
 void TRequestRoad::TerminateCookieSession() {
-  const std::string id = CookieValue(FRequest, CustomTrackIDCookie);
+  const std::string id = RequestCookie(FRequest, CustomTrackIDCookie);
   if (id.empty() || !GSessions->ProofMatches(id, RequestProofToken(*FParams, FRequest))) return;
   SetCurrentSession(nullptr);
   GSessions->Terminate(id);
@@ -220,7 +220,7 @@ TGo TRequestRoad::RouteByPath() {
 
 TKVApplication* TRequestRoad::LocateOrCreate(TKVSessionLock& VLock, TOwnedSession& VOwned) {
   bool created = false;
-  TKVApplication* session = TKVServer::LocateOrCreateSession(created, VLock, CookieValue(FRequest, CustomTrackIDCookie),
+  TKVApplication* session = TKVServer::LocateOrCreateSession(created, VLock, RequestCookie(FRequest, CustomTrackIDCookie),
                                                              FRequest, FResponse, FPass, FUser, FClientAddress);
   if (created) VOwned.reset(session);
   return session;
@@ -281,7 +281,7 @@ TGo TRequestRoad::RouteUnhandled(std::string& ARemembered, bool& VRestored) {
 // with none, and so without telling the browser apart (feed readers, crawlers and command-line clients get it too).
 bool TRequestRoad::ServeContentFile() {
   if (!FServices.ServeContentFile) return false;
-  TKVSessionLock live(GSessions->LookupAndLock(CookieValue(FRequest, CustomTrackIDCookie), 0));
+  TKVSessionLock live(GSessions->LookupAndLock(RequestCookie(FRequest, CustomTrackIDCookie), 0));
   TSessionRelease release(live);
   TKVApplication* session = live ? live.Get() : nullptr;
   if (session != nullptr) {

@@ -48,7 +48,7 @@ TGo TRequestRoad::RunExec() {
   // A link, an image or a form of another site, a bookmark, a reload, a tag's holder: the page as it stands. A
   // submit is a post of the page's form with its proof.
   if (FRequest.MethodType() != mtPost || !Proven()) {
-    TKVServer::ShowActiveForm(FSession, FRequest, FResponse);
+    TKVServer::ShowActiveForm(FSession, FRequest, FResponse, FBound);
     return TGo::On;
   }
   if (track == 0 && HTML40FormInterface(session->GetActiveForm()) != nullptr)
@@ -63,7 +63,7 @@ TGo TRequestRoad::RunExec() {
   }
   const std::string id = session->AppID();
   TKVServer::Exec(FSession, track, *FParams, FClientAddress, FRequest, FResponse, FCommand);
-  TKVServer::Log(RSLogExecute + id);
+  TKVServer::Log(RSLogExecute + TKVServer::LogTag(id));
   return TGo::On;
 }
 
@@ -88,7 +88,7 @@ TGo TRequestRoad::RunFiles() {
 TGo TRequestRoad::RunUpdate() {
   FCacheable = false;
   if (!Proven()) return Refuse();
-  TKVServer::Log(RSLogUpdateCommand + FSession->AppID());
+  TKVServer::Log(RSLogUpdateCommand + TKVServer::LogTag(FSession->AppID()));
   TKVServer::Exec(FSession, TrackNumber(FTrackID), *FParams, FClientAddress, FRequest, FResponse, cmdUpdate);
   return TGo::On;
 }

@@ -75,15 +75,20 @@ TGo TRequestRoad::RunStart() {
     SetAppCookies(session, FResponse);
     TKVServer::SendRedirect(startURL, FResponse);
   }
-  TKVServer::Log(FormatDateTime(kLogTimeFormat, Now()) + RSLogNewSession + session.AppID());
+  TKVServer::Log(FormatDateTime(kLogTimeFormat, Now()) + RSLogNewSession + TKVServer::LogTag(session.AppID()));
   return TGo::On;
 }
 
-// A new session only while the live sessions and this address's recent starts stay within their caps; otherwise
-// the busy reply.
+// A new session only while the live sessions (all of them and this address's) and this address's recent starts stay
+// within their caps; otherwise the busy reply.
 bool TRequestRoad::AdmitStart() {
   const int maxSessions = FController.MaxSessions;
   if (maxSessions > 0 && GSessions->Count() >= maxSessions) {
+    WriteBusy(kFullRetrySeconds);
+    return false;
+  }
+  const int perAddress = FController.MaxSessionsPerAddress;
+  if (perAddress > 0 && GSessions->CountFrom(FClientAddress) >= perAddress) {
     WriteBusy(kFullRetrySeconds);
     return false;
   }
@@ -113,7 +118,7 @@ TGo TRequestRoad::RunStop() {
   if (!Proven()) return Refuse();
   TKVApplication* session = FSession.Get();
   const std::string id = session->AppID();
-  TKVServer::Log(RSLogExplicitStop + id);
+  TKVServer::Log(RSLogExplicitStop + TKVServer::LogTag(id));
   if (!CheckAuthentication(session, true)) return TGo::Finish;
   AddExpiredSessionCookie(*session, FResponse);
   const std::string target = StopRedirectURL(FPath, FRequest.Host());

@@ -184,6 +184,10 @@ class TKVServer : public TCustomWebDispatcher {
   // count is posted only while GLogBytesProcedure is assigned (every reply has one, and nothing else would see it).
   static void Log(const std::string& AText);
   static void LogBytes(int ACount);
+  // What the log says for a session: "#" + 8 hexadecimal digits of a hash of its id. A session id opens its session
+  // to whoever holds it, so it is never logged; the tag still tells one session's lines from another's, and cannot
+  // be turned back into the id (it holds 32 bits of an id of 128 random ones). An empty id gives "".
+  static std::string LogTag(std::string_view ASessionID);
 
   // The local time-zone bias in days at this moment: adding it to local time gives universal time. Raises
   // EKVException with the system's error text when the zone cannot be read.
@@ -245,8 +249,11 @@ class TKVServer : public TCustomWebDispatcher {
   static void ExecWhenTracIDIsInSync(TKVSessionLock& VSession, TStrings& AParams, TWebResponse& AResponse,
                                      TCmdCondition ACommand);
   // A request that may not execute anything on the held session (it does not prove it comes from the session's own
-  // page): the active form rendered as it stands, with the session cookies; nothing runs and the track id stays.
-  static void ShowActiveForm(TKVSessionLock& VSession, TWebRequest& ARequest, TWebResponse& AResponse);
+  // page): the active form rendered as it stands; nothing runs and the track id stays. The session cookies are set
+  // only with ASetCookies (a session opened by its tag): otherwise a request whose cookies another page of the same
+  // host planted would have its reply write them over the browser's own.
+  static void ShowActiveForm(TKVSessionLock& VSession, TWebRequest& ARequest, TWebResponse& AResponse,
+                             bool ASetCookies = false);
   // The out-of-step road (the browser's back button): executes only when OnBackButton asks for it, then answers
   // the page again.
   static void ExecWhenTracIDIsNotInSync(TKVSessionLock& VSession, std::uint32_t ATrack, TStrings& AParams,

@@ -272,6 +272,7 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   static constexpr std::string_view PortIniFile = "port.ini";
   static constexpr int DefaultMaxSessions = 50'000;
   static constexpr int DefaultMaxSessionStartsPerSecond = 20;
+  static constexpr int DefaultMaxSessionsPerAddress = 1'000;
   static constexpr int DefaultMaxWaitingRequestsPerSession = 2;
 
   TKVServerControllerBase() = default;
@@ -336,6 +337,10 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   // Session starts per second from one client address (an IPv6 client by its /64 network), with bursts of as many;
   // a start beyond it is answered 503 with Retry-After. 0: no limit.
   int MaxSessionStartsPerSecond = DefaultMaxSessionStartsPerSecond;
+  // Live sessions started from one client address (an IPv6 client by its /64 network); a start beyond it is
+  // answered 503 with Retry-After, so that one client cannot take the whole of MaxSessions. Behind a reverse proxy
+  // or a large NAT many users share an address: raise it there. 0: no limit.
+  int MaxSessionsPerAddress = DefaultMaxSessionsPerAddress;
   // Requests that may wait for one busy session; a request beyond it is answered 503 with Retry-After, so that one
   // session's slow handler cannot hold every worker thread. 0: no limit.
   int MaxWaitingRequestsPerSession = DefaultMaxWaitingRequestsPerSession;
@@ -454,6 +459,7 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   KV_PUBLISHED_VAR(AllowFraming)
   KV_PUBLISHED_VAR(MaxSessions)
   KV_PUBLISHED_VAR(MaxSessionStartsPerSecond)
+  KV_PUBLISHED_VAR(MaxSessionsPerAddress)
   KV_PUBLISHED_VAR(MaxWaitingRequestsPerSession)
   KV_PUBLISHED_VAR(WorkerThreads)
   KV_PUBLISHED_VAR(MaxConnections)

@@ -78,9 +78,8 @@ std::string ActiveFormName(const TKVApplication& ASession) {
 // A window size the browser reported: a number outside 0 .. 65535 is as malformed as text that is none, and
 // ADefault stands.
 int WindowSize(const std::string& AText, int ADefault) {
-  constexpr int kLargestWindow = 65535;
   int value = 0;
-  if (!TryStrToInt(AText, value) || value < 0 || value > kLargestWindow) return ADefault;
+  if (!TryStrToInt(AText, value) || value < 0 || value > LargestWindowSize) return ADefault;
   return value;
 }
 
@@ -200,7 +199,8 @@ void TKVServer::ExecCallback(TKVSessionLock& VSession, TStrings& AParams, TWebRe
   auto stream = std::make_unique<TKVRenderStream>();
   if (!session.Terminated) {
     if (ActiveFormName(session) != formName) {
-      const std::string url = ResubmitURL(session, "?" + session.AppID() + IntToStr(session.TrackID));
+      // The track id keeps the URL new; the session id never goes into a URL, where logs and referrers keep it.
+      const std::string url = ResubmitURL(session, "?" + IntToStr(session.TrackID));
       reply.AddJavaScriptToExecute(ResubmitScript(CallBackResubmit, url, AParams));
     } else {
       session.GenerateActiveForm(nullptr);
@@ -208,6 +208,7 @@ void TKVServer::ExecCallback(TKVSessionLock& VSession, TStrings& AParams, TWebRe
     }
   }
   reply.StreamResponse(*stream);
+  AResponse.ContentType = std::string(CallbackContentType);
   stream->SetPosition(0);
   if (stream->Size() > 0)
     AResponse.SetContentStream(std::move(stream));
@@ -261,13 +262,14 @@ void TKVServer::ExecWhenTracIDIsNotInSync(TKVSessionLock& VSession, std::uint32_
   if (session.Terminated) EndTerminatedSession(VSession);
 }
 
-void TKVServer::ShowActiveForm(TKVSessionLock& VSession, TWebRequest& ARequest, TWebResponse& AResponse) {
+void TKVServer::ShowActiveForm(TKVSessionLock& VSession, TWebRequest& ARequest, TWebResponse& AResponse,
+                               bool ASetCookies) {
   TKVApplication* session = VSession.Get();
   if (session == nullptr) return;
   BindRequest(*session, ARequest, AResponse);
   TRequestBinding binding(VSession);
   session->IsCallBack = false;
-  SetAppCookies(*session, AResponse);
+  if (ASetCookies) SetAppCookies(*session, AResponse);
   RenderActiveForm(*session, AResponse);
 }
 

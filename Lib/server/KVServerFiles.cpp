@@ -25,6 +25,7 @@
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
+#include "Lib/server/KVSessionCookies.h"
 #include "platform/rtl/Escape.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Resources.h"
@@ -198,8 +199,9 @@ std::string FileContentType(const std::string& AFile) {
 // The session ids the browser's cookies name.
 bool BrowserHoldsSession(TWebRequest& ARequest, const std::string& AID) {
   const TStrings& cookies = ARequest.CookieFields();
+  const std::string name = SessionCookieName(CustomTrackIDCookie, ARequest.IsSecure());
   for (int i = 0; i < cookies.Count(); ++i)
-    if (cookies.Names(i) == CustomTrackIDCookie && cookies.ValueFromIndex(i) == AID) return true;
+    if (cookies.Names(i) == name && cookies.ValueFromIndex(i) == AID) return true;
   return false;
 }
 
@@ -244,8 +246,14 @@ bool BrowserHoldsBuiltIn(TWebRequest& ARequest) {
   return since > 0 && SecondOf(Controller().StartTime()) - SecondOf(since) <= 1;
 }
 
-// The registered built-in file's stream as the reply, with the start time as its modification time.
+// The registered built-in file's stream as the reply, with the start time as its modification time. A name that
+// is registered for none is answered 404 with nothing of the name: it came from the request.
 void SendBuiltIn(const std::string& AName, const std::string& AContentType, TWebResponse& AResponse) {
+  if (FindInternalFile(AName) == nullptr) {
+    AResponse.StatusCode = 404;
+    AResponse.SendResponse();
+    return;
+  }
   AResponse.SetContentStream(TKVServer::ResourceAsStream(AName));
   AResponse.ContentType = AContentType;
   AResponse.LastModified = Controller().StartTime();

@@ -1,4 +1,7 @@
 // The dispatcher's log notifications: posted to the server's queue, which the host drains on its main thread.
+#include <cstdint>
+#include <cstdio>
+
 #include "Lib/core/KVGlobal.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
@@ -20,6 +23,16 @@ void PostLog(std::string AText, int ACount) {
 }  // namespace
 
 void TKVServer::Log(const std::string& AText) { PostLog(AText, 0); }
+
+std::string TKVServer::LogTag(std::string_view ASessionID) {
+  if (ASessionID.empty()) return {};
+  // FNV-1a over the id, folded to 32 bits.
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char c : ASessionID) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  char text[10];
+  std::snprintf(text, sizeof(text), "#%08x", static_cast<unsigned>((hash >> 32) ^ hash));
+  return text;
+}
 
 // A count notification shows nothing without a receiver of counts: none is posted then.
 void TKVServer::LogBytes(int ACount) {

@@ -1,6 +1,7 @@
 // The dispatcher's failure and refusal replies (see KVServerReplies.h).
 #include "Lib/server/KVServerReplies.h"
 
+#include "Lib/core/KVProtocol.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVStrings.h"
 #include "Lib/core/KVUtils.h"
@@ -61,6 +62,7 @@ void WriteSessionTimeout(TWebRequest& ARequest, TWebResponse& AResponse, bool AC
   const std::string page = MessagePage(ARequest, kTimeoutTemplate, nullptr, {});
   // A callback's script parses the reply as XML: the page travels as character data of the "html" element.
   AResponse.Content = ACallBack ? CallbackPageReply(page) : page;
+  if (ACallBack) AResponse.ContentType = std::string(CallbackContentType);
   ClearContentStream(AResponse);
   AResponse.SetCustomHeader(kPragma, kNoCache);
 }

@@ -2,6 +2,7 @@
 #include "Lib/server/KVSessionCookies.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVProtocol.h"
@@ -23,6 +24,11 @@ namespace {
 constexpr int kExpiredDaysBack = 1000;
 constexpr int kExpiredDaysForward = 2;
 
+// Cookie-name prefixes a browser honours only for cookies a secure origin set Secure (and, for the first, on path
+// "/" without a domain).
+constexpr std::string_view kHostPrefix = "__Host-";
+constexpr std::string_view kSecurePrefix = "__Secure-";
+
 bool AllowMultipleSessions() { return gServerController != nullptr && gServerController->AllowMultipleSessionsPerUser; }
 
 // Now in universal time + the session's time-out + 1 day.
@@ -32,8 +38,10 @@ TDateTime CookieExpiry(const TKVApplication& ASession) {
 
 // Sets the cookie on the reply: a cookie of that name set earlier in the same reply is replaced, so that a browser
 // gets each cookie once.
-void PutCookie(TWebResponse& AResponse, std::string_view AName, const std::string& AValue, const std::string& APath,
-               TDateTime AExpires) {
+void PutCookie(TWebResponse& AResponse, std::string_view ABaseName, const std::string& AValue,
+               const std::string& APath, TDateTime AExpires) {
+  const std::string name = SessionCookieName(ABaseName, AResponse.HTTPRequest().IsSecure());
+  const std::string_view AName = name;
   TCookie* found = nullptr;
   for (int i = 0; i < AResponse.Cookies.Count() && found == nullptr; ++i)
     if (AResponse.Cookies[i].Name == AName) found = &AResponse.Cookies[i];
@@ -51,7 +59,20 @@ std::string SessionCookieValue(const TKVApplication& ASession) {
 // A track id text as a number for the comparison; text that is no number counts -1.
 std::int64_t TrackNumber(const std::string& AText) { return StrToInt64Def(AText, -1); }
 
-std::string Cookie(TWebRequest& ARequest, std::string_view AName) { return ARequest.CookieFields().Values(AName); }
+std::string Cookie(TWebRequest& ARequest, std::string_view ABaseName) { return RequestCookie(ARequest, ABaseName); }
+
+// Whether the request's cookie list names ABaseName's cookie with two different values.
+bool ConflictsIn(TWebRequest& ARequest, std::string_view ABaseName) {
+  const std::string name = SessionCookieName(ABaseName, ARequest.IsSecure());
+  const TStrings& cookies = ARequest.CookieFields();
+  std::optional<std::string> first;
+  for (int i = 0; i < cookies.Count(); ++i) {
+    if (cookies.Names(i) != name) continue;
+    if (!first) first = cookies.ValueFromIndex(i);
+    else if (cookies.ValueFromIndex(i) != *first) return true;
+  }
+  return false;
+}
 
 // The session cookie's two parts: the id before its last "_" (the id may hold "_" itself) and the track id after
 // it.
@@ -86,6 +107,19 @@ std::string BoundSessionID(TWebRequest& ARequest) {
 std::string SessionCookieName() {
   const std::string appName = gServerController != nullptr ? gServerController->AppName() : std::string();
   return std::string(SessionCookiePrefix) + KVStringReplace(appName, " ", "");
+}
+
+std::string SessionCookieName(std::string_view ABaseName, bool ASecure) {
+  if (!ASecure) return std::string(ABaseName);
+  return std::string(AllowMultipleSessions() ? kSecurePrefix : kHostPrefix) + std::string(ABaseName);
+}
+
+std::string RequestCookie(TWebRequest& ARequest, std::string_view ABaseName) {
+  return ARequest.CookieFields().Values(SessionCookieName(ABaseName, ARequest.IsSecure()));
+}
+
+bool CookiesConflict(TWebRequest& ARequest) {
+  return ConflictsIn(ARequest, SessionCookieName()) || ConflictsIn(ARequest, CustomTrackIDCookie);
 }
 
 std::string SessionCookiePath(const TKVApplication& ASession) {
@@ -126,6 +160,7 @@ bool RequestProves(const TKVApplication& ASession, const TStrings& AParams, TWeb
 TKVRequestIDs ExtractSessionAndTrackID(TKVIdCommand ACommand, TStrings& AParams, TWebRequest& ARequest,
                                        std::string& APath) {
   TKVRequestIDs ids;
+  if (ACommand != icNone && CookiesConflict(ARequest)) EConflictingCookiesException::Toss(RSConflictingCookies);
   if (ACommand == icResize && !AParams.Values(SessionIDField).empty()) {
     // A size report names its session itself; it counts only for the browser whose cookies hold that session.
     ids.TrackID = AParams.Values(TrackIDField);

@@ -5,6 +5,12 @@
 //
 // The cookies carry HttpOnly and SameSite=Lax, and Secure when the request came over TLS (the web layer's
 // defaults). A reply sets each cookie once: setting it again replaces the earlier value.
+//
+// Over TLS their names take the "__Host-" prefix ("__Secure-" where the path is not "/"): a browser accepts such a
+// cookie only from a secure origin, Secure and (for "__Host-") on path "/" without a domain, so a page of another
+// port, of a sibling host or of plain HTTP cannot plant one; the ids are read only under the prefixed names then.
+// A request naming a session cookie more than once with different values (one of them planted on a narrower path
+// by another page of the same host) is refused outright: no one can tell which is the browser's own.
 #pragma once
 
 #include <string>
@@ -22,9 +28,19 @@ class TWebResponse;
 
 // The browser sent no proof that it keeps cookies.
 KV_DECLARE_KV_EXCEPTION(ENoCookieSupportException, EKVException);
+// The browser sent a session cookie twice with different values; answered like missing cookies, and no cookie is
+// set or changed by the reply.
+KV_DECLARE_KV_EXCEPTION(EConflictingCookiesException, ENoCookieSupportException);
 
 // "Korvella_" + the controller's AppName with its blanks removed.
 std::string SessionCookieName();
+// The name a cookie of the session goes by in a request or reply: ABaseName, with the prefix above when ASecure.
+std::string SessionCookieName(std::string_view ABaseName, bool ASecure);
+// The value of the session's cookie ABaseName ("KV_CustomTrackID", ...) in the request, under the name it goes by
+// for the request's scheme.
+std::string RequestCookie(TWebRequest& ARequest, std::string_view ABaseName);
+// Whether the request names the session cookie or "KV_CustomTrackID" more than once with different values.
+bool CookiesConflict(TWebRequest& ARequest);
 // "/"; with AllowMultipleSessionsPerUser the session's AppURLBase without "/$" + "/", so that each session of one
 // browser has its own cookies.
 std::string SessionCookiePath(const TKVApplication& ASession);
@@ -70,7 +86,8 @@ struct TKVRequestIDs {
 // id gives way to the session cookie's when that is higher. Unless the command is icAuthentication, or icStart
 // without a posted track id, the request must carry "KV_CookieCheck_=Enabled" (else ENoCookieSupportException
 // RSNoCookieSupport). A size report (icResize) names its session in the field "KV_SessionID_", which counts only
-// when the request's cookies name the same session (else the id is empty). Only when the controller's
+// when the request's cookies name the same session (else the id is empty). Unless the command is icNone, a request
+// whose cookies conflict raises EConflictingCookiesException (RSConflictingCookies). Only when the controller's
 // AllowBindByTag is set: a start (icStart) by GET or HEAD with a non-empty "bind" query value takes the id of the
 // session tagged with that name, which is marked accessed, and sets Bound.
 TKVRequestIDs ExtractSessionAndTrackID(TKVIdCommand ACommand, TStrings& AParams, TWebRequest& ARequest,

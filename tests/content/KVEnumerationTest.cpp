@@ -46,6 +46,17 @@ TEST_F(KVEnumerationTest, ListDocsListsTheFolderByTitleWithoutIndexAndConfigurat
             "<ul><li><a href='/news/b.html'>Apple</a></li><li><a href='/news/a.html'>Zebra</a></li></ul>");
 }
 
+// File and folder names are outside text: a name with an apostrophe cannot end the link's attribute, a blank does
+// not break the link (each segment is percent-encoded), and a name shown as the title is escaped.
+TEST_F(KVEnumerationTest, NamesAreEscapedAndLinksPercentEncoded) {
+  Write("odd/it's <b>.html", "<html><body>no title</body></html>");
+  std::filesystem::create_directories(Root + "odd/a dir' onclick='x");
+  Write("odd/index.html", "{%Enum.ListDocs%}{%Enum.ListDirs%}");
+  EXPECT_EQ(Processed("odd/index.html"),
+            "<ul><li><a href='/odd/it%27s%20%3Cb%3E.html'>it&#39;s &lt;b&gt;</a></li></ul>"
+            "<ul><li><a href='/odd/a%20dir%27%20onclick%3D%27x'>a dir&#39; onclick=&#39;x</a></li></ul>");
+}
+
 TEST_F(KVEnumerationTest, ListDirsListsSubFoldersByTitle) {
   Doc("site/beta/index.html", "  Beta Index  ");
   Write("site/alpha.v2/#Dir.cfg", "[Dir]\nTitle=Alpha from cfg\n");

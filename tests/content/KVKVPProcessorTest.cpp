@@ -42,6 +42,8 @@ TEST_F(KVKVPProcessorTest, RequestValuesAreNeverReadAsTagsAndAreEscaped) {
       {"%7B%25%25Doc.Body%25%25%7D", "&#123;%%Doc.Body%%}"},
       {"%3Cscript%3Ealert(1)%3C%2Fscript%3E", "&lt;script&gt;alert(1)&lt;/script&gt;"},
       {"%22%27%26", "&quot;&#39;&amp;"},
+      // Control characters go, so that a NUL cannot cut the rest of the page.
+      {"a%00b%0D%0Ac%1Bd%7Fe%09f", "abcdef"},
   };
   for (const auto& c : cases) {
     auto request = Request(std::string("/q.html?q=") + c.Query,

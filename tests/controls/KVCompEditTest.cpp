@@ -2,6 +2,10 @@
 // focus colour, and the memo's line breaks.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "tests/controls/KVControlsTestSupport.h"
 
 namespace korvella::test {
@@ -116,6 +120,16 @@ TEST(KVCompEditTest, APostedValueIsTakenOnlyWhenItChangesAndTheEditCanBeChanged)
   edit->SetEnabled(false);
   input->SetValue("forged");
   EXPECT_EQ(edit->getText(), "new") << "disabled";
+
+  // The page's maxlength binds only a browser that keeps to it: the server cuts a longer post to MaxLength
+  // characters, never inside one.
+  edit->SetEnabled(true);
+  edit->SetMaxLength(3);
+  for (const auto& [posted, kept] : std::vector<std::pair<std::string, std::string>>{
+           {"abcdef", "abc"}, {"ab", "ab"}, {"\u00e4\u00f6\u00fc\u00df", "\u00e4\u00f6\u00fc"}, {"a\U0001F600bc", "a\U0001F600b"}}) {
+    input->SetValue(posted);
+    EXPECT_EQ(edit->getText(), kept) << posted;
+  }
 }
 
 TEST(KVCompEditTest, EnterSubmitsForTheEditWhichRaisesOnSubmit) {

@@ -80,7 +80,7 @@ TEST(KVCompTimeEditTest, APostThatIsNoDurationKeepsTheMinutesAndIsReported) {
   time->SetFriendlyName("Estimate");
   time->SetMinutes(90);
   IKVInputControl* input = InputInterface(time);
-  for (const char* posted : {"soon", "", "1,5h", "99999999999"}) {
+  for (const char* posted : {"soon", "", "1,5h", "99999999999", "-1", "-1h", "-1:30", "-2d"}) {
     try {
       input->SetValue(posted);
       ADD_FAILURE() << "no failure for \"" << posted << '"';

@@ -137,7 +137,7 @@ TEST(KVResourceStrings, CatalogueNamesEveryVariableOnce) {
     EXPECT_TRUE(names.emplace(entry.Name).second) << "duplicate " << entry.Name;
     EXPECT_TRUE(variables.insert(entry.Variable).second) << "shared variable " << entry.Name;
   }
-  EXPECT_EQ(names.size(), 184u);
+  EXPECT_EQ(names.size(), 185u);
   for (const TExpectedText& expected : kUsedMessages) EXPECT_TRUE(variables.contains(expected.Variable));
 }
 

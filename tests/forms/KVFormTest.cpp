@@ -368,6 +368,14 @@ TEST(KVFormSubmitTest, TheBrowserSizeAndHiddenFieldsAreTakenFromTheSubmit) {
   EXPECT_EQ(form.Form->HiddenFields().Values("Step"), "2");
   Post(*form.Form, {"Step=", "KV_Action=SEND"});
   EXPECT_EQ(form.Form->HiddenFields().Values("Step"), "2") << "an empty post keeps the value";
+  // A size outside 0 .. 65535 is as malformed as text that is no number: the size stands.
+  for (const char* size : {"-1", "65536", "4294967296", "-2147483648"}) {
+    Post(*form.Form, {std::string("KV_width=") + size, std::string("KV_height=") + size, "KV_Action=SEND"});
+    EXPECT_EQ(form.Form->Width(), 900) << size;
+    EXPECT_EQ(fixture.Session->FormWidth, 900) << size;
+  }
+  Post(*form.Form, {"KV_width=65535", "KV_height=0", "KV_Action=SEND"});
+  EXPECT_EQ(form.Form->Width(), 65535);
 }
 
 TEST(KVFormSubmitTest, ACallbackAppliesTheValuesAndRunsOnlyTheCallback) {

@@ -5,8 +5,11 @@
 #include "TestClient.h"
 #include "TestServer.h"
 #include "TestSync.h"
+#include "host/HttpServer.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <memory>
@@ -107,12 +110,14 @@ TEST(HttpListenerWorkers, BlockedHandlersHoldUpNoOtherConnection) {
 
 TEST(HttpListenerCaps, RefusesConnectionsBeyondTheTotalCap) {
   THttpListenerOptions Options;
-  Options.MaxConnections = 3;
+  Options.MaxConnections = 3;  // one per address: an address holds at most a share of the total
   TTestServer Server(Echo, Options);
-  auto Established = Connect(Server.Port, 3);
+  std::vector<std::unique_ptr<TTestClient>> Established;
+  for (const char* From : {"127.0.0.1", "127.0.0.2", "127.0.0.3"})
+    Established.push_back(std::make_unique<TTestClient>(Server.Port, From));
   ExpectServed(Established, "/first");
 
-  for (const char* From : {"127.0.0.1", "127.0.0.2"}) {
+  for (const char* From : {"127.0.0.1", "127.0.0.4"}) {
     TTestClient Extra(Server.Port, From);
     ExpectBusy(Extra, Extra.Read(), From);
   }
@@ -121,8 +126,90 @@ TEST(HttpListenerCaps, RefusesConnectionsBeyondTheTotalCap) {
 
   Established.back()->Close();
   Established.pop_back();
-  EXPECT_TRUE(ServedOnceRoomIsMade(Server.Port));
+  EXPECT_TRUE(ServedOnceRoomIsMade(Server.Port, "127.0.0.3"));
   ExpectServed(Established, "/after");
+}
+
+// Lowers the soft limit on open files for the life of the object.
+class TOpenFileLimit {
+ public:
+  explicit TOpenFileLimit(rlim_t Soft) {
+    ::getrlimit(RLIMIT_NOFILE, &FSaved);
+    rlimit Lowered = FSaved;
+    Lowered.rlim_cur = Soft;
+    FSet = ::setrlimit(RLIMIT_NOFILE, &Lowered) == 0;
+  }
+  ~TOpenFileLimit() { ::setrlimit(RLIMIT_NOFILE, &FSaved); }
+  bool Set() const { return FSet; }
+
+ private:
+  rlimit FSaved{};
+  bool FSet = false;
+};
+
+// Under a low open-file limit the total cap goes down with it, and so does the per-address cap: one address that
+// holds as many half-sent requests as it is let have leaves room for everyone else.
+TEST(HttpListenerCaps, OneAddressCannotTakeEveryConnectionUnderALowOpenFileLimit) {
+  constexpr int Tries = 150;  // beyond the total the limit leaves
+  std::vector<std::unique_ptr<TTestClient>> Held;
+  std::optional<TTestServer> Server;
+  {
+    TOpenFileLimit Limit(200);
+    ASSERT_TRUE(Limit.Set());
+    Server.emplace();  // the caps are fixed when the listener starts
+    bool Refused = false;
+    while (!Refused && static_cast<int>(Held.size()) < Tries) {
+      auto Client = std::make_unique<TTestClient>(Server->Port, "127.0.0.1");
+      auto Reply = Client->Exchange(Get("/probe"));
+      ASSERT_TRUE(Reply);
+      Refused = Reply->result_int() == 503;
+      if (!Refused) {
+        ASSERT_TRUE(Client->Send("GET /half HTTP/1.1\r\nHost: a\r\n"));  // and never finished
+        Held.push_back(std::move(Client));
+      }
+    }
+    EXPECT_TRUE(Refused);
+    TTestClient Other(Server->Port, "127.0.0.2");
+    auto Reply = Other.Exchange(Get("/other"));
+    ASSERT_TRUE(Reply);
+    EXPECT_EQ(Reply->result_int(), 200);
+  }
+  Held.clear();
+  Server.reset();
+}
+
+// Every reply says "nosniff": the handler's, the listener's own refusals and the busy reply of a connection beyond a
+// cap, which is written before any request is read.
+TEST(HttpListenerReplies, EveryReplyForbidsContentSniffing) {
+  THttpListenerOptions Options;
+  Options.MaxConnectionsPerAddress = 1;
+  TTestServer Server(Echo, Options);
+  TTestClient Served(Server.Port);
+  auto Handled = Served.Exchange(Get("/page"));
+  TTestClient Busy(Server.Port);
+  auto Refused = Busy.Read();
+  TTestClient Other(Server.Port, "127.0.0.2");
+  auto Malformed = Other.Exchange("GET / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: gzip\r\n\r\n");
+  const std::pair<const char*, std::optional<TResponse>*> Replies[] = {
+      {"handler", &Handled}, {"busy", &Refused}, {"malformed", &Malformed}};
+  for (const auto& [Name, Reply] : Replies) {
+    ASSERT_TRUE(*Reply) << Name;
+    EXPECT_EQ((**Reply)["X-Content-Type-Options"], "nosniff") << Name;
+  }
+  EXPECT_EQ(Refused->result_int(), 503);
+  EXPECT_EQ(Malformed->result_int(), 400);
+}
+
+TEST(HttpListenerCaps, AnIPv6ClientCountsByItsNetwork) {
+  const std::pair<const char*, const char*> Cases[] = {
+      {"127.0.0.1", "127.0.0.1"},
+      {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+      {"2001:db8:1:2:ffff::1", "2001:db8:1:2::/64"},
+      {"::ffff:192.0.2.7", "192.0.2.7"},
+      {"::1", "::/64"},
+      {"not an address", "not an address"},
+  };
+  for (const auto& [Address, Group] : Cases) EXPECT_EQ(ConnectionGroup(Address), Group) << Address;
 }
 
 TEST(HttpListenerCaps, RefusesConnectionsBeyondThePerAddressCap) {

@@ -192,6 +192,8 @@ TEST(HttpListenerRefusal, RefusesRequestsWhoseFramingIsInDoubt) {
        "POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: gzip\r\n\r\n" + Smuggled, 400, ""},
       {"chunked not the final coding", "POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked, identity\r\n\r\n" + Smuggled,
        400, ""},
+      {"chunked with a parameter", "POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked;foo=bar\r\n\r\n0\r\n\r\n", 400,
+       ""},
       {"chunked twice", "POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked, chunked\r\n\r\n0\r\n\r\n", 400, ""},
       {"chunked on two lines",
        "POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400, ""},
@@ -625,6 +627,44 @@ TEST(HttpListenerRequest, HandsTheRequestToTheWebLayerAsReceived) {
   EXPECT_EQ(Seen.Port, Server.Port);
   EXPECT_FALSE(Seen.Secure);
   EXPECT_EQ(Seen.Version, "HTTP/1.1");
+}
+
+// A chunk line (with its extensions) and the trailer section are held whole until they end; beyond a few KiB the
+// request is answered 400 without waiting for the rest, which may never come.
+TEST(HttpListenerRefusal, LimitsChunkLinesAndTrailers) {
+  struct TCase {
+    const char* Name;
+    std::string Body;  // sent after the head, without an end when the request is refused
+    unsigned Status;
+  };
+  const std::string Long(64 * 1024, 'x');
+  const TCase Cases[] = {
+      {"long extension on the first chunk", "4;a=" + Long, 400},
+      {"long extension on a later chunk", "4\r\nabcd\r\n3;a=" + Long, 400},
+      {"long extension on the last chunk", "4\r\nabcd\r\n0;a=" + Long, 400},
+      {"long trailer section", "4\r\nabcd\r\n0\r\nX-A: " + Long, 400},
+      {"many trailer lines", "4\r\nabcd\r\n0\r\n" + [] {
+         std::string Lines;
+         for (int Index = 0; Index < 2000; ++Index) Lines += "X-" + std::to_string(Index) + ": a\r\n";
+         return Lines;
+       }(), 400},
+      {"extension and trailer within the limits",
+       "4;a=" + std::string(1000, 'e') + "\r\nabcd\r\n0\r\nX-A: " + std::string(1000, 't') + "\r\n\r\n", 200},
+  };
+  TTestServer Server;
+  for (const TCase& Case : Cases) {
+    TTestClient Client(Server.Port);
+    auto Reply = Client.Exchange("POST /up HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n" + Case.Body);
+    ASSERT_TRUE(Reply) << Case.Name;
+    EXPECT_EQ(Reply->result_int(), Case.Status) << Case.Name;
+    if (Case.Status == 200) {
+      EXPECT_EQ(Reply->body(), "POST /up|abcd") << Case.Name;
+      continue;
+    }
+    EXPECT_FALSE(Reply->keep_alive()) << Case.Name;
+    EXPECT_TRUE(Client.WaitClosed()) << Case.Name;
+  }
+  EXPECT_EQ(Server.Calls, 1);
 }
 
 TEST(HttpListenerRequest, DecodesAChunkedBody) {

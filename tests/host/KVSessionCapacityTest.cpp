@@ -244,6 +244,26 @@ TEST_F(KVSessionCapacity, BeyondTheSessionCapStartsAreRefusedAndLiveSessionsAreS
   EXPECT_TRUE(second.Submit());
 }
 
+// One address holds at most MaxSessionsPerAddress live sessions, however slowly it starts them; others still start,
+// and the sessions it has keep being served.
+TEST_F(KVSessionCapacity, BeyondItsShareOfLiveSessionsOneAddressIsRefusedWhileOthersStart) {
+  const std::uint16_t port = StartHost([](TKVServerControllerBase& C) {
+    C.MaxSessionsPerAddress = 2;
+    C.MaxSessionStartsPerSecond = 0;
+  });
+  TBrowser first(port), second(port), third(port);
+  ASSERT_TRUE(first.Start());
+  ASSERT_TRUE(second.Start());
+  EXPECT_FALSE(third.Start());
+  EXPECT_TRUE(IsBusyReply(third.Last, "30")) << (third.Last ? third.Last->body() : "no reply");
+  EXPECT_EQ(third.Last->count(http::field::set_cookie), 0u) << "no session was made";
+  TBrowser elsewhere(port, "127.0.0.2");
+  EXPECT_TRUE(elsewhere.Start()) << "another address has sessions of its own";
+  EXPECT_EQ(GSessions->Count(), 3);
+  EXPECT_TRUE(first.Submit());
+  EXPECT_TRUE(second.Submit());
+}
+
 TEST_F(KVSessionCapacity, BeyondTheStartRateOneAddressIsRefusedWhileOthersStartAndLiveSessionsAreServed) {
   constexpr int kPerSecond = 3;
   // The bucket refills while the starts run, so a slow machine may get a start or two beyond the burst: keep

@@ -148,7 +148,7 @@ TEST_F(KVStart, TheRootStartsASessionOnTheMainForm) {
     std::string Body;
     bool Cookie;
   } cases[] = {
-      {&TStartTestForm::StaticClass(), "<HTML><HEAD><TITLE></TITLE>", true},
+      {&TStartTestForm::StaticClass(), "<HTML><HEAD><meta charset=\"utf-8\"><TITLE></TITLE>", true},
       {nullptr, RSDeviceNotSupported, false},
   };
   for (const auto& c : cases) {

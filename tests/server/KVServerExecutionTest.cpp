@@ -564,6 +564,7 @@ TEST_F(ExecutionTest, ACallbackRunsItsHandlerWithThePostedValuesAndAnswersWellFo
   EXPECT_EQ(reply.Update, "control");
   EXPECT_EQ(reply.Submits, std::vector<std::string>{"/$"});
   EXPECT_EQ(x.Response->ContentLength(), static_cast<std::int64_t>(x.Body().size()));
+  EXPECT_EQ(x.Response->ContentType, "text/xml") << "the page's script reads it as XML";
   EXPECT_EQ(Session(id)->TrackID, 2u);
   EXPECT_EQ(x.Cookie(SessionCookieName()), id + "_2");
   ExpectNothingHeld();
@@ -593,7 +594,7 @@ TEST_F(ExecutionTest, ACallbackThatSwitchesTheFormAnswersTheScriptThatSubmitsThe
       ParseCallBackReply(Callback(id, "Main.Go", "&KV_MainPageSubmitControl=a'b").Body());
   ASSERT_EQ(reply.Literals.size(), 1u);
   EXPECT_EQ(reply.Literals[0],
-            "var p = topmost().location.protocol + \"//\" + topmost().location.host + \"/?" + id + "2\";\r\n"
+            "var p = topmost().location.protocol + \"//\" + topmost().location.host + \"/?2\";\r\n"
             "topmost().GSubmitting = false; topmost().ValidClick = true;\r\n"
             "topmost().getSubmitForm().action=p;\r\ntopmost().SubmitNextFile('a\\'b','');\r\n");
   EXPECT_TRUE(reply.Submits.empty());
@@ -639,6 +640,7 @@ TEST_F(ExecutionTest, TheTimeOutReplyOfACallbackIsWellFormedWhateverThePageHolds
   const TExchange x =
       Send("POST", "/$/callback", CookiesOf("nosuchsession", 0), "callback=Main.Go&KV_TrackID_=1");
   EXPECT_EQ(x.Status(), 500);
+  EXPECT_EQ(x.Response->ContentType, "text/xml");
   pugi::xml_document doc;
   ASSERT_TRUE(doc.load_buffer(x.Body().data(), x.Body().size())) << x.Body();
   EXPECT_EQ(TextContent(doc.child("response").child("html")), "<p>a ]]> b & c</p>");

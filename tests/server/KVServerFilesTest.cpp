@@ -130,12 +130,12 @@ TEST_F(KVServerFiles, EveryKindOfURLGetsItsReply) {
   const TURLCase cases[] = {
       {"versioned script", "/$/js/KVCommon.js_11.0.64", 200, "application/x-javascript; charset=utf-8", nullptr},
       {"script of another name", "/$/JS/KVAjax.js_11.0.64", 200, "application/x-javascript; charset=utf-8", nullptr},
-      {"script without its version", "/$/js/KVCommon.js", 500, nullptr, nullptr},
-      {"unknown script", "/$/js/KVNothing.js_11.0.64", 500, nullptr, nullptr},
+      {"script without its version", "/$/js/KVCommon.js", 404, nullptr, nullptr},
+      {"unknown script", "/$/js/KVNothing.js_11.0.64", 404, nullptr, nullptr},
       {"image by its name", "/$/gfx/Tp.gif", 200, "image/gif", nullptr},
       {"image without extension", "/$/gfx/LogoKorvella", 200, "image/gif", nullptr},
-      {"unknown image", "/$/gfx/Nothing.gif", 500, nullptr, nullptr},
-      {"unknown style", "/$/css/Nothing.css", 500, nullptr, nullptr},
+      {"unknown image", "/$/gfx/Nothing.gif", 404, nullptr, nullptr},
+      {"unknown style", "/$/css/Nothing.css", 404, nullptr, nullptr},
       {"built-in favicon", "/favicon.ico", 200, "image/x-icon", nullptr},
       {"files command", "/$/files/any/notes.txt", 200, "text/plain; charset=utf-8", "notes"},
       {"files command, sub-folder", "/$/files/any/deep/inner.txt", 200, "text/plain; charset=utf-8", "inner"},
@@ -171,6 +171,14 @@ TEST_F(KVServerFiles, EveryKindOfURLGetsItsReply) {
   EXPECT_EQ(script.Header("Cache-Control"), "public, max-age=31536000, immutable");
   EXPECT_EQ(script.Header("Expires"), TKVServer::DateTimeToInternetStr(kNow + 365, true));
   EXPECT_NE(Get("/$/gfx/Tp.gif").Header("Cache-Control"), "public, max-age=31536000, immutable");
+  // The page of a built-in file that is not there repeats nothing of the request.
+  for (const char* target : {"/$/gfx/%3Cscript%3Ex%3C%2Fscript%3E.gif", "/$/js/MARK%3Cb%3E.js_11.0.64",
+                             "/$/css/MARK%3Cb%3E.css"}) {
+    const TExchange x = Get(target);
+    EXPECT_EQ(x.Status(), 404) << target;
+    EXPECT_EQ(x.Body().find("script"), std::string::npos) << target << ": " << x.Body();
+    EXPECT_EQ(x.Body().find("MARK"), std::string::npos) << target << ": " << x.Body();
+  }
   EXPECT_EQ(Get("/$/gfx/Tp.gif").Body(), Embedded("gfx/Tp.gif"));
   EXPECT_EQ(Get("/favicon.ico").Body(), Embedded("favicon.ico"));
 }

@@ -401,7 +401,7 @@ TEST_F(KVServerRoad, AStartAnswersTheSizeProbeWithTheNewSessionsIdsAndCookies) {
   ASSERT_NE(GSessions->LookUp(id), nullptr);
   ExpectNothingHeld();
   Server->LogQueue().Drain();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "10 Mar 2026 12:00:00 New session: " + id), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "10 Mar 2026 12:00:00 New session: " + TKVServer::LogTag(id)), lines.end());
 }
 
 TEST_F(KVServerRoad, TheSizeProbeEncodesTheParametersItPostsBack) {
@@ -710,7 +710,7 @@ TEST_F(KVServerRoad, ASubmitRunsOnTheLockedSessionAndDropsValuesOfAnotherForm) {
   EXPECT_EQ(gProbe.Params, "");
   ExpectNothingHeld();
   Server->LogQueue().Drain();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Execute: " + id), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Execute: " + TKVServer::LogTag(id)), lines.end());
 }
 
 TEST_F(KVServerRoad, APostedValueWithALineBreakStaysOneValue) {
@@ -752,6 +752,132 @@ TEST_F(KVServerRoad, AnExpiredSessionGetsTheTimeOutReplyAndAPlainRequestStartsAg
 
   Get("/$/", cookies);
   EXPECT_EQ(Trace, (std::vector<std::string>{"start:"}));
+  ExpectNothingHeld();
+}
+
+// A session past its time-out is refused by the lookup even before the sweep frees it: the submit with its proof
+// gets the time-out reply and runs nothing.
+TEST_F(KVServerRoad, ASessionPastItsTimeOutIsRefusedBeforeTheSweepCame) {
+  TKVApplication* session = LiveSession();
+  session->SessionTimeOut = 10;
+  const std::string id = session->AppID();
+  const std::string proof = Proof(id);
+  SetClock([] { return kNow + 11.0 / 1440; });
+  const TExchange submit = Send("POST", "/$/", CookiesOf(id, 0), "KV_TrackID_=0&KV_FormName=Main" + proof);
+  EXPECT_EQ(submit.Status(), 500);
+  EXPECT_EQ(Trace, std::vector<std::string>{});
+  EXPECT_NE(GSessions->LookUp(id), nullptr) << "left to the sweep";
+  ExpectNothingHeld();
+}
+
+// Another page of the same host (another port, a sibling name, plain HTTP) can plant the session cookies of its
+// own session in the user's browser; the browser then sends both, the planted ones first. Such a request is refused
+// and its reply sets no cookie; a request that does not prove it comes from the session's page is shown the page
+// without any cookie either, so that planted cookies are never written over the browser's own.
+TEST_F(KVServerRoad, PlantedSessionCookiesNeverReplaceTheBrowsersOwn) {
+  const std::string victim = LiveSession()->AppID();
+  const std::string attacker = LiveSession()->AppID();
+  GSessions->LookUp(victim)->TrackID = 1;
+  const std::string both = "KV_CustomTrackID=" + attacker + "; " + SessionCookieName() + "=" + attacker +
+                           "_0; KV_CustomTrackID=" + victim + "; " + SessionCookieName() + "=" + victim +
+                           "_1; KV_CookieCheck_=Enabled";
+  const std::string attackers = "KV_CustomTrackID=" + attacker + "; " + SessionCookieName() + "=" + attacker +
+                                "_0; KV_CookieCheck_=Enabled";
+  const struct {
+    const char* Name;
+    const char* Method;
+    const char* Target;
+    std::string Cookies;
+    std::string Body;
+    bool Refused;
+  } cases[] = {
+      {"submit with both", "POST", "/$/", both, "KV_TrackID_=1&KV_FormName=Main" + Proof(victim), true},
+      {"callback with both", "POST", "/$/callback", both, "x=1" + Proof(victim), true},
+      {"page with both", "GET", "/$/", both, "", true},
+      {"forced start with both", "GET", "/$/start", both, "", true},
+      {"submit with the planted ones only", "POST", "/$/", attackers, "KV_TrackID_=1&KV_FormName=Main" + Proof(victim),
+       false},
+      {"page with the planted ones only", "GET", "/$/", attackers, "", false},
+  };
+  for (const auto& c : cases) {
+    const int sessions = GSessions->Count();
+    const TExchange x = Send(c.Method, c.Target, {{"Cookie", c.Cookies}}, c.Body);
+    EXPECT_EQ(x.Reply().HeaderValues("Set-Cookie"), std::vector<std::string>{}) << c.Name;
+    EXPECT_EQ(x.Body().find(RSConflictingCookies) != std::string::npos, c.Refused) << c.Name;
+    EXPECT_EQ(Trace, std::vector<std::string>{}) << c.Name << ": nothing ran, nothing started";
+    EXPECT_EQ(GSessions->Count(), sessions) << c.Name;
+  }
+  EXPECT_EQ(GSessions->LookUp(victim)->TrackID, 1u);
+  ExpectNothingHeld();
+}
+
+// A forced start ("/$/start") from a link or an image of another site arrives with the cookies of the user's live
+// session but without its proof: it shows that session's page instead of replacing its cookies with a new session
+// and orphaning it. With the proof the user really starts again.
+TEST_F(KVServerRoad, AForcedStartWithoutTheProofOfTheLiveSessionShowsThatSession) {
+  const std::string id = LiveSession()->AppID();
+  const TExchange shown = Get("/$/start", CookiesOf(id));
+  EXPECT_EQ(shown.Body(), "page");
+  EXPECT_EQ(shown.Reply().HeaderValues("Set-Cookie"), std::vector<std::string>{});
+  EXPECT_EQ(Trace, std::vector<std::string>{});
+  EXPECT_NE(GSessions->LookUp(id), nullptr);
+
+  Get("/$/start?x=1" + Proof(id), CookiesOf(id));
+  EXPECT_EQ(Trace, std::vector<std::string>{"start:"});
+  EXPECT_EQ(GSessions->LookUp(id), nullptr) << "ended by its own page's start";
+  ExpectNothingHeld();
+}
+
+// Whoever reads the log must not learn a session id (with one, a GET opens the session's page with its proof): the
+// log names sessions by a tag that tells them apart and cannot be turned back into the id.
+TEST_F(KVServerRoad, TheLogNamesSessionsByATagAndNeverByTheirId) {
+  std::vector<std::string> lines;
+  GLogProcedure = [&lines](const std::string& AMsg, bool) { lines.push_back(AMsg); };
+  Controller->MakeGUIActive();
+  const std::string id = LiveSession()->AppID();
+  const std::string other = LiveSession()->AppID();
+  Send("POST", "/$/", CookiesOf(id, 0), "KV_TrackID_=0&KV_FormName=Main" + Proof(id));
+  Send("POST", "/$/update", CookiesOf(id, 0), "KV_TrackID_=0" + Proof(id));
+  Get("/$/nosuchcommand", CookiesOf(id));
+  Get("/$/");  // a new session
+  std::vector<TKVApplication*> sessions;
+  GSessions->GetList(sessions);
+  ASSERT_EQ(sessions.size(), 3u);
+  std::vector<std::string> ids;
+  for (const TKVApplication* session : sessions) ids.push_back(session->AppID());
+  Get("/$/stop/" + other + "/?x=1" + Proof(other), CookiesOf(other));
+  Server->LogQueue().Drain();
+  GLogProcedure = nullptr;
+  const auto contains = [](const std::string& AText, const std::string& APart) {
+    return AText.find(APart) != std::string::npos;
+  };
+  EXPECT_GE(lines.size(), 5u);
+  for (const std::string& line : lines)
+    for (const std::string& secret : ids) EXPECT_FALSE(contains(line, secret)) << line;
+  int tagged = 0;
+  for (const std::string& line : lines) tagged += contains(line, TKVServer::LogTag(id));
+  EXPECT_GE(tagged, 2) << "the submit and the update name their session";
+  EXPECT_NE(TKVServer::LogTag(id), TKVServer::LogTag(other));
+  EXPECT_EQ(TKVServer::LogTag(id).size(), 9u);
+  EXPECT_EQ(TKVServer::LogTag(""), "");
+}
+
+// A post of more fields than the web layer takes is refused as too large and says so; one at the cap is served.
+TEST_F(KVServerRoad, APostWithTooManyFieldsIsRefusedAsTooLarge) {
+  const std::string id = LiveSession()->AppID();
+  const auto post = [&](int AFields) {
+    std::string body = "KV_TrackID_=0&KV_FormName=Main" + Proof(id);
+    for (int i = 3; i < AFields; ++i) body += "&note=x";
+    return Send("POST", "/$/", CookiesOf(id, 0), body);
+  };
+  const TExchange refused = post(MaxRequestFields + 1);
+  EXPECT_EQ(refused.Status(), 413);
+  EXPECT_NE(refused.Body().find("Too many fields in request"), std::string::npos);
+  EXPECT_EQ(Trace, std::vector<std::string>{});
+
+  const TExchange joined = post(MaxRequestFields);
+  EXPECT_EQ(joined.Status(), 200);
+  EXPECT_EQ(Trace, std::vector<std::string>{"execute:Main"});
   ExpectNothingHeld();
 }
 

@@ -76,6 +76,66 @@ TEST_F(SessionCookiesTest, OverTLSTheCookiesAreSecure) {
   for (int i = 0; i < reply.Cookies.Count(); ++i) EXPECT_TRUE(reply.Cookies[i].Secure);
 }
 
+// Over TLS the cookies go by "__Host-" names, which a browser takes only from a secure origin, Secure, on path "/"
+// and without a domain; the ids are read only from such names then, so a cookie planted over plain HTTP or by a
+// sibling host counts for nothing. Several sessions per user keep their own paths: "__Secure-" there.
+TEST_F(SessionCookiesTest, OverTLSTheCookiesGoByNamesOnlyASecureOriginCanSet) {
+  TKVApplication* session = RegisteredSession();
+  for (const bool multiple : {false, true}) {
+    Controller->AllowMultipleSessionsPerUser = multiple;
+    const std::string prefix = multiple ? "__Secure-" : "__Host-";
+    TMemoryWebRequest request(RequestInfo("/$/", 443, {}, true));
+    TMemoryWebResponse reply(request);
+    SetAppCookies(*session, reply);
+    ASSERT_EQ(reply.Cookies.Count(), 3);
+    EXPECT_EQ(reply.Cookies[0].Name, prefix + "Korvella_MyShopApp");
+    EXPECT_EQ(reply.Cookies[1].Name, prefix + "KV_CookieCheck_");
+    EXPECT_EQ(reply.Cookies[2].Name, prefix + "KV_CustomTrackID");
+    if (!multiple) EXPECT_EQ(reply.Cookies[2].Path, "/");
+  }
+  Controller->AllowMultipleSessionsPerUser = false;
+  const std::string id = session->AppID();
+  const std::string plain = "KV_CustomTrackID=planted; Korvella_MyShopApp=planted_9; KV_CookieCheck_=Enabled";
+  const std::string secure = "__Host-KV_CustomTrackID=" + id + "; __Host-Korvella_MyShopApp=" + id +
+                             "_2; __Host-KV_CookieCheck_=Enabled";
+  TMemoryWebRequest tls(RequestInfo("/$/", 443, {{"Cookie", plain + "; " + secure}}, true));
+  const TKVRequestIDs ids = Extract(icSession, tls);
+  EXPECT_EQ(ids.SessionID, id);
+  EXPECT_EQ(ids.TrackID, "2");
+  EXPECT_EQ(CookieSessionID(tls), id);
+  TMemoryWebRequest plainOnly(RequestInfo("/$/", 443, {{"Cookie", plain}}, true));
+  EXPECT_THROW(Extract(icSession, plainOnly), ENoCookieSupportException) << "no cookie check under its own name";
+  EXPECT_EQ(CookieSessionID(plainOnly), "");
+}
+
+// A browser that holds a session cookie twice with different values (one planted by another page of the same host
+// on a narrower path, which the browser sends first) cannot be told apart from the attacker's: refused. The same
+// value twice, or cookies of other names, are no conflict.
+TEST_F(SessionCookiesTest, ASessionCookieNamedTwiceWithDifferentValuesIsRefused) {
+  const struct {
+    const char* Cookies;
+    bool Conflict;
+  } cases[] = {
+      {"KV_CustomTrackID=a; KV_CustomTrackID=b; KV_CookieCheck_=Enabled", true},
+      {"Korvella_MyShopApp=a_1; Korvella_MyShopApp=b_1; KV_CookieCheck_=Enabled", true},
+      {"Korvella_MyShopApp=a_1; Korvella_MyShopApp=a_2; KV_CookieCheck_=Enabled", true},
+      {"KV_CustomTrackID=a; KV_CustomTrackID=a; Korvella_MyShopApp=a_1; KV_CookieCheck_=Enabled", false},
+      {"KV_CookieCheck_=Enabled; KV_CookieCheck_=Other; KV_CustomTrackID=a", false},
+      {"other=1; other=2; KV_CustomTrackID=a; KV_CookieCheck_=Enabled", false},
+  };
+  for (const auto& c : cases) {
+    const auto request = Request("GET", "/$/", c.Cookies);
+    EXPECT_EQ(CookiesConflict(*request), c.Conflict) << c.Cookies;
+    for (const TKVIdCommand command : {icSession, icStart, icCall, icResize}) {
+      if (c.Conflict)
+        EXPECT_THROW(Extract(command, *request), EConflictingCookiesException) << c.Cookies << " " << command;
+      else
+        EXPECT_NO_THROW(Extract(command, *request)) << c.Cookies << " " << command;
+    }
+    EXPECT_NO_THROW(Extract(icNone, *request)) << "files and images name no session";
+  }
+}
+
 TEST_F(SessionCookiesTest, WithoutTimeOutTheSessionCookieLastsAsLongAsTheBrowser) {
   TKVApplication* session = RegisteredSession();
   session->SessionTimeOut = 0;

@@ -296,8 +296,8 @@ TEST_F(SessionsTest, TheSweepFreesSessionsIdleForTheirTimeOutButNotOneInUse) {
   const std::string busyId = busy->AppID();
   AdvanceMinutes(6);
   fresh->MarkAccess();
+  TKVSessionLock request(GSessions->LookupAndLock(busyId));  // a request under way since before the time-out
   AdvanceMinutes(4);  // idle and busy: exactly 10 minutes; fresh: 4
-  TKVSessionLock request(GSessions->LookupAndLock(busyId));
   OnOtherThread([] { SweepExpiredSessions(); });  // the sweep has a thread of its own
   EXPECT_EQ(Destroyed.load(), 2) << "the idle one and the one without time-out";
   EXPECT_EQ(GSessions->Count(), 2);
@@ -307,6 +307,28 @@ TEST_F(SessionsTest, TheSweepFreesSessionsIdleForTheirTimeOutButNotOneInUse) {
   request.Unlock();
   OnOtherThread([] { SweepExpiredSessions(); });
   EXPECT_NE(GSessions->LookUp(busyId), nullptr) << "the request's end counts as access";
+}
+
+// The time-out holds from the moment it passes, not from the next sweep: every lookup that hands a session to a
+// request answers none for a session idle that long, and leaves it unlocked for the sweep.
+TEST_F(SessionsTest, TheLookupsRefuseASessionPastItsTimeOut) {
+  TKVApplication* expiring = RegisteredSession();
+  TKVApplication* without = RegisteredSession();
+  expiring->SessionTimeOut = 10;
+  without->SessionTimeOut = 0;
+  const std::string id = expiring->AppID();
+  ASSERT_TRUE(expiring->SetTaggedSessionName("tagged"));
+  AdvanceMinutes(9);
+  EXPECT_NE(TKVSessionLock(GSessions->LookupAndLock(id)).Get(), nullptr) << "within the time-out";
+  AdvanceMinutes(10);  // the lookup above counted as access
+  bool busy = false;
+  EXPECT_EQ(GSessions->LookupAndLock(id), nullptr);
+  EXPECT_EQ(GSessions->LookupAndLockQueued(id, 2, busy), nullptr);
+  EXPECT_FALSE(busy);
+  EXPECT_EQ(GSessions->LookupByTaggedNameAndLock("tagged"), nullptr);
+  EXPECT_NE(TKVSessionLock(GSessions->LookupAndLock(without->AppID())).Get(), nullptr) << "no time-out: the sweep's";
+  EXPECT_FALSE(LockedElsewhere(expiring));
+  EXPECT_EQ(GSessions->Count(), 2);
 }
 
 TEST_F(SessionsTest, ClearFreesEverySessionAndWaitsForOneInUse) {
