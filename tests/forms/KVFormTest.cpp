@@ -29,7 +29,7 @@ std::string Normalised(std::string APage, const TKVApplication& ASession) {
 }
 
 std::string Golden(const std::string& AName) {
-  std::ifstream file(std::filesystem::path(__FILE__).parent_path() / "golden" / AName, std::ios::binary);
+  std::ifstream file(std::filesystem::path(KORVELLA_SOURCE_DIR) / "tests" / "forms" / "golden" / AName, std::ios::binary);
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
@@ -38,7 +38,7 @@ std::string Golden(const std::string& AName) {
 // Writes the page beside the golden when KORVELLA_UPDATE_GOLDENS is set (to review a changed page).
 void ExpectGolden(const std::string& AName, const std::string& APage) {
   if (std::getenv("KORVELLA_UPDATE_GOLDENS") != nullptr)
-    std::ofstream(std::filesystem::path(__FILE__).parent_path() / "golden" / AName, std::ios::binary) << APage;
+    std::ofstream(std::filesystem::path(KORVELLA_SOURCE_DIR) / "tests" / "forms" / "golden" / AName, std::ios::binary) << APage;
   EXPECT_EQ(APage, Golden(AName));
 }
 

@@ -25,7 +25,7 @@ std::string ReadText(const std::filesystem::path& APath) {
   return text.str();
 }
 
-const std::filesystem::path kSourceRoot = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+const std::filesystem::path kSourceRoot = std::filesystem::path(KORVELLA_SOURCE_DIR);
 
 class WalkThroughTest : public ::testing::Test {
  protected:

@@ -174,7 +174,7 @@ TEST_F(ControllerConfigTest, TheNonVirtualConstructorMakesAnUnownedControllerFro
 }
 
 TEST_F(ControllerConfigTest, TheControllerOfTheDataFolderLoadsThroughTheFormReader) {
-  const auto file = std::filesystem::path(__FILE__).parent_path() / "data" / "TestServerController.dfm";
+  const auto file = std::filesystem::path(KORVELLA_SOURCE_DIR) / "tests" / "server" / "data" / "TestServerController.dfm";
   const std::string text = ReadWholeFile(file.string());
   ASSERT_FALSE(text.empty()) << file;
   RegisterFormResource("TTestServerController", text);

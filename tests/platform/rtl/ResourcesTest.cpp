@@ -18,7 +18,7 @@ namespace korvella {
 namespace {
 
 // The folder the build embedded, next to this file (the build passes absolute source names).
-std::filesystem::path FixtureFolder() { return std::filesystem::path(__FILE__).parent_path() / "data" / "resources"; }
+std::filesystem::path FixtureFolder() { return std::filesystem::path(KORVELLA_SOURCE_DIR) / "tests" / "platform" / "rtl" / "data" / "resources"; }
 
 std::string ReadFile(const std::filesystem::path& Path) {
   std::ifstream in(Path, std::ios::binary);

@@ -1,0 +1,325 @@
+// The request road (see KVRequestRoad.h): the order of its steps, the command dispatch, the session lookup, the
+// mapping of failures to replies and the caching headers of every reply.
+#include <algorithm>
+
+#include "Lib/server/KVRequestRoad.h"
+
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVProtocol.h"
+#include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVStrings.h"
+#include "Lib/core/KVUtils.h"
+#include "Lib/forms/KVBaseForm.h"
+#include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/server/KVBrowserDetection.h"
+#include "Lib/server/KVServerPages.h"
+#include "Lib/server/KVServerReplies.h"
+#include "Lib/server/KVSessionCookies.h"
+#include "platform/rtl/FileSystem.h"
+#include "platform/rtl/Streams.h"
+
+namespace korvella::road {
+
+namespace {
+
+constexpr std::string_view kRetryAfter = "Retry-After";
+constexpr std::string_view kCacheControl = "Cache-Control";
+constexpr std::string_view kNoStore = "no-store";
+constexpr std::string_view kContentSecurityPolicy = "Content-Security-Policy";
+constexpr std::string_view kFrameAncestorsSelf = "frame-ancestors 'self'";
+constexpr std::string_view kFrameOptions = "X-Frame-Options";
+constexpr std::string_view kSameOrigin = "SAMEORIGIN";
+constexpr std::string_view kExpires = "Expires";
+constexpr std::string_view kLastModified = "Last-Modified";
+// What the client is told of a word that names no command (the word itself goes to the log only).
+constexpr std::string_view kUnrecognizedCommand = "Unrecognized Command";
+
+// How the id reading treats each command.
+TKVIdCommand IdCommandOf(TCmdCondition ACommand) {
+  switch (ACommand) {
+    case cmdReentry:
+    case cmdStop:
+    case cmdExec:
+    case cmdUpdate:
+    case cmdUpload:
+    case cmdCallback:
+      return icSession;
+    case cmdStart:
+      return icStart;
+    case cmdResize:
+      return icResize;
+    case cmdCall:
+      return icCall;
+    case cmdAuthentication:
+      return icAuthentication;
+    default:
+      return icNone;
+  }
+}
+
+// The commands that work on a live session found (and locked) by its id.
+bool NeedsLockedSession(TCmdCondition ACommand) {
+  switch (ACommand) {
+    case cmdReentry:
+    case cmdStop:
+    case cmdExec:
+    case cmdUpdate:
+    case cmdResize:
+    case cmdUpload:
+    case cmdCallback:
+    case cmdAuthentication:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void TRequestRoad::Run() {
+  TSessionRelease release(FSession);
+  if (AuthenticateExtension() == TGo::Finish) return;
+  if (RedirectToTLS() == TGo::Finish) return;
+  // No process-wide component-name check needs switching off here: component names are checked against their
+  // owner only.
+  try {
+    if (Route() == TGo::Finish) return;
+  } catch (const ENotAvailable& E) {
+    WriteNotAvailable(FResponse, E.Message);
+    return;
+  }
+  Tail();
+}
+
+TGo TRequestRoad::Route() {
+  try {
+    ReadRequest();
+    if (NormalisePath() == TGo::Finish) return TGo::Finish;
+    if (RewritePath() == TGo::Finish) return TGo::Finish;
+    if (FCommand != cmdNewType && FRouteByPath && RouteByPath() == TGo::Finish) return TGo::Finish;
+    if (FCommand == cmdNewType) return TGo::On;
+    SplitCommand();
+    ReadSessionIDs();
+    ChooseStartOrSubmit();
+    if (!LockSession()) return TGo::On;
+    return RunCommand();
+  } catch (const ENotAvailable&) {
+    throw;
+  } catch (const ENoCookieSupportException& E) {
+    WriteErrorPage(E);
+  } catch (const EUnknownBrowserException& E) {
+    WriteErrorPage(E);
+  } catch (const EDeviceNotSupported& E) {
+    WriteErrorPage(E);
+  } catch (const EInvalidSession&) {
+    MapInvalidSession();
+  } catch (Exception& E) {
+    MapOtherException(E);
+  } catch (...) {
+    // Not the framework's: its text is no client's business.
+    EKVUnexpectedException E = EKVUnexpectedException::FromCurrent();
+    MapOtherException(E);
+  }
+  return TGo::On;
+}
+
+// The command word, its argument and what follows.
+void TRequestRoad::SplitCommand() {
+  FWord = UpperCase(TakeSegment(FPath));
+  TKVServer::DoTemplateReference(FRequest, FWord);
+  FCommand = CommandOfWord(FWord);
+  if (FCommand == cmdCache) {
+    FArgument = FPath;
+    return;
+  }
+  if (FCommand == cmdCall || SameText(FPath, "CALL")) {
+    FCommand = cmdCall;
+    FPath = FRequest.Query();
+    if (Contains(FPath, "/")) TakeSegment(FPath);
+    return;
+  }
+  FArgument = TakeSegment(FPath);
+}
+
+// The session id and track id of the request (with the cookie check).
+void TRequestRoad::ReadSessionIDs() {
+  const TKVIdCommand kind = IdCommandOf(FCommand);
+  if (kind == icNone) return;
+  const TKVRequestIDs ids = ExtractSessionAndTrackID(kind, *FParams, FRequest, FPath);
+  FSessionID = ids.SessionID;
+  FTrackID = ids.TrackID;
+  FBound = ids.Bound;
+  if (ids.CallBecomesExec) FCommand = cmdExec;
+}
+
+// A start to a live session is a submit; a body posted to a session that is gone is a submit too, so that
+// the lookup reports the expired session.
+void TRequestRoad::ChooseStartOrSubmit() {
+  if (FCommand != cmdStart && FCommand != cmdExec) return;
+  if (GSessions->LookUp(FSessionID) == nullptr) {
+    if (FRequest.Content().empty() || FRequest.URL() == "/" || FSessionID.empty() || FAppForm.Responder != nullptr)
+      FCommand = cmdStart;
+    else
+      FCommand = cmdExec;
+    return;
+  }
+  FCommand = cmdExec;
+}
+
+// The commands that work on a live session find it and hold its lock to the end of the request. A request that
+// finds its session busy waits for it, unless too many wait already: then it is answered busy (false).
+bool TRequestRoad::LockSession() {
+  if (!NeedsLockedSession(FCommand)) return true;
+  bool busy = false;
+  FSession = TKVSessionLock(
+      GSessions->LookupAndLockQueued(FSessionID, std::max(0, FController.MaxWaitingRequestsPerSession), busy));
+  if (busy) {
+    WriteBusy(kBusySessionRetrySeconds);
+    return false;
+  }
+  if (!FSession) throw EInvalidSession(RSSessionNotFound);
+  FSession->LastReferer = FRequest.Referer();
+  FSession->Initialize(FRequest, FResponse);
+  return true;
+}
+
+// Runs the command.
+TGo TRequestRoad::RunCommand() {
+  switch (FCommand) {
+    case cmdStart:
+    case cmdForcedStart:
+    case cmdAuthentication:
+      return RunStart();
+    case cmdStop:
+      return RunStop();
+    case cmdExec:
+    case cmdCall:
+      return RunExec();
+    case cmdFiles:
+    case cmdFilesNC:
+      return RunFiles();
+    case cmdUpdate:
+      return RunUpdate();
+    case cmdUpload:
+      return RunUpload();
+    case cmdCallback:
+      return RunCallback();
+    case cmdResize:
+      return RunResize();
+    case cmdPing:
+      FCacheable = false;
+      return TGo::On;
+    case cmdCache:
+    case cmdGfx:
+    case cmdJs:
+    case cmdCSS:
+      Need(FServices.ServeInternalFile, kNeedBuiltIn)(FCommand, FArgument, FRequest, FResponse, FCacheable);
+      return TGo::On;
+    case cmdReentry:
+    case cmdNewType:
+      return TGo::On;
+    case cmdUnknown:
+      break;
+  }
+  RunUnknown();
+}
+
+// A word that names no command. The word goes to the log only: the client's error page never repeats what the
+// client sent.
+void TRequestRoad::RunUnknown() {
+  TKVServer::Log(RSLogUnrecognizedCommand + FWord + ":" + FSessionID);
+  throw EKVException(std::string(kUnrecognizedCommand));
+}
+
+bool TRequestRoad::Proven() {
+  if (!FSession || FBound || !RequestProves(*FSession.Get(), *FParams, FRequest)) return false;
+  // The proof has done its work: it reaches no form, handler or log as a posted value.
+  for (int at = FParams->IndexOfName(ProofTokenField); at >= 0; at = FParams->IndexOfName(ProofTokenField))
+    FParams->Delete(at);
+  return true;
+}
+
+TGo TRequestRoad::Refuse() {
+  FResponse.StatusCode = RefusedStatus;
+  FResponse.ContentType = "text/html";
+  FResponse.Content = RefusedPage();
+  ClearContentStream(FResponse);
+  return TGo::On;
+}
+
+void TRequestRoad::WriteBusy(int ARetryAfterSeconds) {
+  FCacheable = false;
+  FResponse.StatusCode = BusyStatus;
+  FResponse.ContentType = "text/html";
+  FResponse.Content = BusyPage();
+  ClearContentStream(FResponse);
+  FResponse.SetCustomHeader(kRetryAfter, IntToStr(ARetryAfterSeconds));
+}
+
+// Cookies refused, a browser or device the application cannot serve. The page goes out with status 200,
+// so it is kept out of caches: the browser must ask again once the user has fixed the cause.
+void TRequestRoad::WriteErrorPage(const Exception& AException) {
+  FResponse.Content = ServeError(FRequest, AException);
+  ClearContentStream(FResponse);
+  FCacheable = false;
+}
+
+// A session command named a session that does not exist (any more).
+// The time-out responder works with a session made for this request; a client the framework cannot make one for
+// (an unknown browser) gets the time-out reply all the same.
+void TRequestRoad::MapInvalidSession() {
+  bool answered = false;
+  if (FController.TimeoutResponse != nullptr) {
+    TOwnedSession fresh;
+    try {
+      fresh.reset(TKVServer::CreateSession(FRequest, FResponse, FPass, FUser, FClientAddress));
+    } catch (const EUnknownBrowserException&) {
+    } catch (const EDeviceNotSupported&) {
+    }
+    if (fresh) {
+      fresh->IsCallBack = FCommand == cmdCallback;
+      answered = FController.CallResponder(fresh.get(), FController.TimeoutResponse, FRequest, FResponse);
+    }
+  }
+  if (!answered) WriteSessionTimeout(FRequest, FResponse, FCommand == cmdCallback);
+}
+
+void TRequestRoad::MapOtherException(Exception& AException) {
+  bool handled = false;
+  const bool assigned = FController.DoException(FSession.Get(), AException, handled);
+  if (assigned && handled) return;
+  ReportUnhandledException(AException);
+  WriteServerError(FRequest, FResponse, AException);
+}
+
+// The caching headers of every reply that went through the road.
+void TRequestRoad::Tail() {
+  if (!FCacheable) FResponse.LastModified = -1;
+  if (FResponse.StatusCode != 200) FCacheable = false;
+  const TDateTime now = Now();
+  TDateTime expiry;
+  if (FCacheable) {
+    expiry = now + FController.CacheExpiry() / static_cast<double>(MinsPerDay);
+  } else {
+    if (!IsSecureRequest()) FResponse.SetCustomHeader(kPragma, kNoCache);
+    // A session's pages and replies are the user's alone: no cache, shared or the browser's, keeps them.
+    FResponse.SetCustomHeader(kCacheControl, kNoStore);
+    expiry = now - 1;
+  }
+  if (!FController.AllowFraming) {
+    FResponse.SetCustomHeader(kContentSecurityPolicy, kFrameAncestorsSelf);
+    FResponse.SetCustomHeader(kFrameOptions, kSameOrigin);
+  }
+  FResponse.Expires = expiry;
+  if (expiry < now) FResponse.SetCustomHeader(kExpires, "");
+  if (FResponse.LastModified > 0) {
+    FResponse.SetCustomHeader(kLastModified, TKVServer::DateTimeToInternetStr(FResponse.LastModified, true));
+    FResponse.LastModified = -1;
+  }
+  if (TStream* stream = FResponse.ContentStream()) {
+    stream->SetPosition(0);
+    FResponse.SetContentLength(stream->Size());
+  }
+}
+
+}  // namespace korvella::road

@@ -1,0 +1,131 @@
+// The request road: what the dispatcher does with one request, from reading it to the caching headers of its
+// reply. TKVServer::KVServerDefaultAction runs one road per request. Its steps live in units by subject:
+// KVRequestRoad.cpp (the road, command dispatch, failure mapping, caching tail), KVRequestRoadPaths.cpp (path
+// normalisation, path rules, responders, static and content files), KVRequestRoadStart.cpp (start and stop),
+// KVRequestRoadSession.cpp (submits, files, updates, uploads, callbacks, size reports) and KVRequestRoadAuth.cpp
+// (authentication and the plain-to-TLS redirect). Internal to the dispatcher.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Lib/core/KVStrings.h"
+#include "Lib/server/KVApplication.h"
+#include "Lib/server/KVServer.h"
+#include "Lib/server/KVServerControllerBase.h"
+#include "Lib/server/KVSessionHold.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace korvella::road {
+
+// What each missing entry is, for the "not available" page.
+inline constexpr std::string_view kNeedFiles = "file serving";
+inline constexpr std::string_view kNeedBuiltIn = "built-in and cached file serving";
+inline constexpr std::string_view kNeedAppForms = "application-form URL responders";
+
+// Seconds a client is asked to wait: for a place among the live sessions, for its next start, for its session.
+inline constexpr int kFullRetrySeconds = 30;
+inline constexpr int kStartRateRetrySeconds = 1;
+inline constexpr int kBusySessionRetrySeconds = 1;
+
+inline bool Contains(std::string_view AText, std::string_view ASub) {
+  return AText.find(ASub) != std::string_view::npos;
+}
+
+inline std::string CookieValue(TWebRequest& ARequest, std::string_view AName) {
+  return ARequest.CookieFields().Values(AName);
+}
+
+// The text of AInput up to the first "/"; AInput keeps what follows it (all of it is taken when there is none).
+inline std::string TakeSegment(std::string& AInput) { return Fetch(AInput, "/"); }
+
+enum class TGo { On, Finish };
+
+class TRequestRoad {
+ public:
+  TRequestRoad(TKVServer& AServer, TKVServerControllerBase& AController, TWebRequest& ARequest,
+               TWebResponse& AResponse)
+      : FServer(AServer), FController(AController), FRequest(ARequest), FResponse(AResponse) {}
+
+  void Run();
+
+ private:
+  // Before the road proper: credentials of a web-server extension, the plain-to-TLS redirect.
+  TGo AuthenticateExtension();
+  TGo RedirectToTLS();
+  // The road proper, then the mapping of its exceptions and the caching tail.
+  TGo Route();
+  void ReadRequest();
+  TGo NormalisePath();
+  TGo RewritePath();
+  void ServeFavicon();
+  TGo RouteByPath();
+  TGo RouteRawResponder(TComponent* AResponder);
+  TGo RouteUnhandled(std::string& ARemembered, bool& VRestored);
+  void SplitCommand();
+  void ReadSessionIDs();
+  void ChooseStartOrSubmit();
+  bool LockSession();
+  TGo RunCommand();
+  bool AdmitStart();
+  TGo RunStart();
+  void WriteSizeProbe(TKVApplication& ASession);
+  TGo RunStop();
+  TGo RunExec();
+  void OpenAppForm(TKVApplication& ASession);
+  TGo RunFiles();
+  TGo RunUpdate();
+  TGo RunUpload();
+  TGo RunCallback();
+  TGo RunResize();
+  [[noreturn]] void RunUnknown();
+  // Whether the request proves it comes from the held session's own page (then the proof field leaves the
+  // parameters); without the proof the roads that execute change nothing (a submit shows the current page, the
+  // others are refused).
+  bool Proven();
+  TGo Refuse();
+  void WriteBusy(int ARetryAfterSeconds);
+  void WriteErrorPage(const Exception& AException);
+  void MapInvalidSession();
+  void MapOtherException(Exception& AException);
+  void Tail();
+
+  // The authentication check; with ARemove a failing session leaves the registry and is freed.
+  bool CheckAuthentication(TKVApplication* ASession, bool ARemove);
+  bool ActiveFormRequiresAuth(TKVApplication& ASession);
+  bool IsSecureRequest();
+  void TerminateCookieSession();
+  // The session a raw responder, a static file or a content file works with: the live session of the
+  // "KV_CustomTrackID" cookie, locked for this step, or one made for this request only.
+  TKVApplication* LocateOrCreate(TKVSessionLock& VLock, TOwnedSession& VOwned);
+
+  TKVServer& FServer;
+  TKVServerControllerBase& FController;
+  TWebRequest& FRequest;
+  TWebResponse& FResponse;
+  TKVServerServices& FServices = KVServerServices();
+
+  TCmdCondition FCommand = cmdStart;
+  std::string FPath;
+  std::string FWord;
+  std::string FArgument;
+  TStrings* FParams = nullptr;
+  std::string FUser;
+  std::string FPass;
+  std::string FClientAddress;
+  std::string FSessionID;
+  std::string FTrackID;
+  bool FUserGiven = false;
+  bool FRouteByPath = true;
+  bool FBound = false;  // the session was named by its tag ("bind")
+  TKVSessionLock FSession;  // the session held from lookup (or registration) to the end of the request
+  TKVURLMatch FAppForm;     // the application-form responder matched by the URL map
+  std::string FAppFormPath;
+  bool FCacheable = true;
+  bool FAuthorised = true;
+  bool FFormRequiresAuth = true;
+};
+
+}  // namespace korvella::road

@@ -1,0 +1,97 @@
+// Authentication on the request road: the credentials of a request, the web-server extension's own check, the
+// authenticator's check with the 401 reply, and the plain-to-TLS redirect.
+#include "Lib/server/KVRequestRoad.h"
+
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVProtocol.h"
+#include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVStrings.h"
+#include "Lib/core/KVUtils.h"
+#include "Lib/forms/KVBaseForm.h"
+#include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/server/KVBrowserDetection.h"
+#include "Lib/server/KVServerPages.h"
+#include "Lib/server/KVServerReplies.h"
+#include "Lib/server/KVSessionCookies.h"
+#include "platform/rtl/FileSystem.h"
+#include "platform/rtl/Streams.h"
+
+namespace korvella {
+
+namespace {
+
+constexpr std::string_view kHTTPSField = "HTTPS";
+constexpr std::string_view kAuthorizationField = "Authorization";
+constexpr std::string_view kAuthUserField = "Auth_User";
+constexpr std::string_view kAuthPassField = "Auth_Pass";
+constexpr std::string_view kBasicScheme = "Basic";
+
+}  // namespace
+
+namespace road {
+
+TGo TRequestRoad::AuthenticateExtension() {
+  if (GAppType != atISAPI || !FController.AuthActive()) return TGo::On;
+  if (!FRequest.Authorization().empty() || !FRequest.GetFieldByName(kAuthorizationField).empty() ||
+      !FRequest.GetFieldByName(kAuthUserField).empty())
+    return TGo::On;
+  WriteAuthFailed(FResponse, FController);
+  return TGo::Finish;
+}
+
+TGo TRequestRoad::RedirectToTLS() {
+  const TKVSSLOptions& ssl = *FController.SSLOptions();
+  if (GAppType != atStandAlone || ssl.NonSSLRequest != nsRedirect || FRequest.ServerPort() == ssl.Port)
+    return TGo::On;
+  FResponse.Content = TLSRedirectPage(FRequest.Host(), ssl.Port);
+  FResponse.SendResponse();
+  return TGo::Finish;
+}
+
+bool TRequestRoad::IsSecureRequest() {
+  if (GAppType == atISAPI) return SameText(FRequest.GetFieldByName(kHTTPSField), "ON");
+  return FRequest.ServerPort() == FController.SSLOptions()->Port;
+}
+
+bool TRequestRoad::ActiveFormRequiresAuth(TKVApplication& ASession) {
+  if (FServices.RequestAuth) return FServices.RequestAuth(ASession.GetActiveForm(), FRequest);
+  return FController.AuthActive();
+}
+
+bool TRequestRoad::CheckAuthentication(TKVApplication* ASession, bool ARemove) {
+  if (!FController.AuthActive()) return true;
+  bool authorised = false;
+  if (!FUser.empty()) {
+    if (ASession != nullptr) SetCurrentSession(ASession);
+    authorised = FServices.CheckUser && FServices.CheckUser(FController.Auther, FUser, FPass);
+    if (ASession != nullptr) ASession->SetUserNameAndPassword(FUser, FPass);
+  }
+  if (authorised || !FFormRequiresAuth) return true;
+  WriteAuthFailed(FResponse, FController);
+  if (ASession != nullptr && ARemove && ASession == FSession.Get()) {
+    GSessions->Remove(ASession);
+    ASession->UnInitialize();
+    FSession.Unlock();
+    TOwnedSession gone(ASession);
+  }
+  return false;
+}
+
+}  // namespace road
+
+void TKVServer::GetUserPass(TWebRequest& ARequest, std::string& VUser, std::string& VPass) {
+  std::string authorization = ARequest.Authorization();
+  if (authorization.empty()) authorization = ARequest.GetFieldByName(kAuthorizationField);
+  if (authorization.empty() && !ARequest.GetFieldByName(kAuthUserField).empty()) {
+    VUser = ARequest.GetFieldByName(kAuthUserField);
+    VPass = ARequest.GetFieldByName(kAuthPassField);
+  }
+  if (authorization.empty()) return;
+  std::string credentials = authorization;
+  if (!SameText(Fetch(credentials, " "), kBasicScheme) || !GMimeDecoder) return;
+  std::string decoded = GMimeDecoder(Trim(credentials));
+  VUser = Fetch(decoded, ":");
+  VPass = decoded;
+}
+
+}  // namespace korvella

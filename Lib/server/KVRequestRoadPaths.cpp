@@ -1,0 +1,273 @@
+// The request road's path steps: reading the request, normalising its path, the rules that point paths at the
+// framework's commands, and the paths that name no command (files by path, URL responders, static files, content
+// pages, the unhandled-request responder).
+#include "Lib/server/KVRequestRoad.h"
+
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVProtocol.h"
+#include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVStrings.h"
+#include "Lib/core/KVUtils.h"
+#include "Lib/forms/KVBaseForm.h"
+#include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/server/KVBrowserDetection.h"
+#include "Lib/server/KVServerPages.h"
+#include "Lib/server/KVServerReplies.h"
+#include "Lib/server/KVSessionCookies.h"
+#include "platform/rtl/FileSystem.h"
+#include "platform/rtl/Streams.h"
+
+namespace korvella::road {
+
+namespace {
+
+constexpr std::string_view kFaviconFile = "favicon.ico";
+constexpr std::string_view kFaviconResource = "KV_FAVICON";
+
+// ---- path rules ---------------------------------------------------------------------------------------------------
+
+// Paths of commands that the path rules treat apart (compared lower-cased).
+constexpr std::string_view kStartPath = "/$/start";
+constexpr std::string_view kCachePath = "/$/cache/";
+constexpr std::string_view kUploadPath = "/$/upload/";
+constexpr std::string_view kStopPath = "/$/stop/";
+// A path naming the root of the framework's URLs after normalisation.
+constexpr std::string_view kRootCommandPath = "/$/";
+// The command word a user who gave credentials is sent to instead of a start.
+constexpr std::string_view kAuthenticationPath = "authentication";
+
+enum class TPathMatch { ContainsAnyCase, Contains, EqualsAnyCase, StartsWith };
+enum class TPathRewrite { Authenticate, Start, DropSlash, DropPrefix, Favicon };
+
+// The rules that point requests at the framework's commands, tested in this order; the first that matches rewrites
+// the path (and routing by path is off from then on).
+struct TPathRule {
+  std::string_view Pattern;
+  TPathMatch Match;
+  bool OnlyWithUser;  // applies only when the request carries a user name
+  TPathRewrite Rewrite;
+};
+constexpr TPathRule kPathRules[] = {
+    {kStartPath, TPathMatch::ContainsAnyCase, true, TPathRewrite::Authenticate},
+    {kStartPath, TPathMatch::ContainsAnyCase, false, TPathRewrite::Start},
+    {"/$/js", TPathMatch::Contains, false, TPathRewrite::DropPrefix},
+    {"/callback", TPathMatch::EqualsAnyCase, false, TPathRewrite::DropSlash},
+    {"/$/callback", TPathMatch::EqualsAnyCase, false, TPathRewrite::DropPrefix},
+    {"/$/resize", TPathMatch::EqualsAnyCase, false, TPathRewrite::DropPrefix},
+    {"/$/favicon.ico", TPathMatch::EqualsAnyCase, false, TPathRewrite::Favicon},
+    {"/favicon.ico", TPathMatch::EqualsAnyCase, false, TPathRewrite::Favicon},
+    {KVExecPath, TPathMatch::StartsWith, false, TPathRewrite::DropPrefix},
+};
+
+bool PathMatches(const TPathRule& ARule, const std::string& APath) {
+  switch (ARule.Match) {
+    case TPathMatch::ContainsAnyCase:
+      return LowerCase(APath).find(ARule.Pattern) != std::string::npos;
+    case TPathMatch::Contains:
+      return APath.find(ARule.Pattern) != std::string::npos;
+    case TPathMatch::EqualsAnyCase:
+      return SameText(APath, ARule.Pattern);
+    case TPathMatch::StartsWith:
+      return StartsStr(ARule.Pattern, APath);
+  }
+  return false;
+}
+
+// Deletes the character before the first occurrence of AID together with AID.
+void CutSessionSegment(std::string& APath, const std::string& AID) {
+  if (AID.empty()) return;
+  const int at = Pos(AID, APath);
+  if (at > 0) Delete(APath, at - 1, static_cast<int>(AID.size()) + 1);
+}
+
+}  // namespace
+
+// Credentials, parameters, client address and path of the request.
+void TRequestRoad::ReadRequest() {
+  TKVServer::GetUserPass(FRequest, FUser, FPass);
+  // The list is used as the request holds it: the text is UTF-8 already, and rebuilding the list from its whole
+  // text would turn a value holding a line break into extra fields.
+  FParams = FRequest.MethodType() == mtPost ? &FRequest.ContentFields() : &FRequest.QueryFields();
+  // Forwarded-address headers are not read: any client can send them, so the address is the connection's peer.
+  FClientAddress = Trim(FRequest.RemoteAddr());
+  FResponse.CustomHeaders.Clear();
+  FPath = FRequest.PathInfo();
+  FUserGiven = !FUser.empty();
+}
+
+// Refuses backslashes, forgets stale cookies of a user, cuts the session id out of the path and turns the root into
+// a start unless an index page answers it.
+TGo TRequestRoad::NormalisePath() {
+  if (Contains(FPath, "\\")) {
+    FResponse.StatusCode = 404;
+    FResponse.SendResponse();
+    return TGo::Finish;
+  }
+  if (FUserGiven && GSessions->LookUp(CookieValue(FRequest, CustomTrackIDCookie)) == nullptr) {
+    FRequest.CookieFields().Clear();
+    FUserGiven = false;
+  }
+  const std::string cookieID = CookieValue(FRequest, CustomTrackIDCookie);
+  if (Contains(LowerCase(FPath), kUploadPath) && FController.AllowMultipleSessionsPerUser)
+    CutSessionSegment(FPath, cookieID);
+  // A stop link carries the session id as its argument, followed by the address to go on to: cutting the id
+  // would make the first part of that address the argument.
+  const std::string lower = LowerCase(FPath);
+  if (!Contains(lower, kCachePath) && !Contains(lower, kUploadPath) && !Contains(lower, kStopPath) &&
+      !cookieID.empty() && Contains(FPath, cookieID))
+    CutSessionSegment(FPath, cookieID);
+  const std::string cut = LowerCase(FPath);
+  FRouteByPath = !Contains(cut, kCachePath) && !Contains(cut, kUploadPath);
+
+  if (FPath.empty()) FPath = "/";
+  if (FPath == "/") {
+    const bool hasIndex = FServer.HasIndexPage(FController.ContentPath());
+    if (!hasIndex || !FParams->Values(ActionField).empty()) FPath = std::string(kRootCommandPath);
+  }
+  return TGo::On;
+}
+
+// The path rules that point requests at the framework's commands (kPathRules).
+TGo TRequestRoad::RewritePath() {
+  if (StartsStr("/../", FPath)) {
+    Delete(FPath, 1, 4);
+    return TGo::On;
+  }
+  for (const TPathRule& rule : kPathRules) {
+    if ((rule.OnlyWithUser && !FUserGiven) || !PathMatches(rule, FPath)) continue;
+    FRouteByPath = false;
+    switch (rule.Rewrite) {
+      case TPathRewrite::Authenticate:
+        FPath = std::string(kAuthenticationPath);
+        break;
+      case TPathRewrite::Start:
+        if (!FController.AllowMultipleSessionsPerUser) TerminateCookieSession();
+        Delete(FPath, 1, static_cast<int>(KVCommandPrefix.size()));
+        break;
+      case TPathRewrite::DropSlash:
+        Delete(FPath, 1, 1);
+        break;
+      case TPathRewrite::DropPrefix:
+        Delete(FPath, 1, static_cast<int>(KVCommandPrefix.size()));
+        break;
+      case TPathRewrite::Favicon:
+        ServeFavicon();
+        break;
+    }
+    return TGo::On;
+  }
+  return TGo::On;
+}
+
+// The content folder's favicon, else the built-in one; the request is answered.
+void TRequestRoad::ServeFavicon() {
+  const auto& queue = Need(FServices.QueueFile, kNeedFiles);
+  if (!queue(FController.ContentPath() + std::string(kFaviconFile), false, FRequest, FResponse))
+    FResponse.SetContentStream(Need(FServices.ResourceAsStream, kNeedBuiltIn)(std::string(kFaviconResource)));
+  FCommand = cmdNewType;
+}
+
+// Starting again ends the browser's live session only when the request proves it comes from that session's page;
+// a start from anywhere else leaves it to its time-out.
+void TRequestRoad::TerminateCookieSession() {
+  const std::string id = CookieValue(FRequest, CustomTrackIDCookie);
+  if (id.empty() || !GSessions->ProofMatches(id, RequestProofToken(*FParams, FRequest))) return;
+  SetCurrentSession(nullptr);
+  GSessions->Terminate(id);
+}
+
+// A path that names no command: a file of the files folder, a URL responder, a static file or a content page.
+TGo TRequestRoad::RouteByPath() {
+  std::string remembered;
+  if (Contains(LowerCase(FPath), kStartPath)) {
+    remembered = FPath;
+    FPath = "/";
+  }
+  if (FServices.ServeFileByPath && FServices.ServeFileByPath(FPath, FRequest, FResponse)) return TGo::Finish;
+
+  const TKVURLMatch match = FServices.FindMatch ? FServices.FindMatch(FPath) : TKVURLMatch{};
+  switch (match.Kind) {
+    case rkAppForm:
+      FAppForm = match;
+      FAppFormPath = FPath;
+      if (CountChr('/', FAppFormPath) > 2 && EndsStr("/", FAppFormPath)) FAppFormPath.pop_back();
+      FPath = std::string(KVExecPath);
+      return TGo::On;
+    case rkRaw:
+      return RouteRawResponder(match.Responder);
+    case rkOther:
+      return TGo::On;
+    case rkNone:
+      break;
+  }
+  bool restored = false;
+  const TGo go = RouteUnhandled(remembered, restored);
+  if (go == TGo::On && !restored) FCommand = cmdNewType;
+  return go;
+}
+
+TKVApplication* TRequestRoad::LocateOrCreate(TKVSessionLock& VLock, TOwnedSession& VOwned) {
+  bool created = false;
+  TKVApplication* session = TKVServer::LocateOrCreateSession(created, VLock, CookieValue(FRequest, CustomTrackIDCookie),
+                                                             FRequest, FResponse, FPass, FUser, FClientAddress);
+  if (created) VOwned.reset(session);
+  return session;
+}
+
+TGo TRequestRoad::RouteRawResponder(TComponent* AResponder) {
+  if (FController.AuthBeforeNewSession && !CheckAuthentication(nullptr, false)) return TGo::Finish;
+  TKVSessionLock lock;
+  TOwnedSession owned;
+  TKVApplication* session = LocateOrCreate(lock, owned);
+  TSessionRelease release(lock);
+  session->Initialize(FRequest, FResponse);
+  session->SetUserNameAndPassword(FUser, FPass);
+  SetCurrentSession(session);
+  if (!FController.AuthBeforeNewSession && !CheckAuthentication(session, false)) {
+    SetAppCookies(*session, FResponse);
+    return TGo::Finish;
+  }
+  const auto& request = KVServerControllerServices().ResponderRequest;
+  if (request && request(AResponder, session, FRequest, FResponse)) FCommand = cmdNewType;
+  return TGo::On;
+}
+
+// No responder for the path: a static file or a content page, else the unhandled-request responder or 404.
+TGo TRequestRoad::RouteUnhandled(std::string& ARemembered, bool& VRestored) {
+  if (FController.AuthBeforeNewSession && !CheckAuthentication(nullptr, false)) return TGo::Finish;
+  const bool staticFile = EndsText(".JPG", FPath) || EndsText(".GIF", FPath) || EndsText(".CSS", FPath) ||
+                          EndsText(".PNG", FPath);
+  if (staticFile && FServices.ServeStaticFile && FServices.ServeStaticFile(FPath, FRequest, FResponse)) {
+    FCacheable = true;
+    return TGo::On;
+  }
+  TKVSessionLock lock;
+  TOwnedSession owned;
+  TKVApplication* session = LocateOrCreate(lock, owned);
+  TSessionRelease release(lock);
+  if (!staticFile) {
+    session->Initialize(FRequest, FResponse);
+    session->SetUserNameAndPassword(FUser, FPass);
+    SetCurrentSession(session);
+    if (FServices.ServeContentFile &&
+        FServices.ServeContentFile(session, FRequest, FPass, FUser, FClientAddress, FPath, FResponse)) {
+      session->LastReferer = FRequest.Referer();
+      FCacheable = false;
+      return TGo::On;
+    }
+    if (!ARemembered.empty()) {
+      FPath = ARemembered;
+      VRestored = true;
+      return TGo::On;
+    }
+  } else if (!session->Terminated) {
+    session->Initialize(FRequest, FResponse);
+  }
+  if (!FController.CallResponder(session, FController.UnhandledRequest, FRequest, FResponse)) {
+    FResponse.StatusCode = 404;
+    FResponse.SendResponse();
+  }
+  return TGo::On;
+}
+
+}  // namespace korvella::road

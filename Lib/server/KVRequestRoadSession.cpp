@@ -1,0 +1,123 @@
+// The request road's commands on a held session: submits (with the application-form switch), files of the files
+// folder, updates, uploads, callbacks and size reports, and the proof that a request comes from the session's page.
+#include "Lib/server/KVRequestRoad.h"
+
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVProtocol.h"
+#include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVStrings.h"
+#include "Lib/core/KVUtils.h"
+#include "Lib/forms/KVBaseForm.h"
+#include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/server/KVBrowserDetection.h"
+#include "Lib/server/KVServerPages.h"
+#include "Lib/server/KVServerReplies.h"
+#include "Lib/server/KVSessionCookies.h"
+#include "platform/rtl/FileSystem.h"
+#include "platform/rtl/Streams.h"
+
+namespace korvella::road {
+
+namespace {
+
+// The track id of a request: a value outside 0 .. 2^32-1 is as malformed as text that is no number, and counts 0.
+std::uint32_t TrackNumber(const std::string& AText) {
+  std::int64_t value = 0;
+  if (!TryStrToInt64(AText, value) || value < 0 || value > 0xFFFFFFFFLL) return 0;
+  return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+// A submit.
+TGo TRequestRoad::RunExec() {
+  const std::uint32_t track = TrackNumber(FTrackID);
+  // A session's page is its own and changes with every request: never kept by a cache.
+  FCacheable = false;
+  if (FSession && FAppForm.Kind == rkAppForm && !FController.AllowMultipleSessionsPerUser) {
+    TKVApplication& session = *FSession.Get();
+    SetCurrentSession(&session);
+    session.RunParams().Assign(FParams);
+    if (session.AppFormURL != session.AppURLBase + FAppFormPath || session.GetActiveForm() == nullptr) {
+      OpenAppForm(session);
+      FParams->Clear();
+    }
+  }
+  TKVApplication* session = FSession.Get();
+  if (session == nullptr) return TGo::On;
+  // A link, an image or a form of another site, a bookmark, a reload, a tag's holder: the page as it stands. A
+  // submit is a post of the page's form with its proof.
+  if (FRequest.MethodType() != mtPost || !Proven()) {
+    TKVServer::ShowActiveForm(FSession, FRequest, FResponse);
+    return TGo::On;
+  }
+  if (track == 0 && HTML40FormInterface(session->GetActiveForm()) != nullptr)
+    FServer.ServeFormResizeCommand(session, 0, FRequest, FResponse, *FParams, FClientAddress);
+  TKVBaseForm* form = session->GetActiveForm();
+  if (FParams->Values(FormNameField) != (form != nullptr ? form->Name() : std::string())) FParams->Clear();
+  FFormRequiresAuth = ActiveFormRequiresAuth(*session);
+  FAuthorised = CheckAuthentication(session, false);
+  if (!FAuthorised) {
+    SetAppCookies(*session, FResponse);
+    return TGo::Finish;
+  }
+  const std::string id = session->AppID();
+  TKVServer::Exec(FSession, track, *FParams, FClientAddress, FRequest, FResponse, FCommand);
+  TKVServer::Log(RSLogExecute + id);
+  return TGo::On;
+}
+
+// The session moves to the application form of the responder's path: its active form goes, the responder makes the
+// new one, which is shown.
+void TRequestRoad::OpenAppForm(TKVApplication& ASession) {
+  if (TKVBaseForm* active = ASession.GetActiveForm()) active->Release();
+  ASession.AppFormURL = KVStringReplace(ASession.AppURLBase + FAppFormPath, KVExecPath, "");
+  TKVBaseForm* form = Need(FServices.CreateFormInstance, kNeedAppForms)(FAppForm.Responder, &ASession, FRequest);
+  if (form != nullptr) form->Show();
+}
+
+// A file of the files folder named after the argument segment.
+TGo TRequestRoad::RunFiles() {
+  const std::string file = URLPathToFilePath(FController.FilesDir(), FPath);
+  Need(FServices.QueueFile, kNeedFiles)(file, true, FRequest, FResponse);
+  FCacheable = FCommand == cmdFiles;
+  return TGo::On;
+}
+
+// Updates, uploads, callbacks and size reports on the held session.
+TGo TRequestRoad::RunUpdate() {
+  FCacheable = false;
+  if (!Proven()) return Refuse();
+  TKVServer::Log(RSLogUpdateCommand + FSession->AppID());
+  TKVServer::Exec(FSession, TrackNumber(FTrackID), *FParams, FClientAddress, FRequest, FResponse, cmdUpdate);
+  return TGo::On;
+}
+
+TGo TRequestRoad::RunUpload() {
+  FCacheable = false;
+  if (!Proven()) return Refuse();
+  TKVApplication* session = FSession.Get();
+  if (!CheckAuthentication(session, true)) return TGo::Finish;
+  session->SetUserNameAndPassword(FUser, FPass);
+  TKVServer::Exec(FSession, TrackNumber(FTrackID), *FParams, FClientAddress, FRequest, FResponse, cmdUpload);
+  return TGo::On;
+}
+
+TGo TRequestRoad::RunCallback() {
+  const std::uint32_t track = TrackNumber(FTrackID);
+  FCacheable = false;
+  if (!Proven()) return Refuse();
+  if (GAppType == atISAPI && FRequest.MethodType() == mtPost) FParams->AddStrings(FRequest.QueryFields());
+  TKVServer::Exec(FSession, track, *FParams, FClientAddress, FRequest, FResponse, cmdCallback);
+  return TGo::On;
+}
+
+TGo TRequestRoad::RunResize() {
+  const std::uint32_t track = TrackNumber(FTrackID);
+  FCacheable = false;
+  if (!Proven()) return Refuse();
+  FServer.ServeFormResizeCommand(FSession.Get(), track, FRequest, FResponse, *FParams, FClientAddress);
+  return TGo::On;
+}
+
+}  // namespace korvella::road
