@@ -1,6 +1,7 @@
 // The demonstration application's server controller: its settings (application name, port) live in its form
 // resource, forms/DemoServerController.dfm, which the program embeds. The resource also holds the authenticator of
-// the protected area and the responder that lists the content folder's "listed" folder at "/listed/".
+// the protected area, the responder that lists the content folder's "listed" folder at "/listed/", and the
+// responder that sends a browser whose session has expired back to the start.
 #pragma once
 
 #include "Lib/addons/KVAutherEvent.h"

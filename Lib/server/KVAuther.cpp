@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Lib/forms/KVAppForm.h"
+#include "Lib/server/KVApplication.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
 
@@ -56,6 +57,16 @@ bool KVPasswordMatches(std::string_view AStored, std::string_view AGiven) {
   if (AStored.front() != kHashMark) return ConstantTimeEquals(AStored, AGiven);
   const std::string hashed = CryptWithSetting(AStored, AGiven);
   return !hashed.empty() && ConstantTimeEquals(AStored, hashed);
+}
+
+bool SessionAwaitsAuthentication(TKVApplication& ASession, TWebRequest& ARequest) {
+  if (gServerController == nullptr || !gServerController->AuthActive() || ASession.Authenticated) return false;
+  const auto& requestAuth = KVServerServices().RequestAuth;
+  return requestAuth ? requestAuth(ASession.GetActiveForm(), ARequest) : true;
+}
+
+bool RequestWithoutFormRequiresAuth() {
+  return gServerController != nullptr && gServerController->GetAuthRestrictsAll();
 }
 
 bool AutherKeepsPassword(const TComponent* AAuther) {

@@ -12,6 +12,9 @@
 
 namespace korvella {
 
+class TKVApplication;
+class TWebRequest;
+
 // apRestrictAll: every form requires authentication; apRestrictNone: none does (credentials given are still
 // checked and recorded).
 KV_ENUM(TAutherPolicy, apRestrictAll, apRestrictNone)
@@ -36,6 +39,12 @@ class TKVAuther : public TComponent {
 // case-sensitive and take the same time wherever the texts differ. An empty stored value never matches.
 bool KVPasswordMatches(std::string_view AStored, std::string_view AGiven);
 
+// Whether the session may not be served before it is authenticated: an authenticator is assigned, no check passed
+// for the session yet, and its active form requires authentication for the request.
+bool SessionAwaitsAuthentication(TKVApplication& ASession, TWebRequest& ARequest);
+// Whether a request that works with no form (a raw URL responder, a static or content file) requires
+// authentication: the authenticator's policy restricts every form.
+bool RequestWithoutFormRequiresAuth();
 // Whether the authenticator (a TKVAuther or another component) asks that sessions keep the password.
 bool AutherKeepsPassword(const TComponent* AAuther);
 

@@ -10,6 +10,7 @@
 #include "Lib/core/KVUtils.h"
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/server/KVAuther.h"
 #include "Lib/server/KVBrowserDetection.h"
 #include "Lib/server/KVServerPages.h"
 #include "Lib/server/KVServerReplies.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr std::string_view kFaviconFile = "favicon.ico";
 constexpr std::string_view kFaviconResource = "KV_FAVICON";
+constexpr std::string_view kFaviconContentType = "image/x-icon";
 
 // ---- path rules ---------------------------------------------------------------------------------------------------
 
@@ -162,8 +164,10 @@ TGo TRequestRoad::RewritePath() {
 // The content folder's favicon, else the built-in one; the request is answered.
 void TRequestRoad::ServeFavicon() {
   const auto& queue = Need(FServices.QueueFile, kNeedFiles);
-  if (!queue(FController.ContentPath() + std::string(kFaviconFile), false, FRequest, FResponse))
+  if (!queue(FController.ContentPath() + std::string(kFaviconFile), false, FRequest, FResponse)) {
+    FResponse.ContentType = std::string(kFaviconContentType);
     FResponse.SetContentStream(Need(FServices.ResourceAsStream, kNeedBuiltIn)(std::string(kFaviconResource)));
+  }
   FCommand = cmdNewType;
 }
 
@@ -194,7 +198,10 @@ TGo TRequestRoad::RouteByPath() {
       FPath = std::string(KVExecPath);
       return TGo::On;
     case rkRaw:
-      return RouteRawResponder(match.Responder);
+      // A responder that does not answer leaves the path to the roads of a path without one.
+      if (RouteRawResponder(match.Responder) == TGo::Finish) return TGo::Finish;
+      if (FCommand == cmdNewType) return TGo::On;
+      break;
     case rkOther:
       return TGo::On;
     case rkNone:
@@ -215,13 +222,15 @@ TKVApplication* TRequestRoad::LocateOrCreate(TKVSessionLock& VLock, TOwnedSessio
 }
 
 TGo TRequestRoad::RouteRawResponder(TComponent* AResponder) {
+  // No form answers for a responder: the authenticator's policy says whether it is protected.
+  FFormRequiresAuth = RequestWithoutFormRequiresAuth();
   if (FController.AuthBeforeNewSession && !CheckAuthentication(nullptr, false)) return TGo::Finish;
   TKVSessionLock lock;
   TOwnedSession owned;
   TKVApplication* session = LocateOrCreate(lock, owned);
   TSessionRelease release(lock);
   session->Initialize(FRequest, FResponse);
-  session->SetUserNameAndPassword(FUser, FPass);
+  RecordUnchecked(*session);
   SetCurrentSession(session);
   if (!FController.AuthBeforeNewSession && !CheckAuthentication(session, false)) {
     SetAppCookies(*session, FResponse);
@@ -234,6 +243,7 @@ TGo TRequestRoad::RouteRawResponder(TComponent* AResponder) {
 
 // No responder for the path: a static file or a content page, else the unhandled-request responder or 404.
 TGo TRequestRoad::RouteUnhandled(std::string& ARemembered, bool& VRestored) {
+  FFormRequiresAuth = RequestWithoutFormRequiresAuth();
   if (FController.AuthBeforeNewSession && !CheckAuthentication(nullptr, false)) return TGo::Finish;
   const bool staticFile = EndsText(".JPG", FPath) || EndsText(".GIF", FPath) || EndsText(".CSS", FPath) ||
                           EndsText(".PNG", FPath);
@@ -247,7 +257,7 @@ TGo TRequestRoad::RouteUnhandled(std::string& ARemembered, bool& VRestored) {
   TSessionRelease release(lock);
   if (!staticFile) {
     session->Initialize(FRequest, FResponse);
-    session->SetUserNameAndPassword(FUser, FPass);
+    RecordUnchecked(*session);
     SetCurrentSession(session);
     if (FServices.ServeContentFile &&
         FServices.ServeContentFile(session, FRequest, FPass, FUser, FClientAddress, FPath, FResponse)) {

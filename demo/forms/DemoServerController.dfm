@@ -4,8 +4,12 @@ object DemoServerController: TDemoServerController
   Port = 8888
   ServerResizeTimeout = 300
   Auther = DemoAuther
+  TimeoutResponse = TimedOutRedirect
   object DemoAuther: TKVAutherEvent
     AutherPolicy = apRestrictNone
+  end
+  object TimedOutRedirect: TKVURLResponderRedirect
+    URL = '/'
   end
   object ListedFolder: TKVURLResponderDirLister
     Path = '/listed/'
