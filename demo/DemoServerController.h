@@ -1,7 +1,10 @@
 // The demonstration application's server controller: its settings (application name, port) live in its form
-// resource, forms/DemoServerController.dfm, which the program embeds.
+// resource, forms/DemoServerController.dfm, which the program embeds. The resource also holds the authenticator of
+// the protected area, the responder that lists the content folder's "listed" folder at "/listed/", and the
+// responder that sends a browser whose session has expired back to the start.
 #pragma once
 
+#include "Lib/addons/KVAutherEvent.h"
 #include "Lib/server/KVServerControllerBase.h"
 
 namespace korvella::demo {
@@ -9,6 +12,15 @@ namespace korvella::demo {
 class TDemoServerController : public TKVServerControllerBase {
  public:
   KV_CLASS(TDemoServerController, TKVServerControllerBase)
+  // The user of the protected area; its password is the environment variable below. Without that variable no one
+  // gets in: the demonstration ships no password.
+  static constexpr const char* DemoUser = "demo";
+  static constexpr const char* PasswordVariable = "KORVELLA_DEMO_PASSWORD";
+
+  TKVAutherEvent* DemoAuther = nullptr;
+  KV_PUBLISHED_FIELD(DemoAuther)
+
+  void Loaded() override;
 };
 
 // Which form new sessions start on: the to-do list, or the benchmark form of twenty controls.

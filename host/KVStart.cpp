@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "Lib/addons/KVAddons.h"
 #include "Lib/content/KVContentBase.h"
 #include "Lib/controls/KVControls.h"
 #include "Lib/forms/KVAppForm.h"
@@ -31,9 +32,11 @@
 #include "Lib/core/KVProtocol.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/server/KVServer.h"
+#include "Lib/server/KVAuther.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "Lib/server/KVStandAloneServer.h"
 #include "Lib/server/KVTestFramework.h"
+#include "Lib/server/KVURLResponder.h"
 #include "Lib/core/KVStrings.h"
 #include "Lib/core/KVSystem.h"
 #include "Lib/core/KVUtils.h"
@@ -140,14 +143,19 @@ class TKVUnits {
     InitializeKVApplication();
     InitializeKVServer();
     InitializeKVAppForm();
+    InitializeKVURLResponder();
+    InitializeKVAuther();
     InitializeKVControls();
     InitializeKVContentBase();
     InitializeKVTestFramework();
+    InitializeKVAddons();
   }
   ~TKVUnits() {
     FinalizeKVTestFramework();
     FinalizeKVContentBase();
     FinalizeKVControls();
+    FinalizeKVAuther();
+    FinalizeKVURLResponder();
     FinalizeKVAppForm();
     FinalizeKVServer();
     FinalizeKVApplication();

@@ -93,6 +93,8 @@ class IKVControllerSettings {
   virtual std::string GetFilesURL() const = 0;
   virtual const TKVFileReference* GetStyleSheet() const = 0;
   virtual std::string GetTemplateDir() const = 0;
+  // Whether an authenticator is assigned whose policy restricts every form (what a form requires by default).
+  virtual bool GetAuthRestrictsAll() const = 0;
 
  protected:
   ~IKVControllerSettings() = default;

@@ -27,10 +27,26 @@ constexpr std::string_view kShowMessageClass = "TKVShowMessage";
 constexpr int kDefaultWidth = 300;
 constexpr int kDefaultHeight = 200;
 
+struct TFixedURL {
+  std::string Path;
+  std::string Document;
+  TClass FormClass;
+};
+
 // The fixed URLs of form classes, filled at start-up.
-std::vector<std::pair<std::string, TClass>>& FixedURLList() {
-  static std::vector<std::pair<std::string, TClass>> list;
+std::vector<TFixedURL>& FixedURLList() {
+  static std::vector<TFixedURL> list;
   return list;
+}
+
+std::mutex& FixedURLLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+TKVURLRegistrar& URLRegistrar() {
+  static TKVURLRegistrar registrar;
+  return registrar;
 }
 
 void SetOrd(TObject* AObject, std::string_view AName, std::int64_t AValue) {
@@ -68,19 +84,34 @@ void TKVAppForm::InitControl() {
 void TKVAppForm::SetAsMainForm(TClass AClass) { gMainFormClass = AClass; }
 
 void TKVAppForm::SetURL(TClass AClass, const std::string& APath, const std::string& ADocument) {
+  std::lock_guard lock(FixedURLLock());
   auto& list = FixedURLList();
-  const bool known = std::any_of(list.begin(), list.end(), [AClass](const auto& AEntry) { return AEntry.second == AClass; });
+  const bool known =
+      std::any_of(list.begin(), list.end(), [AClass](const TFixedURL& AEntry) { return AEntry.FormClass == AClass; });
   if (known) throw EKVException(std::string(AClass->Name) + std::string(kAlreadyHasURL));
-  list.emplace_back(APath + ADocument, AClass);
+  if (URLRegistrar()) URLRegistrar()(APath, ADocument, AClass);
+  list.push_back({APath, ADocument, AClass});
 }
 
 std::string TKVAppForm::GetURL(TClass AClass) {
-  for (const auto& [url, formClass] : FixedURLList())
-    if (formClass == AClass) return url;
+  std::lock_guard lock(FixedURLLock());
+  for (const TFixedURL& entry : FixedURLList())
+    if (entry.FormClass == AClass) return entry.Path + entry.Document;
   return {};
 }
 
-std::vector<std::pair<std::string, TClass>> TKVAppForm::FixedURLs() { return FixedURLList(); }
+void TKVAppForm::SetURLRegistrar(TKVURLRegistrar ARegistrar) {
+  std::lock_guard lock(FixedURLLock());
+  URLRegistrar() = std::move(ARegistrar);
+  if (!URLRegistrar()) return;
+  // The forms that were given their URL before the URL map started.
+  for (const TFixedURL& entry : FixedURLList()) URLRegistrar()(entry.Path, entry.Document, entry.FormClass);
+}
+
+bool TKVAppForm::RequestAuth(TWebRequest& /*ARequest*/, std::string& /*AUser*/) const {
+  const IKVControllerSettings* settings = ServerControllerSettings();
+  return settings != nullptr && settings->GetAuthRestrictsAll();
+}
 
 void TKVAppForm::DoURLRequest(TWebRequest& ARequest) {
   if (OnURLRequest) OnURLRequest(this, ARequest);
@@ -130,6 +161,9 @@ void InitializeKVAppForm() {
                    &TKVProgressIndicator::StaticClass()});
 }
 
-void FinalizeKVAppForm() { FixedURLList().clear(); }
+void FinalizeKVAppForm() {
+  std::lock_guard lock(FixedURLLock());
+  FixedURLList().clear();
+}
 
 }  // namespace korvella

@@ -1,6 +1,7 @@
 // The application form: the base of an application's forms. Its class can be the main form of new sessions
-// (SetAsMainForm), can have a fixed URL that starts a session on it, and names the message form that shows
-// ShowMessage texts in the same window (TKVShowMessage).
+// (SetAsMainForm), can have a fixed URL that starts a session on it (registered in the URL map, which sits above
+// the forms and lends its registration through SetURLRegistrar), can require authentication, and names the message
+// form that shows ShowMessage texts in the same window (TKVShowMessage).
 #pragma once
 
 #include <functional>
@@ -16,6 +17,8 @@ class TWebRequest;
 
 // Fired when a request arrives on the form's fixed URL.
 using TOnURLRequest = std::function<void(TObject* Sender, TWebRequest& ARequest)>;
+// Registers a form class under a path and document in the URL map.
+using TKVURLRegistrar = std::function<void(const std::string& APath, const std::string& ADocument, TClass AFormClass)>;
 
 class TKVAppForm : public TKVForm {
  public:
@@ -25,13 +28,19 @@ class TKVAppForm : public TKVForm {
 
   // The main form of new sessions (gMainFormClass).
   static void SetAsMainForm(TClass AClass);
-  // Gives the form class a fixed URL, APath joined with ADocument. EKVException "<class> already has a default
-  // URL." when it has one.
+  // Gives the form class a fixed URL, APath joined with ADocument, registered in the URL map. EKVException
+  // "<class> already has a default URL." when it has one; the map's errors for a path it refuses (nothing is
+  // recorded then). Without a URL map (SetURLRegistrar not called) the URL is only recorded.
   static void SetURL(TClass AClass, const std::string& APath, const std::string& ADocument);
   // The class's fixed URL; "" when it has none.
   static std::string GetURL(TClass AClass);
-  // The form classes with a fixed URL, for the URL map: (URL, class) in the order they were given.
-  static std::vector<std::pair<std::string, TClass>> FixedURLs();
+  // Set by the URL-map unit at its start-up (which registers the URLs given before), cleared at its end.
+  static void SetURLRegistrar(TKVURLRegistrar ARegistrar);
+
+  // Whether the form requires authentication for the request: true when the server controller has an
+  // authenticator that restricts every form. A form class overrides it to let some requests through (AUser: the
+  // user name the request gave).
+  virtual bool RequestAuth(TWebRequest& ARequest, std::string& AUser) const;
 
   // Fires OnURLRequest.
   void DoURLRequest(TWebRequest& ARequest);

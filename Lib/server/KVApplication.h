@@ -208,6 +208,8 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   const std::string& UserName() const noexcept { return FUserName; }
   const std::string& Password() const noexcept { return FPassword; }
   void SetUserNameAndPassword(const std::string& AUserName, const std::string& APassword);
+  // Set once a check of the authenticator passed for the session; never cleared.
+  bool Authenticated = false;
 
   // The user-session object; freed with the session.
   TComponent* Data() const noexcept { return FData; }

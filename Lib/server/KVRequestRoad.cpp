@@ -187,7 +187,8 @@ void TRequestRoad::KeepSessionOfUnprovenStart() {
 }
 
 // The commands that work on a live session find it and hold its lock to the end of the request. A request that
-// finds its session busy waits for it, unless too many wait already: then it is answered busy (false).
+// finds its session busy waits for it, unless too many wait already: then it is answered busy (false). A session
+// that has still to authenticate is answered 401 (false) unless the request's credentials pass.
 bool TRequestRoad::LockSession() {
   if (!NeedsLockedSession(FCommand)) return true;
   bool busy = false;
@@ -198,6 +199,7 @@ bool TRequestRoad::LockSession() {
     return false;
   }
   if (!FSession) throw EInvalidSession(RSSessionNotFound);
+  if (!AdmitUnauthenticated()) return false;
   FSession->LastReferer = FRequest.Referer();
   FSession->Initialize(FRequest, FResponse);
   return true;

@@ -93,6 +93,15 @@ class TRequestRoad {
   // The authentication check; with ARemove a failing session leaves the registry and is freed.
   bool CheckAuthentication(TKVApplication* ASession, bool ARemove);
   bool ActiveFormRequiresAuth(TKVApplication& ASession);
+  // A session whose form requires authentication is served only once a check passed for it: the request's own
+  // credentials get one now. False after the 401 reply.
+  bool AdmitUnauthenticated();
+  // A check passed: the session is authenticated and keeps the user name (the password only when the
+  // authenticator asks for it).
+  void RecordAuthenticated(TKVApplication& ASession);
+  // Without an authenticator the session keeps what the request gave (server variables of a web server);
+  // with one, only a check that passed records anything.
+  void RecordUnchecked(TKVApplication& ASession);
   bool IsSecureRequest();
   void TerminateCookieSession();
   void KeepSessionOfUnprovenStart();
@@ -125,6 +134,8 @@ class TRequestRoad {
   bool FCacheable = true;
   bool FAuthorised = true;
   bool FFormRequiresAuth = true;
+  bool FUserChecked = false;  // the authenticator has answered for the request's credentials
+  bool FUserPassed = false;   // and let them pass
 };
 
 }  // namespace korvella::road

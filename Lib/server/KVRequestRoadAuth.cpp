@@ -9,6 +9,7 @@
 #include "Lib/core/KVUtils.h"
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/server/KVAuther.h"
 #include "Lib/server/KVBrowserDetection.h"
 #include "Lib/server/KVServerPages.h"
 #include "Lib/server/KVServerReplies.h"
@@ -60,13 +61,14 @@ bool TRequestRoad::ActiveFormRequiresAuth(TKVApplication& ASession) {
 
 bool TRequestRoad::CheckAuthentication(TKVApplication* ASession, bool ARemove) {
   if (!FController.AuthActive()) return true;
-  bool authorised = false;
   if (!FUser.empty()) {
     if (ASession != nullptr) SetCurrentSession(ASession);
-    authorised = FServices.CheckUser && FServices.CheckUser(FController.Auther, FUser, FPass);
-    if (ASession != nullptr) ASession->SetUserNameAndPassword(FUser, FPass);
+    // One verdict per request: a salted hash costs its time on purpose.
+    if (!FUserChecked) FUserPassed = FServices.CheckUser && FServices.CheckUser(FController.Auther, FUser, FPass);
+    FUserChecked = true;
+    if (ASession != nullptr && FUserPassed) RecordAuthenticated(*ASession);
   }
-  if (authorised || !FFormRequiresAuth) return true;
+  if (FUserPassed || !FFormRequiresAuth) return true;
   WriteAuthFailed(FResponse, FController);
   if (ASession != nullptr && ARemove && ASession == FSession.Get()) {
     GSessions->Remove(ASession);
@@ -75,6 +77,26 @@ bool TRequestRoad::CheckAuthentication(TKVApplication* ASession, bool ARemove) {
     TOwnedSession gone(ASession);
   }
   return false;
+}
+
+bool TRequestRoad::AdmitUnauthenticated() {
+  TKVApplication* session = FSession.Get();
+  // The return of an authenticated user checks on its own road; so do stops and uploads, after their proof and
+  // with the session's removal on failure.
+  const bool checksItself = FCommand == cmdAuthentication || FCommand == cmdStop || FCommand == cmdUpload;
+  if (session == nullptr || checksItself || !SessionAwaitsAuthentication(*session, FRequest)) return true;
+  FFormRequiresAuth = true;
+  FCacheable = false;
+  return CheckAuthentication(session, false);
+}
+
+void TRequestRoad::RecordAuthenticated(TKVApplication& ASession) {
+  ASession.Authenticated = true;
+  ASession.SetUserNameAndPassword(FUser, AutherKeepsPassword(FController.Auther) ? FPass : std::string());
+}
+
+void TRequestRoad::RecordUnchecked(TKVApplication& ASession) {
+  if (!FController.AuthActive()) ASession.SetUserNameAndPassword(FUser, FPass);
 }
 
 }  // namespace road

@@ -10,6 +10,7 @@
 #include "Lib/core/KVUtils.h"
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
+#include "Lib/server/KVAuther.h"
 #include "Lib/server/KVBrowserDetection.h"
 #include "Lib/server/KVServerPages.h"
 #include "Lib/server/KVServerReplies.h"
@@ -24,7 +25,7 @@ namespace {
 
 constexpr std::string_view kFaviconFile = "favicon.ico";
 constexpr std::string_view kFaviconResource = "KV_FAVICON";
-constexpr std::string_view kFaviconType = "image/x-icon";
+constexpr std::string_view kFaviconContentType = "image/x-icon";
 
 // ---- path rules ---------------------------------------------------------------------------------------------------
 
@@ -175,7 +176,7 @@ void TRequestRoad::ServeFavicon() {
   if (!queue(FController.ContentPath() + std::string(kFaviconFile), false, FRequest, FResponse))
     FResponse.SetContentStream(Need(FServices.ResourceAsStream, kNeedBuiltIn)(std::string(kFaviconResource)));
   // The icon type browsers show rather than download, whichever of the two icons it is.
-  if (FResponse.StatusCode == 200) FResponse.ContentType = std::string(kFaviconType);
+  if (FResponse.StatusCode == 200) FResponse.ContentType = std::string(kFaviconContentType);
   FCommand = cmdNewType;
 }
 
@@ -206,7 +207,10 @@ TGo TRequestRoad::RouteByPath() {
       FPath = std::string(KVExecPath);
       return TGo::On;
     case rkRaw:
-      return RouteRawResponder(match.Responder);
+      // A responder that does not answer leaves the path to the roads of a path without one.
+      if (RouteRawResponder(match.Responder) == TGo::Finish) return TGo::Finish;
+      if (FCommand == cmdNewType) return TGo::On;
+      break;
     case rkOther:
       return TGo::On;
     case rkNone:
@@ -227,13 +231,15 @@ TKVApplication* TRequestRoad::LocateOrCreate(TKVSessionLock& VLock, TOwnedSessio
 }
 
 TGo TRequestRoad::RouteRawResponder(TComponent* AResponder) {
+  // No form answers for a responder: the authenticator's policy says whether it is protected.
+  FFormRequiresAuth = RequestWithoutFormRequiresAuth();
   if (FController.AuthBeforeNewSession && !CheckAuthentication(nullptr, false)) return TGo::Finish;
   TKVSessionLock lock;
   TOwnedSession owned;
   TKVApplication* session = LocateOrCreate(lock, owned);
   TSessionRelease release(lock);
   session->Initialize(FRequest, FResponse);
-  session->SetUserNameAndPassword(FUser, FPass);
+  RecordUnchecked(*session);
   SetCurrentSession(session);
   if (!FController.AuthBeforeNewSession && !CheckAuthentication(session, false)) {
     SetAppCookies(*session, FResponse);
@@ -246,6 +252,7 @@ TGo TRequestRoad::RouteRawResponder(TComponent* AResponder) {
 
 // No responder for the path: a static file or a content page, else the unhandled-request responder or 404.
 TGo TRequestRoad::RouteUnhandled(std::string& ARemembered, bool& VRestored) {
+  FFormRequiresAuth = RequestWithoutFormRequiresAuth();
   if (FController.AuthBeforeNewSession && !CheckAuthentication(nullptr, false)) return TGo::Finish;
   const bool staticFile = EndsText(".JPG", FPath) || EndsText(".GIF", FPath) || EndsText(".CSS", FPath) ||
                           EndsText(".PNG", FPath);
@@ -265,7 +272,7 @@ TGo TRequestRoad::RouteUnhandled(std::string& ARemembered, bool& VRestored) {
   TSessionRelease release(lock);
   if (!staticFile) {
     session->Initialize(FRequest, FResponse);
-    session->SetUserNameAndPassword(FUser, FPass);
+    RecordUnchecked(*session);
     SetCurrentSession(session);
   } else if (!session->Terminated) {
     session->Initialize(FRequest, FResponse);

@@ -34,20 +34,24 @@ TGo TRequestRoad::RunExec() {
   const std::uint32_t track = TrackNumber(FTrackID);
   // A session's page is its own and changes with every request: never kept by a cache.
   FCacheable = false;
+  // A link, an image or a form of another site, a bookmark, a reload, a tag's holder: the page as it stands. A
+  // submit is a post of the page's form with its proof.
+  const bool proven = FRequest.MethodType() == mtPost && Proven();
+  // An application form's path switches a live session to that form only on a submit from the session's own page
+  // (or when the session shows no form at all); anything else shows the page as it stands.
   if (FSession && FAppForm.Kind == rkAppForm && !FController.AllowMultipleSessionsPerUser) {
     TKVApplication& session = *FSession.Get();
     SetCurrentSession(&session);
-    session.RunParams().Assign(FParams);
-    if (session.AppFormURL != session.AppURLBase + FAppFormPath || session.GetActiveForm() == nullptr) {
+    const bool elsewhere = session.AppFormURL != session.AppURLBase + FAppFormPath;
+    if ((proven && elsewhere) || session.GetActiveForm() == nullptr) {
+      session.RunParams().Assign(FParams);
       OpenAppForm(session);
       FParams->Clear();
     }
   }
   TKVApplication* session = FSession.Get();
   if (session == nullptr) return TGo::On;
-  // A link, an image or a form of another site, a bookmark, a reload, a tag's holder: the page as it stands. A
-  // submit is a post of the page's form with its proof.
-  if (FRequest.MethodType() != mtPost || !Proven()) {
+  if (!proven) {
     TKVServer::ShowActiveForm(FSession, FRequest, FResponse, FBound);
     return TGo::On;
   }
@@ -97,8 +101,9 @@ TGo TRequestRoad::RunUpload() {
   FCacheable = false;
   if (!Proven()) return Refuse();
   TKVApplication* session = FSession.Get();
+  FFormRequiresAuth = ActiveFormRequiresAuth(*session);
   if (!CheckAuthentication(session, true)) return TGo::Finish;
-  session->SetUserNameAndPassword(FUser, FPass);
+  RecordUnchecked(*session);
   TKVServer::Exec(FSession, TrackNumber(FTrackID), *FParams, FClientAddress, FRequest, FResponse, cmdUpload);
   return TGo::On;
 }

@@ -55,11 +55,17 @@ TGo TRequestRoad::RunStart() {
   if (FAppForm.Responder != nullptr) Need(FServices.CreateFormInstance, kNeedAppForms);
   if (FCommand != cmdAuthentication && !AdmitStart()) return TGo::On;
   if (FCommand != cmdAuthentication) {
-    const TKVStartRequest start{FRequest.UserAgent(), FClientAddress, FAppFormPath, FAppForm.Responder, FPass, FUser};
+    // With an authenticator a session records the user only once a check passed.
+    const bool unchecked = !FController.AuthActive();
+    const TKVStartRequest start{FRequest.UserAgent(),  FClientAddress,
+                                FAppFormPath,          FAppForm.Responder,
+                                unchecked ? FPass : std::string(), unchecked ? FUser : std::string()};
     TKVServer::Start(start, startURL, FSession, FRequest, FResponse);
   }
   if (!FSession) return TGo::On;
   TKVApplication& session = *FSession.Get();
+  // Credentials that passed before the session existed authenticate it.
+  if (FUserPassed) RecordAuthenticated(session);
   FFormRequiresAuth = ActiveFormRequiresAuth(session);
   if (!FController.AuthBeforeNewSession && !CheckAuthentication(&session, false)) {
     SetAppCookies(session, FResponse);
@@ -119,6 +125,7 @@ TGo TRequestRoad::RunStop() {
   TKVApplication* session = FSession.Get();
   const std::string id = session->AppID();
   TKVServer::Log(RSLogExplicitStop + TKVServer::LogTag(id));
+  FFormRequiresAuth = ActiveFormRequiresAuth(*session);
   if (!CheckAuthentication(session, true)) return TGo::Finish;
   AddExpiredSessionCookie(*session, FResponse);
   const std::string target = StopRedirectURL(FPath, FRequest.Host());

@@ -18,6 +18,7 @@
 #include "Lib/core/KVStreams.h"
 #include "Lib/core/KVSystem.h"
 #include "Lib/core/KVUtils.h"
+#include "Lib/server/KVAuther.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Streams.h"
@@ -286,6 +287,13 @@ void TSessionTimeoutThread::Execute() {
 // ---- TKVServerControllerBase: class methods ------------------------------------------------------------------------
 
 const IKVControllerSettings* ServerControllerSettings() noexcept { return gServerController; }
+
+// An authenticator that is no TKVAuther has no policy: it restricts every form.
+bool TKVServerControllerBase::GetAuthRestrictsAll() const {
+  if (!AuthActive()) return false;
+  const auto* auther = dynamic_cast<const TKVAuther*>(Auther);
+  return auther == nullptr || auther->AutherPolicy == apRestrictAll;
+}
 
 void TKVServerControllerBase::SetServerControllerClass(TClass AClass) { gServerControllerClass = AClass; }
 

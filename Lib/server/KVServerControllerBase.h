@@ -266,6 +266,7 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   bool GetHistoryEnabled() const override { return HistoryEnabled; }
   const TKVFileReference* GetStyleSheet() const override { return FStyleSheet.get(); }
   std::string GetTemplateDir() const override { return FTemplateDir; }
+  bool GetAuthRestrictsAll() const override;
 
   static constexpr std::string_view DefaultAppName = "MyApplication";
   static constexpr std::string_view DefaultDescription = "Korvella Application";

@@ -23,6 +23,7 @@
 #include "Lib/core/KVStreams.h"
 #include "Lib/core/KVUtils.h"
 #include "Lib/server/KVApplication.h"
+#include "Lib/server/KVAuther.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "Lib/server/KVSessionCookies.h"
@@ -228,6 +229,13 @@ void ServeCacheFile(const std::string& AArgument, TWebRequest& ARequest, TWebRes
     // An expired session's files are gone with it: the browser gets the time-out reply.
     TKVSessionLock session(GSessions->LookupAndLock(segments[1], 0));
     if (!session) throw EInvalidSession(RSSessionNotFound);
+    // The files of a session that has not authenticated are as closed as its pages.
+    if (SessionAwaitsAuthentication(*session.Get(), ARequest)) {
+      AResponse.StatusCode = 404;
+      AResponse.SendResponse();
+      VCacheable = false;
+      return;
+    }
   }
   VCacheable = AArgument.find('/') != std::string::npos;
   const std::string file = URLPathToFilePath(Controller().GetCacheDir(), AArgument);

@@ -3,4 +3,16 @@ object DemoServerController: TDemoServerController
   AppName = 'KorvellaDemo'
   Port = 8888
   ServerResizeTimeout = 300
+  Auther = DemoAuther
+  TimeoutResponse = TimedOutRedirect
+  object DemoAuther: TKVAutherEvent
+    AutherPolicy = apRestrictNone
+  end
+  object TimedOutRedirect: TKVURLResponderRedirect
+    URL = '/'
+  end
+  object ListedFolder: TKVURLResponderDirLister
+    Path = '/listed/'
+    SubDirs = True
+  end
 end

@@ -297,7 +297,9 @@ TEST_F(KVServerRoad, TheFaviconIsTheContentFolderFileOrTheBuiltInOne) {
   EXPECT_EQ(x.Body(), "file");
   Trace.clear();
   FoundFiles.clear();
-  EXPECT_EQ(Get("/favicon.ico").Body(), "icon");
+  const TExchange builtIn = Get("/favicon.ico");
+  EXPECT_EQ(builtIn.Body(), "icon");
+  EXPECT_EQ(builtIn.Header("Content-Type"), "image/x-icon");
 }
 
 TEST_F(KVServerRoad, TheRootServesTheIndexPageUnlessTheStartPageWasSubmitted) {
@@ -329,6 +331,34 @@ TEST_F(KVServerRoad, AnApplicationFormResponderStartsOnItsPath) {
     ASSERT_NE(session, nullptr) << c.Target;
     EXPECT_EQ(session->AppFormURL, c.AppFormURL);
     EXPECT_NE(dynamic_cast<TProbeForm*>(session->GetActiveForm()), nullptr);
+  }
+  ExpectNothingHeld();
+}
+
+TEST_F(KVServerRoad, AnApplicationFormPathSwitchesALiveSessionOnlyOnASubmitFromItsPage) {
+  TComponent responder;
+  Match = [&responder](const std::string& APath) {
+    return APath == "/shop/" ? TKVURLMatch{&responder, rkAppForm} : TKVURLMatch{};
+  };
+  const std::string id = LiveSession()->AppID();
+  const struct {
+    const char* Method;
+    bool WithProof;
+    bool Switches;
+  } cases[] = {
+      {"GET", false, false},   // a link from anywhere: the page as it stands
+      {"GET", true, false},    // a GET is no submit, whatever it carries
+      {"POST", false, false},  // a post of another site's form
+      {"POST", true, true},    // a submit from the session's own page
+  };
+  for (const auto& c : cases) {
+    Trace.clear();
+    const std::string proof = c.WithProof ? Proof(id).substr(1) : std::string();
+    const bool get = std::string(c.Method) == "GET";
+    Send(c.Method, get && c.WithProof ? "/shop/?" + proof : "/shop/", CookiesOf(id), get ? std::string() : proof);
+    const bool switched = std::find(Trace.begin(), Trace.end(), "appform") != Trace.end();
+    EXPECT_EQ(switched, c.Switches) << c.Method << (c.WithProof ? " with proof" : "");
+    EXPECT_EQ(GSessions->LookUp(id)->GetActiveForm()->ClassType() == &TProbeForm::StaticClass(), c.Switches);
   }
   ExpectNothingHeld();
 }

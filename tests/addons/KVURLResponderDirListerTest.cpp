@@ -1,0 +1,125 @@
+// The directory-listing responder: the bytes of a listing of a fixture folder with hostile names (escaped, links
+// percent-encoded, hidden and "#" names left out), sub-folders and the parent entry, and the folders it refuses.
+#include <gtest/gtest.h>
+
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Lib/addons/KVURLResponderDirLister.h"
+#include "Lib/core/KVGlobal.h"
+#include "Lib/server/KVServerControllerBase.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/web/MemoryWeb.h"
+
+namespace korvella::test {
+namespace {
+
+constexpr time_t kStamp = 1700000000;  // 2023-11-14 22:13 UTC
+
+class KVURLResponderDirListerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    Root = std::filesystem::temp_directory_path() / ("kvdirlister-" + std::to_string(::getpid()));
+    Docs = Root / "content" / "docs";
+    std::filesystem::create_directories(Docs / "sub");
+    std::filesystem::create_directories(Root / "outside");
+    Write(Docs / "a.txt", std::string(2048, 'a'));
+    for (const char* name : {"B.txt", "<b>&\"x'.txt", "sp ace%.txt", "\xE5\x90\x8D\xE5\x89\x8D.txt", ".hidden",
+                             "#Auth.ini", "sub/inner.txt"})
+      Write(Docs / name, "0123456789");
+    std::filesystem::create_directory_symlink(Root / "outside", Docs / "link");
+    for (const auto& folder : {Docs / "sub", Docs}) Stamp(folder);
+    Controller = TDataModule::CreateNew<TKVServerControllerBase>(nullptr);
+    Controller->SetContentPath((Root / "content").string() + "/");
+    Lister = TComponent::Create<TKVURLResponderDirLister>();
+    Lister->Path = "/docs/";
+    Lister->SubDirs = true;
+    Lister->FormatSettings()->DateTimeMask = "yyyy-mm-dd hh:nn";
+  }
+  void TearDown() override {
+    Lister.reset();
+    Controller.reset();
+    std::filesystem::remove_all(Root);
+  }
+  static void Stamp(const std::filesystem::path& AFile) {
+    const timeval times[2] = {{kStamp, 0}, {kStamp, 0}};
+    ASSERT_EQ(::utimes(AFile.c_str(), times), 0);
+  }
+  static void Write(const std::filesystem::path& AFile, const std::string& AText) {
+    std::ofstream(AFile, std::ios::binary) << AText;
+    Stamp(AFile);
+  }
+  // Whether the lister answered, and its page.
+  bool List(const std::string& ATarget, std::string& VPage) {
+    TWebRequestInfo info;
+    info.Target = ATarget;
+    TMemoryWebRequest request(info);
+    TMemoryWebResponse response(request);
+    const bool answered = Lister->DoRequest(nullptr, request, response);
+    if (answered) response.SendResponse();
+    VPage = answered ? response.Captured().Body : std::string();
+    return answered;
+  }
+  static std::string Line(const std::string& ALink, const std::string& AName, const std::string& ASize) {
+    return "<br><font face=\"courier new\"><a href=\"" + ALink + "\">" + AName + "</a> " + ASize +
+           std::string(20 - (ASize == "&lt;dir&gt;" ? 5 : ASize.size()), ' ') + " 2023-11-14 22:13</font>";
+  }
+
+  std::filesystem::path Root, Docs;
+  TOwned<TKVServerControllerBase> Controller;
+  TOwned<TKVURLResponderDirLister> Lister;
+};
+
+TEST_F(KVURLResponderDirListerTest, ListsFoldersThenFilesEscapedAndEncoded) {
+  std::string page;
+  ASSERT_TRUE(List("/docs", page));
+  const std::string expected =
+      "<html><head></head><body><pre>" + Line("/docs/sub", "sub", "&lt;dir&gt;") +
+      Line("/docs/%3Cb%3E%26%22x%27.txt", "&lt;b&gt;&amp;&quot;x&#39;.txt", "10.00 bytes") +
+      Line("/docs/a.txt", "a.txt", "2.00 KB") + Line("/docs/B.txt", "B.txt", "10.00 bytes") +
+      Line("/docs/sp%20ace%25.txt", "sp ace%.txt", "10.00 bytes") +
+      Line("/docs/%E5%90%8D%E5%89%8D.txt", "\xE5\x90\x8D\xE5\x89\x8D.txt", "10.00 bytes") + "</pre></body>";
+  EXPECT_EQ(page, expected);
+}
+
+TEST_F(KVURLResponderDirListerTest, BelowTheTopTheParentIsListedAsAFolderOfTheResponder) {
+  std::string page;
+  ASSERT_TRUE(List("/docs/sub/", page));
+  EXPECT_EQ(page, "<html><head></head><body><pre>" + Line("/docs/", "..", "&lt;dir&gt;") +
+                      Line("/docs/sub/inner.txt", "inner.txt", "10.00 bytes") + "</pre></body>");
+  Lister->SubDirs = false;
+  ASSERT_TRUE(List("/docs/sub/", page));
+  EXPECT_EQ(page, "<html><head></head><body><pre>" + Line("/docs/sub/inner.txt", "inner.txt", "10.00 bytes") +
+                      "</pre></body>");
+}
+
+TEST_F(KVURLResponderDirListerTest, TheLineFollowsItsTemplate) {
+  Lister->FormatSettings()->FormatString = "[%Size%]|[%Name%]";
+  Lister->FormatSettings()->FileNameSize = 8;
+  Lister->SubDirs = false;
+  std::string page;
+  ASSERT_TRUE(List("/docs/sub", page));
+  EXPECT_EQ(page, "<html><head></head><body><pre>10.00 bytes         |<br><font face=\"courier new\"><a "
+                  "href=\"/docs/sub/inner.txt\">inner.txt</a></font></pre></body>");
+}
+
+TEST_F(KVURLResponderDirListerTest, LeavesFoldersItDoesNotOwnUnanswered) {
+  std::filesystem::create_directories(Root / "content" / "other");
+  std::string page;
+  EXPECT_FALSE(List("/docs/missing/", page));  // no such folder
+  EXPECT_FALSE(List("/other/", page));         // beside the responder's path
+  EXPECT_THROW(List("/docs/link/", page), Exception);  // a link that leads out of the content folder
+  EXPECT_THROW(List("/docs/../other/", page), Exception);
+  EXPECT_THROW(List("/docs/%2e%2e/other/", page), Exception);
+}
+
+}  // namespace
+}  // namespace korvella::test
