@@ -26,6 +26,8 @@
 #include "Lib/forms/KVBaseControl.h"
 #include "Lib/forms/KVColor.h"
 #include "Lib/server/KVApplication.h"
+#include "Lib/server/KVCompress.h"
+#include "Lib/server/KVFileParser.h"
 #include "Lib/server/KVFormListManager.h"
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVProtocol.h"
@@ -130,6 +132,8 @@ class TKVUnits {
     InitializeKVFormListManager();
     InitializeKVApplication();
     InitializeKVServer();
+    InitializeKVCompress();
+    InitializeKVFileParser();
     InitializeKVAppForm();
     InitializeKVControls();
     InitializeKVContentBase();
@@ -138,6 +142,7 @@ class TKVUnits {
     FinalizeKVContentBase();
     FinalizeKVControls();
     FinalizeKVAppForm();
+    FinalizeKVCompress();
     FinalizeKVServer();
     FinalizeKVApplication();
     FinalizeKVBaseControl();
