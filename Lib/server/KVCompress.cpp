@@ -58,14 +58,33 @@ void AppendLittleEndian(std::string& AOut, std::uint32_t AValue) {
   for (int i = 0; i < 4; ++i) AOut += static_cast<char>((AValue >> (8 * i)) & 0xFF);
 }
 
-// Ends the zlib stream on every way out.
+// One deflate stream per thread, reset for every reply: making one takes some 400 KB of fresh memory, which costs
+// more than compressing a page. Each thread has its own, so nothing is shared between requests.
 struct TDeflateStream {
   z_stream Stream{};
   bool Open = false;
-  ~TDeflateStream() {
+  int Level = 0;
+  ~TDeflateStream() { Close(); }
+  void Close() {
     if (Open) deflateEnd(&Stream);
+    Open = false;
+  }
+  // Ready for a new body at ALevel.
+  void Start(int ALevel) {
+    if (Open && Level == ALevel && deflateReset(&Stream) == Z_OK) return;
+    Close();
+    Stream = z_stream{};
+    if (deflateInit2(&Stream, ALevel, kMethodDeflate, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+      throw EKVException(std::string(kDeflateFailed));
+    Open = true;
+    Level = ALevel;
   }
 };
+
+TDeflateStream& ThreadDeflateStream() {
+  thread_local TDeflateStream stream;
+  return stream;
+}
 
 // Runs deflate with AFlush until it has consumed its input (and, when finishing, until the end), appending output.
 void Pump(z_stream& AStream, int AFlush, std::string& AOut) {
@@ -107,10 +126,9 @@ TKVEncodingChoice TKVCompressor::ChooseEncoding(std::string_view AAcceptEncoding
 
 std::string TKVCompressor::CompressBuffer(std::string_view ABody, TKVEncoding AEncoding, int ALevel) {
   std::string out;
-  TDeflateStream z;
-  if (deflateInit2(&z.Stream, ALevel, kMethodDeflate, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw EKVException(std::string(kDeflateFailed));
-  z.Open = true;
+  out.reserve(ABody.size() / 4 + 64);
+  TDeflateStream& z = ThreadDeflateStream();
+  z.Start(ALevel);
   const bool gzip = AEncoding == TKVEncoding::Gzip;
   if (gzip) out.append(reinterpret_cast<const char*>(kGzipHeader), sizeof kGzipHeader);
   uLong crc = crc32(0, Z_NULL, 0);
