@@ -2,7 +2,8 @@
 // 20,000 sessions each hold a TForm20 (20 controls, made from its form file), after the form is made and after its
 // first page was rendered (goal: at most 24 KiB each); the time to make such a session and to render its page; and
 // what the dispatcher spends on a submit (a row's button) and on an asynchronous callback (the button's click) on a
-// live session, through TKVServer on the in-memory request pair, as scripts/run-load-bench sends them.
+// live session, through TKVServer on the in-memory request pair, as scripts/run-load-bench sends them; and what
+// compressing the rendered page costs beside rendering it.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -18,6 +19,7 @@
 #include "Lib/forms/KVAppForm.h"
 #include "Lib/forms/KVColor.h"
 #include "Lib/server/KVApplication.h"
+#include "Lib/server/KVCompress.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "Lib/server/KVSessionCookies.h"
@@ -121,6 +123,30 @@ void BM_RenderForm20Page(benchmark::State& AState) {
   tSession = nullptr;
 }
 BENCHMARK(BM_RenderForm20Page);
+
+// Compressing the rendered page as the after-dispatch step does (gzip at the default level), to compare with
+// BM_RenderForm20Page (goal: less). Every reply is checked: gzip, and smaller than the page.
+void BM_CompressForm20Page(benchmark::State& AState) {
+  Units();
+  TOwned<TKVApplication> session(NewSession());
+  const std::string page = RenderPage(session.get());
+  TKVCompressor compressor;
+  std::int64_t wrong = 0;
+  for (auto _ : AState) {
+    TMemoryWebRequest request("GET", "/$/", {{"Accept-Encoding", "gzip, deflate"}});
+    TMemoryWebResponse response(request);
+    response.Content = page;
+    bool handled = true;
+    compressor.Compress(nullptr, request, response, handled);
+    if (response.ContentEncoding != "gzip" || response.ContentStream() == nullptr ||
+        response.ContentStream()->Size() >= static_cast<std::int64_t>(page.size()))
+      ++wrong;
+  }
+  AState.counters["page_bytes"] = static_cast<double>(page.size());
+  AState.counters["wrong"] = static_cast<double>(wrong);
+  tSession = nullptr;
+}
+BENCHMARK(BM_CompressForm20Page);
 
 // ---- submits and callbacks through the dispatcher --------------------------------------------------------------------
 

@@ -27,6 +27,8 @@
 #include "Lib/forms/KVBaseControl.h"
 #include "Lib/forms/KVColor.h"
 #include "Lib/server/KVApplication.h"
+#include "Lib/server/KVCompress.h"
+#include "Lib/server/KVFileParser.h"
 #include "Lib/server/KVFormListManager.h"
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVProtocol.h"
@@ -142,6 +144,8 @@ class TKVUnits {
     InitializeKVFormListManager();
     InitializeKVApplication();
     InitializeKVServer();
+    InitializeKVCompress();
+    InitializeKVFileParser();
     InitializeKVAppForm();
     InitializeKVURLResponder();
     InitializeKVAuther();
@@ -157,6 +161,7 @@ class TKVUnits {
     FinalizeKVAuther();
     FinalizeKVURLResponder();
     FinalizeKVAppForm();
+    FinalizeKVCompress();
     FinalizeKVServer();
     FinalizeKVApplication();
     FinalizeKVBaseControl();

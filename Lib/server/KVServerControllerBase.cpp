@@ -194,17 +194,17 @@ bool TKVCompression::DesignTime() const noexcept {
 }
 
 void TKVCompression::SetEnabled(bool Value) {
-  if (Value == FEnabled) return;
-  FCompressor.reset();
+  if (Value == Enabled()) return;
+  FCompressor.store(nullptr, std::memory_order_release);
   if (DesignTime() || !Value) {
-    FEnabled = Value;
+    FEnabled.store(Value, std::memory_order_release);
     return;
   }
   if (GAppType == atISAPI) return;  // the web server compresses, not the extension
   const auto& create = KVServerControllerServices().CreateCompressor;
   if (!create) EKVException::Toss(std::string(kCompressionUnavailable));
-  FCompressor = create(FLevel);
-  FEnabled = true;
+  FCompressor.store(std::shared_ptr<IKVCompressor>(create(FLevel)), std::memory_order_release);
+  FEnabled.store(true, std::memory_order_release);
 }
 
 void TKVCompression::SetLevel(TKVCompressionLevel Value) {
@@ -220,7 +220,7 @@ void TKVCompression::Assign(const TPersistent* Source) {
   }
   // The level first, so that a compressor made by enabling works at the copied level.
   SetLevel(other->FLevel);
-  SetEnabled(other->FEnabled);
+  SetEnabled(other->Enabled());
 }
 
 // ---- TCachePurgeThread -----------------------------------------------------------------------------------------------
@@ -760,7 +760,8 @@ bool TKVServerControllerBase::CallResponder(TKVApplication* ASession, TComponent
 
 void TKVServerControllerBase::Compress(TObject* Sender, TWebRequest& ARequest, TWebResponse& AResponse,
                                        bool& Handled) const {
-  if (IKVCompressor* compressor = FCompression->Compressor()) compressor->Compress(Sender, ARequest, AResponse, Handled);
+  if (const std::shared_ptr<IKVCompressor> compressor = FCompression->Compressor())
+    compressor->Compress(Sender, ARequest, AResponse, Handled);
 }
 
 void TKVServerControllerBase::DoNewSession(TKVApplication* ASession, TKVBaseForm*& VMainForm) {

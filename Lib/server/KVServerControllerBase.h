@@ -164,15 +164,16 @@ class TKVCompression : public TPersistent {
   explicit TKVCompression(const TComponent* AOwner) : FOwner(AOwner) {}
   ~TKVCompression() override;
 
-  bool Enabled() const noexcept { return FEnabled; }
+  bool Enabled() const noexcept { return FEnabled.load(std::memory_order_acquire); }
   // A change frees the compressor; at run time true makes a new one with Level (and stays false in a
   // web-server extension); at design time the value is only stored.
   void SetEnabled(bool Value);
   TKVCompressionLevel Level() const noexcept { return FLevel; }
   // Raises ERangeError for a level outside 1..9.
   void SetLevel(TKVCompressionLevel Value);
-  // The compressor while enabled at run time, else null.
-  IKVCompressor* Compressor() const noexcept { return FCompressor.get(); }
+  // The compressor while enabled at run time, else null. A request holds its own reference while it compresses, so
+  // switching compression off (or on at another level) while requests run frees nothing under them.
+  std::shared_ptr<IKVCompressor> Compressor() const noexcept { return FCompressor.load(std::memory_order_acquire); }
 
   KV_PUBLISHED_PROP(Enabled, Enabled, SetEnabled)
   KV_PUBLISHED_PROP(Level, Level, SetLevel)
@@ -184,9 +185,9 @@ class TKVCompression : public TPersistent {
   bool DesignTime() const noexcept;
 
   const TComponent* FOwner = nullptr;
-  bool FEnabled = false;
+  std::atomic<bool> FEnabled{false};
   TKVCompressionLevel FLevel = DefaultLevel;
-  std::unique_ptr<IKVCompressor> FCompressor;
+  std::atomic<std::shared_ptr<IKVCompressor>> FCompressor;
 };
 
 // ---- background threads ----------------------------------------------------------------------------------------

@@ -1,0 +1,157 @@
+// The multipart upload parser: fields and files of bodies with awkward content, read whole or in pieces; names
+// with paths; the size limit; shared temporary files; what a posted file name keeps.
+#include "Lib/server/KVFileParser.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/FileSystem.h"
+#include "platform/rtl/Streams.h"
+#include "platform/web/MemoryWeb.h"
+
+namespace korvella {
+namespace {
+
+constexpr const char* kType = "multipart/form-data; boundary=XyZ";
+
+std::string Part(const std::string& ADisposition, const std::string& AContent, const std::string& AHeaders = "") {
+  return "--XyZ\r\nContent-Disposition: form-data; " + ADisposition + "\r\n" + AHeaders + "\r\n" + AContent + "\r\n";
+}
+
+// A POST of ABody: the first AHeld bytes arrive with the head, the rest through ReadClient.
+std::unique_ptr<TMemoryWebRequest> Post(const std::string& ABody, const std::string& AType = kType,
+                                        std::size_t AHeld = std::string::npos) {
+  TWebRequestInfo info;
+  info.Method = "POST";
+  info.Target = "/$/upload/";
+  info.Headers = {{"Content-Type", AType}};
+  const std::size_t held = std::min(AHeld, ABody.size());
+  info.Content = ABody.substr(0, held);
+  return std::make_unique<TMemoryWebRequest>(info, ABody.substr(held));
+}
+
+std::string Contents(TAbstractWebRequestFile* AFile) {
+  TStream* stream = AFile->Stream();
+  stream->SetPosition(0);
+  return stream->ReadBytesAsString(stream->Size());
+}
+
+// Bytes that look like the start of a delimiter, a delimiter without its line break before it, NUL and CR LF.
+const std::string kBinary = std::string("\x00\x01\r\n--XyY\r\n-\r\n--Xy\r\n\r\nb--XyZ\xFF", 29) +
+                            std::string(70000, 'q') + "\r\n";
+
+std::string Body() {
+  return "ignored preamble\r\n" +
+         Part("name=\"plain\"", "  keeps its blanks \r\n and breaks  ") +
+         Part("name=\"doc\"; filename=\"C:\\\\Users\\\\me\\\\report.bin\"", kBinary,
+              "Content-Type: application/x-thing\r\n") +
+         Part("filename=/etc/passwd; name=raw", "no type") +
+         Part("name=\"empty\"; filename=\"\"", "") +
+         Part("name=\"dots\"; filename=\"..\"", "sneaky") + "--XyZ--\r\nepilogue";
+}
+
+TEST(KVFileParser, FieldsAndFilesWholeOrInPieces) {
+  for (const std::size_t held : {std::string::npos, std::size_t{0}, std::size_t{7}, std::size_t{70050}}) {
+    auto request = Post(Body(), kType, held);
+    TKVFileParser parser(*request);
+    TStrings& fields = parser.GetContentFields();
+    EXPECT_EQ(fields.Values("plain"), "  keeps its blanks \r\n and breaks  ") << held;
+    EXPECT_EQ(fields.Values("doc"), "report.bin") << held;
+    EXPECT_EQ(fields.Values("raw"), "passwd") << held;
+    EXPECT_EQ(fields.IndexOfName("empty"), 3) << held;
+    EXPECT_EQ(fields.Values("empty"), "") << held;
+    EXPECT_EQ(fields.Values("dots"), "") << held;
+    TAbstractWebRequestFiles& files = parser.GetFiles();
+    ASSERT_EQ(files.Count(), 2) << held << ": refused names make no file";
+    EXPECT_EQ(files.Items(0)->FieldName(), "doc");
+    EXPECT_EQ(files.Items(0)->FileName(), "report.bin");
+    EXPECT_EQ(files.Items(0)->ContentType(), "application/x-thing");
+    EXPECT_EQ(Contents(files.Items(0)), kBinary) << held;
+    EXPECT_EQ(files.Items(1)->ContentType(), "application/octet-stream");
+    EXPECT_EQ(Contents(files.Items(1)), "no type");
+  }
+}
+
+TEST(KVFileParser, BoundaryParameter) {
+  struct TCase {
+    const char* Type;
+    const char* Boundary;
+  };
+  for (const TCase& c : std::vector<TCase>{{"multipart/form-data; boundary=XyZ", "XyZ"},
+                                           {"multipart/form-data; charset=utf-8; BOUNDARY=\"XyZ\"", "XyZ"},
+                                           {"multipart/form-data;boundary=\"a;b\"; x=1", "a;b"},
+                                           {"multipart/form-data; xboundary=no", ""},
+                                           {"multipart/form-data", ""}})
+    EXPECT_EQ(TKVFileParser::Boundary(c.Type), c.Boundary) << c.Type;
+
+  // Without a boundary the body yields nothing.
+  auto request = Post(Body(), "multipart/form-data");
+  TKVFileParser parser(*request);
+  EXPECT_EQ(parser.GetContentFields().Count(), 0);
+  EXPECT_EQ(parser.GetFiles().Count(), 0);
+
+  TMemoryWebRequest get("GET", "/", {{"Content-Type", kType}});
+  EXPECT_FALSE(TKVFileParser::CanParse(get));
+  EXPECT_TRUE(TKVFileParser::CanParse(*Post("", "Multipart/Form-Data ; boundary=1")));
+  EXPECT_FALSE(TKVFileParser::CanParse(*Post("", "multipart/mixed; boundary=1")));
+}
+
+TEST(KVFileParser, BodiesOverTheLimitAreRefused) {
+  const std::int64_t saved = TKVFileParser::MaxUploadSize();
+  TKVFileParser::SetMaxUploadSize(1000);
+  const std::string body = Part("name=\"f\"; filename=\"a\"", std::string(2000, 'x')) + "--XyZ--\r\n";
+  for (const std::size_t held : {std::string::npos, std::size_t{0}, std::size_t{500}}) {
+    auto request = Post(body, kType, held);
+    TKVFileParser parser(*request);
+    EXPECT_THROW(parser.GetFiles(), EKVUploadTooLarge) << held;
+  }
+  TKVFileParser::SetMaxUploadSize(saved);
+}
+
+TEST(KVFileParser, TemporaryFilesArePrivateAndGoWithTheirLastHolder) {
+  auto request = Post(Part("name=\"f\"; filename=\"a.txt\"", "abc") + "--XyZ--");
+  std::string name;
+  std::unique_ptr<THTTPFile> copy;
+  {
+    TKVFileParser parser(*request);
+    auto* file = static_cast<THTTPFile*>(parser.GetFiles().Items(0));
+    name = file->TmpFileName();
+    struct stat info {};
+    ASSERT_EQ(::stat(name.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    copy = std::make_unique<THTTPFile>(*file);
+  }
+  EXPECT_TRUE(FileExists(name)) << "the copy still holds it";
+  EXPECT_EQ(Contents(copy.get()), "abc");
+  EXPECT_EQ(copy->FileName(), "a.txt");
+  EXPECT_THROW(copy->SaveToFile(""), EKVException);
+  copy.reset();
+  EXPECT_FALSE(FileExists(name));
+  EXPECT_THROW(ReleaseTempFileHolder(name), Exception);
+}
+
+TEST(KVFileParser, PostedFileNamesKeepTheirLastComponent) {
+  struct TCase {
+    const char* Posted;
+    const char* Kept;
+  };
+  for (const TCase& c : std::vector<TCase>{{"report.pdf", "report.pdf"},
+                                           {"C:\\Users\\me\\report.pdf", "report.pdf"},
+                                           {"../../etc/passwd", "passwd"},
+                                           {"a/b\\c", "c"},
+                                           {"..", ""},
+                                           {".", ""},
+                                           {"dir/..", ""},
+                                           {"", ""},
+                                           {"tab\there\x7F.txt", "tabhere.txt"},
+                                           {"new\r\nline", "newline"},
+                                           {"\xC3\xA9t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9.txt"}})
+    EXPECT_EQ(SanitizeUploadFileName(c.Posted), c.Kept) << c.Posted;
+}
+
+}  // namespace
+}  // namespace korvella
