@@ -2,11 +2,13 @@
 #include "Lib/controls/KVControls.h"
 
 #include "Lib/controls/KVCompButton.h"
+#include "Lib/controls/KVCompCalendar.h"
 #include "Lib/controls/KVCompEdit.h"
 #include "Lib/controls/KVCompLabel.h"
 #include "Lib/controls/KVCompMemo.h"
 #include "Lib/controls/KVCompText.h"
 #include "Lib/controls/KVCompTimeEdit.h"
+#include "Lib/controls/KVGrids.h"
 #include "platform/classes/Classes.h"
 
 namespace korvella {
@@ -15,7 +17,8 @@ namespace {
 
 // The classes form files name.
 TClass const kControlClasses[] = {&TKVButton::StaticClass(), &TKVLabel::StaticClass(), &TKVText::StaticClass(),
-                                  &TKVEdit::StaticClass(),   &TKVTimeEdit::StaticClass(), &TKVMemo::StaticClass()};
+                                  &TKVEdit::StaticClass(),   &TKVTimeEdit::StaticClass(), &TKVMemo::StaticClass(),
+                                  &TKVGrid::StaticClass(),   &TKVCalendar::StaticClass()};
 
 }  // namespace
 
