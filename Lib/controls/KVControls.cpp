@@ -9,6 +9,9 @@
 #include "Lib/controls/KVCompText.h"
 #include "Lib/controls/KVCompTimeEdit.h"
 #include "Lib/controls/KVGrids.h"
+#include "Lib/controls/KVTreeview.h"
+#include "Lib/core/KVGlobal.h"
+#include "Lib/server/KVServer.h"
 #include "platform/classes/Classes.h"
 
 namespace korvella {
@@ -18,16 +21,34 @@ namespace {
 // The classes form files name.
 TClass const kControlClasses[] = {&TKVButton::StaticClass(), &TKVLabel::StaticClass(), &TKVText::StaticClass(),
                                   &TKVEdit::StaticClass(),   &TKVTimeEdit::StaticClass(), &TKVMemo::StaticClass(),
-                                  &TKVGrid::StaticClass(),   &TKVCalendar::StaticClass()};
+                                  &TKVGrid::StaticClass(),   &TKVCalendar::StaticClass(), &TKVTreeView::StaticClass()};
+
+// The scripts and pictures the controls' pages load.
+struct TControlFile {
+  const char* Name;
+  const char* URL;
+};
+constexpr TControlFile kControlFiles[] = {
+    {"KV_JS_KVTree", "/js/KVTree.js"},
+    {"KV_GFX_TreeView_Open", "/gfx/TreeView_open.gif"},
+    {"KV_GFX_TreeView_Closed", "/gfx/TreeView_closed.gif"},
+    {"KV_GFX_TreeView_Document", "/gfx/TreeView_document.gif"},
+    {"KV_GFX_TreeView_Plus", "/gfx/TreeView_plus.gif"},
+    {"KV_GFX_TreeView_Minus", "/gfx/TreeView_minus.gif"},
+};
 
 }  // namespace
 
 void InitializeKVControls() {
   for (const TClass control : kControlClasses) RegisterClass(control);
+  // The files are resources of the runtime: its unit makes sure they are registered.
+  InitializeKVGlobal();
+  for (const TControlFile& file : kControlFiles) TKVServer::AddInternalFile(file.Name, file.URL);
 }
 
 void FinalizeKVControls() {
   for (const TClass control : kControlClasses) UnRegisterClass(control);
+  FinalizeKVGlobal();
 }
 
 }  // namespace korvella
