@@ -5,6 +5,7 @@
 #include "Lib/controls/KVCompCalendar.h"
 #include "Lib/controls/KVCompEdit.h"
 #include "Lib/controls/KVCompLabel.h"
+#include "Lib/controls/KVCompMenu.h"
 #include "Lib/controls/KVCompMemo.h"
 #include "Lib/controls/KVCompText.h"
 #include "Lib/controls/KVCompTimeEdit.h"
@@ -21,7 +22,8 @@ namespace {
 // The classes form files name.
 TClass const kControlClasses[] = {&TKVButton::StaticClass(), &TKVLabel::StaticClass(), &TKVText::StaticClass(),
                                   &TKVEdit::StaticClass(),   &TKVTimeEdit::StaticClass(), &TKVMemo::StaticClass(),
-                                  &TKVGrid::StaticClass(),   &TKVCalendar::StaticClass(), &TKVTreeView::StaticClass()};
+                                  &TKVGrid::StaticClass(),   &TKVCalendar::StaticClass(), &TKVTreeView::StaticClass(),
+                                  &TKVMenu::StaticClass(),   &TMainMenu::StaticClass(),   &TMenuItem::StaticClass()};
 
 // The scripts and pictures the controls' pages load.
 struct TControlFile {
@@ -35,6 +37,8 @@ constexpr TControlFile kControlFiles[] = {
     {"KV_GFX_TreeView_Document", "/gfx/TreeView_document.gif"},
     {"KV_GFX_TreeView_Plus", "/gfx/TreeView_plus.gif"},
     {"KV_GFX_TreeView_Minus", "/gfx/TreeView_minus.gif"},
+    {"KV_JS_KVMENU", "/js/KVMenu.js"},
+    {"KV_GFX_menu_arrow_right", "/gfx/menu_arrow_right.gif"},
 };
 
 }  // namespace
