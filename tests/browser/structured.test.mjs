@@ -45,9 +45,7 @@ async function withPlanner(body) {
 
 // Clicks ALocator and waits for the page that the submit brings.
 async function submitBy(page, locator) {
-  const loaded = page.waitForEvent('load');
-  await locator.click();
-  await loaded;
+  await Promise.all([page.waitForEvent('load'), locator.click()]);
   await settled(page);
 }
 
@@ -56,10 +54,12 @@ describe('structured controls', () => {
     await withPlanner(async (page) => {
       await submitBy(page, page.locator('#TBLTASKGRID a', { hasText: 'Book the room' }));
       await page.locator('#CHOSENLABEL', { hasText: 'Chosen: Book the room' }).waitFor();
-      await submitBy(page, page.locator('#TBLDUECALENDAR a', { hasText: /^15$/ }));
-      await page.locator('#STATUSLABEL', { hasText: /Book the room is due \d{4}-\d{2}-15/ }).waitFor();
+      // A day other than today, which is selected already (a click on the selected day changes nothing).
+      const day = new Date().getDate() == 20 ? 21 : 20;
+      await submitBy(page, page.locator('#TBLDUECALENDAR a', { hasText: new RegExp(`^${day}$`) }));
+      await page.locator('#STATUSLABEL', { hasText: new RegExp(`Book the room is due \\d{4}-\\d{2}-${day}`) }).waitFor();
       const due = await page.locator('#TBLTASKGRID tr').nth(2).innerText();
-      assert.match(due, /Book the room\s+\d{4}-\d{2}-15/);
+      assert.match(due, new RegExp(`Book the room\\s+\\d{4}-\\d{2}-${day}`));
     });
   });
 
