@@ -128,7 +128,7 @@ void TKVMenu::SetItemSpacing(TKVSpaceItems AValue) {
   Invalidate();
 }
 
-void TKVMenu::SetAutoSize(TKVMenuAutoSize AValue) {
+void TKVMenu::SetMenuAutoSize(TKVMenuAutoSize AValue) {
   FAutoSize = AValue;
   if (AValue != mnaNone) FItemSpacing = itsEvenlySpaced;
   Invalidate();

@@ -87,8 +87,8 @@ class TKVMenu : public TKVCustomControl, public virtual IKVSubmitControl {
   void SetAttachedMenu(TMainMenu* AValue);
   TKVSpaceItems ItemSpacing() const noexcept { return FItemSpacing; }
   void SetItemSpacing(TKVSpaceItems AValue);
-  TKVMenuAutoSize AutoSize() const noexcept { return FAutoSize; }
-  void SetAutoSize(TKVMenuAutoSize AValue);
+  TKVMenuAutoSize MenuAutoSize() const noexcept { return FAutoSize; }
+  void SetMenuAutoSize(TKVMenuAutoSize AValue);
   TKVMenuStyle* MainMenuStyle() const noexcept { return FMainMenuStyle.get(); }
   TKVMenuStyle* SubMenuStyle() const noexcept { return FSubMenuStyle.get(); }
   int Padding() const noexcept { return FPadding; }
@@ -104,7 +104,7 @@ class TKVMenu : public TKVCustomControl, public virtual IKVSubmitControl {
   KV_PUBLISHED_PROP(FriendlyName, GetStoredFriendlyName, SetFriendlyName)
   KV_PUBLISHED_PROP(AttachedMenu, AttachedMenu, SetAttachedMenu)
   KV_PUBLISHED_PROP(ItemSpacing, ItemSpacing, SetItemSpacing)
-  KV_PUBLISHED_PROP(AutoSize, AutoSize, SetAutoSize)
+  KV_PUBLISHED_PROP(AutoSize, MenuAutoSize, SetMenuAutoSize)
   KV_PUBLISHED_READONLY(MainMenuStyle, MainMenuStyle)
   KV_PUBLISHED_READONLY(SubMenuStyle, SubMenuStyle)
   KV_PUBLISHED_VAR(SubMenuCss)
