@@ -7,6 +7,7 @@
 
 #include "Lib/server/KVApplication.h"
 #include "demo/DemoAboutForm.h"
+#include "demo/DemoPlannerForm.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella::demo {
@@ -87,6 +88,10 @@ void TDemoMainForm::ShowTasks() {
 
 void TDemoMainForm::AboutButtonClick(TObject* /*Sender*/) {
   TKVBaseForm::CreateForm(&TDemoAboutForm::StaticClass(), GetWebApplication())->Show();
+}
+
+void TDemoMainForm::PlannerButtonClick(TObject* /*Sender*/) {
+  TKVBaseForm::CreateForm(&TDemoPlannerForm::StaticClass(), GetWebApplication())->Show();
 }
 
 void TDemoMainForm::FormResize(TObject* /*Sender*/) { ShowWindow(); }

@@ -34,6 +34,7 @@ class TDemoMainForm : public TKVAppForm {
   TKVButton* DoneButton = nullptr;
   TKVMemo* NotesMemo = nullptr;
   TKVButton* AboutButton = nullptr;
+  TKVButton* PlannerButton = nullptr;
   KV_PUBLISHED_FIELD(SessionLabel)
   KV_PUBLISHED_FIELD(WindowLabel)
   KV_PUBLISHED_FIELD(SubmitsLabel)
@@ -46,6 +47,7 @@ class TDemoMainForm : public TKVAppForm {
   KV_PUBLISHED_FIELD(DoneButton)
   KV_PUBLISHED_FIELD(NotesMemo)
   KV_PUBLISHED_FIELD(AboutButton)
+  KV_PUBLISHED_FIELD(PlannerButton)
 
   // Add and Enter in the task edit put the typed task on the list.
   void AddButtonClick(TObject* Sender);
@@ -62,6 +64,9 @@ class TDemoMainForm : public TKVAppForm {
   KV_PUBLISHED_METHOD(FormDefaultAction)
   KV_PUBLISHED_METHOD(DoneButtonAsyncClick)
   KV_PUBLISHED_METHOD(AboutButtonClick)
+  // Shows the planner.
+  void PlannerButtonClick(TObject* Sender);
+  KV_PUBLISHED_METHOD(PlannerButtonClick)
   KV_PUBLISHED_METHOD(FormResize)
   KV_PUBLISHED_METHOD(FormRender)
 

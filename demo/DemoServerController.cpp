@@ -4,6 +4,7 @@
 #include "KVFormFiles.h"
 #include "Lib/core/KVGlobal.h"
 #include "demo/DemoAboutForm.h"
+#include "demo/DemoPlannerForm.h"
 #include "demo/DemoForm20.h"
 #include "demo/DemoMainForm.h"
 #include "demo/DemoSecretForm.h"
@@ -28,6 +29,7 @@ void RegisterDemoApplication(TDemoMainFormKind AMainForm) {
   RegisterFormClass<TDemoAboutForm>(formfiles::DemoAboutForm);
   RegisterFormClass<TDemoSecretForm>(formfiles::DemoSecretForm);
   TKVAppForm::SetURL(&TDemoSecretForm::StaticClass(), TDemoSecretForm::URLPath, "");
+  RegisterFormClass<TDemoPlannerForm>(formfiles::DemoPlannerForm);
   RegisterForm20();
   TKVServerControllerBase::SetServerControllerClass(&TDemoServerController::StaticClass());
   TKVAppForm::SetAsMainForm(AMainForm == TDemoMainFormKind::Form20 ? &TForm20::StaticClass()

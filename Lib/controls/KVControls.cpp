@@ -2,11 +2,17 @@
 #include "Lib/controls/KVControls.h"
 
 #include "Lib/controls/KVCompButton.h"
+#include "Lib/controls/KVCompCalendar.h"
 #include "Lib/controls/KVCompEdit.h"
 #include "Lib/controls/KVCompLabel.h"
+#include "Lib/controls/KVCompMenu.h"
 #include "Lib/controls/KVCompMemo.h"
 #include "Lib/controls/KVCompText.h"
 #include "Lib/controls/KVCompTimeEdit.h"
+#include "Lib/controls/KVGrids.h"
+#include "Lib/controls/KVTreeview.h"
+#include "Lib/core/KVGlobal.h"
+#include "Lib/server/KVServer.h"
 #include "platform/classes/Classes.h"
 
 namespace korvella {
@@ -15,16 +21,38 @@ namespace {
 
 // The classes form files name.
 TClass const kControlClasses[] = {&TKVButton::StaticClass(), &TKVLabel::StaticClass(), &TKVText::StaticClass(),
-                                  &TKVEdit::StaticClass(),   &TKVTimeEdit::StaticClass(), &TKVMemo::StaticClass()};
+                                  &TKVEdit::StaticClass(),   &TKVTimeEdit::StaticClass(), &TKVMemo::StaticClass(),
+                                  &TKVGrid::StaticClass(),   &TKVCalendar::StaticClass(), &TKVTreeView::StaticClass(),
+                                  &TKVMenu::StaticClass(),   &TMainMenu::StaticClass(),   &TMenuItem::StaticClass()};
+
+// The scripts and pictures the controls' pages load.
+struct TControlFile {
+  const char* Name;
+  const char* URL;
+};
+constexpr TControlFile kControlFiles[] = {
+    {"KV_JS_KVTree", "/js/KVTree.js"},
+    {"KV_GFX_TreeView_Open", "/gfx/TreeView_open.gif"},
+    {"KV_GFX_TreeView_Closed", "/gfx/TreeView_closed.gif"},
+    {"KV_GFX_TreeView_Document", "/gfx/TreeView_document.gif"},
+    {"KV_GFX_TreeView_Plus", "/gfx/TreeView_plus.gif"},
+    {"KV_GFX_TreeView_Minus", "/gfx/TreeView_minus.gif"},
+    {"KV_JS_KVMENU", "/js/KVMenu.js"},
+    {"KV_GFX_menu_arrow_right", "/gfx/menu_arrow_right.gif"},
+};
 
 }  // namespace
 
 void InitializeKVControls() {
   for (const TClass control : kControlClasses) RegisterClass(control);
+  // The files are resources of the runtime: its unit makes sure they are registered.
+  InitializeKVGlobal();
+  for (const TControlFile& file : kControlFiles) TKVServer::AddInternalFile(file.Name, file.URL);
 }
 
 void FinalizeKVControls() {
   for (const TClass control : kControlClasses) UnRegisterClass(control);
+  FinalizeKVGlobal();
 }
 
 }  // namespace korvella

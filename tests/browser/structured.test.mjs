@@ -1,0 +1,119 @@
+// The structured controls in a real browser, on the demonstration's planner: a grid cell and a calendar day that
+// raise their events on the server, the tree opened and closed in the browser and on the server, the menu opened
+// and a leaf command run, and the calendar refreshed by an asynchronous click. Every test fails on a page error or
+// a console error.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
+import { openMainPage } from './lib/demo.mjs';
+
+const kGuard = { timeout: kTestTimeoutMs };
+
+let browser;
+before(async () => {
+  browser = await launchChromium();
+});
+after(async () => {
+  await browser?.close();
+});
+
+// Waits until the page's start-up code has run and no submit is under way.
+async function settled(page) {
+  await page.waitForFunction(() => performance.timing.loadEventEnd > 0 && !GSubmitting && typeof kvSizeReportTimer != 'undefined' && !kvSizeReportTimer);
+}
+
+// A fresh context on the planner; fails the test on any page or console error.
+async function withPlanner(body) {
+  const context = await browser.newContext();
+  try {
+    const errors = [];
+    const { page } = await openMainPage(context);
+    page.on('pageerror', (error) => errors.push(error.message));
+    page.on('console', (message) => {
+      if (message.type() === 'error') errors.push(`console: ${message.text()}`);
+    });
+    await page.locator('#PLANNERBUTTON').click();
+    await page.locator('#CHOSENLABEL', { hasText: 'No task chosen' }).waitFor();
+    await settled(page);
+    await body(page);
+    assert.deepEqual(errors, [], 'no page error and no console error');
+  } finally {
+    await context.close();
+  }
+}
+
+// Clicks ALocator and waits for the page that the submit brings.
+async function submitBy(page, locator) {
+  await Promise.all([page.waitForEvent('load'), locator.click()]);
+  await settled(page);
+}
+
+describe('structured controls', () => {
+  test('a grid cell and a calendar day raise their events', kGuard, async () => {
+    await withPlanner(async (page) => {
+      await submitBy(page, page.locator('#TBLTASKGRID a', { hasText: 'Book the room' }));
+      await page.locator('#CHOSENLABEL', { hasText: 'Chosen: Book the room' }).waitFor();
+      // A day other than today, which is selected already (a click on the selected day changes nothing).
+      const day = new Date().getDate() == 20 ? 21 : 20;
+      await submitBy(page, page.locator('#TBLDUECALENDAR a', { hasText: new RegExp(`^${day}$`) }));
+      await page.locator('#STATUSLABEL', { hasText: new RegExp(`Book the room is due \\d{4}-\\d{2}-${day}`) }).waitFor();
+      const due = await page.locator('#TBLTASKGRID tr').nth(2).innerText();
+      assert.match(due, new RegExp(`Book the room\\s+\\d{4}-\\d{2}-${day}`));
+    });
+  });
+
+  test('the tree opens and closes in the browser, then on the server', kGuard, async () => {
+    await withPlanner(async (page) => {
+      const due = page.locator('#due0');
+      assert.equal(await due.isVisible(), false);
+      await page.locator('#plusImg_task0').click();
+      await due.waitFor({ state: 'visible' });
+      assert.match(await page.locator('#TASKTREEstatus').inputValue(), /%2Ctask0%2C|,task0,/);
+      await page.locator('#minusImg_task0').click();
+      await due.waitFor({ state: 'hidden' });
+
+      await page.locator('#PLANNERMENU_submenu2').click();
+      await page.locator('#PLANNERMENU_submenu6').hover();
+      await page.locator('#PLANNERMENU_submenu8').waitFor({ state: 'visible' });
+      await submitBy(page, page.locator('#PLANNERMENU_submenu8'));
+      await page.locator('#STATUSLABEL', { hasText: 'The tree opens on the server' }).waitFor();
+      assert.equal(await page.locator('#due0').count(), 0, 'a collapsed branch is not sent');
+      await submitBy(page, page.locator('#task0 a[href*="opntask0"]'));
+      await page.locator('#due0').waitFor({ state: 'visible' });
+      await submitBy(page, page.locator('#task0 a[href*="clstask0"]'));
+      assert.equal(await page.locator('#due0').count(), 0);
+    });
+  });
+
+  test('the menu opens and runs a leaf command; a disabled one stays put', kGuard, async () => {
+    await withPlanner(async (page) => {
+      const submenu = page.locator('#PLANNERMENU_submenu1_table');
+      assert.equal(await submenu.isVisible(), false);
+      await page.locator('#PLANNERMENU_submenu1').click();
+      await submenu.waitFor({ state: 'visible' });
+      assert.equal(await page.locator('#PLANNERMENU_submenu4').getAttribute('class'), 'MenuSubDisabledItem');
+      await submitBy(page, page.locator('#PLANNERMENU_submenu3'));
+      await page.locator('#STATUSLABEL', { hasText: 'Added a task' }).waitFor();
+      await page.locator('#TBLTASKGRID a', { hasText: 'Task 1' }).waitFor();
+    });
+  });
+
+  test('the calendar moves a month through an asynchronous click', kGuard, async () => {
+    await withPlanner(async (page) => {
+      const title = await page.locator('#TBLDUECALENDAR td[align="center"]').first().innerText();
+      const replied = page.waitForResponse((response) => response.url().includes('/callback'));
+      await page.locator('#NEXTMONTHBUTTON').click();
+      await replied;
+      await page.waitForFunction((before) => {
+        const cell = document.querySelector('#TBLDUECALENDAR td[align="center"]');
+        return cell && cell.innerText != before;
+      }, title);
+      const shown = await page.locator('#TBLDUECALENDAR td[align="center"]').first().innerText();
+      await page.locator('#STATUSLABEL', { hasText: `Showing ${shown}` }).waitFor();
+      assert.equal(await page.locator('#TBLDUECALENDAR').count(), 1, 'the update replaced the table, not nested one');
+      await submitBy(page, page.locator('#TBLDUECALENDAR a', { hasText: /^1$/ }));
+      await page.locator('#DUECALENDAR').waitFor();
+    });
+  });
+});
