@@ -5,6 +5,7 @@
 
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/forms/KVBaseHTMLControl.h"
+#include "Lib/forms/KVFormSession.h"
 #include "Lib/forms/KVRenderContext.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -68,6 +69,19 @@ void AddRequiredValidation(TKVCompContext* AContext, const std::string& AHTMLNam
   const std::string object = AHTMLName + "KVCL";
   AContext->AddValidation(object + " != null && " + object + ".value.length==0",
                           TKVBaseHTMLControl::TextToJSStringLiteral(Format(RSValidationRequeredField, AFriendlyName)));
+}
+
+void AddSelectionRequiredValidation(TKVCompContext* AContext, const std::string& AHTMLName,
+                                    const std::string& AFriendlyName) {
+  if (AContext == nullptr) return;
+  const std::string object = AHTMLName + "KVCL";
+  AContext->AddValidation(object + " != null && " + object + ".value==\"-1\"",
+                          TKVBaseHTMLControl::TextToJSStringLiteral(Format(RSSelectionRequired, AFriendlyName)));
+}
+
+std::string InternalURLBase(const TKVCompContext* AContext) {
+  const IKVFormSession* session = FormSession(AContext != nullptr ? AContext->WebApplication() : nullptr);
+  return session != nullptr ? session->GetInternalURLBase() : std::string();
 }
 
 std::size_t CharacterCount(std::string_view AText) {

@@ -35,6 +35,25 @@ std::string HotKeyCaption(std::string_view ACaption, std::string_view AHotKey);
 // names AFriendlyName.
 void AddRequiredValidation(TKVCompContext* AContext, const std::string& AHTMLName, const std::string& AFriendlyName);
 
+// The page's check before a submit that the selection control named AHTMLName has an entry chosen (its client
+// object's value is not -1); the message names AFriendlyName.
+void AddSelectionRequiredValidation(TKVCompContext* AContext, const std::string& AHTMLName,
+                                    const std::string& AFriendlyName);
+
+// Where the page finds the built-in files: the session's internal URL base; "" without a session.
+std::string InternalURLBase(const TKVCompContext* AContext);
+
+// "true" or "false".
+inline const char* BoolText(bool AValue) { return AValue ? "true" : "false"; }
+
+// Stores AValue in AField; true when it changed.
+template <class T>
+bool ChangeValue(T& AField, const T& AValue) {
+  if (AField == AValue) return false;
+  AField = AValue;
+  return true;
+}
+
 // The number of characters of a UTF-8 text (its lead bytes).
 std::size_t CharacterCount(std::string_view AText);
 

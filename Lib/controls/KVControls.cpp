@@ -3,13 +3,22 @@
 
 #include "Lib/controls/KVCompButton.h"
 #include "Lib/controls/KVCompCalendar.h"
+#include "Lib/controls/KVCompCheckbox.h"
 #include "Lib/controls/KVCompEdit.h"
 #include "Lib/controls/KVCompLabel.h"
-#include "Lib/controls/KVCompMenu.h"
+#include "Lib/controls/KVCompListbox.h"
 #include "Lib/controls/KVCompMemo.h"
+#include "Lib/controls/KVCompMenu.h"
+#include "Lib/controls/KVCompOrderedListbox.h"
+#include "Lib/controls/KVCompProgressBar.h"
+#include "Lib/controls/KVCompRadioButton.h"
+#include "Lib/controls/KVCompRectangle.h"
 #include "Lib/controls/KVCompText.h"
 #include "Lib/controls/KVCompTimeEdit.h"
+#include "Lib/controls/KVExtCtrlsRadioGroup.h"
+#include "Lib/controls/KVExtCtrlsTimer.h"
 #include "Lib/controls/KVGrids.h"
+#include "Lib/controls/KVHTMLControls.h"
 #include "Lib/controls/KVTreeview.h"
 #include "Lib/core/KVGlobal.h"
 #include "Lib/server/KVServer.h"
@@ -23,7 +32,14 @@ namespace {
 TClass const kControlClasses[] = {&TKVButton::StaticClass(), &TKVLabel::StaticClass(), &TKVText::StaticClass(),
                                   &TKVEdit::StaticClass(),   &TKVTimeEdit::StaticClass(), &TKVMemo::StaticClass(),
                                   &TKVGrid::StaticClass(),   &TKVCalendar::StaticClass(), &TKVTreeView::StaticClass(),
-                                  &TKVMenu::StaticClass(),   &TMainMenu::StaticClass(),   &TMenuItem::StaticClass()};
+                                  &TKVMenu::StaticClass(),   &TMainMenu::StaticClass(),   &TMenuItem::StaticClass(),
+                                  // the choice and display controls
+                                  &TKVCheckBox::StaticClass(), &TKVRadioButton::StaticClass(),
+                                  &TKVRadioGroup::StaticClass(), &TKVComboBox::StaticClass(), &TKVListbox::StaticClass(),
+                                  &TKVRectangle::StaticClass(), &TKVProgressBar::StaticClass(), &TKVHRule::StaticClass(),
+                                  &TKVList::StaticClass(), &TKVLink::StaticClass(), &TKVURL::StaticClass(),
+                                  &TKVURLWindow::StaticClass(), &TKVApplet::StaticClass(), &TKVTimer::StaticClass(),
+                                  &TKVAJAXNotifier::StaticClass(), &TKVOrderedListbox::StaticClass()};
 
 // The scripts and pictures the controls' pages load.
 struct TControlFile {
@@ -48,6 +64,10 @@ void InitializeKVControls() {
   // The files are resources of the runtime: its unit makes sure they are registered.
   InitializeKVGlobal();
   for (const TControlFile& file : kControlFiles) TKVServer::AddInternalFile(file.Name, file.URL);
+  // The built-in pictures and scripts the controls refer to.
+  RegisterCheckBoxFiles();
+  RegisterListboxFiles();
+  RegisterOrderedListboxFiles();
 }
 
 void FinalizeKVControls() {

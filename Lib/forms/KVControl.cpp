@@ -672,18 +672,28 @@ void TKVCustomControl::DoOnAsyncEvent(TKVAsyncEventKind AKind, TStringList& APar
   // The page of a disabled or hidden control offers no such event: a request that names one anyway does nothing.
   for (const TControl* control = this; control != nullptr; control = control->Parent())
     if (!control->Enabled() || !IsShown(const_cast<TControl*>(control))) return;
+  AsyncEventHook(AKind, AParams);
   const TKVAsyncEvent handler = AsyncEvent(AKind);
   if (handler) handler(this, &AParams);
+}
+
+std::string_view TKVCustomControl::AsyncCallBackName(TKVAsyncEventKind AKind) {
+  return kAsyncEvents.at(static_cast<std::size_t>(AKind)).CallBackName;
+}
+
+std::string_view TKVCustomControl::AsyncClientEvent(TKVAsyncEventKind AKind) {
+  return kAsyncEvents.at(static_cast<std::size_t>(AKind)).ClientEvent;
 }
 
 void TKVCustomControl::AssignAsyncEvents(TKVPageContext40* APageContext, TKVScriptEvents* AEvents) {
   IKVFormSession* session = FormSession(APageContext != nullptr ? APageContext->WebApplication() : nullptr);
   std::string name;
+  const TKVAsyncEventKinds own = OwnAsyncEvents();
   for (std::size_t i = 0; i < kAsyncEvents.size(); ++i) {
     const TAsyncEventRow& row = kAsyncEvents[i];
-    if (!(this->*row.Event)) continue;
-    if (name.empty()) name = get_HTMLName();
     const auto kind = static_cast<TKVAsyncEventKind>(i);
+    if (!(this->*row.Event) && !own.Contains(kind)) continue;
+    if (name.empty()) name = get_HTMLName();
     if (session != nullptr)
       session->RegisterCallBack(name + "." + std::string(row.CallBackName),
                                 [this, kind](TStringList& AParams) { DoOnAsyncEvent(kind, AParams); }, this);
@@ -759,6 +769,13 @@ void TKVCustomControl::RenderScripts(TKVCompContext* AContext) {
 }
 
 // ---- TKVCustomControl: the asynchronous element ---------------------------------------------------------------------
+
+TOwned<TKVXMLTag> TKVCustomControl::NewAsyncElement(std::string_view AType) const {
+  TOwned<TKVXMLTag> tag = TKVXMLTag::Create("control");
+  tag->AddStringParam("id", get_HTMLName());
+  tag->AddStringParam("type", AType);
+  return tag;
+}
 
 void TKVCustomControl::RenderAsyncPropertyAsString(const std::string& AName, TKVXMLTag* ATag,
                                                    const std::string& AValue, bool AOnlyWhenNotEmpty) {

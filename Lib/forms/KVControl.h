@@ -50,6 +50,7 @@ inline constexpr TKVAsyncCommonPropToRender AllAsyncCommonProps{acpEnabled, acpC
 KV_ENUM(TKVAsyncEventKind, aeClick, aeDoubleClick, aeChange, aeEnter, aeExit, aeKeyDown, aeKeyUp, aeKeyPress,
         aeMouseDown, aeMouseMove, aeMouseOver, aeMouseOut, aeMouseUp, aeSelect, aeLoad, aeUnLoad)
 inline constexpr int KVAsyncEventCount = aeUnLoad + 1;
+using TKVAsyncEventKinds = TSet<TKVAsyncEventKind, KVAsyncEventCount>;
 
 // What a control asks of the region it lies on, and what the rendering asks of a region rendered as a control: the
 // pixel width of its border and whether it clips its content. The region class implements it.
@@ -244,11 +245,21 @@ class TKVCustomControl : public TKVBaseHTMLControl,
   TKVAsyncEvent OnAsyncLoad;
   TKVAsyncEvent OnAsyncUnLoad;
   TKVAsyncEvent& AsyncEvent(TKVAsyncEventKind AKind);
-  // The callback of an asynchronous event (DoOnAsyncClick ... DoOnAsyncUnLoad): raises the event with the parameters
-  // the browser sent. Nothing happens while the control, or a container it lies in, is disabled or hidden.
+  // The session callback name of an asynchronous event ("DoOnAsyncClick") and the client event it is hooked into
+  // ("OnClick").
+  static std::string_view AsyncCallBackName(TKVAsyncEventKind AKind);
+  static std::string_view AsyncClientEvent(TKVAsyncEventKind AKind);
+  // The callback of an asynchronous event (DoOnAsyncClick ... DoOnAsyncUnLoad): runs the control's own handling
+  // (AsyncEventHook), then raises the published event with the parameters the browser sent. Nothing happens while
+  // the control, or a container it lies in, is disabled or hidden.
   void DoOnAsyncEvent(TKVAsyncEventKind AKind, TStringList& AParams);
-  // Registers with the session, under HTML name + "." + the callback name, every assigned asynchronous event, and
-  // hooks its client event into AEvents.
+  // The asynchronous events the control handles itself: registered and hooked also without a published handler.
+  // None here.
+  virtual TKVAsyncEventKinds OwnAsyncEvents() const { return {}; }
+  // The control's own handling of an asynchronous event, before the published handler runs. Nothing here.
+  virtual void AsyncEventHook(TKVAsyncEventKind /*AKind*/, TStringList& /*AParams*/) {}
+  // Registers with the session, under HTML name + "." + the callback name, every assigned asynchronous event and
+  // every one of OwnAsyncEvents, and hooks its client event into AEvents.
   virtual void AssignAsyncEvents(TKVPageContext40* APageContext, TKVScriptEvents* AEvents);
   // Hooks into AClientEvent of AEvents the browser runtime's request for the callback ACallBackName.
   virtual void AddAsyncEventHandler(const std::string& AClientEvent, const std::string& ACallBackName,
@@ -281,6 +292,9 @@ class TKVCustomControl : public TKVBaseHTMLControl,
   void RenderAsyncProperty(const std::string& AName, TKVXMLTag* ATag, int AValue);
   void RenderAsyncPropertyAsColor(const std::string& AName, TKVXMLTag* ATag, TKVColor AColor);
   void RenderAsyncPropertyAsPixel(const std::string& AName, TKVXMLTag* ATag, int AValue);
+  // The start of the control's asynchronous element: "control" with the HTML name as "id" and AType as "type". The
+  // control adds its properties and ends with RenderAsyncCommonProperties.
+  TOwned<TKVXMLTag> NewAsyncElement(std::string_view AType) const;
   // The common properties; without RenderSize neither height nor width.
   void RenderAsyncCommonProperties(TKVCompContext* AContext, TKVXMLTag* ATag, TKVAsyncCommonPropToRender AProps);
   // A "style" child with one "attribute" child per declaration of AStyle; nothing for an empty text.

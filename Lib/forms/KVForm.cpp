@@ -227,10 +227,30 @@ void TKVForm::Loaded() {
   inherited::Loaded();
 }
 
+void TKVForm::SetKVAJAXNotifier(TComponent* ANotifier) {
+  if (ANotifier == FNotifier) return;
+  if (FNotifier != nullptr) FNotifier->RemoveFreeNotification(this);
+  FNotifier = ANotifier;
+  if (FNotifier != nullptr) FNotifier->FreeNotification(this);
+}
+
+bool TKVForm::SendAJAXNotification() {
+  const auto* notifier = dynamic_cast<const IKVAJAXNotifier*>(FNotifier);
+  return notifier != nullptr && notifier->NotifyPending();
+}
+
+std::string TKVForm::GetKVAJAXNotificationJSCode() {
+  const auto* notifier = dynamic_cast<const IKVAJAXNotifier*>(FNotifier);
+  if (notifier == nullptr) return {};
+  return "executeAjaxEvent(\"\", null, \"" + TKVBaseHTMLControl::TextToJSStringLiteral(notifier->NotifyCallBackName()) +
+         "\" , true);";
+}
+
 void TKVForm::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
   if (AComponent == FActiveControl) FActiveControl = nullptr;
+  if (AComponent == FNotifier) FNotifier = nullptr;
   if (AComponent == FProgressIndicator) {
     FProgressIndicator = nullptr;
     if (FPageContext) FPageContext->ProgressIndicator = nullptr;

@@ -41,7 +41,18 @@ class TKVBackground : public TKVFileReference {
   void AssignTo(TPersistent* Dest) const override;
 };
 
-class TKVForm : public TKVBaseHTMLForm, public virtual IKVHTML40Form {
+// A component that asks the page for a follow-up callback (the asynchronous notifier): whether it asked in the
+// callback being answered, and the callback the page is to make.
+class IKVAJAXNotifier {
+ public:
+  virtual bool NotifyPending() const = 0;
+  virtual std::string NotifyCallBackName() const = 0;
+
+ protected:
+  ~IKVAJAXNotifier() = default;
+};
+
+class TKVForm : public TKVBaseHTMLForm, public virtual IKVHTML40Form, public virtual IKVAJAXNotificationForm {
  public:
   KV_CLASS(TKVForm, TKVBaseHTMLForm)
   // ---- settings -----------------------------------------------------------------------------------------------------
@@ -122,6 +133,15 @@ class TKVForm : public TKVBaseHTMLForm, public virtual IKVHTML40Form {
   // The control's position in the page-wide tab order of the render in progress; -1 when it has none.
   int RealTabOrder(const TComponent* AComponent) override;
 
+  // ---- the asynchronous notifier --------------------------------------------------------------------------------------
+  // Attaches the form's notifier (one per form; null detaches it); it is forgotten when it is freed.
+  void SetKVAJAXNotifier(TComponent* ANotifier);
+  TComponent* KVAJAXNotifier() const noexcept { return FNotifier; }
+  // Whether the attached notifier asked for a follow-up callback.
+  bool SendAJAXNotification() override;
+  // The script that makes the page call the notifier's callback.
+  std::string GetKVAJAXNotificationJSCode() override;
+
   void SetActiveControlComponent(TComponent* AControl);
   void Loaded() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -144,6 +164,7 @@ class TKVForm : public TKVBaseHTMLForm, public virtual IKVHTML40Form {
   bool DistributeValues(TStringList& AValues);
 
   TComponent* FActiveControl = nullptr;
+  TComponent* FNotifier = nullptr;
   std::unique_ptr<TKVBackground> FBackground = std::make_unique<TKVBackground>();
   std::unique_ptr<TStringList> FJavaScript = std::make_unique<TStringList>();
   std::unique_ptr<TKVFileReference> FStyleSheet = std::make_unique<TKVFileReference>();

@@ -7,12 +7,24 @@
 #include <string>
 
 #include "Lib/controls/KVCompButton.h"
+#include "Lib/controls/KVCompCheckbox.h"
+#include "Lib/controls/KVCompListbox.h"
+#include "Lib/controls/KVCompOrderedListbox.h"
+#include "Lib/controls/KVCompProgressBar.h"
+#include "Lib/controls/KVCompRadioButton.h"
+#include "Lib/controls/KVCompRectangle.h"
+#include "Lib/controls/KVExtCtrlsRadioGroup.h"
+#include "Lib/controls/KVExtCtrlsTimer.h"
+#include "Lib/controls/KVHTMLControls.h"
 #include "Lib/controls/KVCompEdit.h"
 #include "Lib/controls/KVCompLabel.h"
 #include "Lib/controls/KVCompMemo.h"
 #include "Lib/controls/KVCompText.h"
 #include "Lib/controls/KVCompTimeEdit.h"
 #include "Lib/controls/KVControls.h"
+#include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVStreams.h"
+#include "Lib/server/KVCallBack.h"
 #include "tests/forms/KVPageTestSupport.h"
 
 namespace korvella::test {
@@ -20,12 +32,14 @@ namespace korvella::test {
 // The control library's classes and the colour names registered for the program's lifetime, as the host does.
 struct TControlLibraryRegistration : ::testing::Environment {
   void SetUp() override {
+    InitializeKVGlobal();
     InitializeKVColor();
     InitializeKVControls();
   }
   void TearDown() override {
     FinalizeKVControls();
     FinalizeKVColor();
+    FinalizeKVGlobal();
   }
 };
 
@@ -47,6 +61,12 @@ struct TControlsPage : TPageFormFixture {
     TOwned<TKVXMLTag> tag = AControl->RenderAsyncComponent(&context);
     Session->IsCallBack = false;
     return tag ? tag->Render() : std::string();
+  }
+  // The session's callback reply as the browser gets it.
+  std::string Reply() {
+    TKVRenderStream stream;
+    Session->CallBackResponse()->StreamResponse(stream);
+    return stream.Extract();
   }
   // The script a control adds to the page: its client object and event functions.
   std::string Scripts(TKVCustomControl* AControl) {

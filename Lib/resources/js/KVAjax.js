@@ -861,3 +861,16 @@ function addItemListBox(AName, AText, AValue) {
   option.value = AValue;
   list.appendChild(option);
 }
+
+// The progress bar's update: the bar's width (one pixel at 0 % and below), its colour (none at 0 %), and the
+// percentage when the bar shows it.
+function kvSetProgress(AId, APercent, AColor, AShowText) {
+  var bar = kvFindOnPage(AId);
+  if (!bar) return;
+  bar.style.width = APercent <= 0 ? "1px" : APercent + "%";
+  if (APercent <= 0) bar.removeAttribute("bgcolor");
+  else bar.setAttribute("bgcolor", AColor);
+  if (!AShowText) return;
+  var text = bar.getElementsByTagName("span")[0];
+  if (text) text.textContent = APercent + "%";
+}
