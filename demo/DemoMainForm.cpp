@@ -3,6 +3,7 @@
 
 #include "Lib/server/KVApplication.h"
 #include "demo/DemoAboutForm.h"
+#include "demo/DemoLayoutForm.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella::demo {
@@ -74,6 +75,10 @@ void TDemoMainForm::ShowTasks() {
 
 void TDemoMainForm::AboutButtonClick(TObject* /*Sender*/) {
   TKVBaseForm::CreateForm(&TDemoAboutForm::StaticClass(), GetWebApplication())->Show();
+}
+
+void TDemoMainForm::LayoutButtonClick(TObject* /*Sender*/) {
+  TKVBaseForm::CreateForm(&TDemoLayoutForm::StaticClass(), GetWebApplication())->Show();
 }
 
 void TDemoMainForm::FormResize(TObject* /*Sender*/) { ShowWindow(); }

@@ -54,6 +54,8 @@ class TDemoMainForm : public TKVAppForm {
   void DoneButtonAsyncClick(TObject* Sender, TStringList* Params);
   // Shows the about form.
   void AboutButtonClick(TObject* Sender);
+  // Shows the form laid out by an HTML template.
+  void LayoutButtonClick(TObject* Sender);
   // The browser reported a new window size.
   void FormResize(TObject* Sender);
   // Before every page: the session, the window size and the count as they stand.
@@ -62,6 +64,7 @@ class TDemoMainForm : public TKVAppForm {
   KV_PUBLISHED_METHOD(FormDefaultAction)
   KV_PUBLISHED_METHOD(DoneButtonAsyncClick)
   KV_PUBLISHED_METHOD(AboutButtonClick)
+  KV_PUBLISHED_METHOD(LayoutButtonClick)
   KV_PUBLISHED_METHOD(FormResize)
   KV_PUBLISHED_METHOD(FormRender)
 

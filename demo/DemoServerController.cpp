@@ -5,6 +5,7 @@
 #include "Lib/core/KVGlobal.h"
 #include "demo/DemoAboutForm.h"
 #include "demo/DemoForm20.h"
+#include "demo/DemoLayoutForm.h"
 #include "demo/DemoMainForm.h"
 #include "platform/classes/FormReader.h"
 
@@ -14,6 +15,7 @@ void RegisterDemoApplication(TDemoMainFormKind AMainForm) {
   RegisterFormClass<TDemoServerController>(formfiles::DemoServerController);
   RegisterFormClass<TDemoMainForm>(formfiles::DemoMainForm);
   RegisterFormClass<TDemoAboutForm>(formfiles::DemoAboutForm);
+  RegisterFormClass<TDemoLayoutForm>(formfiles::DemoLayoutForm);
   RegisterForm20();
   TKVServerControllerBase::SetServerControllerClass(&TDemoServerController::StaticClass());
   TKVAppForm::SetAsMainForm(AMainForm == TDemoMainFormKind::Form20 ? &TForm20::StaticClass()

@@ -132,6 +132,15 @@ object DemoMainForm: TDemoMainForm
     TabOrder = 5
     OnClick = AboutButtonClick
   end
+  object LayoutButton: TKVButton
+    Left = 552
+    Top = 342
+    Width = 80
+    Height = 26
+    Caption = 'Layout'
+    TabOrder = 6
+    OnClick = LayoutButtonClick
+  end
   object Progress: TKVProgressIndicator
     Mode = pimBoth
   end

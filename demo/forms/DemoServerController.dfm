@@ -3,4 +3,5 @@ object DemoServerController: TDemoServerController
   AppName = 'KorvellaDemo'
   Port = 8888
   ServerResizeTimeout = 300
+  MasterTemplate = 'Master.html'
 end
