@@ -112,7 +112,7 @@ TEST(KVContainerBorderOptionsTest, TheDefaultFrameIsAnInsetFrameThatClipsWhileIt
     TKVPageContext40 page(session.get());
     const TOwned<TKVFrameHTMLTag> frame = TKVContainerBorderOptions::CreateDefaultFrame(nullptr, &page, edit);
     EXPECT_EQ(frame->Params().GetValue("style"),
-              "border-style:inset;border-width:2;overflow:auto;padding:0;" + std::string(c.Clip));
+              "border-style:inset;border-width:2px;overflow:auto;padding:0;" + std::string(c.Clip));
     EXPECT_FALSE(edit->get_Clip()) << "the control's own clip setting is back";
   }
 }
