@@ -8,6 +8,7 @@
 #include "Lib/server/KVApplication.h"
 #include "demo/DemoAboutForm.h"
 #include "demo/DemoPlannerForm.h"
+#include "demo/DemoLayoutForm.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella::demo {
@@ -92,6 +93,10 @@ void TDemoMainForm::AboutButtonClick(TObject* /*Sender*/) {
 
 void TDemoMainForm::PlannerButtonClick(TObject* /*Sender*/) {
   TKVBaseForm::CreateForm(&TDemoPlannerForm::StaticClass(), GetWebApplication())->Show();
+}
+
+void TDemoMainForm::LayoutButtonClick(TObject* /*Sender*/) {
+  TKVBaseForm::CreateForm(&TDemoLayoutForm::StaticClass(), GetWebApplication())->Show();
 }
 
 void TDemoMainForm::FormResize(TObject* /*Sender*/) { ShowWindow(); }

@@ -56,6 +56,8 @@ class TDemoMainForm : public TKVAppForm {
   void DoneButtonAsyncClick(TObject* Sender, TStringList* Params);
   // Shows the about form.
   void AboutButtonClick(TObject* Sender);
+  // Shows the form laid out by an HTML template.
+  void LayoutButtonClick(TObject* Sender);
   // The browser reported a new window size.
   void FormResize(TObject* Sender);
   // Before every page: the session, the window size and the count as they stand.
@@ -67,6 +69,7 @@ class TDemoMainForm : public TKVAppForm {
   // Shows the planner.
   void PlannerButtonClick(TObject* Sender);
   KV_PUBLISHED_METHOD(PlannerButtonClick)
+  KV_PUBLISHED_METHOD(LayoutButtonClick)
   KV_PUBLISHED_METHOD(FormResize)
   KV_PUBLISHED_METHOD(FormRender)
 

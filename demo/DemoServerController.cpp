@@ -6,6 +6,7 @@
 #include "demo/DemoAboutForm.h"
 #include "demo/DemoPlannerForm.h"
 #include "demo/DemoForm20.h"
+#include "demo/DemoLayoutForm.h"
 #include "demo/DemoMainForm.h"
 #include "demo/DemoSecretForm.h"
 #include "platform/classes/FormReader.h"
@@ -30,6 +31,7 @@ void RegisterDemoApplication(TDemoMainFormKind AMainForm) {
   RegisterFormClass<TDemoSecretForm>(formfiles::DemoSecretForm);
   TKVAppForm::SetURL(&TDemoSecretForm::StaticClass(), TDemoSecretForm::URLPath, "");
   RegisterFormClass<TDemoPlannerForm>(formfiles::DemoPlannerForm);
+  RegisterFormClass<TDemoLayoutForm>(formfiles::DemoLayoutForm);
   RegisterForm20();
   TKVServerControllerBase::SetServerControllerClass(&TDemoServerController::StaticClass());
   TKVAppForm::SetAsMainForm(AMainForm == TDemoMainFormKind::Form20 ? &TForm20::StaticClass()

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "Lib/content/KVCopyParser.h"
+#include "Lib/core/KVCopyParser.h"
 #include "Lib/content/KVTag.h"
 #include "platform/rtl/Object.h"
 

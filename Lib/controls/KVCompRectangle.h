@@ -6,13 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "Lib/controls/KVGridCommon.h"
 #include "Lib/forms/KVContainerBorderOptions.h"
 #include "Lib/forms/KVControl.h"
 
 namespace korvella {
-
-// Where the text sits in the cell vertically.
-KV_ENUM(TKVGridVAlign, vaMiddle, vaTop, vaBottom, vaBaseline)
 
 class TKVCustomRectangle : public TKVCustomControl {
  public:

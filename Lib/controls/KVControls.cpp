@@ -13,6 +13,7 @@
 #include "Lib/controls/KVCompProgressBar.h"
 #include "Lib/controls/KVCompRadioButton.h"
 #include "Lib/controls/KVCompRectangle.h"
+#include "Lib/controls/KVCompTabControl.h"
 #include "Lib/controls/KVCompText.h"
 #include "Lib/controls/KVCompTimeEdit.h"
 #include "Lib/controls/KVExtCtrlsRadioGroup.h"
@@ -21,6 +22,8 @@
 #include "Lib/controls/KVHTMLControls.h"
 #include "Lib/controls/KVTreeview.h"
 #include "Lib/core/KVGlobal.h"
+#include "Lib/forms/KVRegion.h"
+#include "Lib/forms/KVTemplateProcessorHTML.h"
 #include "Lib/server/KVServer.h"
 #include "platform/classes/Classes.h"
 
@@ -39,7 +42,9 @@ TClass const kControlClasses[] = {&TKVButton::StaticClass(), &TKVLabel::StaticCl
                                   &TKVRectangle::StaticClass(), &TKVProgressBar::StaticClass(), &TKVHRule::StaticClass(),
                                   &TKVList::StaticClass(), &TKVLink::StaticClass(), &TKVURL::StaticClass(),
                                   &TKVURLWindow::StaticClass(), &TKVApplet::StaticClass(), &TKVTimer::StaticClass(),
-                                  &TKVAJAXNotifier::StaticClass(), &TKVOrderedListbox::StaticClass()};
+                                  &TKVAJAXNotifier::StaticClass(), &TKVOrderedListbox::StaticClass(),
+                                  &TKVRegion::StaticClass(), &TKVTabControl::StaticClass(), &TKVTabPage::StaticClass(),
+                                  &TKVTemplateProcessorHTML::StaticClass()};
 
 // The scripts and pictures the controls' pages load.
 struct TControlFile {

@@ -9,9 +9,11 @@
 #include "Lib/core/KVGlobal.h"
 #include "Lib/forms/KVFormSession.h"
 #include "Lib/forms/KVProgressIndicator.h"
+#include "Lib/forms/KVTemplateProcessorHTML.h"
 #include "platform/classes/Classes.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileSystem.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella {
@@ -128,8 +130,17 @@ void TKVAppForm::GenerateForm(TKVRenderStream* AStream) {
 
 // ---- TKVShowMessage -------------------------------------------------------------------------------------------------
 
-void TKVShowMessage::InitializeAndShow(const std::string& AMessage, const std::string& /*ATemplate*/,
+void TKVShowMessage::InitializeAndShow(const std::string& AMessage, const std::string& ATemplate,
                                        TKVShowMessageType AType) {
+  // A message template of the template folder lays the message out.
+  const IKVControllerSettings* settings = ServerControllerSettings();
+  std::string path;
+  if (!ATemplate.empty() && settings != nullptr && TryResolveContained(settings->GetTemplateDir(), ATemplate, path) &&
+      FileExists(path)) {
+    auto* processor = TComponent::Create<TKVTemplateProcessorHTML>(this);
+    processor->Templates()->Default = ATemplate;
+    set_LayoutMgr(processor);
+  }
   TControl* text = MakeControl(*this, kTextClass, "textMessage", 8, 8, 337, 121);
   if (const TPropInfo* lines = FindPropInfo(text->ClassType(), "Lines"); lines != nullptr && lines->GetObj)
     if (auto* list = dynamic_cast<TStrings*>(lines->GetObj(text))) list->SetText(AMessage);

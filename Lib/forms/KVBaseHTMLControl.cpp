@@ -90,7 +90,7 @@ std::string TKVBaseHTMLControl::TextToJSStringLiteral(std::string_view AText) {
 
 // ---- TKVBaseHTMLControlImplementation -----------------------------------------------------------------------------
 
-TKVBaseHTMLControlImplementation::TKVBaseHTMLControlImplementation(TKVBaseHTMLControl* AControl)
+TKVBaseHTMLControlImplementation::TKVBaseHTMLControlImplementation(TControl* AControl)
     : TKVBaseHTMLComponentImplementation(AControl), FControl(AControl) {
   // A class prototype is read by writers on any thread: it makes now what other instances make on first use.
   if (AControl->IsPrototype()) Font();
@@ -99,7 +99,7 @@ TKVBaseHTMLControlImplementation::TKVBaseHTMLControlImplementation(TKVBaseHTMLCo
 TKVFont* TKVBaseHTMLControlImplementation::Font() const {
   if (FFont) return FFont.get();
   FFont = std::make_unique<TKVFont>();
-  TKVBaseHTMLControl* control = FControl;
+  TControl* control = FControl;
   FFont->OnChange = [control](TObject*) { control->Invalidate(); };
   return FFont.get();
 }

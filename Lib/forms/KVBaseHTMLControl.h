@@ -41,10 +41,10 @@ class IKVTabListContainer {
 class TKVBaseHTMLControlImplementation : public TKVBaseHTMLComponentImplementation {
  public:
   KV_CLASS(TKVBaseHTMLControlImplementation, TKVBaseHTMLComponentImplementation)
-  // The font's changes invalidate AControl.
-  explicit TKVBaseHTMLControlImplementation(TKVBaseHTMLControl* AControl);
+  // The font's changes invalidate AControl (a framework control, or a region that renders as one).
+  explicit TKVBaseHTMLControlImplementation(TControl* AControl);
 
-  TKVBaseHTMLControl* Control() const noexcept { return FControl; }
+  TControl* Control() const noexcept { return FControl; }
   // Made on first use: most controls keep the default font.
   TKVFont* Font() const;
   // The font, or the default font while none was made (for readers that must not make it).
@@ -58,7 +58,7 @@ class TKVBaseHTMLControlImplementation : public TKVBaseHTMLComponentImplementati
   std::string getHTMLName() const override;
 
  private:
-  TKVBaseHTMLControl* FControl;
+  TControl* FControl;
   mutable std::unique_ptr<TKVFont> FFont;
 };
 

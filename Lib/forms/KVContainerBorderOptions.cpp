@@ -166,7 +166,7 @@ TOwned<TKVFrameHTMLTag> TKVContainerBorderOptions::CreateFrame(TOwned<TKVMarkupL
   style += kBorderStyles.at(static_cast<std::size_t>(FStyle));
   style += "border-width:";
   if (FBorderWidth == cbwNumeric)
-    style += IntToStr(FNumericWidth) + ";";
+    style += IntToStr(FNumericWidth) + "px;";  // a unitless length is void under a document type
   else
     style += kBorderWidths.at(static_cast<std::size_t>(FBorderWidth));
   IKVHTML40Control* html40 = HTML40ControlInterface(AControl);

@@ -272,6 +272,8 @@ void AddStyleList(TKVXMLTag* ATag, const std::string& AStyle) {
 
 }  // namespace
 
+void AddAsyncStyleList(TKVXMLTag* ATag, const std::string& AStyle) { AddStyleList(ATag, AStyle); }
+
 // ---- style texts --------------------------------------------------------------------------------------------------------
 
 void ForEachCSSDeclaration(std::string_view AStyle,
@@ -289,7 +291,7 @@ std::vector<std::pair<std::string, std::string>> ParseCSS(std::string_view AStyl
 
 // ---- TKVHTMLControlImplementation ---------------------------------------------------------------------------------
 
-TKVHTMLControlImplementation::TKVHTMLControlImplementation(TKVBaseHTMLControl* AControl)
+TKVHTMLControlImplementation::TKVHTMLControlImplementation(TControl* AControl)
     : TKVBaseHTMLControlImplementation(AControl) {
   // A class prototype is read by writers on any thread: it makes now what other instances make on first use.
   if (AControl->IsPrototype()) ScriptEvents();

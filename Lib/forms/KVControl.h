@@ -63,6 +63,10 @@ class IKVRegion {
   ~IKVRegion() = default;
 };
 
+// A "style" child of ATag with one "attribute" child per declaration of AStyle; nothing for an empty text. Controls
+// and regions send their style lists this way.
+void AddAsyncStyleList(TKVXMLTag* ATag, const std::string& AStyle);
+
 // A style text split into declarations: names in script spelling ("background-color" becomes "backgroundColor"),
 // values trimmed. Line breaks are dropped; a declaration without ":" continues the one before it.
 std::vector<std::pair<std::string, std::string>> ParseCSS(std::string_view AStyle);
@@ -79,7 +83,7 @@ class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
 
  public:
   KV_CLASS(TKVHTMLControlImplementation, TKVBaseHTMLControlImplementation)
-  explicit TKVHTMLControlImplementation(TKVBaseHTMLControl* AControl);
+  explicit TKVHTMLControlImplementation(TControl* AControl);
 
   TKVStyleRenderOptions* StyleRenderOptions() const noexcept { return &FStyleRenderOptions; }
   bool SupportsPartial = true;

@@ -828,9 +828,14 @@ void LocateComponent(const std::string& AName, TComponent* AComponent, int ALeve
     for (int i = 0; i < container->get_KVComponentsCount(); ++i) {
       TComponent* child = container->get_Component(i);
       std::vector<TComponent*> inner;
+      IKVInputControl* childInput = InputInterface(child);
       if (BaseContainerInterface(child) != nullptr) {
-        LocateComponent(AName, child, ALevel + 1, inner);
-      } else if (IKVInputControl* input = InputInterface(child); input != nullptr && input->IsForThisControl(AName)) {
+        // A container that posts a field of its own (a region's splitter, a tab control's page) answers for it.
+        if (childInput != nullptr && childInput->IsForThisControl(AName))
+          inner.push_back(child);
+        else
+          LocateComponent(AName, child, ALevel + 1, inner);
+      } else if (childInput != nullptr && childInput->IsForThisControl(AName)) {
         inner.push_back(child);
       } else if (auto* frame = ObjectAs<TFrame>(child); frame != nullptr && frame->Visible()) {
         LocateComponent(AName, child, ALevel + 1, inner);

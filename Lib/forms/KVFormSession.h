@@ -61,6 +61,10 @@ class IKVFormSession {
   // The reply of the callback being answered: an element to update, a script to run.
   virtual void AddCallBackUpdate(const std::string& AMarkup) = 0;
   virtual void AddCallBackScript(const std::string& AScript) = 0;
+  // What HTML templates ask: the request's Accept-Language header, and the master template the session's pages are
+  // merged into ("" for none).
+  virtual std::string GetAcceptLanguage() const { return {}; }
+  virtual std::string GetActiveMasterTemplate() const { return {}; }
 
  protected:
   ~IKVFormSession() = default;

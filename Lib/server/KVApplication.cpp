@@ -612,6 +612,10 @@ void TKVApplication::SwitchToNonSecure() {
   if (GetSecureMode() && port > 0) SwitchTo("http://", port, kHTTPPort);
 }
 
+std::string TKVApplication::GetAcceptLanguage() const {
+  return FRequest != nullptr ? FRequest->GetFieldByName("Accept-Language") : std::string();
+}
+
 std::string TKVApplication::GetActiveMasterTemplate() const {
   return HTML40FormInterface(GetActiveForm()) != nullptr ? MasterTemplate : std::string();
 }

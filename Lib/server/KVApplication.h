@@ -149,6 +149,7 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   TKVBrowserType GetBrowserType() const override { return FBrowserType; }
   std::string GetAppURLBase() const override { return AppURLBase; }
   std::string GetProofToken() const override { return FProofToken; }
+  std::string GetAcceptLanguage() const override;
   std::string GetAppID() const override { return FAppID; }
   std::uint32_t GetTrackID() const override { return TrackID; }
   std::string GetFormAction() const override { return FormAction; }
@@ -295,7 +296,7 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   // Redirect the browser to the same form over the secure / plain port, when it is not already there.
   void SwitchToSecure();
   void SwitchToNonSecure();
-  std::string GetActiveMasterTemplate() const;
+  std::string GetActiveMasterTemplate() const override;
   // True while the server controller is being designed.
   bool GetDesignMode() const noexcept;
 

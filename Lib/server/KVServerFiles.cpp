@@ -80,6 +80,8 @@ constexpr TBuiltInFile kBuiltInFiles[] = {
     {"KV_JS_KVCL", "/js/KVCL.js"},
     {"KV_JS_KVPRESCRIPT", "/js/KVPreScript.js"},
     {"KV_JS_KVAJAX", "/js/KVAjax.js"},
+    {"KV_JS_KVSPLITTER", "/js/KVSplitter.js"},
+    {"KV_JS_TABCONTROL", "/js/tabcontrol.js"},
     {"KV_GFX_Tp", "/gfx/Tp.gif"},
     {"KV_GFX_LogoHolvex", "/gfx/HolvexLogo.gif"},
     {"KV_GFX_LogoKorvella", "/gfx/KorvellaLogo.gif"},

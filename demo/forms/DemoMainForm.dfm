@@ -141,6 +141,15 @@ object DemoMainForm: TDemoMainForm
     TabOrder = 6
     OnClick = PlannerButtonClick
   end
+  object LayoutButton: TKVButton
+    Left = 552
+    Top = 376
+    Width = 80
+    Height = 26
+    Caption = 'Layout'
+    TabOrder = 7
+    OnClick = LayoutButtonClick
+  end
   object Progress: TKVProgressIndicator
     Mode = pimBoth
   end

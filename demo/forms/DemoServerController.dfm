@@ -6,6 +6,7 @@ object DemoServerController: TDemoServerController
   ServerResizeTimeout = 300
   Auther = DemoAuther
   TimeoutResponse = TimedOutRedirect
+  MasterTemplate = 'Master.html'
   object DemoAuther: TKVAutherEvent
     AutherPolicy = apRestrictNone
   end

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Lib/content/KVCopyParser.h"
+#include "Lib/core/KVCopyParser.h"
 #include "Lib/content/KVTagParser.h"
 #include "Lib/core/KVException.h"
 #include "platform/rtl/Streams.h"

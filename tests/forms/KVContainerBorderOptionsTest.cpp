@@ -40,22 +40,22 @@ struct TFrameCase {
 // A red 3-pixel dotted border with a horizontal scroll bar only, around a 100 by 30 control.
 const std::vector<TFrameCase> kFrames = {
     {"Explorer", {brIE, brsIE9}, true,
-     "border-color:#FF0000;border-style:dotted;border-width:3;overflow-x:auto;overflow-y:hidden;"
+     "border-color:#FF0000;border-style:dotted;border-width:3px;overflow-x:auto;overflow-y:hidden;"
      "background-color:#00FF00;padding:0;clip:rect(0px,100px,30px,0px);"},
     {"Opera", {brOpera, brsNone}, true,
-     "border-color:#FF0000;border-style:dotted;border-width:3;overflow:auto;background-color:#00FF00;padding:0;"
+     "border-color:#FF0000;border-style:dotted;border-width:3px;overflow:auto;background-color:#00FF00;padding:0;"
      "clip:rect(0px,100px,30px,0px);"},
     {"Gecko", {brGecko, brsNone}, true,
-     "border-color:#FF0000;border-style:dotted;border-width:3;overflow:auto;background-color:#00FF00;padding:0;"
+     "border-color:#FF0000;border-style:dotted;border-width:3px;overflow:auto;background-color:#00FF00;padding:0;"
      "clip:rect(0px,106px,36px,0px);"},
     {"Chrome", {brChrome, brsNone}, true,
-     "border-color:#FF0000;border-style:dotted;border-width:3;overflow-x:auto;overflow-y:hidden;"
+     "border-color:#FF0000;border-style:dotted;border-width:3px;overflow-x:auto;overflow-y:hidden;"
      "background-color:#00FF00;padding:0;clip:rect(0px,106px,36px,0px);"},
     {"Edge", {brIE, brsEdge}, true,
-     "border-color:#FF0000;border-style:dotted;border-width:3;overflow-x:auto;overflow-y:hidden;"
+     "border-color:#FF0000;border-style:dotted;border-width:3px;overflow-x:auto;overflow-y:hidden;"
      "background-color:#00FF00;padding:0;"},
     {"a control that does not clip", {brIE, brsIE9}, false,
-     "border-color:#FF0000;border-style:dotted;border-width:3;background-color:#00FF00;padding:0;"},
+     "border-color:#FF0000;border-style:dotted;border-width:3px;background-color:#00FF00;padding:0;"},
 };
 
 TEST(KVContainerBorderOptionsTest, TheFrameStyleFollowsTheBrowser) {
@@ -112,7 +112,7 @@ TEST(KVContainerBorderOptionsTest, TheDefaultFrameIsAnInsetFrameThatClipsWhileIt
     TKVPageContext40 page(session.get());
     const TOwned<TKVFrameHTMLTag> frame = TKVContainerBorderOptions::CreateDefaultFrame(nullptr, &page, edit);
     EXPECT_EQ(frame->Params().GetValue("style"),
-              "border-style:inset;border-width:2;overflow:auto;padding:0;" + std::string(c.Clip));
+              "border-style:inset;border-width:2px;overflow:auto;padding:0;" + std::string(c.Clip));
     EXPECT_FALSE(edit->get_Clip()) << "the control's own clip setting is back";
   }
 }

@@ -57,8 +57,8 @@ TEST(KVPageRenderTest, AFormWithNestedContainersRendersAWholePage) {
   // region, the button in a wrapper of its own, then the page's form with the hidden inputs.
   const std::size_t name = At(page, "<form onsubmit=\"return FormDefaultSubmit();\"><input type=\"text\" class=\"NAMECSS\" id=\"NAME\"");
   const std::size_t greeting = At(page, "<span class=\"GREETINGCSS\" id=\"GREETING\" tabindex=\"0\">Hello &lt;/span&gt;&lt;script&gt;");
-  const std::size_t panel = At(page, "<div style=\"border-style:solid;border-width:2;overflow:hidden;padding:0;\" class=\"PANELCSS\" id=\"PANEL\">");
-  const std::size_t framed = At(page, "<div style=\"border-style:inset;border-width:2;overflow:auto;padding:0;clip:rect(0px,124px,26px,0px);\" class=\"FRAMEDCSS\" id=\"FRAMED\"");
+  const std::size_t panel = At(page, "<div style=\"border-style:solid;border-width:2px;overflow:hidden;padding:0;\" class=\"PANELCSS\" id=\"PANEL\">");
+  const std::size_t framed = At(page, "<div style=\"border-style:inset;border-width:2px;overflow:auto;padding:0;clip:rect(0px,124px,26px,0px);\" class=\"FRAMEDCSS\" id=\"FRAMED\"");
   const std::size_t inner = At(page, "id=\"INNER\">");
   const std::size_t status = At(page, "id=\"STATUS\"");
   const std::size_t go = At(page, "<input type=\"button\" value=\"Go\" class=\"GOCSS\" id=\"GO\" name=\"GO\"");

@@ -44,7 +44,7 @@ TEST(HostCompression, TheLengthSentIsThatOfTheCompressedBody) {
   const auto reply = client.Exchange(Get("/page", "Accept-Encoding: gzip, deflate\r\n"));
   ASSERT_TRUE(reply);
   EXPECT_EQ(std::string((*reply)[http::field::content_encoding]), "gzip");
-  EXPECT_EQ(std::string((*reply)[http::field::content_type]), "text/html");
+  EXPECT_EQ(std::string((*reply)[http::field::content_type]), "text/html; charset=utf-8");
   EXPECT_EQ(std::string((*reply)[http::field::content_length]), std::to_string(reply->body().size()));
   EXPECT_LT(reply->body().size(), page.size());
   EXPECT_EQ(Gunzip(reply->body()), page);

@@ -130,7 +130,11 @@ TEST(KVCompress, SizeTypeAndStatusDecide) {
   for (const TCase& c : cases) {
     const TReply reply = CompressedReply("gzip", c.Size, c.ContentType, c.Status, c.InStream);
     EXPECT_EQ(!reply.Encoding.empty(), c.Compressed) << c.Name;
-    EXPECT_EQ(reply.ContentType, c.ContentType) << c.Name << ": the type is kept as it was";
+    // The type is the one the reply would declare uncompressed: nothing is added to it or taken from it.
+    TMemoryWebRequest request("GET", "/", {});
+    TMemoryWebResponse uncompressed(request);
+    uncompressed.ContentType = c.ContentType;
+    EXPECT_EQ(reply.ContentType, uncompressed.DeclaredContentType()) << c.Name << ": the type is kept as it was";
     EXPECT_EQ(c.Compressed ? Inflate(reply.Body, true) : reply.Body, Original(c.Size)) << c.Name;
   }
 }

@@ -1,6 +1,6 @@
-// The stream tokenizer of content pages: reads an input stream token by token through a fixed-size buffer and
-// copies what it passes over to an optional output stream. The tag reader (KVTagParser) and the HTML template
-// processor build on it.
+// The one stream tokenizer of the runtime: reads an input stream token by token through a fixed-size buffer and
+// copies what it passes over to an optional output stream. The content pages' tag reader (KVTagParser) and the HTML
+// template processor of the forms layer build on it, which is why it lives in core.
 //
 // Tokens: 0 the end of the input (a NUL byte ends it too); 1 an identifier (a letter or "_", then letters, digits
 // and "_"); 5 a line feed read as a token (only when blanks are not skipped); any other value a single character,

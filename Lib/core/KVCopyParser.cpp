@@ -1,5 +1,5 @@
-// The stream tokenizer of content pages (see KVCopyParser.h).
-#include "Lib/content/KVCopyParser.h"
+// The stream tokenizer of content pages and HTML templates (see KVCopyParser.h).
+#include "Lib/core/KVCopyParser.h"
 
 #include <algorithm>
 #include <array>
