@@ -35,7 +35,8 @@ describe('compressed pages', () => {
       // The page the size report answers with is the rendered main form: that one is compressed.
       const compressed = pages.filter((entry) => entry.status === 200 && entry.encoding === 'gzip');
       assert.ok(compressed.length > 0, `a gzip page among ${JSON.stringify(pages)}`);
-      for (const entry of compressed) assert.doesNotMatch(entry.type, /charset/i, 'the content type is kept as it was');
+      // Compression adds nothing to the type: the page declares its UTF-8 once, as it does uncompressed.
+      for (const entry of compressed) assert.equal(entry.type, 'text/html; charset=utf-8', 'the content type is kept as it was');
     } finally {
       await context.close();
     }
