@@ -195,7 +195,7 @@ bool TKVCompression::DesignTime() const noexcept {
 
 void TKVCompression::SetEnabled(bool Value) {
   if (Value == Enabled()) return;
-  FCompressor.store(nullptr, std::memory_order_release);
+  StoreCompressor(nullptr);
   if (DesignTime() || !Value) {
     FEnabled.store(Value, std::memory_order_release);
     return;
@@ -203,8 +203,21 @@ void TKVCompression::SetEnabled(bool Value) {
   if (GAppType == atISAPI) return;  // the web server compresses, not the extension
   const auto& create = KVServerControllerServices().CreateCompressor;
   if (!create) EKVException::Toss(std::string(kCompressionUnavailable));
-  FCompressor.store(std::shared_ptr<IKVCompressor>(create(FLevel)), std::memory_order_release);
+  StoreCompressor(std::shared_ptr<IKVCompressor>(create(FLevel)));
   FEnabled.store(true, std::memory_order_release);
+}
+
+std::shared_ptr<IKVCompressor> TKVCompression::Compressor() const {
+  const std::lock_guard<std::mutex> guard(FCompressorLock);
+  return FCompressor;
+}
+
+// The old compressor is let go outside the lock: a request that still holds it frees it when it is done.
+void TKVCompression::StoreCompressor(std::shared_ptr<IKVCompressor> ACompressor) {
+  {
+    const std::lock_guard<std::mutex> guard(FCompressorLock);
+    FCompressor.swap(ACompressor);
+  }
 }
 
 void TKVCompression::SetLevel(TKVCompressionLevel Value) {

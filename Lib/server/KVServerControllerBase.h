@@ -173,7 +173,7 @@ class TKVCompression : public TPersistent {
   void SetLevel(TKVCompressionLevel Value);
   // The compressor while enabled at run time, else null. A request holds its own reference while it compresses, so
   // switching compression off (or on at another level) while requests run frees nothing under them.
-  std::shared_ptr<IKVCompressor> Compressor() const noexcept { return FCompressor.load(std::memory_order_acquire); }
+  std::shared_ptr<IKVCompressor> Compressor() const;
 
   KV_PUBLISHED_PROP(Enabled, Enabled, SetEnabled)
   KV_PUBLISHED_PROP(Level, Level, SetLevel)
@@ -187,7 +187,10 @@ class TKVCompression : public TPersistent {
   const TComponent* FOwner = nullptr;
   std::atomic<bool> FEnabled{false};
   TKVCompressionLevel FLevel = DefaultLevel;
-  std::atomic<std::shared_ptr<IKVCompressor>> FCompressor;
+  // Guarded by a plain lock rather than an atomic shared pointer, whose lock bit the thread sanitizer cannot see.
+  mutable std::mutex FCompressorLock;
+  std::shared_ptr<IKVCompressor> FCompressor;
+  void StoreCompressor(std::shared_ptr<IKVCompressor> ACompressor);
 };
 
 // ---- background threads ----------------------------------------------------------------------------------------
