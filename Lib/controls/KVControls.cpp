@@ -1,16 +1,20 @@
 // The control library's start-up (see KVControls.h).
 #include "Lib/controls/KVControls.h"
 
+#include "Lib/controls/KVCompActiveX.h"
 #include "Lib/controls/KVCompButton.h"
 #include "Lib/controls/KVCompCalendar.h"
 #include "Lib/controls/KVCompCheckbox.h"
 #include "Lib/controls/KVCompEdit.h"
+#include "Lib/controls/KVCompFlash.h"
 #include "Lib/controls/KVCompLabel.h"
 #include "Lib/controls/KVCompListbox.h"
 #include "Lib/controls/KVCompMemo.h"
+#include "Lib/controls/KVCompMPEG.h"
 #include "Lib/controls/KVCompMenu.h"
 #include "Lib/controls/KVCompOrderedListbox.h"
 #include "Lib/controls/KVCompProgressBar.h"
+#include "Lib/controls/KVCompQuickTime.h"
 #include "Lib/controls/KVCompRadioButton.h"
 #include "Lib/controls/KVCompRectangle.h"
 #include "Lib/controls/KVCompTabControl.h"
@@ -44,7 +48,10 @@ TClass const kControlClasses[] = {&TKVButton::StaticClass(), &TKVLabel::StaticCl
                                   &TKVURLWindow::StaticClass(), &TKVApplet::StaticClass(), &TKVTimer::StaticClass(),
                                   &TKVAJAXNotifier::StaticClass(), &TKVOrderedListbox::StaticClass(),
                                   &TKVRegion::StaticClass(), &TKVTabControl::StaticClass(), &TKVTabPage::StaticClass(),
-                                  &TKVTemplateProcessorHTML::StaticClass()};
+                                  &TKVTemplateProcessorHTML::StaticClass(),
+                                  // the embedded objects and players
+                                  &TKVActiveX::StaticClass(), &TKVFlash::StaticClass(), &TKVMPEG::StaticClass(),
+                                  &TKVQuickTime::StaticClass()};
 
 // The scripts and pictures the controls' pages load.
 struct TControlFile {

@@ -51,7 +51,7 @@ std::string ForAttribute(const std::string& AScript) { return EscapeHTMLQuotedAt
 
 }  // namespace
 
-bool IsSafeLinkAddress(std::string_view AURL) {
+std::string AddressScheme(std::string_view AURL) {
   // Browsers drop blanks and control characters inside a scheme ("java\tscript:"), so the scheme is read without
   // them.
   std::string cleaned;
@@ -59,10 +59,15 @@ bool IsSafeLinkAddress(std::string_view AURL) {
     if (static_cast<unsigned char>(c) > 0x20) cleaned += c;
   const std::size_t colon = cleaned.find(':');
   const std::size_t end = cleaned.find_first_of("/?#");
-  if (colon == std::string::npos || (end != std::string::npos && end < colon)) return true;
-  const std::string_view scheme = std::string_view(cleaned).substr(0, colon);
+  if (colon == std::string::npos || (end != std::string::npos && end < colon)) return {};
+  return LowerCase(cleaned.substr(0, colon + 1));
+}
+
+bool IsSafeLinkAddress(std::string_view AURL) {
+  const std::string scheme = AddressScheme(AURL);
+  if (scheme.empty()) return true;
   for (const std::string_view safe : kSafeSchemes)
-    if (SameText(scheme, safe)) return true;
+    if (scheme == std::string(safe) + ":") return true;
   return false;
 }
 

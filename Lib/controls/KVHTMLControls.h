@@ -254,5 +254,8 @@ class TKVApplet : public TKVCustomControl {
 
 // Whether AURL may reach an HREF or a script: http, https, mailto, or no scheme at all (relative).
 bool IsSafeLinkAddress(std::string_view AURL);
+// The scheme of AURL with its colon, in lower case ("javascript:"), read as a browser reads it (blanks and control
+// characters dropped); "" for a relative address.
+std::string AddressScheme(std::string_view AURL);
 
 }  // namespace korvella
