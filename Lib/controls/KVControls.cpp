@@ -26,6 +26,7 @@
 #include "Lib/controls/KVHTMLControls.h"
 #include "Lib/controls/KVTreeview.h"
 #include "Lib/core/KVGlobal.h"
+#include "Lib/forms/KVLayoutMgrHTML.h"
 #include "Lib/forms/KVRegion.h"
 #include "Lib/forms/KVTemplateProcessorHTML.h"
 #include "Lib/server/KVServer.h"
@@ -48,7 +49,7 @@ TClass const kControlClasses[] = {&TKVButton::StaticClass(), &TKVLabel::StaticCl
                                   &TKVURLWindow::StaticClass(), &TKVApplet::StaticClass(), &TKVTimer::StaticClass(),
                                   &TKVAJAXNotifier::StaticClass(), &TKVOrderedListbox::StaticClass(),
                                   &TKVRegion::StaticClass(), &TKVTabControl::StaticClass(), &TKVTabPage::StaticClass(),
-                                  &TKVTemplateProcessorHTML::StaticClass(),
+                                  &TKVTemplateProcessorHTML::StaticClass(), &TKVLayoutMgrHTML::StaticClass(),
                                   // the embedded objects and players
                                   &TKVActiveX::StaticClass(), &TKVFlash::StaticClass(), &TKVMPEG::StaticClass(),
                                   &TKVQuickTime::StaticClass()};
