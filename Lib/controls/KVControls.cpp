@@ -24,6 +24,8 @@
 #include "Lib/controls/KVExtCtrlsTimer.h"
 #include "Lib/controls/KVGrids.h"
 #include "Lib/controls/KVHTMLControls.h"
+#include "Lib/controls/KVJQueryWidget.h"
+#include "Lib/controls/KVSilverlight.h"
 #include "Lib/controls/KVTreeview.h"
 #include "Lib/core/KVGlobal.h"
 #include "Lib/forms/KVLayoutMgrHTML.h"
@@ -52,7 +54,8 @@ TClass const kControlClasses[] = {&TKVButton::StaticClass(), &TKVLabel::StaticCl
                                   &TKVTemplateProcessorHTML::StaticClass(), &TKVLayoutMgrHTML::StaticClass(),
                                   // the embedded objects and players
                                   &TKVActiveX::StaticClass(), &TKVFlash::StaticClass(), &TKVMPEG::StaticClass(),
-                                  &TKVQuickTime::StaticClass()};
+                                  &TKVQuickTime::StaticClass(), &TKVSilverlight::StaticClass(),
+                                  &TKVSilverlightVideo::StaticClass(), &TKVJQueryWidget::StaticClass()};
 
 // The scripts and pictures the controls' pages load.
 struct TControlFile {
@@ -81,6 +84,7 @@ void InitializeKVControls() {
   RegisterCheckBoxFiles();
   RegisterListboxFiles();
   RegisterOrderedListboxFiles();
+  RegisterSilverlightFiles();
 }
 
 void FinalizeKVControls() {
