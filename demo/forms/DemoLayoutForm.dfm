@@ -7,6 +7,13 @@ object DemoLayoutForm: TDemoLayoutForm
   LayoutMgr = Template
   object Template: TKVTemplateProcessorHTML
   end
+  object PlayerLayout: TKVLayoutMgrHTML
+    HTML.Strings = (
+      '<html><body>'
+      '<p class="player-note">A video player laid out by the region''s own HTML:</p>'
+      '{%Video%}'
+      '</body></html>')
+  end
   object NoteEdit: TKVEdit
     Width = 200
     Height = 21
@@ -85,6 +92,18 @@ object DemoLayoutForm: TDemoLayoutForm
         Height = 21
         Caption = 'The second page'
       end
+    end
+  end
+  object PlayerRegion: TKVRegion
+    Width = 340
+    Height = 230
+    LayoutMgr = PlayerLayout
+    TabOrder = 5
+    object Video: TKVSilverlightVideo
+      Width = 320
+      Height = 180
+      ShowControls = True
+      Media.URL = 'media/intro.wmv'
     end
   end
 end
