@@ -9,6 +9,13 @@
 #include "tests/controls/KVControlsTestSupport.h"
 
 namespace korvella::test {
+
+// An application's own player class sends its own name as the type.
+class TMyPlayer : public TKVFlash {
+ public:
+  KV_CLASS(TMyPlayer, TKVFlash)
+};
+
 namespace {
 
 constexpr TKVBrowserType kIE{brIE, brsNone};
@@ -110,12 +117,6 @@ TEST(KVCompObjectTest, TheMPEGMovieFollowsItsFile) {
             "\r\n<div name=\"MPEG\"><embed name=\"MPEG_EMBED\" id=\"MPEG_EMBED\" src=\"clips/a.mpg\" width=\"100\" "
             "height=\"50\" autostart=\"true\"></embed></div>");
 }
-
-// An application's own player class sends its own name as the type.
-class TMyPlayer : public TKVFlash {
- public:
-  KV_CLASS(TMyPlayer, TKVFlash)
-};
 
 TEST(KVCompObjectTest, TheAsynchronousElementNamesTheClass) {
   TControlsPage p(kGecko);
