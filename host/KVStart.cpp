@@ -267,6 +267,9 @@ constexpr TNumberSwitch kNumberSwitches[] = {
      }},
     {"--max-sessions", &TKVStartOptions::MaxSessions, 0, 100'000'000, "live sessions; 0: no limit",
      [] { return Fixed("the controller's MaxSessions"); }},
+    {"--max-sessions-per-address", &TKVStartOptions::MaxSessionsPerAddress, 0, 100'000'000,
+     "live sessions of one client address; 0: no limit",
+     [] { return Fixed("the controller's MaxSessionsPerAddress"); }},
     {"--session-starts-per-second", &TKVStartOptions::MaxSessionStartsPerSecond, 0, 1'000'000,
      "new sessions per second of one client address; 0: no limit",
      [] { return Fixed("the controller's MaxSessionStartsPerSecond"); }},
@@ -357,6 +360,7 @@ void TKVStart::TImpl::StartListeners() {
   if (Options.Port >= 0) controller->Port = Options.Port;
   if (Options.SSLPort > 0) controller->SSLOptions()->Port = Options.SSLPort;
   if (Options.MaxSessions >= 0) controller->MaxSessions = Options.MaxSessions;
+  if (Options.MaxSessionsPerAddress >= 0) controller->MaxSessionsPerAddress = Options.MaxSessionsPerAddress;
   if (Options.MaxSessionStartsPerSecond >= 0)
     controller->MaxSessionStartsPerSecond = Options.MaxSessionStartsPerSecond;
   if (Options.SessionTimeout >= 0) controller->SetSessionTimeout(Options.SessionTimeout);

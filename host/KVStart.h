@@ -21,6 +21,7 @@
 //                                    MaxBodyMemory, else 128; the largest body, 16 MiB, is lowered to it when it is
 //                                    smaller)
 //   --max-sessions N                 the controller's MaxSessions instead (0: no limit)
+//   --max-sessions-per-address N     the controller's MaxSessionsPerAddress instead (0: no limit)
 //   --session-starts-per-second N    the controller's MaxSessionStartsPerSecond instead (0: no limit)
 //   --session-timeout N              the controller's SessionTimeout instead (minutes, 0 to 600)
 //   --tls-cert F    PEM certificate chain of the HTTPS listener (required when an HTTPS port is set)
@@ -66,6 +67,7 @@ struct TKVStartOptions {
   int BodyMemoryMiB = 0;
   // -1 for any of these: the controller's own setting; any other value is written into the controller.
   int MaxSessions = -1;
+  int MaxSessionsPerAddress = -1;
   int MaxSessionStartsPerSecond = -1;
   int SessionTimeout = -1;
   std::string CertFile;
