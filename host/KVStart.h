@@ -9,10 +9,10 @@
 // Command line (all optional):
 //   --port N        the HTTP port instead of the controller's Port (0: an ephemeral port; tests and benchmarks)
 //   --ssl-port N    the HTTPS port instead of the controller's SSLOptions.Port (HTTPS runs when that port is set)
-//   --threads N     network threads, which only read requests and write replies (default: the processor count,
-//                   at least 4)
-//   --workers N     threads running the dispatcher (default: the controller's WorkerThreads, else twice the
-//                   processor count, at least 4)
+//   --threads N     threads serving at once, each reading requests, running the dispatcher and writing replies
+//                   (default: the processor count, at least 4)
+//   --workers N     threads in all: a thread whose request blocks lends its place to another (default: the
+//                   controller's WorkerThreads, else twice the processor count, at least 4)
 //   --max-connections N              open connections at once (default: the controller's MaxConnections, else
 //                                    10000, kept below the open-file limit)
 //   --max-connections-per-address N  open connections from one client address (default: the controller's
