@@ -1,7 +1,8 @@
 // The stand-alone HTTP(S) listener of the hosting program: accepts connections on one address, reads HTTP/1.1
-// requests (keep-alive and pipelining included) on its network threads, hands each whole request to the owner's
-// handler as a web-layer request and response pair on a separate pool of worker threads, and writes the reply back.
-// A handler that blocks therefore never holds up the reading and writing of other connections. Oversized,
+// requests (keep-alive and pipelining included), hands each whole request to the owner's handler as a web-layer
+// request and response pair and writes the reply back, all on a set of threads that share every connection. A
+// handler that blocks holds its own thread and connection only: the other threads go on reading, handling and
+// writing for every other connection. Oversized,
 // malformed, slow or vanishing clients are answered with the fitting status or dropped; they never reach the
 // handler, and the caps on connections and on body memory keep one client from exhausting the server.
 #pragma once
@@ -25,8 +26,12 @@ KV_DECLARE_EXCEPTION(EHttpListenerError, Exception);
 struct THttpListenerOptions {
   std::string Address = "127.0.0.1";   // numeric IPv4 or IPv6 address to bind
   std::uint16_t Port = 0;              // 0: an ephemeral port; Start() answers the one bound
-  int Threads = 4;                     // network threads: they only read requests and write replies
-  int Workers = 0;                     // threads running handlers; 0: twice the processor count, at least 4
+  // The listener has max(Threads, Workers) threads. Threads of them serve at once, each reading requests, running
+  // handlers and writing replies; one whose handler blocks (on a session or a file) lends its place to a resting
+  // one within a few milliseconds, so that handlers may block on all threads but Threads with Threads still serving
+  // everyone else.
+  int Threads = 4;                     // threads serving at once
+  int Workers = 0;                     // threads in all; 0: twice the processor count, at least 4
   std::uint64_t MaxBodyBytes = 16 * 1024 * 1024;  // larger bodies are answered 413
   // Request bodies held in memory at once, all connections together; a body that would go beyond it is answered
   // 503 with Retry-After before it is read. Bodies up to 16 KiB are not counted: like the header buffers, they are
@@ -52,7 +57,7 @@ struct THttpListenerOptions {
   std::function<void(const std::string&)> OnError;
 };
 
-// Called on a worker thread, possibly on several at once; what the handler writes into the response is sent after
+// Called on one of the listener's threads, possibly on several at once; what the handler writes into the response is sent after
 // it returns (status, headers, cookies, Content or ContentStream).
 using THttpHandler = std::function<void(TWebRequest& Request, TWebResponse& Response)>;
 
@@ -63,12 +68,11 @@ class THttpListener {
   THttpListener(const THttpListener&) = delete;
   THttpListener& operator=(const THttpListener&) = delete;
 
-  // Binds, starts the network and worker threads and answers the port really bound. Raises EHttpListenerError
+  // Binds, starts the threads and answers the port really bound. Raises EHttpListenerError
   // when the address cannot be bound, the TLS files cannot be loaded or the options contradict each other.
   std::uint16_t Start();
   // Stops accepting, closes idle connections, lets requests under way finish (replying with Connection: close)
-  // for at most StopGrace, closes what is left, drops requests still waiting for a worker and joins the threads
-  // once the handlers running now return.
+  // for at most StopGrace, closes what is left and joins the threads once the handlers running now return.
   // Raises EHttpListenerError when called from a handler (it would wait for itself).
   void Stop();
 

@@ -1,12 +1,14 @@
-// Beast/Asio core of the listener (see HttpServer.h). Each connection runs on its own strand; a request goes
-// through idle wait -> header read -> body read -> handler (on a worker thread) -> write, and a failure at any step
-// either answers with the status that names it and closes, or just closes when the client can no longer be
-// answered.
+// Beast/Asio core of the listener (see HttpServer.h). One I/O context is run by the listener's threads that hold a
+// place (see RunSlots.h); each connection runs on its own strand, and a request goes through idle wait -> header
+// read -> body read -> handler -> write on whichever thread runs its strand. A handler that blocks holds that thread
+// and its own connection only: its place goes to a resting thread, and the others go on serving every other
+// connection. A failure at any step either answers with the status that
+// names it and closes, or just closes when the client can no longer be answered.
 #include "host/HttpServer.h"
 
 #include "host/RequestFraming.h"
+#include "host/RunSlots.h"
 #include "host/TlsContext.h"
-#include "host/WorkerPool.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -66,6 +68,10 @@ constexpr int RefusalReads = 4;
 // Bodies up to this size are not counted against MaxBodyBytesTotal: like the header buffer each connection may
 // hold, they are bounded by the connection caps, and small form posts keep working while big uploads wait.
 constexpr std::uint64_t UncountedBodyBytes = 16 * 1024;
+// Threads running the listener when the options leave it open: twice the processor count, at least this.
+constexpr int MinDefaultThreads = 4;
+// A handler still running after one to two of these has its thread's place lent to a parked thread.
+constexpr std::chrono::milliseconds LendPeriod{2};
 // Descriptors kept out of the connection cap for the files, sessions and pipes of the application.
 constexpr long DescriptorReserve = 64;
 // One client address (or IPv6 /64 network) holds at most this share of the total connection cap, whatever the
@@ -122,7 +128,7 @@ struct TState {
   const TBeastHandler Handler;
   std::atomic<bool> Stopping{false};
   // Set by Start before any thread runs and reset by the stop after every thread has ended.
-  std::unique_ptr<TWorkerPool> Workers;
+  std::unique_ptr<TRunSlots> Slots;
   int ConnectionCap = 0;
   int AddressCap = 0;
 
@@ -272,14 +278,13 @@ void FinishPayload(TBeastResponse& Response, bool KeepAlive) {
 }
 
 template <class Derived>
-class TConnection : public TConnectionHandle, public TWorkerPool::TJob {
+class TConnection : public TConnectionHandle {
  public:
   TConnection(std::shared_ptr<TState> State, TConnectionInfo Info, TAdmission Admission,
               const net::any_io_executor& Executor)
       : FState(std::move(State)),
         FAdmission(std::move(Admission)),
         FInfo(std::move(Info)),
-        FStrand(Executor),
         FDeadline(Executor) {
     FOnChunkHeader = [this](std::uint64_t Size, std::string_view, beast::error_code& Ec) { OnChunkHeader(Size, Ec); };
   }
@@ -303,9 +308,6 @@ class TConnection : public TConnectionHandle, public TWorkerPool::TJob {
   void ForceClose() override {
     net::post(Self().Tcp().get_executor(), [Me = Self().shared_from_this()] { Me->CloseNow(); });
   }
-
-  // On a worker thread, once the whole request is in.
-  void RunJob() override { Handle(); }
 
  protected:
   enum class TPhase { Idle, Reading, Handling, Writing, Closing };
@@ -352,7 +354,6 @@ class TConnection : public TConnectionHandle, public TWorkerPool::TJob {
   std::shared_ptr<TState> FState;
   TAdmission FAdmission;
   TConnectionInfo FInfo;
-  const net::any_io_executor FStrand;
   TPhase FPhase = TPhase::Idle;
   bool FClosed = false;
 
@@ -496,7 +497,8 @@ class TConnection : public TConnectionHandle, public TWorkerPool::TJob {
     return Bytes.substr(0, Bytes.find("\r\n"));
   }
 
-  // The whole request is in: a worker runs the handler while the strand does nothing else for this connection.
+  // The whole request is in: the handler runs here, on the connection's strand, which does nothing else for this
+  // connection meanwhile. Running it where the request was read spares two hand-overs between threads per request.
   void OnRequest(beast::error_code Ec) {
     if (Ec) return OnReadFailed(Ec);
     DisarmDeadline();
@@ -504,20 +506,22 @@ class TConnection : public TConnectionHandle, public TWorkerPool::TJob {
     FRequest = FParser->release();
     FParser.reset();
     FIsHead = FRequest.method() == http::verb::head;
-    FState->Workers->Post(Self().shared_from_this());
+    Handle();
   }
 
-  // On a worker thread: the handler fills the reply, which goes back to the strand to be written.
+  // The handler fills the reply, which is written at once.
   void Handle() {
     FResponse.emplace();
     FResponse->version(FRequest.version());
     FResponse->keep_alive(FRequest.keep_alive());
+    FState->Slots->Enter();
     RunHandler(FRequest);
+    FState->Slots->Leave();
     const bool KeepAlive = FRequest.keep_alive() && FResponse->keep_alive() && !FState->Stopping;
     FinishPayload(*FResponse, KeepAlive);
     FRequest = {};
     LetGoOfBody();
-    net::post(FStrand, [Me = Self().shared_from_this(), KeepAlive] { Me->Write(KeepAlive); });
+    Write(KeepAlive);
   }
 
   void RunHandler(TBeastRequest& Request) {
@@ -724,9 +728,17 @@ struct THttpServer::TImpl {
   void OnAccept(const beast::error_code& Ec, tcp::socket Socket);
   void AcceptWaiting();
   void StartConnection(tcp::socket Socket);
-  void RunThread();
+  void RunThread(int Index);
   void Shutdown();
 };
+
+// How many threads run the I/O context: enough that handlers blocked on sessions and files leave others serving.
+int ThreadCount(const THttpListenerOptions& Options) {
+  const int Handlers = Options.Workers > 0
+                           ? Options.Workers
+                           : std::max(MinDefaultThreads, 2 * static_cast<int>(std::thread::hardware_concurrency()));
+  return std::max(Options.Threads, Handlers);
+}
 
 void THttpServer::TImpl::Bind() {
   const THttpListenerOptions& Options = State->Options;
@@ -808,33 +820,35 @@ void THttpServer::TImpl::StartConnection(tcp::socket Socket) {
   }
 }
 
-void THttpServer::TImpl::RunThread() {
-  for (;;) {
-    try {
-      Io->run();
-      return;
-    } catch (const std::exception& E) {
-      State->Report(std::string("network thread: ") + E.what());
-    } catch (...) {
-      State->Report("network thread: unknown failure");
+// Serves while the thread holds a place; parks while it has none.
+void THttpServer::TImpl::RunThread(int Index) {
+  TRunSlots& Slots = *State->Slots;
+  while (Slots.Acquire(Index)) {
+    while (Slots.HoldsPlace()) {
+      try {
+        if (Io->run_one() == 0) return;  // stopped
+      } catch (const std::exception& E) {
+        State->Report(std::string("network thread: ") + E.what());
+      } catch (...) {
+        State->Report("network thread: unknown failure");
+      }
     }
   }
 }
 
-// Frees the I/O objects in the order Asio needs. The workers go first, while the I/O context still runs: the
-// requests still waiting for one are dropped (and their connections with them), those running are waited for.
-// Then the acceptor and timer before the context that runs them; the context's destruction drops what is still
-// queued, and the connections with it.
+// Frees the I/O objects in the order Asio needs. The threads end once the handlers running now return; then the
+// acceptor and timer go before the context that runs them; the context's destruction drops what is still queued,
+// and the connections with it.
 void THttpServer::TImpl::Shutdown() {
-  if (State->Workers) State->Workers->Stop();
   Work.reset();
   if (Io) Io->stop();
+  if (State->Slots) State->Slots->Stop();
   for (std::thread& Thread : Threads) Thread.join();
   Threads.clear();
   AcceptRetry.reset();
   Acceptor.reset();
   Io.reset();
-  State->Workers.reset();
+  State->Slots.reset();
   Tls.reset();
   BoundPort = 0;
   Running = false;
@@ -863,10 +877,9 @@ std::uint16_t THttpServer::Start() {
   try {
     if (!Options.CertFile.empty())
       FImpl->Tls = CreateServerTlsContext({Options.CertFile, Options.KeyFile, Options.PasswordCallback});
-    FImpl->Io = std::make_unique<net::io_context>(Options.Threads);
+    FImpl->Io = std::make_unique<net::io_context>(ThreadCount(Options));
     FImpl->Bind();
-    State.Workers = std::make_unique<TWorkerPool>(Options.Workers > 0 ? Options.Workers : TWorkerPool::DefaultSize(),
-                                                  [&State](const std::string& Text) { State.Report(Text); });
+    State.Slots = std::make_unique<TRunSlots>(Options.Threads, ThreadCount(Options), LendPeriod);
   } catch (...) {
     FImpl->Shutdown();
     throw;
@@ -874,7 +887,8 @@ std::uint16_t THttpServer::Start() {
   FImpl->Work.emplace(FImpl->Io->get_executor());
   FImpl->Accept();
   FImpl->Running = true;
-  for (int Index = 0; Index < Options.Threads; ++Index) FImpl->Threads.emplace_back([this] { FImpl->RunThread(); });
+  for (int Index = 0; Index < ThreadCount(Options); ++Index)
+    FImpl->Threads.emplace_back([this, Index] { FImpl->RunThread(Index); });
   return FImpl->BoundPort;
 }
 
@@ -885,7 +899,7 @@ void THttpServer::Stop() {
   const bool OwnThread = std::any_of(FImpl->Threads.begin(), FImpl->Threads.end(), [](const std::thread& Thread) {
     return Thread.get_id() == std::this_thread::get_id();
   });
-  if (OwnThread || State.Workers->IsPoolThread())
+  if (OwnThread)
     throw EHttpListenerError("The listener cannot be stopped from one of its own threads");
   State.Stopping = true;
   net::post(FImpl->Acceptor->get_executor(), [Impl = FImpl.get()] {

@@ -1,6 +1,6 @@
-// The Beast/Asio core of the listener: accept loop under the connection caps, network threads, the worker pool and
-// the per-connection state machine (idle wait, request read under limits and deadlines, handler call on a worker,
-// reply write, keep-alive or close). It knows nothing of the web layer; HttpListener adapts its Beast messages to
+// The Beast/Asio core of the listener: accept loop under the connection caps, the threads running its I/O context and
+// the per-connection state machine (idle wait, request read under limits and deadlines, handler call, reply write,
+// keep-alive or close). It knows nothing of the web layer; HttpListener adapts its Beast messages to
 // TWebRequest/TWebResponse.
 #pragma once
 
@@ -27,7 +27,7 @@ struct TConnectionInfo {
   bool Secure = false;
 };
 
-// Fills the response for one complete request, on a worker thread. Status, headers and body are set by the
+// Fills the response for one complete request, on one of the listener's threads. Status, headers and body are set by the
 // handler; the core sets the version, Content-Length and Connection afterwards. An exception escaping it becomes a
 // bare 500.
 using TBeastHandler = std::function<void(const TConnectionInfo&, TBeastRequest&, TBeastResponse&)>;

@@ -248,9 +248,9 @@ constexpr TNumberSwitch kNumberSwitches[] = {
      [] { return Fixed("the controller's Port"); }},
     {"--ssl-port", &TKVStartOptions::SSLPort, 1, 65535, "HTTPS port",
      [] { return Fixed("the controller's SSL port"); }},
-    {"--threads", &TKVStartOptions::Threads, 1, 1024, "network threads",
+    {"--threads", &TKVStartOptions::Threads, 1, 1024, "threads serving at once",
      [] { return Fixed("the processor count, at least 4"); }},
-    {"--workers", &TKVStartOptions::Workers, 1, 4096, "threads running requests",
+    {"--workers", &TKVStartOptions::Workers, 1, 4096, "threads in all, some blocked in requests",
      [] { return Fixed("the controller's WorkerThreads, else twice the processor count, at least 4"); }},
     {"--max-connections", &TKVStartOptions::MaxConnections, 1, 1'000'000, "open connections in all",
      [] { return "the controller's MaxConnections, else " + IntToStr(ListenerDefaults().MaxConnections); }},
@@ -267,6 +267,9 @@ constexpr TNumberSwitch kNumberSwitches[] = {
      }},
     {"--max-sessions", &TKVStartOptions::MaxSessions, 0, 100'000'000, "live sessions; 0: no limit",
      [] { return Fixed("the controller's MaxSessions"); }},
+    {"--max-sessions-per-address", &TKVStartOptions::MaxSessionsPerAddress, 0, 100'000'000,
+     "live sessions of one client address; 0: no limit",
+     [] { return Fixed("the controller's MaxSessionsPerAddress"); }},
     {"--session-starts-per-second", &TKVStartOptions::MaxSessionStartsPerSecond, 0, 1'000'000,
      "new sessions per second of one client address; 0: no limit",
      [] { return Fixed("the controller's MaxSessionStartsPerSecond"); }},
@@ -357,6 +360,7 @@ void TKVStart::TImpl::StartListeners() {
   if (Options.Port >= 0) controller->Port = Options.Port;
   if (Options.SSLPort > 0) controller->SSLOptions()->Port = Options.SSLPort;
   if (Options.MaxSessions >= 0) controller->MaxSessions = Options.MaxSessions;
+  if (Options.MaxSessionsPerAddress >= 0) controller->MaxSessionsPerAddress = Options.MaxSessionsPerAddress;
   if (Options.MaxSessionStartsPerSecond >= 0)
     controller->MaxSessionStartsPerSecond = Options.MaxSessionStartsPerSecond;
   if (Options.SessionTimeout >= 0) controller->SetSessionTimeout(Options.SessionTimeout);

@@ -9,10 +9,10 @@
 // Command line (all optional):
 //   --port N        the HTTP port instead of the controller's Port (0: an ephemeral port; tests and benchmarks)
 //   --ssl-port N    the HTTPS port instead of the controller's SSLOptions.Port (HTTPS runs when that port is set)
-//   --threads N     network threads, which only read requests and write replies (default: the processor count,
-//                   at least 4)
-//   --workers N     threads running the dispatcher (default: the controller's WorkerThreads, else twice the
-//                   processor count, at least 4)
+//   --threads N     threads serving at once, each reading requests, running the dispatcher and writing replies
+//                   (default: the processor count, at least 4)
+//   --workers N     threads in all: a thread whose request blocks lends its place to another (default: the
+//                   controller's WorkerThreads, else twice the processor count, at least 4)
 //   --max-connections N              open connections at once (default: the controller's MaxConnections, else
 //                                    10000, kept below the open-file limit)
 //   --max-connections-per-address N  open connections from one client address (default: the controller's
@@ -21,6 +21,7 @@
 //                                    MaxBodyMemory, else 128; the largest body, 16 MiB, is lowered to it when it is
 //                                    smaller)
 //   --max-sessions N                 the controller's MaxSessions instead (0: no limit)
+//   --max-sessions-per-address N     the controller's MaxSessionsPerAddress instead (0: no limit)
 //   --session-starts-per-second N    the controller's MaxSessionStartsPerSecond instead (0: no limit)
 //   --session-timeout N              the controller's SessionTimeout instead (minutes, 0 to 600)
 //   --tls-cert F    PEM certificate chain of the HTTPS listener (required when an HTTPS port is set)
@@ -66,6 +67,7 @@ struct TKVStartOptions {
   int BodyMemoryMiB = 0;
   // -1 for any of these: the controller's own setting; any other value is written into the controller.
   int MaxSessions = -1;
+  int MaxSessionsPerAddress = -1;
   int MaxSessionStartsPerSecond = -1;
   int SessionTimeout = -1;
   std::string CertFile;

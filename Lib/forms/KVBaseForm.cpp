@@ -29,7 +29,7 @@ TKVBaseForm* TKVBaseForm::CreateBare(TClass AClass, TComponent* AOwner) {
 TKVBaseForm* TKVBaseForm::CreateForm(TClass AClass, TComponent* AOwner) {
   TOwned<TKVBaseForm> form(CreateBare(AClass, AOwner));
   if (AClass != form->EndFormClassType() && !form->ComponentState().Contains(csDesigning)) {
-    TNameSpaceWriteLock lock;
+    TNameSpaceReadLock lock;
     if (!InitInheritedComponent(form.get(), &StaticClass())) throw EResNotFound(Format(kResourceNotFound, AClass->Name));
   }
   form->DoCreate();

@@ -463,7 +463,7 @@ void TDataModule::Construct() {
   if (FWithoutResource || IsPrototype() || ClassType() == &TDataModule::StaticClass() ||
       ComponentState().Contains(csDesigning))
     return;
-  TNameSpaceWriteLock lock;
+  TNameSpaceReadLock lock;
   if (!InitInheritedComponent(this, &TDataModule::StaticClass()))
     throw EResNotFound(Format("Resource %s not found", {ClassName()}));
   if (OldCreateOrder) DoCreate();

@@ -204,8 +204,8 @@ TClass GetClass(std::string_view ClassName);
 TClass FindClass(std::string_view ClassName);
 
 // ---- the global name space ------------------------------------------------------------------------------------
-// One process-wide reader/writer lock: readers are class look-ups, writers are registrations and resource
-// loads. Both guards are re-entrant on one thread, and a thread that writes may also read; asking to write
+// One process-wide reader/writer lock: readers are class look-ups and the reads of registered class resources
+// (which register nothing), writers are registrations and the reads of any other text. Both guards are re-entrant on one thread, and a thread that writes may also read; asking to write
 // while only reading raises EInvalidOperation (that would wait for itself).
 class TNameSpaceReadLock {
  public:

@@ -588,20 +588,18 @@ void Replay(const TFormObject& Object, TFormHandler& Handler) {
   Handler.EndObject();
 }
 
-// Reads the texts into Root (or a new root) as one read: Loaded runs once, after the last text. AResources: the
-// texts are registered class resources, whose parsed trees are kept.
-TComponent* ReadTexts(TComponent* Root, TComponent* NewRootOwner, const std::vector<std::string_view>& Texts,
-                      bool AResources = false) {
-  TNameSpaceWriteLock lock;
+// Reads the texts into Root (or a new root) as one read: Loaded runs once, after the last text. A text with a tree
+// in Trees is replayed from it; the others are parsed as they are read.
+TComponent* Read(TComponent* Root, TComponent* NewRootOwner, const std::vector<std::string_view>& Texts,
+                 const std::vector<std::shared_ptr<const TFormObject>>& Trees = {}) {
   TFormReader reader(Root, NewRootOwner);
   try {
-    for (std::string_view text : Texts) {
-      if (AResources)
-        if (const std::shared_ptr<const TFormObject> tree = TParsedResources::Instance().Find(text)) {
-          Replay(*tree, reader);
-          continue;
-        }
-      ParseFormText(text, reader);
+    for (std::size_t index = 0; index < Texts.size(); ++index) {
+      if (index < Trees.size() && Trees[index]) {
+        Replay(*Trees[index], reader);
+        continue;
+      }
+      ParseFormText(Texts[index], reader);
     }
     reader.Finish();
   } catch (...) {
@@ -609,6 +607,24 @@ TComponent* ReadTexts(TComponent* Root, TComponent* NewRootOwner, const std::vec
     throw;
   }
   return reader.Root();
+}
+
+// Any text, as a writer of the name space: nothing else is read or registered meanwhile.
+TComponent* ReadTexts(TComponent* Root, TComponent* NewRootOwner, const std::vector<std::string_view>& Texts) {
+  TNameSpaceWriteLock lock;
+  return Read(Root, NewRootOwner, Texts);
+}
+
+// Registered class resources, read for every instance of their classes: their trees are prepared (parsed once and
+// kept) before the name space is taken, and read as a reader. Reading makes components, sets their properties and
+// looks classes, constants and other roots up; no constructor or Loaded handler registers anything (a registration
+// under the read lock would raise), so sessions make their forms side by side instead of one at a time.
+TComponent* ReadResources(TComponent* Root, const std::vector<std::string_view>& Texts) {
+  std::vector<std::shared_ptr<const TFormObject>> trees;
+  trees.reserve(Texts.size());
+  for (std::string_view text : Texts) trees.push_back(TParsedResources::Instance().Find(text));
+  TNameSpaceReadLock lock;
+  return Read(Root, nullptr, Texts, trees);
 }
 
 }  // namespace
@@ -636,7 +652,7 @@ bool InitInheritedComponent(TComponent* Instance, TClass RootAncestor) {
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     if (const auto text = FindFormResource((*it)->Name)) texts.push_back(*text);
   if (texts.empty()) return false;
-  ReadTexts(Instance, nullptr, texts, true);
+  ReadResources(Instance, texts);
   return true;
 }
 

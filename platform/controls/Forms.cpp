@@ -28,7 +28,7 @@ void TFrame::InitControl() {
 void TFrame::Construct() {
   inherited::Construct();
   if (ClassType() == &TFrame::StaticClass() || ComponentState().Contains(csDesigning)) return;
-  TNameSpaceWriteLock lock;
+  TNameSpaceReadLock lock;
   if (!InitInheritedComponent(this, &TFrame::StaticClass()))
     throw EResNotFound(Format(kResourceNotFound, {ClassName()}));
 }

@@ -30,5 +30,20 @@ TEST(DemoForm20Test, EveryCaptionIsTheLabelOfItsRowsEdit) {
   }
 }
 
+// Sessions make their forms holding the name space only as readers: no constructor or Loaded handler of the form or
+// of any of its controls may register anything. Held here as a reader around the whole creation, any registration
+// would raise.
+TEST(DemoForm20Test, TheFormIsMadeWithTheNameSpaceHeldAsAReader) {
+  demo::RegisterForm20();
+  TControlsPage page;
+  TKVBaseForm* form = nullptr;
+  {
+    TNameSpaceReadLock reading;
+    ASSERT_NO_THROW(form = TKVBaseForm::CreateForm(&demo::TForm20::StaticClass(), page.Session.get()));
+  }
+  ASSERT_NE(form, nullptr);
+  EXPECT_NE(form->FindComponent("Row5Result"), nullptr);
+}
+
 }  // namespace
 }  // namespace korvella::test

@@ -1,5 +1,5 @@
-// What keeps the listener serving when handlers block or clients take more than their share: handlers on a worker
-// pool apart from the network threads, the caps on connections (all together and per client address) and the cap
+// What keeps the listener serving when handlers block or clients take more than their share: threads whose handler
+// blocks lend their place to resting threads, the caps on connections (all together and per client address) and the cap
 // on request bodies held in memory. Each cap is set small, driven past, and the refusal asserted together with
 // connections already established still being served.
 #include "TestClient.h"
@@ -60,9 +60,9 @@ bool ServedOnceRoomIsMade(std::uint16_t Port, const char* From = nullptr) {
   return false;
 }
 
-// Three of four workers are held by handlers that block; the network thread keeps reading and writing for every
-// other connection, and the one free worker answers them all. With handlers on the network thread, the first
-// blocked handler would have stalled every connection.
+// Three of four threads are held by handlers that block; the one serving thread lends its place each time, and the
+// one thread left reads, answers and writes for every other connection. Had a blocked handler kept its place, the
+// first one would have stalled every connection.
 TEST(HttpListenerWorkers, BlockedHandlersHoldUpNoOtherConnection) {
   constexpr int Blocked = 3;
   constexpr int Others = 100;

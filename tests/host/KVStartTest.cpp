@@ -300,7 +300,8 @@ TEST(KVStartCommandLine, ReadsTheSwitchesAndRefusesAnythingElse) {
   const TKVStartOptions all =
       parse({"--port", "0", "--ssl-port", "9443", "--threads", "8", "--workers", "32", "--max-connections", "500",
              "--max-connections-per-address", "50", "--body-memory", "64", "--tls-cert", "c.pem", "--tls-key",
-             "k.pem", "--max-sessions", "0", "--session-starts-per-second", "5", "--session-timeout", "600"});
+             "k.pem", "--max-sessions", "0", "--session-starts-per-second", "5", "--session-timeout", "600",
+             "--max-sessions-per-address", "0"});
   EXPECT_EQ(all.Port, 0);
   EXPECT_EQ(all.SSLPort, 9443);
   EXPECT_EQ(all.Threads, 8);
@@ -311,12 +312,14 @@ TEST(KVStartCommandLine, ReadsTheSwitchesAndRefusesAnythingElse) {
   EXPECT_EQ(all.CertFile, "c.pem");
   EXPECT_EQ(all.KeyFile, "k.pem");
   EXPECT_EQ(all.MaxSessions, 0);
+  EXPECT_EQ(all.MaxSessionsPerAddress, 0);
+  EXPECT_EQ(defaults.MaxSessionsPerAddress, -1);
   EXPECT_EQ(all.MaxSessionStartsPerSecond, 5);
   EXPECT_EQ(all.SessionTimeout, 600);
   const std::vector<std::vector<std::string>> refused = {
       {"--port"}, {"--port", "65536"}, {"--port", "x"}, {"--ssl-port", "0"}, {"--threads", "0"}, {"--workers", "0"},
       {"--max-connections", "0"}, {"--max-connections-per-address", "-1"}, {"--body-memory", "0"}, {"--bogus"},
-      {"8888"}, {"--max-sessions", "-1"}, {"--session-starts-per-second", "x"}, {"--session-timeout", "601"}};
+      {"8888"}, {"--max-sessions", "-1"}, {"--max-sessions-per-address", "-1"}, {"--session-starts-per-second", "x"}, {"--session-timeout", "601"}};
   for (const auto& args : refused) EXPECT_THROW(parse(args), EKVException) << args[0];
 }
 

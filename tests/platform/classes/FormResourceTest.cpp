@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "TestComponents.h"
 #include "platform/classes/FormParser.h"
@@ -663,6 +667,79 @@ TEST_F(ClassResourceTest, EveryInstanceReadsTheResourceTextAsItStandsNow) {
   }
   RegisterFormResource(&TDerivedModule::StaticClass(), {});
   UnRegisterClass(&TDerivedModule::StaticClass());
+}
+
+// The first instance made after Hold() waits in Loaded, while it reads its resource, until Release().
+struct TLoadedGate {
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  bool Holding = false;
+  bool Entered = false;
+  bool Released = false;
+  bool Left = false;  // the held instance went on, released or not
+};
+TLoadedGate gGate;
+constexpr std::chrono::seconds kGateWait{30};
+
+class TGatedModule : public TDataModule {
+ public:
+  KV_CLASS(TGatedModule, TDataModule)
+  void Loaded() override {
+    inherited::Loaded();
+    std::unique_lock lock(gGate.Mutex);
+    if (!gGate.Holding) return;
+    gGate.Holding = false;
+    gGate.Entered = true;
+    gGate.Changed.notify_all();
+    gGate.Changed.wait_for(lock, kGateWait, [] { return gGate.Released; });
+    gGate.Left = true;
+  }
+};
+
+constexpr std::string_view kGatedText =
+    "object GatedModule: TGatedModule\n"
+    "  object Part: TTestControl\n"
+    "    Width = 7\n"
+    "  end\n"
+    "end\n";
+
+// Sessions make their forms from their classes' resources side by side: one instance still being read (here held
+// in Loaded) does not hold up another thread making the next one. A registration while reading, which would
+// need the name space as a writer, is refused instead of waiting for the other readers.
+TEST_F(ClassResourceTest, InstancesOfAClassAreReadSideBySide) {
+  RegisterFormClass<TGatedModule>(kGatedText);
+  {
+    std::lock_guard lock(gGate.Mutex);
+    gGate.Holding = true;
+    gGate.Entered = gGate.Released = gGate.Left = false;
+  }
+  std::thread first([] { TOwned<TGatedModule> module = TComponent::Create<TGatedModule>(); });
+  bool entered = false;
+  {
+    std::unique_lock lock(gGate.Mutex);
+    entered = gGate.Changed.wait_for(lock, kGateWait, [] { return gGate.Entered; });
+  }
+  bool madeWhileHeld = false;
+  if (entered) {
+    TOwned<TGatedModule> second = TComponent::Create<TGatedModule>();
+    EXPECT_NE(second->FindComponent("Part"), nullptr);
+    std::lock_guard lock(gGate.Mutex);
+    madeWhileHeld = !gGate.Left;
+  }
+  {
+    std::lock_guard lock(gGate.Mutex);
+    gGate.Released = true;
+    gGate.Changed.notify_all();
+  }
+  first.join();
+  EXPECT_TRUE(entered);
+  EXPECT_TRUE(madeWhileHeld) << "the second instance waited for the first one's read";
+  {
+    TNameSpaceReadLock reading;  // as while a resource is read
+    EXPECT_THROW(RegisterClass(&TDerivedModule::StaticClass()), EInvalidOperation);
+  }
+  RegisterFormResource(&TGatedModule::StaticClass(), {});
+  UnRegisterClass(&TGatedModule::StaticClass());
 }
 
 TEST_F(ClassResourceTest, ReadingAgainIsRefusedForComponentsThatExistAndNothingBelowTheAncestorAnswersFalse) {

@@ -1,0 +1,59 @@
+// How many of the listener's threads run its I/O context at once. All of them could, but every extra thread that
+// runs it is woken for work another thread would have done a moment later, and those hand-overs cost more than the
+// work of a small request. So only Active threads hold a place; the others park. A thread that stays in a handler
+// (waiting for a session or a file) beyond a short while lends its place to a parked thread, which goes on serving
+// every other connection, and takes a place again once its handler is done. Handlers that do not block therefore
+// run where their request was read, with no hand-over, and a handler that blocks holds its own thread only.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace korvella {
+
+class TRunSlots {
+ public:
+  // Active places for Threads threads; a handler still running after one to two Period has its place lent.
+  TRunSlots(int Active, int Threads, std::chrono::milliseconds Period);
+  ~TRunSlots();  // Stop
+  TRunSlots(const TRunSlots&) = delete;
+  TRunSlots& operator=(const TRunSlots&) = delete;
+
+  // Thread Index (0 <= Index < Threads) waits for a place; false once stopping.
+  bool Acquire(int Index);
+  // The calling thread (one that acquired as Index) runs a handler from Enter until Leave.
+  void Enter();
+  void Leave();
+  // False once the calling thread's place was lent while it ran a handler: it must Acquire again before it serves
+  // anything else.
+  bool HoldsPlace() const;
+  // Wakes every parked thread (Acquire answers false) and ends the watch.
+  void Stop();
+
+ private:
+  // A thread's state: Idle, Lent, or the watch's round in which its handler began (counted from FirstRound).
+  static constexpr std::int64_t Idle = 0;
+  static constexpr std::int64_t Lent = -1;
+  static constexpr std::int64_t FirstRound = 1;
+
+  void Watch();
+  void Release();
+
+  std::chrono::milliseconds FPeriod;
+  std::vector<std::atomic<std::int64_t>> FStates;
+  std::atomic<std::int64_t> FRound{FirstRound};
+  std::mutex FMutex;
+  std::condition_variable FFree;   // a place came free, or stopping
+  std::condition_variable FTick;   // the watch's sleep, cut short by Stop
+  int FFreePlaces;                 // guarded by FMutex
+  bool FStopping = false;          // guarded by FMutex
+  std::thread FWatch;              // only when there are threads to lend places to
+};
+
+}  // namespace korvella
