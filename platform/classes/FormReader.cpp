@@ -140,6 +140,17 @@ class TFormReader : public TFormHandler {
 
   void EndObject() override { FStack.pop_back(); }
 
+  // A collection value that a class reads itself (through DefineProperties), item by item as a published
+  // collection is read; events bind to the root being read.
+  void ReadNestedCollection(TCollection& Target, const TFormValue& Value) {
+    if (Value.Type != vaCollection) Problem(kInvalidValue, Value);
+    const std::string context = FStack.empty() ? std::string() : FStack.back().Context;
+    for (const TFormItem& item : Value.Items) {
+      TCollectionItem* added = Target.Add();
+      ReadProperties(added, nullptr, item.Props, context + "[" + std::to_string(Target.Count() - 1) + "]");
+    }
+  }
+
   void Finish() {
     for (const TFixup& fixup : FFixups) Resolve(fixup);
     FFixups.clear();
@@ -590,10 +601,26 @@ void Replay(const TFormObject& Object, TFormHandler& Handler) {
 
 // Reads the texts into Root (or a new root) as one read: Loaded runs once, after the last text. AResources: the
 // texts are registered class resources, whose parsed trees are kept.
+// The read under way on this thread, for the classes that read nested values themselves.
+thread_local TFormReader* GActiveReader = nullptr;
+
+// Makes a reader the active one for its read, and the one before it active again afterwards.
+class TActiveReaderScope {
+ public:
+  explicit TActiveReaderScope(TFormReader& Reader) : FPrevious(GActiveReader) { GActiveReader = &Reader; }
+  ~TActiveReaderScope() { GActiveReader = FPrevious; }
+  TActiveReaderScope(const TActiveReaderScope&) = delete;
+  TActiveReaderScope& operator=(const TActiveReaderScope&) = delete;
+
+ private:
+  TFormReader* FPrevious;
+};
+
 TComponent* ReadTexts(TComponent* Root, TComponent* NewRootOwner, const std::vector<std::string_view>& Texts,
                       bool AResources = false) {
   TNameSpaceWriteLock lock;
   TFormReader reader(Root, NewRootOwner);
+  TActiveReaderScope active(reader);
   try {
     for (std::string_view text : Texts) {
       if (AResources)
@@ -612,6 +639,11 @@ TComponent* ReadTexts(TComponent* Root, TComponent* NewRootOwner, const std::vec
 }
 
 }  // namespace
+
+void ReadCollectionValue(TCollection& Target, const TFormValue& Value) {
+  if (GActiveReader == nullptr) throw EReadError("No form read is under way");
+  GActiveReader->ReadNestedCollection(Target, Value);
+}
 
 TComponent* ReadComponentFromText(std::string_view Text, TComponent* Instance, TComponent* Owner) {
   return ReadTexts(Instance, Owner, {Text});
