@@ -7,6 +7,7 @@
 
 #include "Lib/server/KVApplication.h"
 #include "demo/DemoAboutForm.h"
+#include "demo/DemoBoardForm.h"
 #include "demo/DemoPlannerForm.h"
 #include "demo/DemoLayoutForm.h"
 #include "platform/rtl/SysUtils.h"
@@ -93,6 +94,10 @@ void TDemoMainForm::AboutButtonClick(TObject* /*Sender*/) {
 
 void TDemoMainForm::PlannerButtonClick(TObject* /*Sender*/) {
   TKVBaseForm::CreateForm(&TDemoPlannerForm::StaticClass(), GetWebApplication())->Show();
+}
+
+void TDemoMainForm::BoardButtonClick(TObject* /*Sender*/) {
+  TKVBaseForm::CreateForm(&TDemoBoardForm::StaticClass(), GetWebApplication())->Show();
 }
 
 void TDemoMainForm::LayoutButtonClick(TObject* /*Sender*/) {

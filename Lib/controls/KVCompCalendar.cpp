@@ -335,18 +335,12 @@ void TKVCalendar::RenderCells(TKVCompContext* AContext, TKVHTMLTag* ATable) {
 
 void TKVCalendar::Submit(const std::string& AParam) {
   TKVCustomControl::Submit(AParam);
-  const std::size_t split = AParam.find('_');
-  if (split == std::string::npos) return;
-  int row = 0;
-  int column = 0;
   // Only a link the page offered counts: a day of the shown month or one of the two month links.
-  if (!TryStrToInt(std::string_view(AParam).substr(0, split), row) ||
-      !TryStrToInt(std::string_view(AParam).substr(split + 1), column))
-    return;
-  if (row < 0 || column < 0 || row >= RowCount || column >= ColumnCount) return;
-  const TKVCalendarCell* cell = FMatrix[row][column];
+  const std::optional<TKVGridCellPosition> posted = ParsePostedCell(AParam, RowCount, ColumnCount);
+  if (!posted) return;
+  const TKVCalendarCell* cell = FMatrix[posted->Row][posted->Column];
   if (cell == nullptr || !cell->Visible || !cell->Clickable) return;
-  DoCellClick(row, column);
+  DoCellClick(posted->Row, posted->Column);
 }
 
 void TKVCalendar::DoCellClick(int ARow, int AColumn) {

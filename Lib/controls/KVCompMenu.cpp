@@ -201,6 +201,13 @@ int TKVMenu::AddToMap(TMenuItem* AItem) {
   return static_cast<int>(FItemMap.size()) - 1;
 }
 
+TOwned<TKVHTMLTable> TKVHTMLTable::Create(TKVMenu* AMenu, TMenuItem* AMenuItem) {
+  TOwned<TKVHTMLTable> table = MakeTag<TKVHTMLTable>("table", nullptr);
+  table->FMenu = AMenu;
+  table->FMenuItem = AMenuItem;
+  return table;
+}
+
 TOwned<TKVHTMLTag> TKVMenu::ItemTable(TMenuItem* AItem, int AIndex, const TKVMenuStyle& AStyle,
                                       TKVCompContext* AContext) {
   const std::string id = get_HTMLName() + "_submenu" + std::to_string(AIndex);
@@ -258,11 +265,12 @@ TOwned<TKVHTMLTag> TKVMenu::ItemTable(TMenuItem* AItem, int AIndex, const TKVMen
   return table;
 }
 
-std::string TKVMenu::RenderLevel(TKVHTMLTag* ATable, TMenuItem* AItem, TKVCompContext* AContext, TKVHTMLTag* AResult,
-                                 int ADepth, const TKVMenuStyle& AStyle) {
+std::string TKVMenu::RenderLevel(TKVHTMLTable* ATable, TKVCompContext* AContext, TKVHTMLTag* AResult, int ADepth,
+                                 const TKVMenuStyle& AStyle) {
+  TMenuItem* level = ATable->MenuItem();
   const std::string name = get_HTMLName();
   int k = 0;
-  while (k < static_cast<int>(FItemMap.size()) && FItemMap[static_cast<std::size_t>(k)].second != AItem) ++k;
+  while (k < static_cast<int>(FItemMap.size()) && FItemMap[static_cast<std::size_t>(k)].second != level) ++k;
   ATable->AddStringParam("id", name + "_submenu" + std::to_string(k) + "_table");
   FItemMap[static_cast<std::size_t>(k)].first = name + "_submenu" + std::to_string(k);
   const bool mainLevel = AStyle.Is<TKVMainMenuStyle>();
@@ -275,8 +283,8 @@ std::string TKVMenu::RenderLevel(TKVHTMLTag* ATable, TMenuItem* AItem, TKVCompCo
   const bool vertical = AStyle.Orientation == kvOVertical;
   TKVHTMLTag* sharedRow = nullptr;
   std::vector<std::pair<TMenuItem*, int>> shown;
-  for (int i = 0; i < AItem->Count(); ++i) {
-    TMenuItem* child = AItem->Items(i);
+  for (int i = 0; i < level->Count(); ++i) {
+    TMenuItem* child = level->Items(i);
     if (!child->Visible) continue;
     if (child->IsLine()) {
       if (!vertical) continue;
@@ -291,7 +299,7 @@ std::string TKVMenu::RenderLevel(TKVHTMLTag* ATable, TMenuItem* AItem, TKVCompCo
                                : (sharedRow != nullptr ? sharedRow : (sharedRow = ATable->GetContents().AddTag("tr")));
     row->GetContents().AddTag("td")->GetContents().AddTagAsObject(ItemTable(child, j, AStyle, AContext));
   }
-  if (FAttachedMenu != nullptr && AItem == FAttachedMenu->Items() && FItemSpacing == itsNone) {
+  if (FAttachedMenu != nullptr && level == FAttachedMenu->Items() && FItemSpacing == itsNone) {
     if (vertical) {
       TKVHTMLTag* td = ATable->GetContents().AddTag("tr")->GetContents().AddTag("td");
       td->AddStringParam("height", "100%");
@@ -310,10 +318,10 @@ std::string TKVMenu::RenderLevel(TKVHTMLTag* ATable, TMenuItem* AItem, TKVCompCo
               std::string(kCRLF) + indent + "  SelectedItemStyle = \"" + AStyle.SelectedMenuCss + "\";" +
               std::string(kCRLF);
     if (child->Count() > 0) {
-      TKVHTMLTag* table = AResult->GetContents().AddTag("table");
+      TKVHTMLTable* table = AResult->GetContents().AddTagAsObject(TKVHTMLTable::Create(this, child));
       TKVMenuStyle sub;
       sub.Assign(FSubMenuStyle.get());
-      script += RenderLevel(table, child, AContext, AResult, ADepth + 1, sub);
+      script += RenderLevel(table, AContext, AResult, ADepth + 1, sub);
       script += indent + "  MenuOrientation = " + std::string(OrientationWord(sub.Orientation)) + ";" +
                 std::string(kCRLF);
     }
@@ -334,8 +342,8 @@ TOwned<TKVHTMLTag> TKVMenu::RenderHTML(TKVCompContext* AContext) {
   main.Assign(FMainMenuStyle.get());
   FItemMap.clear();
   AddToMap(FAttachedMenu->Items());
-  TKVHTMLTag* root = result->GetContents().AddTag("table");
-  const std::string script = RenderLevel(root, FAttachedMenu->Items(), AContext, result.get(), 0, main);
+  TKVHTMLTable* root = result->GetContents().AddTagAsObject(TKVHTMLTable::Create(this, FAttachedMenu->Items()));
+  const std::string script = RenderLevel(root, AContext, result.get(), 0, main);
   root->Params().SetValue("style", RenderStyle(AContext));
   root->Params().SetValue("id", name);
   root->Params().SetValue("class", get_Css());

@@ -73,6 +73,25 @@ class TKVMainMenuStyle : public TKVMenuStyle {
   using TKVMenuStyle::TKVMenuStyle;
 };
 
+class TKVMenu;
+
+// The table of one level of a menu: a "table" tag that knows the menu it belongs to and the menu item whose
+// children it shows. It is written exactly as a plain tag.
+class TKVHTMLTable : public TKVHTMLTag {
+ public:
+  KV_CLASS(TKVHTMLTable, TKVHTMLTag)
+  static TOwned<TKVHTMLTable> Create(TKVMenu* AMenu, TMenuItem* AMenuItem);
+  TKVMenu* Menu() const noexcept { return FMenu; }
+  TMenuItem* MenuItem() const noexcept { return FMenuItem; }
+
+ protected:
+  bool UsesBaseSerializer() const override { return true; }
+
+ private:
+  TKVMenu* FMenu = nullptr;
+  TMenuItem* FMenuItem = nullptr;
+};
+
 class TKVMenu : public TKVCustomControl, public virtual IKVSubmitControl {
  public:
   KV_CLASS(TKVMenu, TKVCustomControl)
@@ -116,8 +135,9 @@ class TKVMenu : public TKVCustomControl, public virtual IKVSubmitControl {
 
  private:
   void AddRules(TKVCompContext* AContext);
-  std::string RenderLevel(TKVHTMLTag* ATable, TMenuItem* AItem, TKVCompContext* AContext, TKVHTMLTag* AResult,
-                          int ADepth, const TKVMenuStyle& AStyle);
+  // Fills the table of one level (the table's menu item) and answers its script.
+  std::string RenderLevel(TKVHTMLTable* ATable, TKVCompContext* AContext, TKVHTMLTag* AResult, int ADepth,
+                          const TKVMenuStyle& AStyle);
   TOwned<TKVHTMLTag> ItemTable(TMenuItem* AItem, int AIndex, const TKVMenuStyle& AStyle, TKVCompContext* AContext);
   int AddToMap(TMenuItem* AItem);
   // Whether AItem lies below AParent on a branch of visible, enabled items (found by walking down, so a pointer

@@ -1,9 +1,10 @@
 // Types the table-shaped controls share: the grid, the calendar and the data grid (border colours, vertical
-// alignment, rules, frame, the data grid's options and refresh modes, the cell-click event) and the alignment words
-// of a cell.
+// alignment, rules, frame, the data grid's options and refresh modes, the cell-click event), the alignment words
+// of a cell and the reading of a posted cell click.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "Lib/forms/KVColor.h"
@@ -50,5 +51,16 @@ inline constexpr std::array<std::string_view, 3> KVGridAlignments = {"left", "ri
 inline std::string_view GridAlignment(TAlignment AAlignment) {
   return KVGridAlignments.at(static_cast<std::size_t>(AAlignment));
 }
+
+// A cell of a table, by row and column.
+struct TKVGridCellPosition {
+  int Row = 0;
+  int Column = 0;
+  bool operator==(const TKVGridCellPosition&) const = default;
+};
+
+// The cell a cell link posts as its submit parameter ("row_column"), when the text is exactly two whole numbers
+// joined by "_" and names a cell inside ARowCount by AColumnCount; nothing otherwise, so a forged post finds no cell.
+std::optional<TKVGridCellPosition> ParsePostedCell(std::string_view AParam, int ARowCount, int AColumnCount);
 
 }  // namespace korvella

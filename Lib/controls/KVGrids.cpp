@@ -478,18 +478,12 @@ void TKVGrid::Freeing(TComponent* AComponent) {
 
 void TKVGrid::Submit(const std::string& AParam) {
   TKVCustomControl::Submit(AParam);
-  const std::size_t split = AParam.find('_');
-  if (split == std::string::npos) return;
-  int row = 0;
-  int column = 0;
   // Only a cell the page offered as a link counts: anything else posted is ignored.
-  if (!TryStrToInt(std::string_view(AParam).substr(0, split), row) ||
-      !TryStrToInt(std::string_view(AParam).substr(split + 1), column))
-    return;
-  if (row < 0 || column < 0 || row >= FRowCount || column >= FColumnCount) return;
-  const TKVGridCell* cell = FMatrix[row][column];
+  const std::optional<TKVGridCellPosition> posted = ParsePostedCell(AParam, FRowCount, FColumnCount);
+  if (!posted) return;
+  const TKVGridCell* cell = FMatrix[posted->Row][posted->Column];
   if (cell == nullptr || !cell->Visible || !cell->Clickable) return;
-  DoCellClick(row, column);
+  DoCellClick(posted->Row, posted->Column);
 }
 
 void TKVGrid::DoCellClick(int ARow, int AColumn) {

@@ -7,6 +7,7 @@
 #include "Lib/core/KVException.h"
 #include "Lib/forms/KVRenderContext.h"
 #include "Lib/server/KVApplication.h"
+#include "platform/classes/FormReader.h"
 #include "platform/rtl/Escape.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -27,6 +28,9 @@ constexpr std::string_view kCloseParam = "cls";
 constexpr std::string_view kOpenParam = "opn";
 constexpr std::string_view kAsyncType = "KVTreeView";
 constexpr std::string_view kStatusSuffix = "status";
+constexpr std::string_view kSubItemsProperty = "SubItems";
+constexpr std::string_view kParentItemProperty = "ParentItem";
+constexpr std::string_view kNoParentIndex = "A tree item's parent is given by its index in the tree's items";
 constexpr std::string_view kRefusedParent = "A tree item cannot be placed under itself or one of its descendants.";
 constexpr int kToggleWidth = 11;
 constexpr int kToggleHeight = 9;
@@ -102,9 +106,10 @@ void TKVTreeViewItem::SetName(const std::string& AValue) {
 }
 
 void TKVTreeViewItem::SetParentItem(TKVTreeViewItem* AParent) {
-  if (AParent == FParentItem) return;
   for (const TKVTreeViewItem* up = AParent; up != nullptr; up = up->FParentItem)
     if (up == this) throw EKVException(std::string(kRefusedParent));
+  SetVersion(1);
+  if (AParent == FParentItem) return;
   if (FParentItem != nullptr) std::erase(FParentItem->FChildren, this);
   FParentItem = AParent;
   if (AParent != nullptr) AParent->FChildren.push_back(this);
@@ -120,6 +125,48 @@ void TKVTreeViewItem::AssignTo(TPersistent* Dest) const {
   item->URL = URL;
   item->OnClick = OnClick;
   item->FItemImages.Assign(&FItemImages);
+}
+
+void TKVTreeViewItem::DefineProperties(TFiler& Filer) {
+  inherited::DefineProperties(Filer);
+  if (FVersion == 0) {
+    // Read only: an item with a parent is always of version 1, so the flat form says everything.
+    Filer.DefineProperty(kSubItemsProperty, [this](const TFormValue& AValue) { ReadSubItems(AValue); }, nullptr, false);
+    return;
+  }
+  if (FVersion != 1) return;
+  Filer.DefineProperty(
+      kParentItemProperty,
+      [this](const TFormValue& AValue) {
+        if (AValue.Type != vaInt) throw EReadError(std::string(kNoParentIndex));
+        FStreamedParent = AValue.Int;
+      },
+      [this] {
+        TFormValue value;
+        value.Type = vaInt;
+        value.Int = FParentItem != nullptr ? FParentItem->Index() : -1;
+        return value;
+      },
+      true);
+}
+
+void TKVTreeViewItem::ReadSubItems(const TFormValue& AValue) {
+  auto* items = dynamic_cast<TKVTreeViewItems*>(Collection());
+  if (items == nullptr) throw EReadError(std::string(kNoParentIndex));
+  // The entries are read apart first; each then becomes an item of the tree's own collection, taking the entry's
+  // children along, under this item unless the entry named a parent of its own.
+  auto entries = std::make_unique<TKVTreeViewItems>(items->TreeView());
+  ReadCollectionValue(*entries, AValue);
+  for (int i = 0; i < entries->Count(); ++i) {
+    TKVTreeViewItem* entry = entries->GetItem(i);
+    auto* added = static_cast<TKVTreeViewItem*>(items->TCollection::Add());
+    added->Assign(entry);
+    const std::vector<TKVTreeViewItem*> children = entry->FChildren;
+    for (TKVTreeViewItem* child : children) child->SetParentItem(added);
+    if (added->FParentItem == nullptr) added->SetParentItem(this);
+    added->SetVersion(1);
+  }
+  SetVersion(1);
 }
 
 #define KV_TREE_IMAGE_LOCATION(Getter, Field)                                     \
@@ -216,14 +263,44 @@ TKVTreeViewItems::TKVTreeViewItems(TKVTreeView* ATreeView)
 
 TKVTreeViewItem* TKVTreeViewItems::Add(TKVTreeViewItem* AParent) {
   auto* item = static_cast<TKVTreeViewItem*>(TCollection::Add());
-  item->SetTreeView(FTreeView);
-  if (FTreeView != nullptr) {
-    item->SetName(FTreeView->GetUniqueName());
-    if (item->Caption.empty()) item->Caption = item->Name();
-  }
+  Adopt(item);
   item->SetParentItem(AParent);
   if (FTreeView != nullptr) FTreeView->Invalidate();
   return item;
+}
+
+void TKVTreeViewItems::Adopt(TKVTreeViewItem* AItem) {
+  if (FTreeView == nullptr || AItem->TreeView() != nullptr) return;
+  AItem->SetTreeView(FTreeView);
+  if (AItem->Name().empty())
+    AItem->SetName(FTreeView->GetUniqueName());
+  else
+    FTreeView->NoteItemName(AItem->Name());
+  if (AItem->Caption.empty()) AItem->Caption = AItem->Name();
+}
+
+void TKVTreeViewItems::Update(TCollectionItem* AItem) {
+  inherited::Update(AItem);
+  for (int i = 0; i < Count(); ++i) Adopt(GetItem(i));
+  SetStreamedParents();
+}
+
+void TKVTreeViewItems::SetStreamedParents() {
+  for (int i = 0; i < Count(); ++i) {
+    TKVTreeViewItem* item = GetItem(i);
+    if (!item->FStreamedParent) continue;
+    const std::int64_t index = *item->FStreamedParent;
+    item->FStreamedParent.reset();
+    // An index outside the collection, or a parent that would close a loop, leaves the item a root.
+    if (index < 0 || index >= Count()) {
+      item->SetParentItem(nullptr);
+      continue;
+    }
+    TKVTreeViewItem* parent = GetItem(static_cast<int>(index));
+    bool loop = false;
+    for (const TKVTreeViewItem* up = parent; up != nullptr && !loop; up = up->ParentItem()) loop = up == item;
+    if (!loop) item->SetParentItem(parent);
+  }
 }
 
 TOwned<TKVMarkupLanguageTagCollection> TKVTreeViewItems::RenderTreeView(bool AClickable) {
@@ -275,6 +352,12 @@ void TKVTreeView::SetTreeViewImagesHeigth(int AValue) {
 }
 
 std::string TKVTreeView::GetUniqueName() { return "i" + std::to_string(++FNameCounter); }
+
+void TKVTreeView::NoteItemName(const std::string& AName) {
+  int number = 0;
+  if (AName.size() < 2 || AName[0] != 'i' || !TryStrToInt(std::string_view(AName).substr(1), number)) return;
+  if (number > FNameCounter) FNameCounter = number;
+}
 
 TKVTreeViewItem* TKVTreeView::FindItem(const std::string& AName) const {
   for (int i = 0; i < FItems->Count(); ++i)

@@ -8,7 +8,9 @@
 // escaped; names are escaped for the script literals and attributes they appear in.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,8 +79,15 @@ class TKVTreeViewItem : public TCollectionItem {
   TKVTreeViewImages* ItemImages() const noexcept { return const_cast<TKVTreeViewImages*>(&FItemImages); }
 
   TKVTreeViewItem* ParentItem() const noexcept { return FParentItem; }
-  // Moves the item under AParent (null: a root). EKVException when AParent is the item itself or below it.
+  // Moves the item under AParent (null: a root) and marks it as of the current streaming form. EKVException when
+  // AParent is the item itself or below it.
   void SetParentItem(TKVTreeViewItem* AParent);
+  // The streaming form: 0 an item of the older form (its children nested as "SubItems"), 1 an item that names its
+  // parent's index ("ParentItem"). Set only while it is 0.
+  int Version() const noexcept { return FVersion; }
+  void SetVersion(int AValue) noexcept {
+    if (FVersion == 0) FVersion = AValue;
+  }
   const std::vector<TKVTreeViewItem*>& Children() const noexcept { return FChildren; }
   bool HasChild() const noexcept { return !FChildren.empty(); }
   TKVTreeView* TreeView() const noexcept { return FTreeView; }
@@ -103,6 +112,7 @@ class TKVTreeViewItem : public TCollectionItem {
   KV_PUBLISHED_PROP(Name, Name, SetName)
   KV_PUBLISHED_VAR(Tag)
   KV_PUBLISHED_VAR(URL)
+  KV_PUBLISHED_PROP(Version, Version, SetVersion)
   KV_PUBLISHED_VAR(OnClick)
   KV_PUBLISHED_VAR(Css)
 
@@ -111,12 +121,21 @@ class TKVTreeViewItem : public TCollectionItem {
 
  protected:
   void AssignTo(TPersistent* Dest) const override;
+  // Version 1 streams "ParentItem" (the parent's index, -1 for none); version 0 reads the older "SubItems".
+  void DefineProperties(TFiler& Filer) override;
 
  private:
   friend class TKVTreeView;
+  friend class TKVTreeViewItems;
   TOwned<TKVHTMLTag> CaptionElement(bool AClickable, bool AWithBreak) const;
 
+  // The older form's nested children: each becomes an item of the tree's collection under this one.
+  void ReadSubItems(const TFormValue& AValue);
+
   bool FExpanded = true;
+  int FVersion = 0;
+  // The parent index read from a form file, set once the whole collection is there (a parent may come later).
+  std::optional<std::int64_t> FStreamedParent;
   std::string FName;
   std::unique_ptr<TKVFont> FFont;
   TKVTreeViewImages FItemImages;
@@ -136,8 +155,17 @@ class TKVTreeViewItems : public TCollection {
   TKVTreeViewItem* GetItem(int AIndex) const { return static_cast<TKVTreeViewItem*>(Items(AIndex)); }
   // The SPANs of the root items in collection order.
   TOwned<TKVMarkupLanguageTagCollection> RenderTreeView(bool AClickable);
+  TKVTreeView* TreeView() const noexcept { return FTreeView; }
+
+ protected:
+  // After items came in (one by one, or a whole read at its end): every item knows the tree and has a name, and
+  // the parents read from a form file are set, now that every item they may name exists.
+  void Update(TCollectionItem* AItem) override;
 
  private:
+  void Adopt(TKVTreeViewItem* AItem);
+  void SetStreamedParents();
+
   TKVTreeView* FTreeView = nullptr;
 };
 
@@ -170,6 +198,8 @@ class TKVTreeView : public TKVCustomControl,
   void SetTreeViewImagesHeigth(int AValue);
   // "i1", "i2", ...
   std::string GetUniqueName();
+  // A name read from a form file: the generated names that follow do not repeat it.
+  void NoteItemName(const std::string& AName);
   // The first item named exactly AName; null for none.
   TKVTreeViewItem* FindItem(const std::string& AName) const;
   // Frees every item and picture setting.
@@ -214,6 +244,8 @@ class TKVTreeView : public TKVCustomControl,
   KV_PUBLISHED_VAR(WrapItems)
   KV_PUBLISHED_VAR(DoServerSidePlusMinus)
   KV_PUBLISHED_VAR(OnPlusMinus)
+  // The items stream as one collection, each item naming its parent.
+  KV_PUBLISHED_READONLY(Items, Items)
 
  protected:
   void InitControl() override;

@@ -140,6 +140,17 @@ class TFormReader : public TFormHandler {
 
   void EndObject() override { FStack.pop_back(); }
 
+  // A collection value that a class reads itself (through DefineProperties), item by item as a published
+  // collection is read; events bind to the root being read.
+  void ReadNestedCollection(TCollection& Target, const TFormValue& Value) {
+    if (Value.Type != vaCollection) Problem(kInvalidValue, Value);
+    const std::string context = FStack.empty() ? std::string() : FStack.back().Context;
+    for (const TFormItem& item : Value.Items) {
+      TCollectionItem* added = Target.Add();
+      ReadProperties(added, nullptr, item.Props, context + "[" + std::to_string(Target.Count() - 1) + "]");
+    }
+  }
+
   void Finish() {
     for (const TFixup& fixup : FFixups) Resolve(fixup);
     FFixups.clear();
@@ -588,11 +599,27 @@ void Replay(const TFormObject& Object, TFormHandler& Handler) {
   Handler.EndObject();
 }
 
+// The read under way on this thread, for the classes that read nested values themselves.
+thread_local TFormReader* GActiveReader = nullptr;
+
+// Makes a reader the active one for its read, and the one before it active again afterwards.
+class TActiveReaderScope {
+ public:
+  explicit TActiveReaderScope(TFormReader& Reader) : FPrevious(GActiveReader) { GActiveReader = &Reader; }
+  ~TActiveReaderScope() { GActiveReader = FPrevious; }
+  TActiveReaderScope(const TActiveReaderScope&) = delete;
+  TActiveReaderScope& operator=(const TActiveReaderScope&) = delete;
+
+ private:
+  TFormReader* FPrevious;
+};
+
 // Reads the texts into Root (or a new root) as one read: Loaded runs once, after the last text. A text with a tree
 // in Trees is replayed from it; the others are parsed as they are read.
 TComponent* Read(TComponent* Root, TComponent* NewRootOwner, const std::vector<std::string_view>& Texts,
                  const std::vector<std::shared_ptr<const TFormObject>>& Trees = {}) {
   TFormReader reader(Root, NewRootOwner);
+  TActiveReaderScope active(reader);
   try {
     for (std::size_t index = 0; index < Texts.size(); ++index) {
       if (index < Trees.size() && Trees[index]) {
@@ -628,6 +655,11 @@ TComponent* ReadResources(TComponent* Root, const std::vector<std::string_view>&
 }
 
 }  // namespace
+
+void ReadCollectionValue(TCollection& Target, const TFormValue& Value) {
+  if (GActiveReader == nullptr) throw EReadError("No form read is under way");
+  GActiveReader->ReadNestedCollection(Target, Value);
+}
 
 TComponent* ReadComponentFromText(std::string_view Text, TComponent* Instance, TComponent* Owner) {
   return ReadTexts(Instance, Owner, {Text});

@@ -38,6 +38,10 @@ TComponent* ReadComponentFromStream(TStream& Stream, TComponent* Instance = null
 TComponent* ReadComponentResFile(const std::string& FileName, TComponent* Instance = nullptr,
                                  TComponent* Owner = nullptr);
 
+// From a read proc of DefineProperties during a form read: reads a collection value (`< item ... end >`) into
+// Target, each item as a published collection's item is read (events bind to the root being read). EReadError when
+// no read is under way on this thread or the value is no collection.
+void ReadCollectionValue(TCollection& Target, const TFormValue& Value);
 // Reads into Instance the form resources of its class and of its ancestors below RootAncestor (the most
 // distant first, as one read: Loaded runs once at the end). False when no class on the way has a resource.
 bool InitInheritedComponent(TComponent* Instance, TClass RootAncestor);

@@ -304,12 +304,14 @@ const kPropertyCases = [
     expected: false,
   },
   {
-    what: 'items of a list box replace its options, blanks kept, selection set',
+    // Item texts come as escaped markup inside the XML, as the server writes them: the option shows the text.
+    what: 'items of a list box replace its options, blanks kept, texts unescaped once, selection set',
     update:
       '<control id="LIST1" type="KVLISTBOX"><items><item value="1">one</item>' +
-      '<item value="2" selected="">two &lt;2&gt;</item><item value="3" selected="">three</item></items></control>',
+      '<item value="2" selected="">two &amp;lt;2&amp;gt; &amp;amp; 3</item>' +
+      '<item value="3" selected="">three</item></items></control>',
     read: '[...LIST1.options].map((o) => [o.value, o.text, o.selected])',
-    expected: [['1', 'one', false], ['2', 'two\u00a0<2>', true], ['3', 'three', true]],
+    expected: [['1', 'one', false], ['2', 'two\u00a0<2>\u00a0&\u00a03', true], ['3', 'three', true]],
   },
   {
     what: 'items of a combo box replace its options',
@@ -320,21 +322,24 @@ const kPropertyCases = [
     expected: ['q', 'P|Q\u00a0q'],
   },
   {
-    what: 'items of a radio group become radio inputs with captions as text, one per line when vertical',
+    // Captions come as escaped markup inside the XML, as the server writes them; inputs are numbered from 1 as on
+    // the page.
+    what: 'items of a radio group become radio inputs numbered from 1 with their captions as text, one per line when vertical',
     update:
-      '<control id="RADIOGROUP1" type="KVRADIOGROUP" layout="Vertical"><items><item value="v1">&lt;b&gt;1</item>' +
+      '<control id="RADIOGROUP1" type="KVRADIOGROUP" layout="Vertical"><items>' +
+      '<item value="v1">&amp;lt;b&amp;gt;1 &amp;amp; 2</item>' +
       '<item value="v2" selected="">second one</item></items></control>',
     read:
       '[[...RADIOGROUP1.querySelectorAll("input")].map((r) => [r.name, r.id, r.value, r.checked]),' +
       ' [...RADIOGROUP1.querySelectorAll("span")].map((s) => s.textContent),' +
       ' RADIOGROUP1.getElementsByTagName("br").length, RADIOGROUP1.getElementsByTagName("b").length,' +
-      ' (RADIOGROUP1.querySelector("span").click(), RADIOGROUP1_INPUT_0.checked)]',
+      ' (RADIOGROUP1.querySelector("span").click(), RADIOGROUP1_INPUT_1.checked)]',
     expected: [
       [
-        ['RADIOGROUP1_INPUT', 'RADIOGROUP1_INPUT_0', 'v1', false],
-        ['RADIOGROUP1_INPUT', 'RADIOGROUP1_INPUT_1', 'v2', true],
+        ['RADIOGROUP1_INPUT', 'RADIOGROUP1_INPUT_1', 'v1', false],
+        ['RADIOGROUP1_INPUT', 'RADIOGROUP1_INPUT_2', 'v2', true],
       ],
-      ['<b>1', 'second\u00a0one'],
+      ['<b>1\u00a0&\u00a02', 'second\u00a0one'],
       2,
       0,
       true,

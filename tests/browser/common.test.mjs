@@ -37,7 +37,7 @@ describe('copying a control value into the page form', () => {
   const cases = [
     { what: 'a text input posts its value', id: 'EDIT1', expected: 'hello' },
     { what: 'a text area posts its lines', id: 'MEMO1', expected: 'two\nlines' },
-    { what: 'a multiple select posts its first value twice, then each with a comma', id: 'LIST1', expected: 'a,a,c,' },
+    { what: 'a multiple select posts each chosen value once, each with a comma', id: 'LIST1', expected: 'a,c,' },
     { what: 'a multiple select without selection posts -1', id: 'LIST1', set: { selectedIndex: -1 }, expected: '-1' },
     { what: 'a single select posts the selected value', id: 'COMBO1', expected: 'y' },
     { what: 'a single select without selection posts -1', id: 'COMBO1', set: { selectedIndex: -1 }, expected: '-1' },
@@ -111,7 +111,7 @@ describe('synchronous submit', () => {
       assert.equal(form.get('KV_Action'), 'BUTTON1');
       assert.equal(form.get('KV_ActionParam'), 'param 1');
       assert.equal(form.get('EDIT1'), 'typed & sent');
-      assert.equal(form.get('LIST1'), 'a,a,c,');
+      assert.equal(form.get('LIST1'), 'a,c,');
       assert.equal(form.get('CHECK1'), 'on');
       assert.equal(form.get('RADIOGROUP1_INPUT'), 'second');
       assert.equal(form.get('KV_TrackID_'), '3');

@@ -2,6 +2,7 @@
 // size checks, the controls shown in cells, its update and what a forged post can do.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <set>
 #include <vector>
@@ -349,6 +350,22 @@ TEST(KVGridTest, OnlyAVisibleClickableCellTakesAClick) {
     else
       EXPECT_TRUE(clicks.empty()) << post.Param;
   }
+}
+
+// The reading both the grid and the calendar take a posted cell click through.
+TEST(KVGridTest, APostedCellIsTwoNumbersInsideTheTable) {
+  struct TCase {
+    std::string_view Param;
+    std::optional<TKVGridCellPosition> Cell;
+  };
+  const TCase cases[] = {
+      {"0_0", TKVGridCellPosition{0, 0}}, {"2_6", TKVGridCellPosition{2, 6}}, {"3_0", std::nullopt},
+      {"0_7", std::nullopt},              {"-1_0", std::nullopt},             {"0_-1", std::nullopt},
+      {"_", std::nullopt},                {"1_", std::nullopt},               {"_1", std::nullopt},
+      {"1_2_3", std::nullopt},            {"a_1", std::nullopt},              {"12", std::nullopt},
+      {"", std::nullopt},                 {"99999999999_0", std::nullopt},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(ParsePostedCell(c.Param, 3, 7), c.Cell) << c.Param;
 }
 
 TEST(KVGridTest, AControlInACellIsRenderedThereAndDetachedWhenFreed) {

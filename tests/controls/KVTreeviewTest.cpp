@@ -2,9 +2,14 @@
 // reads back, clicks and toggles (forged ones included), escaping, and re-parenting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "Lib/controls/KVTreeview.h"
+#include "platform/classes/FormReader.h"
+#include "platform/classes/FormWriter.h"
 #include "tests/controls/KVControlsTestSupport.h"
 
 namespace korvella::test {
@@ -184,6 +189,167 @@ TEST(KVTreeviewTest, AnItemIsNeverPlacedUnderItselfAndFreesItsChildren) {
   EXPECT_TRUE(p.A->Children().empty());
   p.Tree->ClearAll();
   EXPECT_EQ(p.Tree->Items()->Count(), 0);
+}
+
+// ---- items in form files --------------------------------------------------------------------------------------------
+
+class TTreeForm : public TTestPageForm {
+ public:
+  KV_CLASS(TTreeForm, TTestPageForm)
+  TKVTreeView* Tree1 = nullptr;
+  KV_PUBLISHED_FIELD(Tree1)
+};
+
+// A form file of one tree whose items are given by AItems (the text between "Items = <" and ">").
+std::string TreeFormFile(const std::string& AItems) {
+  return "object TreeForm: TTreeForm\n  object Tree1: TKVTreeView\n    Items = <" + AItems + ">\n  end\nend\n";
+}
+
+// Each item as "name<parent" ("name" for a root), in collection order.
+std::vector<std::string> Shape(const TKVTreeView* ATree) {
+  std::vector<std::string> shape;
+  for (int i = 0; i < ATree->Items()->Count(); ++i) {
+    const TKVTreeViewItem* item = ATree->Items()->GetItem(i);
+    shape.push_back(item->Name() + (item->ParentItem() ? "<" + item->ParentItem()->Name() : ""));
+  }
+  return shape;
+}
+
+struct TTreeFormFixture {
+  TTreeFormFixture() { RegisterClass(&TTreeForm::StaticClass()); }
+  ~TTreeFormFixture() { UnRegisterClass(&TTreeForm::StaticClass()); }
+  // Each read gets a session of its own, where the form's name is free.
+  TOwned<TTreeForm> Read(const std::string& AText) {
+    Pages.push_back(std::make_unique<TPageFormFixture>());
+    TOwned<TTreeForm> form(TComponent::Create<TTreeForm>(Pages.back()->Session.get()));
+    ReadComponentFromText(AText, form.get());
+    return form;
+  }
+  std::vector<std::unique_ptr<TPageFormFixture>> Pages;
+};
+
+// Items that name a parent coming after them in the file: every parent is set once the whole list is read.
+constexpr std::string_view kParentsAfterItems = R"(
+      item
+        Caption = 'Leaf'
+        Name = 'leaf'
+        Version = 1
+        ParentItem = 1
+      end
+      item
+        Caption = 'Branch'
+        Name = 'branch'
+        Version = 1
+        ParentItem = 2
+      end
+      item
+        Caption = 'Root'
+        Name = 'root'
+        Version = 1
+        ParentItem = -1
+      end
+      item
+        Caption = 'Second leaf'
+        Name = 'leaf2'
+        Version = 1
+        ParentItem = 1
+      end)";
+
+TEST(KVTreeviewTest, ItemsNamingALaterParentLoadAndAreWrittenBackTheSame) {
+  TTreeFormFixture f;
+  TOwned<TTreeForm> form = f.Read(TreeFormFile(std::string(kParentsAfterItems)));
+  const std::vector<std::string> expected = {"leaf<branch", "branch<root", "root", "leaf2<branch"};
+  EXPECT_EQ(Shape(form->Tree1), expected);
+  EXPECT_EQ(form->Tree1->Items()->GetItem(1)->Children(),
+            (std::vector<TKVTreeViewItem*>{form->Tree1->Items()->GetItem(0), form->Tree1->Items()->GetItem(3)}));
+  EXPECT_EQ(form->Tree1->Items()->GetItem(0)->Caption, "Leaf");
+
+  const std::string written = WriteComponentToText(form.get());
+  EXPECT_NE(written.find("ParentItem = 1"), std::string::npos) << written;
+  TOwned<TTreeForm> again = f.Read(written);
+  EXPECT_EQ(Shape(again->Tree1), expected);
+  EXPECT_EQ(WriteComponentToText(again.get()), written);
+}
+
+TEST(KVTreeviewTest, ATreeBuiltInCodeIsWrittenAndReadBack) {
+  TTreeFormFixture f;
+  TOwned<TTreeForm> form = f.Read(TreeFormFile(""));
+  TKVTreeViewItem* a = form->Tree1->Items()->Add();
+  TKVTreeViewItem* b = form->Tree1->Items()->Add(a);
+  form->Tree1->Items()->Add(b)->Caption = "Deep & low";
+  form->Tree1->Items()->Add();
+  b->SetExpanded(false);
+  TOwned<TTreeForm> again = f.Read(WriteComponentToText(form.get()));
+  EXPECT_EQ(Shape(again->Tree1), (std::vector<std::string>{"i1", "i2<i1", "i3<i2", "i4"}));
+  EXPECT_FALSE(again->Tree1->Items()->GetItem(1)->Expanded());
+  EXPECT_EQ(again->Tree1->Items()->GetItem(2)->Caption, "Deep & low");
+  EXPECT_EQ(again->Tree1->Items()->Add()->Name(), "i5") << "generated names do not repeat the loaded ones";
+}
+
+TEST(KVTreeviewTest, TheOlderFormNestsChildrenAsSubItems) {
+  TTreeFormFixture f;
+  TOwned<TTreeForm> form = f.Read(TreeFormFile(R"(
+      item
+        Caption = 'Root'
+        Name = 'root'
+        SubItems = <
+          item
+            Caption = 'Branch'
+            Name = 'branch'
+            SubItems = <
+              item
+                Caption = 'Leaf'
+                Name = 'leaf'
+              end>
+          end
+          item
+            Caption = 'Second'
+            Name = 'second'
+          end>
+      end
+      item
+        Caption = 'Other'
+        Name = 'other'
+      end)"));
+  std::vector<std::string> shape = Shape(form->Tree1);
+  std::sort(shape.begin(), shape.end());
+  EXPECT_EQ(shape, (std::vector<std::string>{"branch<root", "leaf<branch", "other", "root", "second<root"}));
+  for (int i = 0; i < form->Tree1->Items()->Count(); ++i)
+    if (form->Tree1->Items()->GetItem(i)->Name() == "root") {
+      EXPECT_EQ(form->Tree1->Items()->GetItem(i)->Children().size(), 2u);
+      EXPECT_EQ(form->Tree1->Items()->GetItem(i)->Version(), 1);
+    }
+  // Written back in the flat form, which reads to the same tree.
+  TOwned<TTreeForm> again = f.Read(WriteComponentToText(form.get()));
+  std::vector<std::string> reread = Shape(again->Tree1);
+  std::sort(reread.begin(), reread.end());
+  EXPECT_EQ(reread, shape);
+}
+
+TEST(KVTreeviewTest, AForgedParentIndexLeavesTheItemARoot) {
+  struct TCase {
+    const char* What;
+    std::string Items;
+    std::vector<std::string> Shape;
+  };
+  const auto item = [](const char* AName, const char* AParent) {
+    return std::string("\n      item\n        Name = '") + AName + "'\n        Version = 1\n        ParentItem = " +
+           AParent + "\n      end";
+  };
+  const TCase cases[] = {
+      {"beyond the list", item("a", "5") + item("b", "0"), {"a", "b<a"}},
+      {"negative", item("a", "-7"), {"a"}},
+      {"itself", item("a", "0"), {"a"}},
+      {"a loop", item("a", "1") + item("b", "0"), {"a<b", "b"}},
+      {"huge", item("a", "99999999999"), {"a"}},
+  };
+  for (const TCase& c : cases) {
+    TTreeFormFixture f;
+    TOwned<TTreeForm> form = f.Read(TreeFormFile(c.Items));
+    EXPECT_EQ(Shape(form->Tree1), c.Shape) << c.What;
+  }
+  TTreeFormFixture f;
+  EXPECT_THROW(f.Read(TreeFormFile("\n      item\n        Version = 1\n        ParentItem = 'x'\n      end")), EReadError);
 }
 
 }  // namespace

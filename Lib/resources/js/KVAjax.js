@@ -724,11 +724,27 @@ function kvApplyItems(AUpdate) {
   else kvOptionItems(target, items);
 }
 
+// The server sends item texts as markup (escaped text); an option shows plain text, so the markup is read back to
+// the text it stands for. A text area takes markup as text only: nothing in it becomes an element or runs.
+function kvHTMLToText(AHTML) {
+  var reader = document.createElement("textarea");
+  reader.innerHTML = AHTML;
+  return reader.value;
+}
+
+// Blanks of the texts under ANode become non-breaking spaces, as the page writes them.
+function kvKeepBlanks(ANode) {
+  for (var child = ANode.firstChild; child; child = child.nextSibling) {
+    if (child.nodeType == 3) child.nodeValue = child.nodeValue.replace(/ /g, "\u00a0");
+    else kvKeepBlanks(child);
+  }
+}
+
 function kvOptionItems(ATarget, AItems) {
   var oldBrowser = ie4 || opera_browser;
   var selected = [];
   for (var i = 0; i < AItems.length; i++) {
-    var text = kvText(AItems[i]);
+    var text = kvHTMLToText(kvText(AItems[i]));
     var option = document.createElement("option");
     option.value = AItems[i].getAttribute("value") || "";
     option.text = oldBrowser ? text : text.replace(/ /g, "\u00a0");
@@ -751,13 +767,16 @@ function kvRadioItems(AUpdate, AItems) {
     var radio = document.createElement("input");
     radio.type = "radio";
     radio.name = AUpdate.id + "_INPUT";
-    radio.id = AUpdate.id + "_INPUT_" + i;
+    // The page numbers a group's inputs from 1; the update keeps those ids, so that scripts find the same inputs.
+    radio.id = AUpdate.id + "_INPUT_" + (i + 1);
     radio.value = AItems[i].getAttribute("value") || "";
     target.appendChild(radio);
     if (AItems[i].getAttribute("selected") != null) radio.checked = true;
     var caption = document.createElement("span");
     caption.onclick = kvCheckRadio(radio.id);
-    caption.appendChild(document.createTextNode(kvText(AItems[i]).replace(/ /g, "\u00a0")));
+    // The caption arrives as escaped markup (line breaks as breaks), the same markup the page would show.
+    caption.innerHTML = kvText(AItems[i]);
+    kvKeepBlanks(caption);
     target.appendChild(caption);
     if (vertical) target.appendChild(document.createElement("br"));
   }

@@ -79,12 +79,12 @@ function kvPostedValue(AElement) {
     case "select-one":
       return AElement.selectedIndex >= 0 ? AElement.options[AElement.selectedIndex].value : -1;
     case "select-multiple": {
+      // Each chosen value once, each followed by ",": the list reads the first as its item index and every one
+      // as a selected item.
       var value = "";
       for (i = 0; i < AElement.options.length; i++) {
         var option = AElement.options[i];
-        if (!option.selected) continue;
-        if (value == "") value = option.value + ",";
-        value += option.value + ",";
+        if (option.selected) value += option.value + ",";
       }
       return value == "" ? -1 : value;
     }

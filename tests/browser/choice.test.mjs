@@ -1,0 +1,167 @@
+// The choice and display controls in a real browser, on the demonstration's task board: check boxes (plain and
+// drawn), a radio group, a plain and a scripted combo, a list box with several items chosen and an ordered list
+// reordered, all submitted and read back; the radio group's items replaced by an asynchronous reply; the progress
+// bar moved by one; an asynchronous timer that fires three times and stops; the notifier's follow-up call made
+// once; and the link to the About form. Every test fails on a page error or a console error.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
+import { openMainPage } from './lib/demo.mjs';
+
+const kGuard = { timeout: kTestTimeoutMs };
+const kTasks = ['Write the report', 'Book the room', 'Call the printer'];
+
+let browser;
+before(async () => {
+  browser = await launchChromium();
+});
+after(async () => {
+  await browser?.close();
+});
+
+// Waits until the page's start-up code has run and no submit or callback is under way.
+async function settled(page) {
+  await page.waitForFunction(
+    () =>
+      performance.timing.loadEventEnd > 0 &&
+      !GSubmitting &&
+      typeof kvSizeReportTimer != 'undefined' &&
+      !kvSizeReportTimer &&
+      !window.eventProcessing,
+  );
+}
+
+// Clicks ALocator and waits for the page that the submit brings.
+async function submitBy(page, locator) {
+  await Promise.all([page.waitForEvent('load'), locator.click()]);
+  await settled(page);
+}
+
+// A fresh context on the task board; hands the page and every request the page sent (URL and body) to ABody, and
+// fails the test on any page or console error.
+async function withBoard(body) {
+  const context = await browser.newContext();
+  try {
+    const errors = [];
+    const { page } = await openMainPage(context);
+    const requests = [];
+    page.on('request', (request) => requests.push({ url: request.url(), body: request.postData() ?? '' }));
+    page.on('pageerror', (error) => errors.push(error.message));
+    page.on('console', (message) => {
+      if (message.type() === 'error') errors.push(`console: ${message.text()}`);
+    });
+    await submitBy(page, page.locator('#BOARDBUTTON'));
+    await page.locator('#SUMMARYLABEL', { hasText: 'Nothing saved yet' }).waitFor();
+    await body(page, requests);
+    assert.deepEqual(errors, [], 'no page error and no console error');
+  } finally {
+    await context.close();
+  }
+}
+
+// The items of the ordered list in the order the page shows them.
+async function orderShown(page) {
+  return page.locator('#ORDERBOXlist option').allInnerTexts();
+}
+
+// The requests that called back ACallback.
+function callsOf(requests, callback) {
+  return requests.filter((request) => `${request.url}\n${request.body}`.includes(callback)).length;
+}
+
+describe('choice controls', () => {
+  test('check boxes, combos, a multiple list, a radio group and a reordered list post what was chosen', kGuard, async () => {
+    await withBoard(async (page, requests) => {
+      await page.locator('#TASKBOX').selectOption([{ label: kTasks[0] }, { label: kTasks[2] }]);
+      await page.locator('#PRIORITYCOMBO').selectOption({ label: 'High' });
+      await page.locator('#DONECHECK_CHECKBOX').check();
+      // The drawn check box toggles a hidden field behind its picture.
+      await page.locator('#REMINDCHECK a').click();
+      assert.equal(await page.locator('#REMINDCHECK_CHECKBOX').inputValue(), 'On');
+      // The scripted combo opens its own drop-down; a click on an item shows it and closes the list.
+      await page.locator('#OWNERCOMBO_Button').click();
+      await page.locator('#OWNERCOMBO_item_1').waitFor({ state: 'visible' });
+      await page.locator('#OWNERCOMBO_item_1').click();
+      await page.locator('#OWNERCOMBO_Text', { hasText: 'Bo' }).waitFor();
+      await page.locator('#OWNERCOMBO_DropDown').waitFor({ state: 'hidden' });
+      // The radio group's caption checks its button.
+      await page.locator('#VIEWGROUP span', { hasText: 'Open' }).click();
+      assert.equal(await page.locator('#VIEWGROUP_INPUT_2').isChecked(), true);
+
+      // The ordered list: the top item cannot move up; one item moves, then two adjacent items together.
+      const list = page.locator('#ORDERBOXlist');
+      await list.selectOption({ label: kTasks[0] });
+      assert.equal(await page.locator('#ORDERBOXup').isDisabled(), true, 'the top item cannot move up');
+      await list.selectOption({ label: kTasks[2] });
+      await page.locator('#ORDERBOXup').click();
+      assert.deepEqual(await orderShown(page), [kTasks[0], kTasks[2], kTasks[1]]);
+      await list.selectOption([{ label: kTasks[2] }, { label: kTasks[1] }]);
+      await page.locator('#ORDERBOXup').click();
+      assert.deepEqual(await orderShown(page), [kTasks[2], kTasks[1], kTasks[0]]);
+
+      await submitBy(page, page.locator('#SAVEBUTTON'));
+      await page
+        .locator('#SUMMARYLABEL', {
+          hasText:
+            `Saved: ${kTasks[0]} (High, done); chosen: ${kTasks[0]}, ${kTasks[2]}; owner: Bo; remind: yes; view: Open; ` +
+            `order: ${kTasks[2]} / ${kTasks[1]} / ${kTasks[0]}`,
+        })
+        .waitFor();
+      // A multiple selection posts each chosen index once.
+      const save = requests.find((request) => /(^|&)SAVEBUTTON=|KV_Action=SAVEBUTTON/.test(request.body));
+      assert.ok(save, 'the save was posted');
+      assert.equal(new URLSearchParams(save.body).get('TASKBOX'), '0,2,');
+      // The new page shows the choices as they were posted.
+      assert.deepEqual(await page.locator('#TASKBOX option:checked').allInnerTexts(), [kTasks[0], kTasks[2]].map((t) => t.replace(/ /g, '\u00a0')));
+      assert.equal(await page.locator('#PRIORITYCOMBO').inputValue(), '2');
+      assert.equal(await page.locator('#DONECHECK_CHECKBOX').isChecked(), true);
+      assert.equal(await page.locator('#VIEWGROUP_INPUT_2').isChecked(), true);
+      assert.deepEqual(await orderShown(page), [kTasks[2], kTasks[1], kTasks[0]]);
+      await page.locator('#WORKBARPercentage', { hasText: '33%' }).waitFor();
+    });
+  });
+
+  test('an asynchronous reply replaces the radio group items as the page numbers and shows them', kGuard, async () => {
+    await withBoard(async (page, requests) => {
+      await page.locator('#COUNTBUTTON').click();
+      await page.locator('#VIEWGROUP', { hasText: 'Open & waiting (3)' }).waitFor();
+      const ids = await page.locator('#VIEWGROUP input').evaluateAll((inputs) => inputs.map((input) => input.id));
+      assert.deepEqual(ids, ['VIEWGROUP_INPUT_1', 'VIEWGROUP_INPUT_2', 'VIEWGROUP_INPUT_3']);
+      assert.equal(await page.locator('#VIEWGROUP_INPUT_1').isChecked(), true, 'the chosen item stays chosen');
+      await page.locator('#VIEWGROUP span', { hasText: 'Done (0)' }).click();
+      assert.equal(await page.locator('#VIEWGROUP_INPUT_3').isChecked(), true);
+
+      // The notifier's follow-up call comes once: a later reply leaves its count as it was.
+      await page.locator('#NOTICELABEL', { hasText: 'Follow-up calls: 1' }).waitFor();
+      await page.locator('#FINISHBUTTON').click();
+      await page.locator('#WORKBARPercentage', { hasText: '100%' }).waitFor();
+      await settled(page);
+      assert.equal(await page.locator('#NOTICELABEL').innerText(), 'Follow-up calls: 1');
+      assert.equal(callsOf(requests, 'NOTIFIER.DoOnNotify'), 1);
+    });
+  });
+
+  test('an asynchronous timer fires three times and stops', kGuard, async () => {
+    await withBoard(async (page, requests) => {
+      await page.locator('#CLOCKBUTTON').click();
+      await page.locator('#TICKLABEL', { hasText: 'Ticks: 3 (stopped)' }).waitFor();
+      await page.waitForFunction(() => window.CLOCK && !window.CLOCK.enabled && !window.CLOCK.timer);
+      // Another reply comes and goes without the timer calling again.
+      await page.locator('#FINISHBUTTON').click();
+      await page.locator('#WORKBARPercentage', { hasText: '100%' }).waitFor();
+      await settled(page);
+      assert.equal(callsOf(requests, 'CLOCK.DoOnAsyncTimer'), 3);
+      assert.equal(await page.locator('#TICKLABEL').innerText(), 'Ticks: 3 (stopped)');
+    });
+  });
+
+  test('the link opens the About form and Close brings the board back', kGuard, async () => {
+    await withBoard(async (page) => {
+      await submitBy(page, page.locator('#ABOUTLINK'));
+      await page.locator('#ABOUTHEADING', { hasText: 'About this demo' }).waitFor();
+      await submitBy(page, page.locator('#CLOSEBUTTON'));
+      await page.locator('#SUMMARYLABEL', { hasText: 'Nothing saved yet' }).waitFor();
+    });
+  });
+});
