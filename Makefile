@@ -14,8 +14,9 @@ build: deps
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
 test: PRESET = default
+# The data-access tests run against a real PostgreSQL server started around the suite (scripts/with-postgres).
 test: build
-	@ctest --preset $(PRESET) -j $(JOBS)
+	@scripts/with-postgres ctest --preset $(PRESET) -j $(JOBS)
 
 # The browser tests alone: headless Chromium against the demonstration application.
 test-browser: PRESET = default
@@ -29,12 +30,12 @@ SANITIZED_TESTS = $(subst $(eval) ,|,$(strip $(SANITIZED_PROGRAMS)))
 test-asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS) --target $(SANITIZED_PROGRAMS)
-	@ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j $(JOBS) -R '^($(SANITIZED_TESTS))\.'
+	@ASAN_OPTIONS=detect_leaks=1 scripts/with-postgres ctest --preset asan -j $(JOBS) -R '^($(SANITIZED_TESTS))\.'
 
 test-tsan: deps
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS) --target $(SANITIZED_PROGRAMS)
-	@ctest --preset tsan -j $(JOBS) -R '^($(SANITIZED_TESTS))\.'
+	@scripts/with-postgres ctest --preset tsan -j $(JOBS) -R '^($(SANITIZED_TESTS))\.'
 
 fuzz: deps
 	@cmake --preset fuzz >/dev/null
