@@ -8,41 +8,46 @@ namespace korvella {
 
 void TKVDBRadioGroup::InitControl() {
   inherited::InitControl();
-  InitBinding(this);
   TrimValues = true;
 }
 
 void TKVDBRadioGroup::Dispose(bool Freeing) {
-  ReleaseBinding();
+  FBinding.SetDataSource(nullptr);
   inherited::Dispose(Freeing);
 }
 
 void TKVDBRadioGroup::Notification(TComponent* AComponent, TOperation AOperation) {
   inherited::Notification(AComponent, AOperation);
-  if (AOperation == opRemove) BindingRemoved(AComponent);
+  FBinding.Notification(AComponent, AOperation);
 }
 
 void TKVDBRadioGroup::CheckData() {
-  TField* field = BoundField();
-  if (AutoEditable) set_Editable(field != nullptr && InEditMode(field->DataSet()));
-  if (field == nullptr) return SetItemIndex(-1);
+  TField* field = FBinding.Field();
+  if (FBinding.AutoEditable) set_Editable(field != nullptr && InEditMode(field->DataSet()));
+  if (field == nullptr) {
+    SetItemIndex(-1);
+    return FBinding.Forget();
+  }
   const std::string text = TrimValues ? Trim(GetFieldText(field)) : GetFieldText(field);
   const int byValue = FValues->IndexOf(text);
   SetItemIndex(byValue >= 0 ? byValue : GetItems()->IndexOf(text));
+  FBinding.Rendered(ChosenValue());
+}
+
+std::string TKVDBRadioGroup::ChosenValue() const {
+  const int index = GetItemIndex();
+  if (index >= 0 && index < FValues->Count()) return FValues->Strings(index);
+  if (index >= 0 && index < GetItems()->Count()) return GetItems()->Strings(index);
+  return {};
 }
 
 void TKVDBRadioGroup::SetValue(const std::string& AValue) {
   inherited::SetValue(AValue);
-  TField* field = BoundField();
+  TField* field = FBinding.Field();
   if (field == nullptr) return;
-  const int index = GetItemIndex();
-  std::string value;
-  if (index >= 0 && index < FValues->Count())
-    value = FValues->Strings(index);
-  else if (index >= 0 && index < GetItems()->Count())
-    value = GetItems()->Strings(index);
-  if (GetFieldText(field) == value) return;
-  EditSource();
+  const std::string value = ChosenValue();
+  if (!FBinding.MustWrite(field, value)) return;
+  FBinding.Edit();
   field->SetText(value);
 }
 
@@ -55,5 +60,9 @@ TOwned<TKVXMLTag> TKVDBRadioGroup::RenderAsync(TKVCompContext* AContext) {
   CheckData();
   return inherited::RenderAsync(AContext);
 }
+
+void InitializeKVDBExtCtrls() { RegisterClass(&TKVDBRadioGroup::StaticClass()); }
+
+void FinalizeKVDBExtCtrls() { UnRegisterClass(&TKVDBRadioGroup::StaticClass()); }
 
 }  // namespace korvella

@@ -6,14 +6,17 @@
 #include <string>
 
 #include "Lib/controls/KVExtCtrlsRadioGroup.h"
-#include "db/KVDBBinding.h"
+#include "db/KVDBStdCtrls.h"
 #include "platform/rtl/StringList.h"
 
 namespace korvella {
 
-class TKVDBRadioGroup : public TKVCustomRadioGroup, public TKVDBBinding {
+class TKVDBRadioGroup : public TKVCustomRadioGroup {
  public:
   KV_CLASS(TKVDBRadioGroup, TKVCustomRadioGroup)
+  KV_DB_BINDING_MEMBERS
+  bool GetAutoEditable() const noexcept { return FBinding.AutoEditable; }
+  void SetAutoEditable(bool AValue) { FBinding.AutoEditable = AValue; }
   bool TrimValues = true;
 
   TStringList* Values() const noexcept { return FValues.get(); }
@@ -26,7 +29,7 @@ class TKVDBRadioGroup : public TKVCustomRadioGroup, public TKVDBBinding {
   void Notification(TComponent* AComponent, TOperation AOperation) override;
 
   KV_PUBLISHED_VAR(TrimValues)
-  KV_PUBLISHED_VAR(AutoEditable)
+  KV_PUBLISHED_PROP(AutoEditable, GetAutoEditable, SetAutoEditable)
   KV_PUBLISHED_PROP(Editable, get_Editable, set_Editable)
   KV_PUBLISHED_READONLY(Font, get_WebFont)
   KV_PUBLISHED_PROP(Layout, GetLayout, SetLayout)
@@ -42,7 +45,15 @@ class TKVDBRadioGroup : public TKVCustomRadioGroup, public TKVDBBinding {
   void Dispose(bool Freeing) override;
 
  private:
+  // The value the chosen item stands for: its line of Values, else its text; "" without a choice.
+  std::string ChosenValue() const;
+
+  TKVDBBinding FBinding{this};
   std::unique_ptr<TStringList> FValues = std::make_unique<TStringList>();
 };
+
+// Registers the radio group's class (for form files); the host calls it once at start.
+void InitializeKVDBExtCtrls();
+void FinalizeKVDBExtCtrls();
 
 }  // namespace korvella

@@ -498,4 +498,16 @@ void TKVDBGrid::AddFooterRows(TKVCompContext* AContext, TKVHTMLTag* ABuffer) {
   }
 }
 
+// ---- registration ---------------------------------------------------------------------------------------------------
+
+void InitializeKVDBGrids() {
+  RegisterClass(&TKVDBGrid::StaticClass());
+  RegisterClass(&TKVDBGridColumn::StaticClass());
+}
+
+void FinalizeKVDBGrids() {
+  UnRegisterClass(&TKVDBGridColumn::StaticClass());
+  UnRegisterClass(&TKVDBGrid::StaticClass());
+}
+
 }  // namespace korvella

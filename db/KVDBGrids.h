@@ -175,4 +175,8 @@ class TKVDBGrid : public TKVCustomGrid, public virtual IKVSubmitControl {
   int FRowsBuilt = 0;
 };
 
+// Registers the data grid's classes (for form files); the host calls it once at start.
+void InitializeKVDBGrids();
+void FinalizeKVDBGrids();
+
 }  // namespace korvella

@@ -8,6 +8,10 @@ namespace korvella {
 
 namespace {
 
+const TClass kChoiceClasses[] = {&TKVDBCheckBox::StaticClass(), &TKVDBComboBox::StaticClass(),
+                                 &TKVDBListbox::StaticClass(), &TKVDBLookupComboBox::StaticClass(),
+                                 &TKVDBLookupListBox::StaticClass()};
+
 // The value of the no-selection entry the lookup combo box adds when it has no entries and stays enabled.
 constexpr std::string_view kNoSelectionValue = "-1";
 
@@ -50,12 +54,18 @@ std::string SelectedValue(const TKVCustomListCombo* AControl) {
   return AControl->GetItemsHaveValues() ? AControl->ItemValue(index) : AControl->ItemText(index);
 }
 
-// Writes AValue as the field's text when it differs from what the field holds, after the data source's Edit when
-// AEdit.
-void WriteWhenChanged(TField* AField, const std::string& AValue, bool AEdit, TDataSource* ASource) {
-  if (GetFieldText(AField) == AValue) return;
-  if (AEdit && ASource != nullptr) ASource->Edit();
+// Writes AValue as the field's text when the binding says it must (it differs from the field and from the choice
+// last rendered), after the data source's Edit when AEdit.
+void WriteChoice(const TKVDBBinding& ABinding, TField* AField, const std::string& AValue, bool AEdit) {
+  if (!ABinding.MustWrite(AField, AValue)) return;
+  if (AEdit) ABinding.Edit();
   AField->SetText(AValue);
+}
+
+// Remembers what a bound list shows, or that it shows no field.
+void RememberChoice(TKVDBBinding& ABinding, const TField* AField, const std::string& AValue) {
+  if (AField == nullptr) return ABinding.Forget();
+  ABinding.Rendered(AValue);
 }
 
 }  // namespace
@@ -64,30 +74,28 @@ void WriteWhenChanged(TField* AField, const std::string& AValue, bool AEdit, TDa
 
 void TKVDBCheckBox::InitControl() {
   inherited::InitControl();
-  InitBinding(this);
   ValueChecked = "true";
   ValueUnchecked = "false";
 }
 
 void TKVDBCheckBox::Dispose(bool Freeing) {
-  ReleaseBinding();
+  FBinding.SetDataSource(nullptr);
   inherited::Dispose(Freeing);
 }
 
 void TKVDBCheckBox::Notification(TComponent* AComponent, TOperation AOperation) {
   inherited::Notification(AComponent, AOperation);
-  if (AOperation == opRemove) BindingRemoved(AComponent);
-}
-
-void TKVDBCheckBox::SetDataField(const std::string& AValue) {
-  TKVDBBinding::SetDataField(AValue);
-  Invalidate();
+  FBinding.Notification(AComponent, AOperation);
 }
 
 void TKVDBCheckBox::CheckData() {
-  TField* field = BoundField();
-  ApplyAutoEditable(this, AutoEditable, field);
-  if (field != nullptr) return SetChecked(SameText(ValueChecked, GetFieldText(field)));
+  TField* field = FBinding.Field();
+  ApplyAutoEditable(this, FBinding.AutoEditable, field);
+  if (field != nullptr) {
+    SetChecked(SameText(ValueChecked, GetFieldText(field)));
+    return FBinding.Rendered(GetChecked() ? ValueChecked : ValueUnchecked);
+  }
+  FBinding.Forget();
   if (!GetChecked()) return;
   const bool refresh = get_DoRefreshControl();
   SetChecked(false);
@@ -96,11 +104,13 @@ void TKVDBCheckBox::CheckData() {
 
 void TKVDBCheckBox::SetValue(const std::string& AValue) {
   inherited::SetValue(AValue);
-  TField* field = BoundField();
+  TField* field = FBinding.Field();
   if (field == nullptr) return;
   const std::string& value = GetChecked() ? ValueChecked : ValueUnchecked;
   if (!field->IsNull() && SameText(GetFieldText(field), value)) return;
-  if (AutoEditable) EditSource();
+  // A page showing an earlier record posts its unchanged box: nothing lands in the record shown now.
+  if (!field->IsNull() && FBinding.LastRendered() == value) return;
+  if (FBinding.AutoEditable) FBinding.Edit();
   field->SetText(value);
 }
 
@@ -118,31 +128,31 @@ TOwned<TKVXMLTag> TKVDBCheckBox::RenderAsync(TKVCompContext* AContext) {
 
 void TKVDBComboBox::InitControl() {
   inherited::InitControl();
-  InitBinding(this);
 }
 
 void TKVDBComboBox::Dispose(bool Freeing) {
-  ReleaseBinding();
+  FBinding.SetDataSource(nullptr);
   inherited::Dispose(Freeing);
 }
 
 void TKVDBComboBox::Notification(TComponent* AComponent, TOperation AOperation) {
   inherited::Notification(AComponent, AOperation);
-  if (AOperation == opRemove) BindingRemoved(AComponent);
+  FBinding.Notification(AComponent, AOperation);
 }
 
 void TKVDBComboBox::CheckData() {
-  TField* field = BoundField();
-  ApplyAutoEditable(this, AutoEditable, field);
+  TField* field = FBinding.Field();
+  ApplyAutoEditable(this, FBinding.AutoEditable, field);
   SetItemIndex(field != nullptr ? IndexForText(this, GetFieldText(field)) : -1);
+  RememberChoice(FBinding, field, SelectedValue(this));
 }
 
 void TKVDBComboBox::SetValue(const std::string& AValue) {
   inherited::SetValue(AValue);
-  TField* field = BoundField();
+  TField* field = FBinding.Field();
   // A browsing data set takes no selection from the page: the field changes only through an edit.
   if (field == nullptr || field->DataSet()->State() == dsBrowse) return;
-  WriteWhenChanged(field, SelectedValue(this), AutoEditable, FDataSource);
+  WriteChoice(FBinding, field, SelectedValue(this), FBinding.AutoEditable);
 }
 
 TOwned<TKVHTMLTag> TKVDBComboBox::RenderHTML(TKVCompContext* AContext) {
@@ -159,31 +169,34 @@ TOwned<TKVXMLTag> TKVDBComboBox::RenderAsync(TKVCompContext* AContext) {
 
 void TKVDBListbox::InitControl() {
   inherited::InitControl();
-  InitBinding(this);
   TrimValues = true;
 }
 
 void TKVDBListbox::Dispose(bool Freeing) {
-  ReleaseBinding();
+  FBinding.SetDataSource(nullptr);
   inherited::Dispose(Freeing);
 }
 
 void TKVDBListbox::Notification(TComponent* AComponent, TOperation AOperation) {
   inherited::Notification(AComponent, AOperation);
-  if (AOperation == opRemove) BindingRemoved(AComponent);
+  FBinding.Notification(AComponent, AOperation);
 }
 
 void TKVDBListbox::CheckData() {
-  TField* field = BoundField();
-  ApplyAutoEditable(this, AutoEditable, field);
-  if (field == nullptr) return SetItemIndex(-1);
+  TField* field = FBinding.Field();
+  ApplyAutoEditable(this, FBinding.AutoEditable, field);
+  if (field == nullptr) {
+    SetItemIndex(-1);
+    return FBinding.Forget();
+  }
   const std::string text = TrimValues ? Trim(GetFieldText(field)) : GetFieldText(field);
   SetItemIndex(IndexForText(this, text));
+  FBinding.Rendered(SelectedValue(this));
 }
 
 void TKVDBListbox::SetValue(const std::string& AValue) {
   inherited::SetValue(AValue);
-  if (TField* field = BoundField()) WriteWhenChanged(field, SelectedValue(this), AutoEditable, FDataSource);
+  if (TField* field = FBinding.Field()) WriteChoice(FBinding, field, SelectedValue(this), FBinding.AutoEditable);
 }
 
 TOwned<TKVHTMLTag> TKVDBListbox::RenderHTML(TKVCompContext* AContext) {
@@ -212,6 +225,10 @@ void TKVDBLookupList::FillLists(TStrings* AItems, bool AKeyAsValue) {
   }
 }
 
+std::string TKVDBLookupList::SelectedKey(int AIndex) const {
+  return AIndex >= 0 && AIndex < FKeyItems->Count() ? FKeyItems->Strings(AIndex) : std::string();
+}
+
 void TKVDBLookupList::StoreListSource(TComponent* AOwner, TDataSource* AValue) {
   if (AValue == FListSource) return;
   if (FListSource != nullptr) FListSource->RemoveFreeNotification(AOwner);
@@ -227,21 +244,19 @@ void TKVDBLookupList::ListSourceRemoved(TComponent* AComponent) {
 
 void TKVDBLookupComboBox::InitControl() {
   inherited::InitControl();
-  InitBinding(this);
   FDisableWhenEmpty = true;
 }
 
 void TKVDBLookupComboBox::Dispose(bool Freeing) {
-  ReleaseBinding();
+  FBinding.SetDataSource(nullptr);
   StoreListSource(this, nullptr);
   inherited::Dispose(Freeing);
 }
 
 void TKVDBLookupComboBox::Notification(TComponent* AComponent, TOperation AOperation) {
   inherited::Notification(AComponent, AOperation);
-  if (AOperation != opRemove) return;
-  BindingRemoved(AComponent);
-  ListSourceRemoved(AComponent);
+  FBinding.Notification(AComponent, AOperation);
+  if (AOperation == opRemove) ListSourceRemoved(AComponent);
 }
 
 void TKVDBLookupComboBox::SetDisableWhenEmpty(bool AValue) {
@@ -252,37 +267,37 @@ void TKVDBLookupComboBox::SetDisableWhenEmpty(bool AValue) {
 
 std::optional<std::string> TKVDBLookupComboBox::GetKeyValue() const {
   const int index = GetItemIndex();
-  if (index < 0) return BoundField() != nullptr ? std::nullopt : FKeyValue;
+  if (index < 0) return FBinding.Field() != nullptr ? std::nullopt : FKeyValue;
   if (index >= FKeyItems->Count()) return std::string(kNoSelectionValue);
   return FKeyItems->Strings(index);
 }
 
 void TKVDBLookupComboBox::SetKeyValue(const std::optional<std::string>& AValue) {
   SetItemIndex(AValue ? FKeyItems->IndexOf(*AValue) : -1);
-  if (BoundField() == nullptr) FKeyValue = AValue;
+  if (FBinding.Field() == nullptr) FKeyValue = AValue;
   Invalidate();
 }
 
 void TKVDBLookupComboBox::CheckData() {
   Clear();
   FillLists(GetItems(), true);
-  TField* field = BoundField();
+  TField* field = FBinding.Field();
   if (field != nullptr) {
     SetItemIndex(field->IsNull() ? -1 : FKeyItems->IndexOf(GetFieldText(field)));
-    if (AutoEditable) set_Editable(InEditMode(field->DataSet()));
-    return;
+    if (FBinding.AutoEditable) set_Editable(InEditMode(field->DataSet()));
+    return FBinding.Rendered(SelectedKey(GetItemIndex()));
   }
+  FBinding.Forget();
   if (FKeyValue) SetItemIndex(FKeyItems->IndexOf(*FKeyValue));
-  if (AutoEditable) set_Editable(false);
+  if (FBinding.AutoEditable) set_Editable(false);
 }
 
 void TKVDBLookupComboBox::SetValue(const std::string& AValue) {
-  if (FDataSource != nullptr && FDataSource->DataSet() != nullptr && !InEditMode(FDataSource->DataSet()) &&
-      !get_Editable())
-    return;
+  const TDataSource* source = FBinding.DataSource();
+  if (source != nullptr && source->DataSet() != nullptr && !InEditMode(source->DataSet()) && !get_Editable()) return;
   const int before = GetItemIndex();
   inherited::SetValue(AValue);
-  TField* field = BoundField();
+  TField* field = FBinding.Field();
   const int index = GetItemIndex();
   if (field == nullptr) {
     if (index == -1 && before != -1) FKeyValue.reset();
@@ -291,7 +306,9 @@ void TKVDBLookupComboBox::SetValue(const std::string& AValue) {
   const bool hasKey = index >= 0 && index < FKeyItems->Count();
   const std::string key = hasKey ? FKeyItems->Strings(index) : std::string();
   if (!(field->IsNull() && hasKey) && GetFieldText(field) == key) return;
-  if (AutoEditable) EditSource();
+  // A page showing an earlier record posts its unchanged choice: nothing lands in the record shown now.
+  if (FBinding.LastRendered() == key) return;
+  if (FBinding.AutoEditable) FBinding.Edit();
   if (hasKey) return field->SetText(key);
   if (InEditMode(field->DataSet())) field->Clear();
 }
@@ -325,43 +342,44 @@ TOwned<TKVXMLTag> TKVDBLookupComboBox::RenderAsync(TKVCompContext* AContext) {
 
 void TKVDBLookupListBox::InitControl() {
   inherited::InitControl();
-  InitBinding(this);
 }
 
 void TKVDBLookupListBox::Dispose(bool Freeing) {
-  ReleaseBinding();
+  FBinding.SetDataSource(nullptr);
   StoreListSource(this, nullptr);
   inherited::Dispose(Freeing);
 }
 
 void TKVDBLookupListBox::Notification(TComponent* AComponent, TOperation AOperation) {
   inherited::Notification(AComponent, AOperation);
-  if (AOperation != opRemove) return;
-  BindingRemoved(AComponent);
-  ListSourceRemoved(AComponent);
+  FBinding.Notification(AComponent, AOperation);
+  if (AOperation == opRemove) ListSourceRemoved(AComponent);
 }
 
 void TKVDBLookupListBox::CheckData() {
   Clear();
   FillLists(GetItems(), false);
-  TField* field = BoundField();
+  TField* field = FBinding.Field();
   if (field != nullptr) {
     SetItemIndex(field->IsNull() ? -1 : FKeyItems->IndexOf(GetFieldText(field)));
-    if (AutoEditable) set_Editable(InEditMode(field->DataSet()));
-    return;
+    if (FBinding.AutoEditable) set_Editable(InEditMode(field->DataSet()));
+    return FBinding.Rendered(SelectedKey(GetItemIndex()));
   }
-  if (AutoEditable) set_Editable(false);
+  FBinding.Forget();
+  if (FBinding.AutoEditable) set_Editable(false);
 }
 
 void TKVDBLookupListBox::SetValue(const std::string& AValue) {
   inherited::SetValue(AValue);
-  TField* field = BoundField();
+  TField* field = FBinding.Field();
   if (field == nullptr) return;
   const int index = GetItemIndex();
   const bool hasKey = index >= 0 && index < FKeyItems->Count();
   const std::string key = hasKey ? FKeyItems->Strings(index) : std::string();
   if (!(field->IsNull() && hasKey) && GetFieldText(field) == key) return;
-  EditSource();
+  // A page showing an earlier record posts its unchanged choice: nothing lands in the record shown now.
+  if (FBinding.LastRendered() == key) return;
+  FBinding.Edit();
   if (hasKey) return field->SetText(key);
   field->Clear();
 }
@@ -374,6 +392,16 @@ TOwned<TKVHTMLTag> TKVDBLookupListBox::RenderHTML(TKVCompContext* AContext) {
 TOwned<TKVXMLTag> TKVDBLookupListBox::RenderAsync(TKVCompContext* AContext) {
   CheckData();
   return inherited::RenderAsync(AContext);
+}
+
+// ---- registration ---------------------------------------------------------------------------------------------------
+
+void InitializeKVDBChoiceControls() {
+  for (const TClass c : kChoiceClasses) RegisterClass(c);
+}
+
+void FinalizeKVDBChoiceControls() {
+  for (const TClass c : kChoiceClasses) UnRegisterClass(c);
 }
 
 }  // namespace korvella

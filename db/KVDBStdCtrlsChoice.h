@@ -3,7 +3,7 @@
 // field).
 //
 // Each reads its field in CheckData before every render and writes a posted choice back only when it differs from
-// the field's text. A lookup control reads its list source afresh every render and leaves the list source on the
+// the field's text and from the choice last rendered (a stale page posting its unchanged choice writes nothing). A lookup control reads its list source afresh every render and leaves the list source on the
 // record it stood on; a posted index outside the entries changes nothing (the inherited input handling refuses it).
 #pragma once
 
@@ -13,24 +13,26 @@
 
 #include "Lib/controls/KVCompCheckbox.h"
 #include "Lib/controls/KVCompListbox.h"
-#include "db/KVDBBinding.h"
+#include "db/KVDBStdCtrls.h"
 
 namespace korvella {
 
-class TKVDBCheckBox : public TKVCustomCheckBox, public TKVDBBinding {
+class TKVDBCheckBox : public TKVCustomCheckBox {
  public:
   KV_CLASS(TKVDBCheckBox, TKVCustomCheckBox)
+  KV_DB_BINDING_MEMBERS
+  bool GetAutoEditable() const noexcept { return FBinding.AutoEditable; }
+  void SetAutoEditable(bool AValue) { FBinding.AutoEditable = AValue; }
   std::string ValueChecked = "true";
   std::string ValueUnchecked = "false";
 
-  void SetDataField(const std::string& AValue);
   virtual void CheckData();
   void SetValue(const std::string& AValue) override;
   TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override;
   TOwned<TKVXMLTag> RenderAsync(TKVCompContext* AContext) override;
   void Notification(TComponent* AComponent, TOperation AOperation) override;
 
-  KV_PUBLISHED_VAR(AutoEditable)
+  KV_PUBLISHED_PROP(AutoEditable, GetAutoEditable, SetAutoEditable)
   KV_PUBLISHED_PROP(DataField, GetDataField, SetDataField)
   KV_PUBLISHED_PROP(DataSource, GetDataSource, SetDataSource)
   KV_PUBLISHED_PROP(FriendlyName, GetStoredFriendlyName, SetFriendlyName)
@@ -41,18 +43,24 @@ class TKVDBCheckBox : public TKVCustomCheckBox, public TKVDBBinding {
  protected:
   void InitControl() override;
   void Dispose(bool Freeing) override;
+
+ private:
+  TKVDBBinding FBinding{this};
 };
 
-class TKVDBComboBox : public TKVCustomComboBox, public TKVDBBinding {
+class TKVDBComboBox : public TKVCustomComboBox {
  public:
   KV_CLASS(TKVDBComboBox, TKVCustomComboBox)
+  KV_DB_BINDING_MEMBERS
+  bool GetAutoEditable() const noexcept { return FBinding.AutoEditable; }
+  void SetAutoEditable(bool AValue) { FBinding.AutoEditable = AValue; }
   virtual void CheckData();
   void SetValue(const std::string& AValue) override;
   TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override;
   TOwned<TKVXMLTag> RenderAsync(TKVCompContext* AContext) override;
   void Notification(TComponent* AComponent, TOperation AOperation) override;
 
-  KV_PUBLISHED_VAR(AutoEditable)
+  KV_PUBLISHED_PROP(AutoEditable, GetAutoEditable, SetAutoEditable)
   KV_PUBLISHED_PROP(DataField, GetDataField, SetDataField)
   KV_PUBLISHED_PROP(DataSource, GetDataSource, SetDataSource)
   KV_PUBLISHED_PROP(FriendlyName, GetStoredFriendlyName, SetFriendlyName)
@@ -63,11 +71,17 @@ class TKVDBComboBox : public TKVCustomComboBox, public TKVDBBinding {
  protected:
   void InitControl() override;
   void Dispose(bool Freeing) override;
+
+ private:
+  TKVDBBinding FBinding{this};
 };
 
-class TKVDBListbox : public TKVCustomListbox, public TKVDBBinding {
+class TKVDBListbox : public TKVCustomListbox {
  public:
   KV_CLASS(TKVDBListbox, TKVCustomListbox)
+  KV_DB_BINDING_MEMBERS
+  bool GetAutoEditable() const noexcept { return FBinding.AutoEditable; }
+  void SetAutoEditable(bool AValue) { FBinding.AutoEditable = AValue; }
   bool TrimValues = true;
 
   virtual void CheckData();
@@ -77,7 +91,7 @@ class TKVDBListbox : public TKVCustomListbox, public TKVDBBinding {
   void Notification(TComponent* AComponent, TOperation AOperation) override;
 
   KV_PUBLISHED_VAR(TrimValues)
-  KV_PUBLISHED_VAR(AutoEditable)
+  KV_PUBLISHED_PROP(AutoEditable, GetAutoEditable, SetAutoEditable)
   KV_PUBLISHED_PROP(DataField, GetDataField, SetDataField)
   KV_PUBLISHED_PROP(DataSource, GetDataSource, SetDataSource)
   KV_PUBLISHED_PROP(FriendlyName, GetStoredFriendlyName, SetFriendlyName)
@@ -88,6 +102,9 @@ class TKVDBListbox : public TKVCustomListbox, public TKVDBBinding {
  protected:
   void InitControl() override;
   void Dispose(bool Freeing) override;
+
+ private:
+  TKVDBBinding FBinding{this};
 };
 
 // What both lookup controls share: the list source and its two fields, and the keys parallel to the items.
@@ -105,14 +122,19 @@ class TKVDBLookupList {
   // Sets the list source of AOwner (kept free-notified).
   void StoreListSource(TComponent* AOwner, TDataSource* AValue);
   void ListSourceRemoved(TComponent* AComponent);
+  // The key of entry AIndex; "" for none.
+  std::string SelectedKey(int AIndex) const;
 
   std::unique_ptr<TStringList> FKeyItems = std::make_unique<TStringList>();
   TDataSource* FListSource = nullptr;
 };
 
-class TKVDBLookupComboBox : public TKVCustomComboBox, public TKVDBBinding, public TKVDBLookupList {
+class TKVDBLookupComboBox : public TKVCustomComboBox, public TKVDBLookupList {
  public:
   KV_CLASS(TKVDBLookupComboBox, TKVCustomComboBox)
+  KV_DB_BINDING_MEMBERS
+  bool GetAutoEditable() const noexcept { return FBinding.AutoEditable; }
+  void SetAutoEditable(bool AValue) { FBinding.AutoEditable = AValue; }
   bool GetDisableWhenEmpty() const noexcept { return FDisableWhenEmpty; }
   void SetDisableWhenEmpty(bool AValue);
   void SetListSource(TDataSource* AValue) { StoreListSource(this, AValue); }
@@ -126,7 +148,7 @@ class TKVDBLookupComboBox : public TKVCustomComboBox, public TKVDBBinding, publi
   TOwned<TKVXMLTag> RenderAsync(TKVCompContext* AContext) override;
   void Notification(TComponent* AComponent, TOperation AOperation) override;
 
-  KV_PUBLISHED_VAR(AutoEditable)
+  KV_PUBLISHED_PROP(AutoEditable, GetAutoEditable, SetAutoEditable)
   KV_PUBLISHED_PROP(DataField, GetDataField, SetDataField)
   KV_PUBLISHED_PROP(DataSource, GetDataSource, SetDataSource)
   KV_PUBLISHED_PROP(FriendlyName, GetStoredFriendlyName, SetFriendlyName)
@@ -140,15 +162,19 @@ class TKVDBLookupComboBox : public TKVCustomComboBox, public TKVDBBinding, publi
   void Dispose(bool Freeing) override;
 
  private:
+  TKVDBBinding FBinding{this};
   bool FDisableWhenEmpty = true;
   // The control was disabled because it had no entries (and is enabled again when entries appear).
   bool FDisabledWhileEmpty = false;
   std::optional<std::string> FKeyValue;
 };
 
-class TKVDBLookupListBox : public TKVCustomListbox, public TKVDBBinding, public TKVDBLookupList {
+class TKVDBLookupListBox : public TKVCustomListbox, public TKVDBLookupList {
  public:
   KV_CLASS(TKVDBLookupListBox, TKVCustomListbox)
+  KV_DB_BINDING_MEMBERS
+  bool GetAutoEditable() const noexcept { return FBinding.AutoEditable; }
+  void SetAutoEditable(bool AValue) { FBinding.AutoEditable = AValue; }
   void SetListSource(TDataSource* AValue) { StoreListSource(this, AValue); }
 
   virtual void CheckData();
@@ -157,7 +183,7 @@ class TKVDBLookupListBox : public TKVCustomListbox, public TKVDBBinding, public 
   TOwned<TKVXMLTag> RenderAsync(TKVCompContext* AContext) override;
   void Notification(TComponent* AComponent, TOperation AOperation) override;
 
-  KV_PUBLISHED_VAR(AutoEditable)
+  KV_PUBLISHED_PROP(AutoEditable, GetAutoEditable, SetAutoEditable)
   KV_PUBLISHED_PROP(DataField, GetDataField, SetDataField)
   KV_PUBLISHED_PROP(DataSource, GetDataSource, SetDataSource)
   KV_PUBLISHED_PROP(FriendlyName, GetStoredFriendlyName, SetFriendlyName)
@@ -168,6 +194,13 @@ class TKVDBLookupListBox : public TKVCustomListbox, public TKVDBBinding, public 
  protected:
   void InitControl() override;
   void Dispose(bool Freeing) override;
+
+ private:
+  TKVDBBinding FBinding{this};
 };
+
+// Registers the choice and lookup controls' classes (for form files); the host calls it once at start.
+void InitializeKVDBChoiceControls();
+void FinalizeKVDBChoiceControls();
 
 }  // namespace korvella

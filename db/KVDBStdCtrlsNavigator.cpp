@@ -320,4 +320,11 @@ void TKVDBNavigator::Submit(const std::string& AParam) {
   throw Exception(Format(RSInvalidResponse, {AParam}));
 }
 
+void InitializeKVDBNavigator() {
+  RegisterClass(&TKVDBNavigator::StaticClass());
+  RegisterNavigatorFiles();
+}
+
+void FinalizeKVDBNavigator() { UnRegisterClass(&TKVDBNavigator::StaticClass()); }
+
 }  // namespace korvella

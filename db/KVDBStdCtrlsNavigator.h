@@ -193,5 +193,8 @@ class TKVDBNavigator : public TKVCustomControl, public virtual IKVSubmitControl 
 
 // Registers the twenty built-in button pictures with the server's internal files.
 void RegisterNavigatorFiles();
+// Registers the navigator's class (for form files) and its pictures; the host calls it once at start.
+void InitializeKVDBNavigator();
+void FinalizeKVDBNavigator();
 
 }  // namespace korvella

@@ -25,9 +25,9 @@ TEST_P(KVDBChoiceTest, AClosedDataSetLeavesEveryChoiceEmpty) {
   list->GetItems()->Add("A");
   list->SetItemIndex(0);
   radio->GetItems()->Add("A");
-  for (TKVDBBinding* bound : std::initializer_list<TKVDBBinding*>{check, combo, list, radio}) {
+  for (TKVDBBinding* bound : {&check->Binding(), &combo->Binding(), &list->Binding(), &radio->Binding()}) {
     bound->SetDataSource(s.Source.get());
-    bound->SetDataField("title");
+    bound->DataField = "title";
     bound->AutoEditable = true;
   }
   for (TKVCustomControl* control : std::initializer_list<TKVCustomControl*>{check, combo, list, radio})
@@ -62,7 +62,7 @@ TEST_P(KVDBChoiceTest, TheCheckBoxWritesItsValueOnlyWhenTheFieldDiffers) {
     auto* check = Page.Add<TKVDBCheckBox>("Check1");
     check->SetDataSource(s.Source.get());
     check->SetDataField("done");
-    check->AutoEditable = true;
+    check->SetAutoEditable(true);
     Page.Html(check);
     EXPECT_EQ(check->GetChecked(), std::string(c.Stored) == "TRUE");
     check->SetValue(c.Posted);
@@ -106,7 +106,7 @@ TEST_P(KVDBChoiceTest, ComboAndListBoxesSelectByTheFieldAndWriteTheirChoice) {
   Page.Html(combo);
   EXPECT_EQ(combo->GetItemIndex(), 1);
 
-  list->AutoEditable = true;
+  list->SetAutoEditable(true);
   list->SetValue("1");
   EXPECT_EQ(s.Query->State(), dsEdit) << "the list box writes in any state, editing first";
   EXPECT_EQ(s.Query->FieldByName("title")->Text(), "B");
@@ -148,7 +148,7 @@ TEST_P(KVDBChoiceTest, TheLookupComboListsTheListSourceAndWritesTheKey) {
   lookup->SetListSource(categories.Source.get());
   lookup->KeyField = "id";
   lookup->ListField = "name";
-  lookup->AutoEditable = true;
+  lookup->SetAutoEditable(true);
   Page.Html(lookup);
   EXPECT_EQ(lookup->GetItems()->Count(), 2);
   EXPECT_EQ(lookup->KeyItems()->Strings(1), Tasks->Scalar("SELECT id FROM categories WHERE name LIKE 'Work%'"));
@@ -167,8 +167,14 @@ TEST_P(KVDBChoiceTest, TheLookupComboListsTheListSourceAndWritesTheKey) {
   EXPECT_EQ(lookup->GetKeyValue(), lookup->KeyItems()->Strings(1));
   EXPECT_THROW(lookup->SetValue("5"), Exception) << "a forged index";
   EXPECT_EQ(s.Query->FieldByName("category")->Text(), lookup->KeyItems()->Strings(1));
+  Page.Html(lookup);
   lookup->SetValue("-1");
   EXPECT_TRUE(s.Query->FieldByName("category")->IsNull()) << "no selection clears the field";
+  Page.Html(lookup);
+  s.Query->FieldByName("category")->SetText(lookup->KeyItems()->Strings(0));
+  lookup->SetValue("-1");
+  EXPECT_EQ(s.Query->FieldByName("category")->Text(), lookup->KeyItems()->Strings(0))
+      << "a page still showing no choice posts it unchanged: the field keeps the newer value";
 }
 
 TEST_P(KVDBChoiceTest, TheLookupComboIsDisabledOnlyWhileItsListIsEmpty) {

@@ -1,13 +1,28 @@
-// Registers the control library and the navigator's pictures for every test of the program.
+// Registers the grid, navigator and choice controls (and the navigator's pictures) for every test of the program;
+// the control library itself is registered by the bound text controls' tests.
+#include "Lib/core/KVGlobal.h"
+#include "db/KVDBExtCtrls.h"
+#include "db/KVDBGrids.h"
+#include "db/KVDBStdCtrlsChoice.h"
 #include "db/KVDBStdCtrlsNavigator.h"
 #include "tests/controls/KVControlsTestSupport.h"
 
 namespace {
 
-struct TDataControlsRegistration : korvella::test::TControlLibraryRegistration {
+struct TDataControlsRegistration : ::testing::Environment {
   void SetUp() override {
-    TControlLibraryRegistration::SetUp();
-    korvella::RegisterNavigatorFiles();
+    korvella::InitializeKVGlobal();
+    korvella::InitializeKVDBGrids();
+    korvella::InitializeKVDBNavigator();
+    korvella::InitializeKVDBChoiceControls();
+    korvella::InitializeKVDBExtCtrls();
+  }
+  void TearDown() override {
+    korvella::FinalizeKVDBExtCtrls();
+    korvella::FinalizeKVDBChoiceControls();
+    korvella::FinalizeKVDBNavigator();
+    korvella::FinalizeKVDBGrids();
+    korvella::FinalizeKVGlobal();
   }
 };
 
