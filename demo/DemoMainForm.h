@@ -70,6 +70,9 @@ class TDemoMainForm : public TKVAppForm {
   void PlannerButtonClick(TObject* Sender);
   KV_PUBLISHED_METHOD(PlannerButtonClick)
   KV_PUBLISHED_METHOD(LayoutButtonClick)
+  // Shows the tasks kept in the database.
+  void DataButtonClick(TObject* Sender);
+  KV_PUBLISHED_METHOD(DataButtonClick)
   KV_PUBLISHED_METHOD(FormResize)
   KV_PUBLISHED_METHOD(FormRender)
 

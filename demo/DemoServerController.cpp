@@ -9,6 +9,9 @@
 #include "demo/DemoLayoutForm.h"
 #include "demo/DemoMainForm.h"
 #include "demo/DemoSecretForm.h"
+#include "demo/DemoDataForm.h"
+#include "demo/DemoTasksModule.h"
+#include "db/KVDBStdCtrls.h"
 #include "platform/classes/FormReader.h"
 
 #include <cstdlib>
@@ -17,11 +20,23 @@ namespace korvella::demo {
 
 void TDemoServerController::Loaded() {
   inherited::Loaded();
+  OpenTasksDatabase();
   if (DemoAuther == nullptr) return;
   DemoAuther->OnCheck = [](const std::string& AUser, const std::string& APassword) {
     const char* password = std::getenv(PasswordVariable);
     return password != nullptr && AUser == DemoUser && KVPasswordMatches(password, APassword);
   };
+}
+
+void TDemoServerController::OpenTasksDatabase() {
+  TDemoTasksModule::CreateDatabase();
+  TasksPool = TComponent::Create<TKVDataModulePool>(this);
+  TasksPool->SetPoolCount(TasksConnections);
+  TasksPool->OnCreateDataModule = [](TDataModule*& AModule) {
+    AModule = TDataModule::CreateNew<TDemoTasksModule>(static_cast<TComponent*>(nullptr));
+  };
+  TasksPool->OnFreeDataModule = [](TDataModule*& AModule) { FreeAndNil(AModule); };
+  TasksPool->SetActive(true);
 }
 
 void RegisterDemoApplication(TDemoMainFormKind AMainForm) {
@@ -32,6 +47,8 @@ void RegisterDemoApplication(TDemoMainFormKind AMainForm) {
   TKVAppForm::SetURL(&TDemoSecretForm::StaticClass(), TDemoSecretForm::URLPath, "");
   RegisterFormClass<TDemoPlannerForm>(formfiles::DemoPlannerForm);
   RegisterFormClass<TDemoLayoutForm>(formfiles::DemoLayoutForm);
+  InitializeKVDBStdCtrls();
+  RegisterFormClass<TDemoDataForm>(formfiles::DemoDataForm);
   RegisterForm20();
   TKVServerControllerBase::SetServerControllerClass(&TDemoServerController::StaticClass());
   TKVAppForm::SetAsMainForm(AMainForm == TDemoMainFormKind::Form20 ? &TForm20::StaticClass()

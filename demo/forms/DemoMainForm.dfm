@@ -150,6 +150,15 @@ object DemoMainForm: TDemoMainForm
     TabOrder = 7
     OnClick = LayoutButtonClick
   end
+  object DataButton: TKVButton
+    Left = 464
+    Top = 376
+    Width = 80
+    Height = 26
+    Caption = 'Data'
+    TabOrder = 8
+    OnClick = DataButtonClick
+  end
   object Progress: TKVProgressIndicator
     Mode = pimBoth
   end

@@ -46,7 +46,6 @@ TSQLQuery::~TSQLQuery() = default;
 
 void TSQLQuery::SetConnection(TSQLConnection* Value) {
   if (Value == FConnection) return;
-  CheckInactive();
   if (FConnection) FConnection->RemoveFreeNotification(this);
   FConnection = Value;
   if (FConnection) FConnection->FreeNotification(this);
@@ -200,10 +199,7 @@ void TSQLQuery::InternalDelete(const TRow& Row) {
 void TSQLQuery::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
-  if (FConnection && AComponent == FConnection) {
-    if (Active()) Close();
-    FConnection = nullptr;
-  }
+  if (FConnection && AComponent == FConnection) FConnection = nullptr;
   if (FMasterLink && FMasterLink->DataSource() && AComponent == FMasterLink->DataSource())
     FMasterLink->SetDataSource(nullptr);
 }

@@ -19,6 +19,8 @@ class TSQLQuery : public TDataSet {
   TSQLQuery();
   ~TSQLQuery() override;
 
+  // The connection used to read and write. An open query keeps its rows in memory, so the connection may change
+  // (or be none) between reads and writes: a pool can lend one per request.
   TSQLConnection* Connection() const noexcept { return FConnection; }
   void SetConnection(TSQLConnection* Value);
   const std::string& SQL() const noexcept { return FSQL; }

@@ -1,0 +1,74 @@
+// The demonstration's tasks database (see DemoTasksModule.h).
+#include "demo/DemoTasksModule.h"
+
+#include "Lib/core/KVGlobal.h"
+#include "Lib/server/KVServerControllerBase.h"
+#include "demo/DemoServerController.h"
+
+namespace korvella::demo {
+
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS tasks (id INTEGER PRIMARY KEY AUTOINCREMENT, title VARCHAR(60) NOT NULL, "
+    "due DATE, done BOOLEAN NOT NULL DEFAULT 0, notes TEXT)";
+constexpr const char* kFirstTasks[][3] = {
+    {"Write the report", "2026-01-15", "Figures from the second quarter.\nAsk Dana for the charts."},
+    {"Book the room", "2026-01-20", "Twelve people, with a projector."},
+    {"Call the printer", "", ""},
+};
+
+// The pool the demonstration's controller keeps.
+TKVDataModulePool& TasksPool() {
+  auto* controller = ObjectAs<TDemoServerController>(gServerController);
+  if (!controller || !controller->TasksPool) throw EDatabaseError("The tasks database is not open");
+  return *controller->TasksPool;
+}
+
+}  // namespace
+
+std::string TDemoTasksModule::DatabasePath() { return TKVServerControllerBase::GetAppPath() + FileName; }
+
+void TDemoTasksModule::CreateNew() {
+  if (IsPrototype()) return;
+  Connection = TComponent::Create<TSQLConnection>(this);
+  Connection->SetDriverName(TSQLConnection::kSQLite);
+  Connection->SetDatabaseName(DatabasePath());
+}
+
+void TDemoTasksModule::CreateDatabase() {
+  auto connection = TComponent::Create<TSQLConnection>();
+  connection->SetDatabaseName(DatabasePath());
+  // Readers do not wait for a writer, and several demonstration processes may share the file.
+  connection->ExecSQL("PRAGMA journal_mode = WAL");
+  connection->StartTransaction();
+  connection->ExecSQL(kSchema);
+  if (connection->Execute("SELECT COUNT(*) FROM tasks", {}).Rows.at(0).at(0).Integer() == 0) {
+    TParams params;
+    for (const auto& task : kFirstTasks) {
+      params.Add("title").SetAsString(task[0]);
+      if (*task[1])
+        params.Add("due").SetAsString(task[1]);
+      else
+        params.Add("due").Clear();
+      params.Add("notes").SetAsString(task[2]);
+      connection->ExecSQL("INSERT INTO tasks (title, due, notes) VALUES (:title, :due, :notes)", params);
+    }
+  }
+  connection->Commit();
+}
+
+TDemoLentTasks::TDemoLentTasks(TSQLQuery* AQuery) : FQuery(AQuery), FModule(TasksPool().Lock()) {
+  FQuery->SetConnection(static_cast<TDemoTasksModule*>(FModule)->Connection);
+}
+
+TDemoLentTasks::~TDemoLentTasks() {
+  FQuery->SetConnection(nullptr);
+  try {
+    TasksPool().Unlock(FModule);
+  } catch (...) {
+    // The module was lent by this pool; a refusal here would mean the controller is gone with it.
+  }
+}
+
+}  // namespace korvella::demo
