@@ -105,13 +105,19 @@ struct TKVDBGrid::TPagePosition {
     DataSet->DisableControls();
     for (TDataSet* detail : DataSet->DetailDataSets()) Details.emplace_back(detail, detail->GetBookmark());
     Bookmark = DataSet->GetBookmark();
+    AtStart = DataSet->Bof();
+    AtEnd = DataSet->Eof();
   }
   ~TPagePosition() {
     try {
-      if (!Bookmark.empty() && DataSet->BookmarkValid(Bookmark))
-        DataSet->GotoBookmark(Bookmark);
-      else
+      // The ends are reached again by moving there, so the data set's beginning and end flags read as before
+      // (a navigator rendered after the grid offers the same buttons as before it).
+      if (AtEnd && !Bookmark.empty())
+        DataSet->Last();
+      else if (AtStart || Bookmark.empty() || !DataSet->BookmarkValid(Bookmark))
         DataSet->First();
+      else
+        DataSet->GotoBookmark(Bookmark);
     } catch (...) {
       // The grid's own failure (if any) is the one to report; the data set keeps whatever record it reached.
     }
@@ -129,6 +135,8 @@ struct TKVDBGrid::TPagePosition {
 
   TDataSet* DataSet;
   std::string Bookmark;
+  bool AtStart = false;
+  bool AtEnd = false;
   std::vector<std::pair<TDataSet*, std::string>> Details;
 };
 

@@ -8,8 +8,11 @@ namespace korvella::demo {
 
 namespace {
 
-constexpr const char* kTasksSQL = "SELECT id, title, due, notes FROM tasks ORDER BY id";
+constexpr const char* kTasksSQL = "SELECT id, title, due, notes, category FROM tasks ORDER BY id";
 constexpr const char* kTasksTable = "tasks";
+constexpr const char* kCategoriesSQL = "SELECT id, name FROM categories ORDER BY name";
+// The grid's columns: field and title.
+constexpr const char* kGridColumns[][2] = {{"id", "No."}, {"title", "Title"}, {"due", "Due"}};
 
 }  // namespace
 
@@ -22,7 +25,29 @@ void TDemoDataForm::FormCreate(TObject* /*Sender*/) {
   for (auto* edit : {TitleEdit, DueEdit}) edit->SetDataSource(TasksSource);
   NotesMemo->SetDataSource(TasksSource);
   IdLabel->SetDataSource(TasksSource);
-  WithTasks("Opened", [this] { Tasks->Open(); });
+  Categories = TComponent::Create<TSQLQuery>(this);
+  Categories->SetSQL(kCategoriesSQL);
+  CategoriesSource = TComponent::Create<TDataSource>(this);
+  CategoriesSource->SetDataSet(Categories);
+  CategoryLookup->SetDataSource(TasksSource);
+  CategoryLookup->SetListSource(CategoriesSource);
+  TasksNavigator->SetDataSource(TasksSource);
+  TasksGrid->SetDataSource(TasksSource);
+  for (const auto& [field, title] : kGridColumns) {
+    TKVDBGridColumn* column = TasksGrid->Columns()->Add();
+    column->Title()->Text = title;
+    column->SetDataField(field);
+  }
+  WithTasks("Opened", [this] {
+    Tasks->Open();
+    TDemoLentTasks lent(Categories);
+    Categories->Open();
+  });
+}
+
+void TDemoDataForm::ExecuteForm() {
+  TDemoLentTasks lent(Tasks);
+  inherited::ExecuteForm();
 }
 
 void TDemoDataForm::FormRender(TObject* /*Sender*/) {

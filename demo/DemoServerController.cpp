@@ -11,7 +11,11 @@
 #include "demo/DemoSecretForm.h"
 #include "demo/DemoDataForm.h"
 #include "demo/DemoTasksModule.h"
+#include "db/KVDBExtCtrls.h"
+#include "db/KVDBGrids.h"
 #include "db/KVDBStdCtrls.h"
+#include "db/KVDBStdCtrlsChoice.h"
+#include "db/KVDBStdCtrlsNavigator.h"
 #include "platform/classes/FormReader.h"
 
 #include <cstdlib>
@@ -48,6 +52,12 @@ void RegisterDemoApplication(TDemoMainFormKind AMainForm) {
   RegisterFormClass<TDemoPlannerForm>(formfiles::DemoPlannerForm);
   RegisterFormClass<TDemoLayoutForm>(formfiles::DemoLayoutForm);
   InitializeKVDBStdCtrls();
+  // The navigator's pictures are resources of the runtime: its resources are registered first.
+  InitializeKVGlobal();
+  InitializeKVDBGrids();
+  InitializeKVDBNavigator();
+  InitializeKVDBChoiceControls();
+  InitializeKVDBExtCtrls();
   RegisterFormClass<TDemoDataForm>(formfiles::DemoDataForm);
   RegisterForm20();
   TKVServerControllerBase::SetServerControllerClass(&TDemoServerController::StaticClass());

@@ -12,6 +12,10 @@ namespace {
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS tasks (id INTEGER PRIMARY KEY AUTOINCREMENT, title VARCHAR(60) NOT NULL, "
     "due DATE, done BOOLEAN NOT NULL DEFAULT 0, notes TEXT)";
+// The categories a task can be filed under (the data form's lookup lists them); older files get the column added.
+constexpr const char* kCategorySchema = "CREATE TABLE IF NOT EXISTS categories (id INTEGER PRIMARY KEY, name VARCHAR(40))";
+constexpr const char* kCategoryColumn = "ALTER TABLE tasks ADD COLUMN category INTEGER";
+constexpr const char* kFirstCategories[] = {"Office", "Meetings", "Errands"};
 constexpr const char* kFirstTasks[][3] = {
     {"Write the report", "2026-01-15", "Figures from the second quarter.\nAsk Dana for the charts."},
     {"Book the room", "2026-01-20", "Twelve people, with a projector."},
@@ -55,14 +59,27 @@ void TDemoTasksModule::CreateDatabase() {
       connection->ExecSQL("INSERT INTO tasks (title, due, notes) VALUES (:title, :due, :notes)", params);
     }
   }
+  connection->ExecSQL(kCategorySchema);
+  const TDBResult columns = connection->Execute("SELECT COUNT(*) FROM pragma_table_info('tasks') WHERE name = 'category'", {});
+  if (columns.Rows.at(0).at(0).Integer() == 0) connection->ExecSQL(kCategoryColumn);
+  if (connection->Execute("SELECT COUNT(*) FROM categories", {}).Rows.at(0).at(0).Integer() == 0) {
+    TParams params;
+    for (const char* name : kFirstCategories) {
+      params.Add("name").SetAsString(name);
+      connection->ExecSQL("INSERT INTO categories (name) VALUES (:name)", params);
+    }
+  }
   connection->Commit();
 }
 
-TDemoLentTasks::TDemoLentTasks(TSQLQuery* AQuery) : FQuery(AQuery), FModule(TasksPool().Lock()) {
-  FQuery->SetConnection(static_cast<TDemoTasksModule*>(FModule)->Connection);
+TDemoLentTasks::TDemoLentTasks(TSQLQuery* AQuery)
+    : FQuery(AQuery), FModule(AQuery->Connection() != nullptr ? nullptr : TasksPool().Lock()) {
+  // A query that holds a lent connection already (the whole request borrowed one) keeps it.
+  if (FModule) FQuery->SetConnection(static_cast<TDemoTasksModule*>(FModule)->Connection);
 }
 
 TDemoLentTasks::~TDemoLentTasks() {
+  if (!FModule) return;
   FQuery->SetConnection(nullptr);
   try {
     TasksPool().Unlock(FModule);

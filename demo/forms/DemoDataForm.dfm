@@ -1,7 +1,7 @@
 object DemoDataForm: TDemoDataForm
   Left = 0
   Top = 0
-  Width = 640
+  Width = 1000
   Height = 480
   Title = 'Tasks database'
   OnCreate = FormCreate
@@ -147,5 +147,42 @@ object DemoDataForm: TDemoDataForm
     Caption = 'Close'
     TabOrder = 8
     OnClick = CloseButtonClick
+  end
+  object CategoryCaption: TKVLabel
+    Left = 16
+    Top = 418
+    Width = 80
+    Height = 20
+    ForControl = CategoryLookup
+    Caption = 'Category'
+  end
+  object CategoryLookup: TKVDBLookupComboBox
+    Left = 104
+    Top = 416
+    Width = 200
+    Height = 21
+    AutoEditable = True
+    DataField = 'category'
+    KeyField = 'id'
+    ListField = 'name'
+    FriendlyName = 'Category'
+    NoSelectionText = '(none)'
+  end
+  object TasksGrid: TKVDBGrid
+    Left = 520
+    Top = 48
+    Width = 440
+    Height = 190
+    FromStart = False
+    RowLimit = 5
+    Options = [dgIndicator, dgShowTitles]
+    RowCurrentColor = clSkyBlue
+    RowAlternateColor = clCream
+  end
+  object TasksNavigator: TKVDBNavigator
+    Left = 520
+    Top = 250
+    Width = 320
+    Height = 36
   end
 end

@@ -65,6 +65,22 @@ TEST_P(KVDBGridTest, ShowsThePageThatHoldsTheCurrentRecordAndPutsTheDataSetBack)
   }
 }
 
+TEST_P(KVDBGridTest, KeepsTheDataSetsBeginningAndEndFlags) {
+  Tasks->AddTasks(12);
+  auto s = Tasks->Open("tasks", "id, title");
+  TKVDBGrid* grid = MakeGrid(s.Source.get());
+  grid->RowLimit = 5;
+  grid->FromStart = false;
+  s.Query->Last();
+  Page.Html(grid);
+  EXPECT_EQ(s.Query->RecNo(), 12);
+  EXPECT_TRUE(s.Query->Eof()) << "a navigator rendered next offers no Next";
+  s.Query->First();
+  Page.Html(grid);
+  EXPECT_TRUE(s.Query->Bof());
+  EXPECT_EQ(s.Query->RecNo(), 1);
+}
+
 TEST_P(KVDBGridTest, AnEmptyDataSetShowsTheTitlesAndOneEmptyRow) {
   auto s = Tasks->Open("tasks", "id, title");
   TKVDBGrid* grid = MakeGrid(s.Source.get());
