@@ -347,25 +347,23 @@ void TKVDBGrid::RenderCells(TKVCompContext* AContext, TKVHTMLTag* ATable) {
     case rmManual: break;
   }
   if (refresh) RefreshData(AContext, ATable);
-  if (!FBuffer) return;
-  for (int i = 0; i < FBuffer->Contents().Count(); ++i) {
-    TOwned<TKVHTMLTag> row = TKVHTMLTag::Create("TR");
-    row->Assign(static_cast<const TKVHTMLTag*>(FBuffer->Contents().GetHTMLElement(i)));
-    ATable->GetContents().AddTagAsObject(std::move(row));
-  }
+  if (FBuffer) ATable->Contents().AddText(*FBuffer);
 }
 
 void TKVDBGrid::RefreshData(TKVCompContext* AContext, TKVHTMLTag* /*ATable*/) {
-  FBuffer = TKVHTMLTag::Create("");
+  FBuffer.emplace();
   FRowIsCurrent = false;
   FCurrentField = nullptr;
   if (!CheckDataSource(FDataSource)) return;
   TDataSet* dataSet = FDataSource->DataSet();
   if (InEditMode(dataSet)) throw Exception(std::string(kNoRefreshWhileInEdit));
   CreateImplicitColumns();
-  if (Options.Contains(dgShowTitles)) AddTitleRow(AContext, FBuffer.get());
-  AddDataRows(AContext, FBuffer.get(), dataSet);
-  AddFooterRows(AContext, FBuffer.get());
+  // The rows are built as tags and kept as the text they render to: showing them again costs no copy of the tags.
+  const TOwned<TKVHTMLTag> rows = TKVHTMLTag::Create("");
+  if (Options.Contains(dgShowTitles)) AddTitleRow(AContext, rows.get());
+  AddDataRows(AContext, rows.get(), dataSet);
+  AddFooterRows(AContext, rows.get());
+  for (int i = 0; i < rows->Contents().Count(); ++i) *FBuffer += rows->Contents().GetHTMLElement(i)->Render();
 }
 
 void TKVDBGrid::AddTitleRow(TKVCompContext* AContext, TKVHTMLTag* ABuffer) {
@@ -402,6 +400,13 @@ void TKVDBGrid::AddDataRows(TKVCompContext* AContext, TKVHTMLTag* ABuffer, TData
     if (recNo > 0) ADataSet->MoveBy(-((recNo - 1) % RowLimit));
   }
   FRowsBuilt = 0;
+  // One temporary per column for all rows; copied afresh per cell only when a cell handler may change it.
+  FRowCells.clear();
+  for (int i = 0; i < FColumns->Count(); ++i) {
+    FRowCells.push_back(NewItem<TKVDBGridColumn>());
+    FRowCells.back()->Assign(FColumns->Items(i));
+    FRowCells.back()->RawText = true;
+  }
   for (int row = 1; RowLimit <= 0 || row <= RowLimit; ++row) {
     if (row > 1 && ADataSet->Eof()) break;
     FRowIsCurrent = !position.Bookmark.empty() && ADataSet->GetBookmark() == position.Bookmark;
@@ -411,6 +416,7 @@ void TKVDBGrid::AddDataRows(TKVCompContext* AContext, TKVHTMLTag* ABuffer, TData
     if (ADataSet->Eof()) break;
   }
   set_RenderSize(get_UseFrame() || (UseSize && (RowLimit == 0 || RowLimit == FRowsBuilt)));
+  FRowCells.clear();
   FRowIsCurrent = false;
   FCurrentField = nullptr;
 }
@@ -465,8 +471,11 @@ void TKVDBGrid::AddDataRow(TKVCompContext* AContext, TKVHTMLTag* ABuffer, TDataS
     TKVDBGridColumn* column = FColumns->Items(i);
     if (!column->Visible) continue;
     FCurrentField = column->DataField().empty() ? nullptr : ADataSet->FieldByName(column->DataField());
-    const TOwned<TKVDBGridColumn> cell = NewItem<TKVDBGridColumn>();
-    cell->Assign(column);
+    TKVDBGridColumn* cell = FRowCells[static_cast<std::size_t>(i)].get();
+    if (OnRenderCell) {
+      cell->Assign(column);
+      cell->RawText = true;
+    }
     std::string text = CellText(column);
     if (!column->LinkField.empty()) {
       const std::string param =
@@ -481,7 +490,6 @@ void TKVDBGrid::AddDataRow(TKVCompContext* AContext, TKVHTMLTag* ABuffer, TDataS
     }
     // The cell's own Text belongs to the footer: an empty field shows as an empty cell.
     if (Trim(text).empty()) text = kEmptyCell;
-    cell->RawText = true;
     tr->GetContents().AddTagAsObject(cell->RenderSelf(this, ARow, visible++, AContext, text));
   }
   FCurrentField = nullptr;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -168,8 +169,10 @@ class TKVDBGrid : public TKVCustomGrid, public virtual IKVSubmitControl {
 
   std::unique_ptr<TKVDBGridColumns> FColumns;
   TDataSource* FDataSource = nullptr;
-  // The rows of the last refresh, held by a tag that is never rendered itself.
-  TOwned<TKVHTMLTag> FBuffer;
+  // The rows of the last refresh as the markup they render to; none before the first refresh.
+  std::optional<std::string> FBuffer;
+  // The temporary cells of the data rows being built, one per column.
+  std::vector<TOwned<TKVDBGridColumn>> FRowCells;
   TField* FCurrentField = nullptr;
   bool FRowIsCurrent = false;
   int FRowsBuilt = 0;
