@@ -88,6 +88,33 @@ TEST_P(SQLQueryTest, WritesEditsInsertsAndDeletesThroughParameters) {
   EXPECT_EQ(Query->FieldByName("title")->AsString(), "gamma");
 }
 
+TEST_P(SQLQueryTest, ADetailFollowsItsMaster) {
+  Db->Connection->ExecSQL("CREATE TABLE steps (task INTEGER, step VARCHAR(20))");
+  Db->Connection->ExecSQL("INSERT INTO steps VALUES (1, 'a1'), (1, 'a2'), (2, 'b1')");
+  auto masterSource = TComponent::Create<TDataSource>();
+  masterSource->SetDataSet(Query.get());
+  auto detail = TComponent::Create<TSQLQuery>();
+  detail->SetConnection(Db->Connection.get());
+  detail->SetSQL("SELECT step FROM steps WHERE task = :id ORDER BY step");
+  detail->SetDataSource(masterSource.get());
+  Query->Open();
+  detail->Open();
+  ASSERT_EQ(Query->DetailDataSets().size(), 1u);
+  EXPECT_EQ(Query->DetailDataSets()[0], detail.get());
+  EXPECT_EQ(detail->RecordCount(), 2);
+  Query->Next();
+  EXPECT_EQ(detail->RecordCount(), 1);
+  EXPECT_EQ(detail->FieldByName("step")->AsString(), "b1");
+  Query->Next();
+  EXPECT_TRUE(detail->IsEmpty());
+  EXPECT_TRUE(detail->Eof() && detail->Bof());
+  detail->ParamByName("id").SetAsInteger(1);  // an assigned parameter is the caller's, not the master's
+  detail->Refresh();
+  EXPECT_EQ(detail->RecordCount(), 2);
+  detail.reset();
+  EXPECT_TRUE(Query->DetailDataSets().empty()) << "a freed detail leaves its master's list";
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, SQLQueryTest, ::testing::ValuesIn(testing::AllDrivers()));
 
 }  // namespace
