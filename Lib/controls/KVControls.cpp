@@ -5,6 +5,7 @@
 #include "Lib/controls/KVCompCalendar.h"
 #include "Lib/controls/KVCompCheckbox.h"
 #include "Lib/controls/KVCompEdit.h"
+#include "Lib/controls/KVCompEditFile.h"
 #include "Lib/controls/KVCompLabel.h"
 #include "Lib/controls/KVCompListbox.h"
 #include "Lib/controls/KVCompMemo.h"
@@ -16,6 +17,7 @@
 #include "Lib/controls/KVCompTabControl.h"
 #include "Lib/controls/KVCompText.h"
 #include "Lib/controls/KVCompTimeEdit.h"
+#include "Lib/controls/KVExtCtrlsImage.h"
 #include "Lib/controls/KVExtCtrlsRadioGroup.h"
 #include "Lib/controls/KVExtCtrlsTimer.h"
 #include "Lib/controls/KVGrids.h"
@@ -44,7 +46,10 @@ TClass const kControlClasses[] = {&TKVButton::StaticClass(), &TKVLabel::StaticCl
                                   &TKVURLWindow::StaticClass(), &TKVApplet::StaticClass(), &TKVTimer::StaticClass(),
                                   &TKVAJAXNotifier::StaticClass(), &TKVOrderedListbox::StaticClass(),
                                   &TKVRegion::StaticClass(), &TKVTabControl::StaticClass(), &TKVTabPage::StaticClass(),
-                                  &TKVTemplateProcessorHTML::StaticClass()};
+                                  &TKVTemplateProcessorHTML::StaticClass(),
+                                  // files and pictures
+                                  &TKVFile::StaticClass(), &TKVImage::StaticClass(), &TKVImageFile::StaticClass(),
+                                  &TKVImageButton::StaticClass()};
 
 // The scripts and pictures the controls' pages load.
 struct TControlFile {
