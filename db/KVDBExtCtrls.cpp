@@ -61,8 +61,57 @@ TOwned<TKVXMLTag> TKVDBRadioGroup::RenderAsync(TKVCompContext* AContext) {
   return inherited::RenderAsync(AContext);
 }
 
-void InitializeKVDBExtCtrls() { RegisterClass(&TKVDBRadioGroup::StaticClass()); }
+// ---- TKVImageDataLink, TKVDBImage ------------------------------------------------------------------------------------
 
-void FinalizeKVDBExtCtrls() { UnRegisterClass(&TKVDBRadioGroup::StaticClass()); }
+TKVImageDataLink::TKVImageDataLink(TKVDBImage* AImage) : TKVDataLink(AImage), FImage(AImage) {}
+
+void TKVImageDataLink::ActiveChanged() {
+  FImage->RefreshDesignPicture();
+  TKVDataLink::ActiveChanged();
+}
+
+void TKVDBImage::Dispose(bool Freeing) {
+  FBinding.SetDataSource(nullptr);
+  inherited::Dispose(Freeing);
+}
+
+void TKVDBImage::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  FBinding.Notification(AComponent, AOperation);
+}
+
+void TKVDBImage::CheckData() {
+  GetPicture()->Assign(nullptr);
+  TField* field = FBinding.Field();
+  if (field == nullptr || !field->IsBlob() || field->IsNull()) return;
+  const std::unique_ptr<TStream> content = field->DataSet()->CreateBlobStream(field, bmRead);
+  GetPicture()->LoadFromStream(*content);
+}
+
+void TKVDBImage::RefreshDesignPicture() {
+  if (ComponentState().Contains(csDesigning)) CheckData();
+}
+
+TOwned<TKVHTMLTag> TKVDBImage::RenderHTML(TKVCompContext* AContext) {
+  CheckData();
+  return inherited::RenderHTML(AContext);
+}
+
+TOwned<TKVXMLTag> TKVDBImage::RenderAsync(TKVCompContext* AContext) {
+  CheckData();
+  return inherited::RenderAsync(AContext);
+}
+
+// ---- registration ---------------------------------------------------------------------------------------------------
+
+void InitializeKVDBExtCtrls() {
+  RegisterClass(&TKVDBRadioGroup::StaticClass());
+  RegisterClass(&TKVDBImage::StaticClass());
+}
+
+void FinalizeKVDBExtCtrls() {
+  UnRegisterClass(&TKVDBImage::StaticClass());
+  UnRegisterClass(&TKVDBRadioGroup::StaticClass());
+}
 
 }  // namespace korvella

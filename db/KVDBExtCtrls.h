@@ -1,10 +1,16 @@
 // The bound radio group: one radio button per item, the field holding the chosen item's value (its line of Values
-// when there is one, else the item's text).
+// when there is one, else the item's text); and the bound image, which shows the picture a binary large object
+// field holds.
+//
+// The image decodes its field's bytes by what they hold (JPEG, GIF, PNG, bitmap) through the picture layer, with the
+// layer's limits; bytes that are no picture, or a damaged one, raise the layer's error (the picture stays empty), so
+// a render fails and is reported instead of showing garbage or crashing.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "Lib/controls/KVExtCtrlsImage.h"
 #include "Lib/controls/KVExtCtrlsRadioGroup.h"
 #include "db/KVDBStdCtrls.h"
 #include "platform/rtl/StringList.h"
@@ -52,7 +58,47 @@ class TKVDBRadioGroup : public TKVCustomRadioGroup {
   std::unique_ptr<TStringList> FValues = std::make_unique<TStringList>();
 };
 
-// Registers the radio group's class (for form files); the host calls it once at start.
+class TKVDBImage;
+
+// The image's link: on a change of activity it first shows the design-time picture (only while the image is being
+// designed), then behaves as every bound control's link.
+class TKVImageDataLink : public TKVDataLink {
+ public:
+  explicit TKVImageDataLink(TKVDBImage* AImage);
+
+ protected:
+  void ActiveChanged() override;
+
+ private:
+  TKVDBImage* FImage;
+};
+
+class TKVDBImage : public TKVDynamicImage {
+ public:
+  KV_CLASS(TKVDBImage, TKVDynamicImage)
+  KV_DB_BINDING_MEMBERS
+
+  // The picture is cleared; a bound binary large object field's bytes are loaded into it by their content.
+  virtual void CheckData();
+  // CheckData while the image is being designed (the image's link calls it when the data set opens or closes).
+  void RefreshDesignPicture();
+  TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override;
+  TOwned<TKVXMLTag> RenderAsync(TKVCompContext* AContext) override;
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+
+  KV_PUBLISHED_PROP(FriendlyName, GetStoredFriendlyName, SetFriendlyName)
+  KV_PUBLISHED_PROP(DataField, GetDataField, SetDataField)
+  KV_PUBLISHED_PROP(DataSource, GetDataSource, SetDataSource)
+  KV_PUBLISHED_PROP(TabOrder, get_TabOrder, set_TabOrder)
+
+ protected:
+  void Dispose(bool Freeing) override;
+
+ private:
+  TKVDBBinding FBinding{this, std::make_unique<TKVImageDataLink>(this)};
+};
+
+// Registers the radio group's and the image's classes (for form files); the host calls it once at start.
 void InitializeKVDBExtCtrls();
 void FinalizeKVDBExtCtrls();
 

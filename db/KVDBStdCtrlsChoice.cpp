@@ -10,7 +10,7 @@ namespace {
 
 const TClass kChoiceClasses[] = {&TKVDBCheckBox::StaticClass(), &TKVDBComboBox::StaticClass(),
                                  &TKVDBListbox::StaticClass(), &TKVDBLookupComboBox::StaticClass(),
-                                 &TKVDBLookupListBox::StaticClass()};
+                                 &TKVDBLookupListBox::StaticClass(), &TKVDBFile::StaticClass()};
 
 // The value of the no-selection entry the lookup combo box adds when it has no entries and stays enabled.
 constexpr std::string_view kNoSelectionValue = "-1";
@@ -392,6 +392,32 @@ TOwned<TKVHTMLTag> TKVDBLookupListBox::RenderHTML(TKVCompContext* AContext) {
 TOwned<TKVXMLTag> TKVDBLookupListBox::RenderAsync(TKVCompContext* AContext) {
   CheckData();
   return inherited::RenderAsync(AContext);
+}
+
+// ---- TKVDBFile ------------------------------------------------------------------------------------------------------
+
+void TKVDBFile::Dispose(bool Freeing) {
+  FBinding.SetDataSource(nullptr);
+  inherited::Dispose(Freeing);
+}
+
+void TKVDBFile::Notification(TComponent* AComponent, TOperation AOperation) {
+  inherited::Notification(AComponent, AOperation);
+  FBinding.Notification(AComponent, AOperation);
+}
+
+TOwned<TKVHTMLTag> TKVDBFile::RenderHTML(TKVCompContext* AContext) {
+  SetEnabled(CheckDataSource(FBinding.DataSource()));
+  return inherited::RenderHTML(AContext);
+}
+
+void TKVDBFile::SetFileValue(TAbstractWebRequestFile* AFile) {
+  inherited::SetFileValue(AFile);
+  TField* field = FBinding.Field();
+  if (field == nullptr || GetSize() <= 0) return;
+  FBinding.Edit();
+  const std::unique_ptr<TStream> content = field->DataSet()->CreateBlobStream(field, bmWrite);
+  SaveToStream(*content);
 }
 
 // ---- registration ---------------------------------------------------------------------------------------------------

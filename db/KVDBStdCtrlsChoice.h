@@ -1,6 +1,6 @@
 // The bound choice controls: check box, combo box and list box over one field of a record, and the two lookup
 // controls whose entries come from another data set (a list source: one entry per record, its key written into the
-// field).
+// field); and the bound file control, whose upload is saved into a binary large object field.
 //
 // Each reads its field in CheckData before every render and writes a posted choice back only when it differs from
 // the field's text and from the choice last rendered (a stale page posting its unchanged choice writes nothing). A lookup control reads its list source afresh every render and leaves the list source on the
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Lib/controls/KVCompCheckbox.h"
+#include "Lib/controls/KVCompEditFile.h"
 #include "Lib/controls/KVCompListbox.h"
 #include "db/KVDBStdCtrls.h"
 
@@ -193,6 +194,28 @@ class TKVDBLookupListBox : public TKVCustomListbox, public TKVDBLookupList {
 
  protected:
   void InitControl() override;
+  void Dispose(bool Freeing) override;
+
+ private:
+  TKVDBBinding FBinding{this};
+};
+
+class TKVDBFile : public TKVFile {
+ public:
+  KV_CLASS(TKVDBFile, TKVFile)
+  KV_DB_BINDING_MEMBERS
+
+  // Enabled only while the data source is active.
+  TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override;
+  // The upload (when bound and not empty) is written into the field's content through a blob stream, after the data
+  // source's Edit.
+  void SetFileValue(TAbstractWebRequestFile* AFile) override;
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+
+  KV_PUBLISHED_PROP(DataField, GetDataField, SetDataField)
+  KV_PUBLISHED_PROP(DataSource, GetDataSource, SetDataSource)
+
+ protected:
   void Dispose(bool Freeing) override;
 
  private:

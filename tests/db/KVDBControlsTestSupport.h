@@ -14,15 +14,16 @@
 
 namespace korvella::test {
 
-// The tasks table: id, title (VARCHAR 40), notes (long text), done (Boolean), category (integer), and a table of
-// categories (id, name).
+// The tasks table: id, title (VARCHAR 40), notes (long text), done (Boolean), category (integer), picture (bytes),
+// and a table of categories (id, name).
 class TTaskDatabase {
  public:
   explicit TTaskDatabase(const std::string& ADriver) : Db(std::make_unique<testing::TTestDatabase>(ADriver)) {
     const bool pg = ADriver == TSQLConnection::kPostgreSQL;
     const std::string key = pg ? "SERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT";
     Db->Connection->ExecSQL("CREATE TABLE tasks (id " + key +
-                            ", title VARCHAR(40), notes TEXT, done BOOLEAN, category INTEGER)");
+                            ", title VARCHAR(40), notes TEXT, done BOOLEAN, category INTEGER, picture " +
+                            (pg ? "BYTEA" : "BLOB") + ")");
     Db->Connection->ExecSQL("CREATE TABLE categories (id " + key + ", name VARCHAR(40))");
   }
   // Adds ACount tasks titled "Task 1" ... in id order.

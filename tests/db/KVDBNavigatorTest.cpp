@@ -117,7 +117,9 @@ TEST_P(KVDBNavigatorTest, APostedButtonRunsItsOperationOnlyWhenThePageOfferedIt)
     EXPECT_TRUE(navigator->get_DoRefreshControl());
     EXPECT_EQ(raised, c.Event);
     EXPECT_EQ(s.Query->State(), c.State);
-    if (c.State == dsBrowse) EXPECT_EQ(s.Query->RecNo(), c.RecNo);
+    if (c.State == dsBrowse) {
+      EXPECT_EQ(s.Query->RecNo(), c.RecNo);
+    }
     EXPECT_EQ(Tasks->Scalar("SELECT COUNT(*) FROM tasks"), std::to_string(c.Rows));
     EXPECT_EQ(Tasks->Scalar("SELECT title FROM tasks ORDER BY id"), c.FirstTitle);
     if (s.Query->State() != dsBrowse) s.Query->Cancel();
