@@ -41,7 +41,8 @@ void TDemoTasksModule::CreateDatabase() {
   connection->SetDatabaseName(DatabasePath());
   // Readers do not wait for a writer, and several demonstration processes may share the file.
   connection->ExecSQL("PRAGMA journal_mode = WAL");
-  connection->StartTransaction();
+  // Taken for writing at once: processes starting together wait for each other instead of failing on an upgrade.
+  connection->ExecSQL("BEGIN IMMEDIATE");
   connection->ExecSQL(kSchema);
   if (connection->Execute("SELECT COUNT(*) FROM tasks", {}).Rows.at(0).at(0).Integer() == 0) {
     TParams params;
@@ -55,7 +56,7 @@ void TDemoTasksModule::CreateDatabase() {
       connection->ExecSQL("INSERT INTO tasks (title, due, notes) VALUES (:title, :due, :notes)", params);
     }
   }
-  connection->Commit();
+  connection->ExecSQL("COMMIT");
 }
 
 TDemoLentTasks::TDemoLentTasks(TSQLQuery* AQuery) : FQuery(AQuery), FModule(TasksPool().Lock()) {
