@@ -19,6 +19,7 @@
 #include "platform/classes/FormReader.h"
 
 #include <cstdlib>
+#include <iostream>
 
 namespace korvella::demo {
 
@@ -33,7 +34,14 @@ void TDemoServerController::Loaded() {
 }
 
 void TDemoServerController::OpenTasksDatabase() {
-  TDemoTasksModule::CreateDatabase();
+  try {
+    TDemoTasksModule::CreateDatabase();
+  } catch (const Exception& E) {
+    // The rest of the demonstration works without it; the data form says the database is not open.
+    std::cerr << "The tasks database " << TDemoTasksModule::DatabasePath() << " cannot be opened: " << E.Message
+              << std::endl;
+    return;
+  }
   TasksPool = TComponent::Create<TKVDataModulePool>(this);
   TasksPool->SetPoolCount(TasksConnections);
   TasksPool->OnCreateDataModule = [](TDataModule*& AModule) {

@@ -45,7 +45,8 @@ void TDemoTasksModule::CreateDatabase() {
   connection->SetDatabaseName(DatabasePath());
   // Readers do not wait for a writer, and several demonstration processes may share the file.
   connection->ExecSQL("PRAGMA journal_mode = WAL");
-  connection->StartTransaction();
+  // Taken for writing at once: processes starting together wait for each other instead of failing on an upgrade.
+  connection->ExecSQL("BEGIN IMMEDIATE");
   connection->ExecSQL(kSchema);
   if (connection->Execute("SELECT COUNT(*) FROM tasks", {}).Rows.at(0).at(0).Integer() == 0) {
     TParams params;
@@ -69,8 +70,7 @@ void TDemoTasksModule::CreateDatabase() {
       connection->ExecSQL("INSERT INTO categories (name) VALUES (:name)", params);
     }
   }
-  connection->Commit();
-}
+  connection->Commit();}
 
 TDemoLentTasks::TDemoLentTasks(TSQLQuery* AQuery)
     : FQuery(AQuery), FModule(AQuery->Connection() != nullptr ? nullptr : TasksPool().Lock()) {

@@ -11,14 +11,16 @@
 #include "Lib/server/KVDataModulePool.h"
 
 namespace korvella {
-namespace {
 
-// A data module that knows whether a request is using it, and counts its frees.
+// A data module that knows whether a request is using it (outside the unnamed namespace: its class descriptor is
+// used by the class registry's templates only).
 class TCountedModule : public TDataModule {
  public:
   KV_CLASS(TCountedModule, TDataModule)
   std::atomic<bool> Busy{false};
 };
+
+namespace {
 
 struct TPoolFixture {
   TPoolFixture() {
