@@ -70,7 +70,8 @@ void TDemoTasksModule::CreateDatabase() {
       connection->ExecSQL("INSERT INTO categories (name) VALUES (:name)", params);
     }
   }
-  connection->Commit();}
+  connection->ExecSQL("COMMIT");
+}
 
 TDemoLentTasks::TDemoLentTasks(TSQLQuery* AQuery)
     : FQuery(AQuery), FModule(AQuery->Connection() != nullptr ? nullptr : TasksPool().Lock()) {
