@@ -14,27 +14,29 @@ build: deps
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
 test: PRESET = default
+# The data-access tests run against a real PostgreSQL server started around the suite (scripts/with-postgres).
 test: build
-	@ctest --preset $(PRESET) -j $(JOBS)
+	@scripts/with-postgres ctest --preset $(PRESET) -j $(JOBS)
 
 # The browser tests alone: headless Chromium against the demonstration application.
 test-browser: PRESET = default
 test-browser: build
 	@tests/browser/run build/$(PRESET)/demo/korvella-demo
 
-# Sanitizer runs of the platform, server, forms, content and host tests.
-SANITIZED_PROGRAMS ?= test_rtl test_graphics test_classes test_controls test_web test_xml test_core test_server test_forms test_controls_lib test_content test_host
+# Sanitizer runs of the platform, server, forms, content, host and data tests (the data tests beside a private
+# PostgreSQL server).
+SANITIZED_PROGRAMS ?= test_rtl test_graphics test_classes test_controls test_web test_xml test_core test_server test_forms test_controls_lib test_content test_host test_data test_db
 SANITIZED_TESTS = $(subst $(eval) ,|,$(strip $(SANITIZED_PROGRAMS)))
 
 test-asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS) --target $(SANITIZED_PROGRAMS)
-	@ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j $(JOBS) -R '^($(SANITIZED_TESTS))\.'
+	@ASAN_OPTIONS=detect_leaks=1 scripts/with-postgres ctest --preset asan -j $(JOBS) -R '^($(SANITIZED_TESTS))\.'
 
 test-tsan: deps
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS) --target $(SANITIZED_PROGRAMS)
-	@ctest --preset tsan -j $(JOBS) -R '^($(SANITIZED_TESTS))\.'
+	@scripts/with-postgres ctest --preset tsan -j $(JOBS) -R '^($(SANITIZED_TESTS))\.'
 
 fuzz: deps
 	@cmake --preset fuzz >/dev/null

@@ -8,12 +8,12 @@ include(CMakePackageConfigHelpers)
 
 set(_korvella_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Korvella)
 set(_korvella_targets korvella_rtl korvella_graphics korvella_classes korvella_web korvella_controls korvella_xml
-                      korvellart korvella_host korvella_start)
+                      korvella_data korvellart korvelladb korvella_host korvella_start)
 install(TARGETS ${_korvella_targets} EXPORT KorvellaTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/korvella)
-foreach(_folder platform Lib host)
+foreach(_folder platform Lib db host)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${_folder} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/korvella
           FILES_MATCHING PATTERN "*.h")
 endforeach()

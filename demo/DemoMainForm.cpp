@@ -8,6 +8,7 @@
 #include "Lib/server/KVApplication.h"
 #include "demo/DemoAboutForm.h"
 #include "demo/DemoBoardForm.h"
+#include "demo/DemoDataForm.h"
 #include "demo/DemoPlannerForm.h"
 #include "demo/DemoLayoutForm.h"
 #include "platform/rtl/SysUtils.h"
@@ -90,6 +91,10 @@ void TDemoMainForm::ShowTasks() {
 
 void TDemoMainForm::AboutButtonClick(TObject* /*Sender*/) {
   TKVBaseForm::CreateForm(&TDemoAboutForm::StaticClass(), GetWebApplication())->Show();
+}
+
+void TDemoMainForm::DataButtonClick(TObject* /*Sender*/) {
+  TKVBaseForm::CreateForm(&TDemoDataForm::StaticClass(), GetWebApplication())->Show();
 }
 
 void TDemoMainForm::PlannerButtonClick(TObject* /*Sender*/) {

@@ -2,8 +2,8 @@
 // a task, a duration edit its estimate; Add (or Enter in the edit, the form's default action) submits the page and
 // puts the task on the list, which a text shows, with a label counting the tasks and their estimate. "Done with the
 // first" takes the first task off the list through an asynchronous click, without reloading the page. "About" shows
-// a second form, "Board" the task board of choice controls. The page also shows its session, the window size its browser reported and how many tasks were
-// submitted (Add or Enter).
+// a second form, "Board" the task board of choice controls, "Data" the tasks kept in the database. The page also shows
+// its session, the window size its browser reported and how many tasks were submitted (Add or Enter).
 #pragma once
 
 #include <string>
@@ -73,6 +73,9 @@ class TDemoMainForm : public TKVAppForm {
   // Shows the task board of choice and display controls.
   void BoardButtonClick(TObject* Sender);
   KV_PUBLISHED_METHOD(BoardButtonClick)
+  // Shows the tasks kept in the database.
+  void DataButtonClick(TObject* Sender);
+  KV_PUBLISHED_METHOD(DataButtonClick)
   KV_PUBLISHED_METHOD(FormResize)
   KV_PUBLISHED_METHOD(FormRender)
 

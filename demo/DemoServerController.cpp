@@ -10,19 +10,46 @@
 #include "demo/DemoLayoutForm.h"
 #include "demo/DemoMainForm.h"
 #include "demo/DemoSecretForm.h"
+#include "demo/DemoDataForm.h"
+#include "demo/DemoTasksModule.h"
+#include "db/KVDBExtCtrls.h"
+#include "db/KVDBGrids.h"
+#include "db/KVDBStdCtrls.h"
+#include "db/KVDBStdCtrlsChoice.h"
+#include "db/KVDBStdCtrlsNavigator.h"
 #include "platform/classes/FormReader.h"
 
 #include <cstdlib>
+#include <iostream>
 
 namespace korvella::demo {
 
 void TDemoServerController::Loaded() {
   inherited::Loaded();
+  OpenTasksDatabase();
   if (DemoAuther == nullptr) return;
   DemoAuther->OnCheck = [](const std::string& AUser, const std::string& APassword) {
     const char* password = std::getenv(PasswordVariable);
     return password != nullptr && AUser == DemoUser && KVPasswordMatches(password, APassword);
   };
+}
+
+void TDemoServerController::OpenTasksDatabase() {
+  try {
+    TDemoTasksModule::CreateDatabase();
+  } catch (const Exception& E) {
+    // The rest of the demonstration works without it; the data form says the database is not open.
+    std::cerr << "The tasks database " << TDemoTasksModule::DatabasePath() << " cannot be opened: " << E.Message
+              << std::endl;
+    return;
+  }
+  TasksPool = TComponent::Create<TKVDataModulePool>(this);
+  TasksPool->SetPoolCount(TasksConnections);
+  TasksPool->OnCreateDataModule = [](TDataModule*& AModule) {
+    AModule = TDataModule::CreateNew<TDemoTasksModule>(static_cast<TComponent*>(nullptr));
+  };
+  TasksPool->OnFreeDataModule = [](TDataModule*& AModule) { FreeAndNil(AModule); };
+  TasksPool->SetActive(true);
 }
 
 void RegisterDemoApplication(TDemoMainFormKind AMainForm) {
@@ -34,6 +61,14 @@ void RegisterDemoApplication(TDemoMainFormKind AMainForm) {
   TKVAppForm::SetURL(&TDemoSecretForm::StaticClass(), TDemoSecretForm::URLPath, "");
   RegisterFormClass<TDemoPlannerForm>(formfiles::DemoPlannerForm);
   RegisterFormClass<TDemoLayoutForm>(formfiles::DemoLayoutForm);
+  InitializeKVDBStdCtrls();
+  // The navigator's pictures are resources of the runtime: its resources are registered first.
+  InitializeKVGlobal();
+  InitializeKVDBGrids();
+  InitializeKVDBNavigator();
+  InitializeKVDBChoiceControls();
+  InitializeKVDBExtCtrls();
+  RegisterFormClass<TDemoDataForm>(formfiles::DemoDataForm);
   RegisterForm20();
   TKVServerControllerBase::SetServerControllerClass(&TDemoServerController::StaticClass());
   TKVAppForm::SetAsMainForm(AMainForm == TDemoMainFormKind::Form20 ? &TForm20::StaticClass()

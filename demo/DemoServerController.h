@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Lib/addons/KVAutherEvent.h"
+#include "Lib/server/KVDataModulePool.h"
 #include "Lib/server/KVServerControllerBase.h"
 
 namespace korvella::demo {
@@ -19,8 +20,15 @@ class TDemoServerController : public TKVServerControllerBase {
 
   TKVAutherEvent* DemoAuther = nullptr;
   KV_PUBLISHED_FIELD(DemoAuther)
+  // The tasks database's connections, one lent to each request that reads or writes tasks (demo/DemoTasksModule.h).
+  TKVDataModulePool* TasksPool = nullptr;
+  static constexpr int TasksConnections = 8;
 
   void Loaded() override;
+
+ private:
+  // Makes the tasks database on first start and fills the pool of its connections.
+  void OpenTasksDatabase();
 };
 
 // Which form new sessions start on: the to-do list, or the benchmark form of twenty controls.

@@ -7,6 +7,7 @@
 #include "Lib/controls/KVCompCheckbox.h"
 #include "Lib/controls/KVCompEdit.h"
 #include "Lib/controls/KVCompFlash.h"
+#include "Lib/controls/KVCompEditFile.h"
 #include "Lib/controls/KVCompLabel.h"
 #include "Lib/controls/KVCompListbox.h"
 #include "Lib/controls/KVCompMemo.h"
@@ -20,6 +21,7 @@
 #include "Lib/controls/KVCompTabControl.h"
 #include "Lib/controls/KVCompText.h"
 #include "Lib/controls/KVCompTimeEdit.h"
+#include "Lib/controls/KVExtCtrlsImage.h"
 #include "Lib/controls/KVExtCtrlsRadioGroup.h"
 #include "Lib/controls/KVExtCtrlsTimer.h"
 #include "Lib/controls/KVGrids.h"
@@ -55,7 +57,10 @@ TClass const kControlClasses[] = {&TKVButton::StaticClass(), &TKVLabel::StaticCl
                                   // the embedded objects and players
                                   &TKVActiveX::StaticClass(), &TKVFlash::StaticClass(), &TKVMPEG::StaticClass(),
                                   &TKVQuickTime::StaticClass(), &TKVSilverlight::StaticClass(),
-                                  &TKVSilverlightVideo::StaticClass(), &TKVJQueryWidget::StaticClass()};
+                                  &TKVSilverlightVideo::StaticClass(), &TKVJQueryWidget::StaticClass(),
+                                  // files and pictures
+                                  &TKVFile::StaticClass(), &TKVImage::StaticClass(), &TKVImageFile::StaticClass(),
+                                  &TKVImageButton::StaticClass()};
 
 // The scripts and pictures the controls' pages load.
 struct TControlFile {

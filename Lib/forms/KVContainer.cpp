@@ -62,26 +62,33 @@ std::vector<TComponent*> ListedComponents(TComponent* AContainer) {
   return components;
 }
 
-// The first visible upload control among AComponents and, depth first, inside the visible containers, forms and
-// visible frames among them.
-TComponent* FindUploadControl(const std::vector<TComponent*>& AComponents) {
+// The visible upload controls among AComponents and, depth first, inside the visible containers, forms and visible
+// frames among them, in that order; with AFirstOnly the search stops at the first.
+void CollectUploadControls(const std::vector<TComponent*>& AComponents, bool AFirstOnly,
+                           std::vector<TComponent*>& AFound) {
   for (TComponent* component : AComponents) {
+    if (AFirstOnly && !AFound.empty()) return;
     if (const auto* control = ObjectAs<TKVCustomControl>(component)) {
-      if (control->IsUploadControl() && control->get_Visible()) return component;
+      if (control->IsUploadControl() && control->get_Visible()) AFound.push_back(component);
       continue;
     }
     if (isBaseContainer(component)) {
-      if (!IsFormComponent(component) && !IsShownControl(component)) continue;
-      if (TComponent* found = FindUploadControl(ListedComponents(component))) return found;
+      if (IsFormComponent(component) || IsShownControl(component))
+        CollectUploadControls(ListedComponents(component), AFirstOnly, AFound);
       continue;
     }
     auto* frame = ObjectAs<TFrame>(component);
     if (frame == nullptr || !frame->Visible()) continue;
     std::vector<TComponent*> owned;
     for (int i = 0; i < frame->ComponentCount(); ++i) owned.push_back(frame->Components(i));
-    if (TComponent* found = FindUploadControl(owned)) return found;
+    CollectUploadControls(owned, AFirstOnly, AFound);
   }
-  return nullptr;
+}
+
+TComponent* FindUploadControl(const std::vector<TComponent*>& AComponents) {
+  std::vector<TComponent*> found;
+  CollectUploadControls(AComponents, true, found);
+  return found.empty() ? nullptr : found.front();
 }
 
 // Counts a render of the container for its lifetime.
@@ -386,6 +393,12 @@ void TKVContainer::FrameAndRenderScripts(TKVCompContext* AContext, TComponent* A
   const IKVFormSession* session = FormSession(AContext->WebApplication());
   if (session != nullptr && session->IsTerminated()) return;
   if (IKVHTML40Component* component = HTML40ComponentInterface(AComponent)) component->RenderScripts(AContext);
+}
+
+std::vector<TComponent*> TKVContainer::UploadControls() {
+  std::vector<TComponent*> found;
+  CollectUploadControls(ListedComponents(this), false, found);
+  return found;
 }
 
 TComponent* TKVContainer::FirstUploadControl() {

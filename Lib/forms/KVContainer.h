@@ -132,6 +132,8 @@ class TKVContainer : public TKVBaseContainer,
   // forms and the visible frames in it. While the container's walk runs the tree does not change, so the answer is
   // worked out once per render.
   TComponent* FirstUploadControl();
+  // Every visible upload control of the same tree, in the same order.
+  std::vector<TComponent*> UploadControls();
 
   TKVContainerImplementation* ContainerImplementation() const noexcept { return FImplementation.get(); }
   // The layout manager; null when none. Set through set_LayoutMgr of the HTML 4.0 container or the form.

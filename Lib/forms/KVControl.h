@@ -229,6 +229,8 @@ class TKVCustomControl : public TKVBaseHTMLControl,
                                 TKVBrowser ABrowser);
   // Whether the control is a file-upload control (the upload control answers true): submits go through its upload.
   virtual bool IsUploadControl() const { return false; }
+  // For an upload control: the script that starts its status poll when its upload starts; "" for none.
+  virtual std::string UploadStatusScript() const { return {}; }
 
   // ---- asynchronous events ------------------------------------------------------------------------------------------
   // Subclasses publish the ones that apply to them; OnAsyncLoad and OnAsyncUnLoad no control publishes.

@@ -599,8 +599,28 @@ void TKVForm::AddPageScript(TKVPageContext40& APage) {
   if (!tail.empty()) APage.AddToJavaScriptOnce(tail);
 }
 
-// The upload controls are not part of this program yet: no page has one, so the upload script is empty.
-std::string TKVForm::UploadScript() { return {}; }
+// The page function that posts the frame form of each visible upload control in turn (sorted by HTML name) and then
+// submits the page itself. The upload URL names the track only: the session id never goes into a URL.
+std::string TKVForm::UploadScript() {
+  std::vector<const TKVCustomControl*> controls;
+  for (TComponent* component : UploadControls())
+    if (const auto* control = ObjectAs<TKVCustomControl>(component)) controls.push_back(control);
+  if (controls.empty()) return {};
+  std::sort(controls.begin(), controls.end(),
+            [](const TKVCustomControl* A, const TKVCustomControl* B) { return A->get_HTMLName() < B->get_HTMLName(); });
+  IKVFormSession* session = SessionOf(GetWebApplication());
+  const std::string base = session != nullptr ? session->GetInternalURLBase() : std::string();
+  std::string script = "var file=0;\r\nfunction SubmitNextFile(AName,AParam){\r\n";
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const std::string form = controls[i]->get_HTMLName() + ".document.forms[0]";
+    const std::string status = controls[i]->UploadStatusScript();
+    script += "if (file==" + std::to_string(i) + "){\r\n" + form + ".KV_MainPageSubmitControl.value=AName;\r\n" + form +
+              ".KV_MainPageSubmitControlParam.value=AParam;\r\n" + (status.empty() ? "" : status + ";") + form +
+              ".action=\"" + EscapeJSString(base) + "/upload/\"+(file+GTrackID);\r\n" + form +
+              ".submit();\r\n} else ";
+  }
+  return script + "{ SubmitClickConfirm(AName,AParam,false,\"\");}\r\nfile++;return false;\r\n}";
+}
 
 // ---- the asynchronous reply -----------------------------------------------------------------------------------------
 

@@ -189,11 +189,14 @@ std::vector<std::string> Segments(std::string_view APath) {
   return result;
 }
 
-// The content type of a file: of its extension, or for a cache file ending in ".tmp" of the three letters its name
-// begins with ("JPG1A2B3C.tmp" is a JPEG image).
+// The content type of a file: of its extension, or for a file ending in ".tmp" or a file of the cache folder made
+// without an extension of the three letters its name begins with ("JPG1A2B3C" is a JPEG image, "HTMLx1Y2z3" a page).
 std::string FileContentType(const std::string& AFile) {
   const std::string extension = ExtractFileExt(AFile);
-  if (SameText(extension, kTmpExtension)) return GetContentType("." + ExtractFileName(AFile).substr(0, 3));
+  const bool cacheFile = gServerController != nullptr && !gServerController->GetCacheDir().empty() &&
+                         StartsStr(IncludeTrailingPathDelimiter(gServerController->GetCacheDir()), AFile);
+  if ((extension.empty() && cacheFile) || SameText(extension, kTmpExtension))
+    return GetContentType("." + ExtractFileName(AFile).substr(0, 3));
   return GetContentType(extension);
 }
 

@@ -159,6 +159,15 @@ object DemoMainForm: TDemoMainForm
     TabOrder = 8
     OnClick = BoardButtonClick
   end
+  object DataButton: TKVButton
+    Left = 464
+    Top = 410
+    Width = 80
+    Height = 26
+    Caption = 'Data'
+    TabOrder = 9
+    OnClick = DataButtonClick
+  end
   object Progress: TKVProgressIndicator
     Mode = pimBoth
   end

@@ -1,0 +1,345 @@
+// The image controls (see KVExtCtrlsImage.h).
+#include "Lib/controls/KVExtCtrlsImage.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "Lib/controls/KVCompRendering.h"
+#include "Lib/core/KVGlobal.h"
+#include "Lib/forms/KVFormSession.h"
+#include "Lib/forms/KVGIF.h"
+#include "Lib/forms/KVHTMLTag.h"
+#include "Lib/forms/KVRenderContext.h"
+#include "Lib/forms/KVScriptEvents.h"
+#include "Lib/forms/KVXMLTag.h"
+#include "Lib/server/KVApplication.h"
+#include "Lib/server/KVServerControllerBase.h"
+#include "platform/rtl/Escape.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileSystem.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace korvella {
+
+namespace {
+
+constexpr int kWidth = 89;
+constexpr int kHeight = 112;
+constexpr std::string_view kImageTag = "IMG";
+constexpr std::string_view kLinkSuffix = "_IMAGE";
+constexpr std::string_view kDynamicType = "IMAGE";
+constexpr std::string_view kFileType = "KVIMAGEFILE";
+constexpr std::string_view kPointerStyle = " cursor:pointer;";
+constexpr const char* kUnknownOutput = "Unknown Image Output Type";
+constexpr const char* kCacheWriteError =
+    "An error occurred while writing to the Cache Directory, please make sure the permissions are set correctly.";
+constexpr std::string_view kExecMarker = "/$";
+
+bool OneOf(TKVBrowser ABrowser, std::initializer_list<TKVBrowser> ABrowsers) {
+  for (TKVBrowser browser : ABrowsers)
+    if (browser == ABrowser) return true;
+  return false;
+}
+
+}  // namespace
+
+// ---- TKVCustomImage ---------------------------------------------------------------------------------------------------
+
+void TKVCustomImage::InitControl() {
+  inherited::InitControl();
+  inherited::SetAutoSize(true);
+  SetBounds(Left(), Top(), kWidth, kHeight);
+  FBorderOptions.Control = this;
+  FBorderOptions.OnChange = [this](TKVBorderOptions*) { Invalidate(); };
+  AltText.clear();
+  FUseSize = false;
+}
+
+void TKVCustomImage::Dispose(bool Freeing) {
+  FPicture.reset();
+  inherited::Dispose(Freeing);
+}
+
+TPicture* TKVCustomImage::GetPicture() const {
+  if (!FPicture) {
+    FPicture = std::make_unique<TPicture>();
+    auto* self = const_cast<TKVCustomImage*>(this);
+    FPicture->OnChange = [self](TPicture*) { self->PictureChanged(); };
+  }
+  return FPicture.get();
+}
+
+void TKVCustomImage::SetPicture(const TPicture* AValue) { GetPicture()->Assign(AValue); }
+
+void TKVCustomImage::PictureChanged() {
+  if (ComponentState().Contains(csLoading)) return;
+  if (AutoSize() && FPicture && FPicture->Width() > 0 && FPicture->Height() > 0)
+    SetBounds(Left(), Top(), FPicture->Width(), FPicture->Height());
+  Invalidate();
+}
+
+void TKVCustomImage::SetAutoSize(bool AValue) {
+  inherited::SetAutoSize(AValue);
+  if (!AutoSize()) return;
+  FUseSize = false;
+  if (FPicture) PictureChanged();
+}
+
+void TKVCustomImage::SetUseSize(bool AValue) {
+  set_RenderSize(AValue);
+  FUseSize = AValue;
+  if (AValue) inherited::SetAutoSize(false);
+}
+
+bool TKVCustomImage::CanAutoSize(int& NewWidth, int& NewHeight) {
+  if (!FPicture || ComponentState().Contains(csDesigning) || !AutoSize()) return false;
+  if (FPicture->Width() <= 0 || FPicture->Height() <= 0) return false;
+  if (Align() == alNone || Align() == alLeft || Align() == alRight)
+    NewWidth = FPicture->Width();
+  if (Align() == alNone || Align() == alTop || Align() == alBottom) NewHeight = FPicture->Height();
+  return true;
+}
+
+void TKVCustomImage::SetBorderOptions(const TKVBorderOptions* AValue) { FBorderOptions.Assign(AValue); }
+
+void TKVCustomImage::SetOnClick(TNotifyEvent AValue) {
+  OnClick = std::move(AValue);
+  if (OnClick) FOnMouseDown = nullptr;
+}
+
+void TKVCustomImage::SetOnMouseDown(TKVImageOnMouseDown AValue) {
+  FOnMouseDown = std::move(AValue);
+  if (FOnMouseDown) OnClick = nullptr;
+}
+
+bool TKVCustomImage::get_HasTabOrder() const { return static_cast<bool>(OnClick) || static_cast<bool>(OnAsyncClick); }
+
+void TKVCustomImage::Submit(const std::string& AParam) {
+  inherited::Submit(AParam);
+  if (!FOnMouseDown) {
+    DoClick();
+    return;
+  }
+  const std::size_t comma = AParam.find(',');
+  const int x = StrToInt(AParam.substr(0, comma));
+  const int y = StrToInt(comma == std::string::npos ? std::string() : AParam.substr(comma + 1));
+  FOnMouseDown(this, x, y);
+}
+
+TOwned<TKVHTMLTag> TKVCustomImage::ImageHTML(TKVCompContext* AContext, const std::string& AURL) {
+  const std::string name = get_HTMLName();
+  TOwned<TKVHTMLTag> image = TKVHTMLTag::Create(kImageTag);
+  image->AddStringParam("SRC", TextToHTML(AURL, false, false));
+  image->AddStringParam("NAME", name);
+  image->AddIntegerParam("BORDER", FBorderOptions.GetWidth());
+  // The colour is written as a CSS declaration the browser reads.
+  if (FBorderOptions.GetColor() != clNone)
+    image->AddStringParam("style", "border-color: " + ColorToRGBString(FBorderOptions.GetColor()) + ";");
+  image->AddStringParam("ALT", EscapeHTMLQuotedAttribute(AltText));
+  if (FUseSize) {
+    image->AddIntegerParam("WIDTH", Width());
+    image->AddIntegerParam("HEIGHT", Height());
+  }
+  if (!Enabled()) return image;
+  const TKVBrowser browser = RenderBrowser(AContext);
+  TOwned<TKVHTMLTag> link;
+  if (FOnMouseDown && OneOf(browser, {brNetscape7, brNetscape6, brSafari})) {
+    link = TKVHTMLTag::Create("A");
+    link->AddStringParam("HREF", "#");
+    link->AddStringParam("ID", name + std::string(kLinkSuffix));
+    link->AddStringParam("OnMouseOver",
+                         EscapeHTMLQuotedAttribute("return ImageSetEvent(this,'" + TextToJSStringLiteral(name) + "'," +
+                                                   BoolText(DoSubmitValidation) + ",'" +
+                                                   TextToJSStringLiteral(Confirmation) + "');"));
+  } else if (OnClick) {
+    link = SubmitLink("", "", false, browser);
+  }
+  if (!link) return image;
+  // The image stays the tag handed out; rendering it renders the link around it.
+  TKVHTMLTag* handle = image.release();
+  link->GetContents().AddTagAsObject(handle, true);
+  link.release();
+  return TOwned<TKVHTMLTag>(handle);
+}
+
+void TKVCustomImage::HookEvents(TKVPageContext40* APageContext, TKVScriptEvents* AEvents) {
+  inherited::HookEvents(APageContext, AEvents);
+  if (AEvents == nullptr || !FOnMouseDown) return;
+  if (!OneOf(RenderBrowser(APageContext), {brIE, brOpera})) return;
+  AEvents->HookEvent("OnMouseDown", std::string("return ImageClick(this.name,event,") + BoolText(DoSubmitValidation) +
+                                        ", '" + TextToJSStringLiteral(Confirmation) + "');");
+}
+
+std::string TKVCustomImage::RenderStyle(TKVCompContext* AContext) {
+  std::string style = inherited::RenderStyle(AContext);
+  if (get_WebCursor() == crAuto && OnAsyncClick) style += kPointerStyle;
+  return style;
+}
+
+// ---- TKVDynamicImage --------------------------------------------------------------------------------------------------
+
+void TKVDynamicImage::InitControl() {
+  inherited::InitControl();
+  TransparentColor = clNone;
+  OutputType = ioJPEG;
+}
+
+void TKVDynamicImage::Dispose(bool Freeing) {
+  if (!FCacheFile.empty()) DeleteFile(FCacheFile);
+  FCacheFile.clear();
+  inherited::Dispose(Freeing);
+}
+
+void TKVDynamicImage::SetJpegOptions(const TKVJpegOptions* AValue) { FJpegOptions.Assign(AValue); }
+
+std::string TKVDynamicImage::WritePicture() {
+  const TGraphic* graphic = HasPicture() ? GetPicture()->Graphic() : nullptr;
+  if (graphic == nullptr || graphic->Empty()) return {};
+  const char* kind = nullptr;
+  switch (OutputType) {
+    case ioJPEG: kind = "jpg"; break;
+    case ioGIF: kind = "gif"; break;
+  }
+  if (kind == nullptr) throw Exception(kUnknownOutput);
+  // A new version goes into a file of its own and then takes the kept file's place whole, so that a browser still
+  // loading the last one never reads half a picture.
+  const std::string written = TKVServerControllerBase::NewCacheFile(kind, true);
+  try {
+    if (OutputType == ioJPEG)
+      ToJPEGFile(*graphic, written, &FJpegOptions);
+    else
+      ToGifFile(*graphic, written, TransparentColor);
+  } catch (...) {
+    DeleteFile(written);
+    throw;
+  }
+  if (FCacheFile.empty() || ExtractFilePath(FCacheFile) != ExtractFilePath(written) ||
+      !SameText(ExtractFileName(FCacheFile).substr(0, 3), kind)) {
+    if (!FCacheFile.empty()) DeleteFile(FCacheFile);
+    FCacheFile = written;
+  } else {
+    std::error_code failed;
+    std::filesystem::rename(written, FCacheFile, failed);
+    if (failed) {
+      DeleteFile(written);
+      throw Exception(kCacheWriteError);
+    }
+  }
+  TKVApplication* session = CurrentWebApplication();
+  const std::string cacheURL = session != nullptr ? session->GetUserCacheURL() : std::string();
+  return cacheURL + ExtractFileName(FCacheFile) + "?" + std::to_string(++FVersion);
+}
+
+TOwned<TKVHTMLTag> TKVDynamicImage::RenderHTML(TKVCompContext* AContext) {
+  const std::string url = WritePicture();
+  if (url.empty()) return TKVHTMLTag::Create("span");
+  return ImageHTML(AContext, url);
+}
+
+TOwned<TKVXMLTag> TKVDynamicImage::RenderAsync(TKVCompContext* AContext) {
+  const std::string url = WritePicture();
+  if (url.empty()) return {};
+  TOwned<TKVXMLTag> tag = NewAsyncElement(kDynamicType);
+  RenderAsyncPropertyAsString("src", tag.get(), url);
+  RenderAsyncCommonProperties(AContext, tag.get(), AllAsyncCommonProps);
+  return tag;
+}
+
+// ---- TKVImageFile -----------------------------------------------------------------------------------------------------
+
+void TKVImageFile::InitControl() {
+  inherited::InitControl();
+  Cacheable = true;
+  FImageFile.OnChange = [this](TKVFileReference*) { ReferenceChanged(); };
+}
+
+void TKVImageFile::Dispose(bool Freeing) {
+  FImageFile.OnChange = nullptr;
+  inherited::Dispose(Freeing);
+}
+
+void TKVImageFile::SetImageFile(const TKVFileReference* AValue) { FImageFile.Assign(AValue); }
+
+void TKVImageFile::ReferenceChanged() {
+  if (ComponentState().Contains(csDesigning)) {
+    const std::string name = FImageFile.Filename();
+    if (!name.empty() && FileExists(name)) {
+      try {
+        GetPicture()->LoadFromFile(name);
+      } catch (const Exception&) {
+        // A picture the designer cannot read shows as an empty picture of the control's size.
+        auto blank = std::make_unique<TBitmap>();
+        blank->SetSize(Width(), Height());
+        GetPicture()->TakeGraphic(std::move(blank));
+      }
+    } else if (HasPicture()) {
+      GetPicture()->SetGraphic(nullptr);
+    }
+    Invalidate();
+    return;
+  }
+  if (AutoSize() && HasPicture() && GetPicture()->Width() > 0 && GetPicture()->Height() > 0)
+    SetBounds(Left(), Top(), GetPicture()->Width(), GetPicture()->Height());
+  set_DoRefreshControl(true);
+}
+
+void TKVImageFile::Loaded() {
+  inherited::Loaded();
+  if (!ComponentState().Contains(csDesigning)) return;
+  if (AutoSize() && HasPicture() && GetPicture()->Width() > 0 && GetPicture()->Height() > 0)
+    SetBounds(Left(), Top(), GetPicture()->Width(), GetPicture()->Height());
+  Invalidate();
+}
+
+std::string TKVImageFile::ReferenceURL(const TKVFileReference& AReference) {
+  const std::string location = AReference.Location();
+  if (GAppType != atISAPI || location.empty() || !AReference.URL().empty()) return location;
+  const IKVFormSession* session = FormSession(CurrentWebApplication());
+  std::string base = session != nullptr ? session->GetInternalURLBase() : std::string();
+  base = StringReplace(base, std::string(kExecMarker), "", {});
+  if (base.empty() || base.back() != '/') base += '/';
+  return base + location;
+}
+
+TOwned<TKVHTMLTag> TKVImageFile::RenderHTML(TKVCompContext* AContext) {
+  return ImageHTML(AContext, ReferenceURL(FImageFile));
+}
+
+TOwned<TKVXMLTag> TKVImageFile::RenderAsync(TKVCompContext* AContext) {
+  TOwned<TKVXMLTag> tag = NewAsyncElement(kFileType);
+  RenderAsyncPropertyAsString("src", tag.get(), ReferenceURL(FImageFile));
+  RenderAsyncCommonProperties(AContext, tag.get(), AllAsyncCommonProps);
+  return tag;
+}
+
+// ---- TKVImageButton ---------------------------------------------------------------------------------------------------
+
+void TKVImageButton::InitControl() {
+  inherited::InitControl();
+  FHotImageFile.OnChange = [this](TKVFileReference*) { Invalidate(); };
+}
+
+void TKVImageButton::SetHotImageFile(const TKVFileReference* AValue) { FHotImageFile.Assign(AValue); }
+
+TOwned<TKVHTMLTag> TKVImageButton::RenderHTML(TKVCompContext* /*AContext*/) {
+  TOwned<TKVHTMLTag> input = TKVHTMLTag::Create("input");
+  input->AddStringParam("type", "image");
+  input->AddStringParam("src", TextToHTML(ReferenceURL(*GetImageFile()), false, false));
+  input->AddStringParam("name", get_HTMLName());
+  input->AddStringParam("ACCESSKEY", EscapeHTMLQuotedAttribute(HotKey));
+  if (!Enabled()) input->Add("disabled");
+  return input;
+}
+
+void TKVImageButton::HookEvents(TKVPageContext40* APageContext, TKVScriptEvents* AEvents) {
+  inherited::HookEvents(APageContext, AEvents);
+  if (AEvents == nullptr) return;
+  // The input submits its form by itself: the page's own submit runs instead.
+  AEvents->HookEvent("OnClick", OnClick ? SubmitHandler("", "", true) : std::string());
+  if (FHotImageFile.Empty()) return;
+  const std::string image = get_HTMLName() + "KVCL.src=";
+  AEvents->HookEvent("onMouseOut", image + "\"" + TextToJSStringLiteral(ReferenceURL(*GetImageFile())) + "\";");
+  AEvents->HookEvent("onMouseOver", image + "\"" + TextToJSStringLiteral(ReferenceURL(FHotImageFile)) + "\";");
+}
+
+}  // namespace korvella

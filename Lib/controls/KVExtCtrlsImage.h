@@ -1,0 +1,194 @@
+// The image controls: a common base that writes an IMG and turns clicks into events (optionally with the click's
+// coordinates); the dynamic image, whose picture lives in server memory and is written into the session's cache
+// folder when it renders; the file image, which points at a file of the content or files folder; and the image
+// button, a submit button drawn by an image with an optional second image while the mouse is over it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Lib/core/KVFileReference.h"
+#include "Lib/forms/KVContainerBorderOptions.h"
+#include "Lib/forms/KVControl.h"
+#include "Lib/forms/KVJpegOptions.h"
+#include "platform/graphics/Picture.h"
+
+namespace korvella {
+
+// A click on an image at (X, Y), in pixels from the image's top left corner.
+using TKVImageOnMouseDown = std::function<void(TObject* Sender, int X, int Y)>;
+
+KV_ENUM(TKVImageOutput, ioJPEG, ioGIF)
+
+class TKVCustomImage : public TKVCustomControl, public virtual IKVSubmitControl {
+ public:
+  KV_CLASS(TKVCustomImage, TKVCustomControl)
+  // The picture, made on first use; its changes resize an auto-sizing control and invalidate it.
+  TPicture* GetPicture() const;
+  // Copies AValue into the picture.
+  void SetPicture(const TPicture* AValue);
+  // Whether a picture was made.
+  bool HasPicture() const noexcept { return static_cast<bool>(FPicture); }
+
+  TKVBorderOptions* GetBorderOptions() const noexcept { return const_cast<TKVBorderOptions*>(&FBorderOptions); }
+  void SetBorderOptions(const TKVBorderOptions* AValue);
+  bool GetUseSize() const noexcept { return FUseSize; }
+  // Sets RenderSize as well; true switches AutoSize off.
+  void SetUseSize(bool AValue);
+  bool GetAutoSize() const noexcept { return AutoSize(); }
+  // True switches UseSize off and takes the picture's size.
+  void SetAutoSize(bool AValue) override;
+  // The picture's size where the alignment leaves it free; false without a positive-sized picture, while designed
+  // or without AutoSize.
+  bool CanAutoSize(int& NewWidth, int& NewHeight) override;
+
+  std::string AltText;
+  // Setting one click event clears the other: a click either carries its coordinates or it does not.
+  const TNotifyEvent& GetOnClick() const noexcept { return OnClick; }
+  void SetOnClick(TNotifyEvent AValue);
+  const TKVImageOnMouseDown& GetOnMouseDown() const noexcept { return FOnMouseDown; }
+  void SetOnMouseDown(TKVImageOnMouseDown AValue);
+
+  // True when OnClick or OnAsyncClick is assigned.
+  bool get_HasTabOrder() const override;
+  // Stores the parameter; with OnMouseDown the parameter is read as "x,y" of whole numbers (EConvertError
+  // otherwise) and OnMouseDown raised, else OnClick.
+  void Submit(const std::string& AParam) override;
+  // The inherited hooks; with OnMouseDown in Internet Explorer or Opera the click sends its coordinates.
+  void HookEvents(TKVPageContext40* APageContext, TKVScriptEvents* AEvents) override;
+  // The inherited style and, for an asynchronous click without a cursor of its own, the pointer.
+  std::string RenderStyle(TKVCompContext* AContext) override;
+
+  KV_PUBLISHED_VAR(AltText)
+  KV_PUBLISHED_PROP(AutoSize, GetAutoSize, SetAutoSize)
+  KV_PUBLISHED_READONLY(BorderOptions, GetBorderOptions)
+  KV_PUBLISHED_VAR(Confirmation)
+  KV_PUBLISHED_VAR(DoSubmitValidation)
+  KV_PUBLISHED_PROP(Enabled, Enabled, SetEnabled)
+  KV_PUBLISHED_PROP(TabOrder, get_TabOrder, set_TabOrder)
+  KV_PUBLISHED_PROP(UseSize, GetUseSize, SetUseSize)
+  KV_PUBLISHED_PROP(OnClick, GetOnClick, SetOnClick)
+  KV_PUBLISHED_PROP(OnMouseDown, GetOnMouseDown, SetOnMouseDown)
+
+ protected:
+  // Auto-sizing, 89 by 112 pixels, border options without colour or width.
+  void InitControl() override;
+  void Dispose(bool Freeing) override;
+  // Resizes an auto-sizing control to a positive-sized picture (not while loading), then invalidates.
+  void PictureChanged();
+  // The IMG showing AURL, placed in a link when clicks go to the server.
+  TOwned<TKVHTMLTag> ImageHTML(TKVCompContext* AContext, const std::string& AURL);
+
+ private:
+  mutable std::unique_ptr<TPicture> FPicture;
+  TKVBorderOptions FBorderOptions;
+  bool FUseSize = false;
+  TKVImageOnMouseDown FOnMouseDown;
+};
+
+class TKVDynamicImage : public TKVCustomImage {
+ public:
+  KV_CLASS(TKVDynamicImage, TKVCustomImage)
+  TKVImageOutput OutputType = ioJPEG;
+  // Pixels of this colour are transparent in GIF output; clNone for none.
+  TKVColor TransparentColor = clNone;
+  TKVJpegOptions* GetJpegOptions() const noexcept { return const_cast<TKVJpegOptions*>(&FJpegOptions); }
+  void SetJpegOptions(const TKVJpegOptions* AValue);
+
+  // The picture written into the control's cache file and shown from there; an empty span without a picture.
+  TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override;
+  // The IMAGE element with the new source; nothing without a picture.
+  TOwned<TKVXMLTag> RenderAsync(TKVCompContext* AContext) override;
+  // The URL of the picture written anew ("" without a picture): the control keeps one cache file, replaced whole at
+  // every render, and the URL carries a counter so that the browser loads each version.
+  std::string WritePicture();
+
+ protected:
+  void InitControl() override;
+  // Lets the control's cache file go.
+  void Dispose(bool Freeing) override;
+
+ private:
+  TKVJpegOptions FJpegOptions;
+  std::string FCacheFile;
+  unsigned FVersion = 0;
+};
+
+class TKVImage : public TKVDynamicImage {
+ public:
+  KV_CLASS(TKVImage, TKVDynamicImage)
+  KV_PUBLISHED_PROP(Picture, GetPicture, SetPicture)
+  KV_PUBLISHED_PROP(FriendlyName, GetStoredFriendlyName, SetFriendlyName)
+  KV_PUBLISHED_VAR(TransparentColor)
+  KV_PUBLISHED_READONLY(JpegOptions, GetJpegOptions)
+  KV_PUBLISHED_VAR(OutputType)
+  KV_PUBLISHED_READONLY(ScriptEvents, get_ScriptEvents)
+  KV_PUBLISHED_READONLY(ExtraTagParams, get_ExtraTagParams)
+  KV_PUBLISHED_VAR(OnAsyncClick)
+  KV_PUBLISHED_VAR(OnAsyncMouseDown)
+  KV_PUBLISHED_VAR(OnAsyncMouseMove)
+  KV_PUBLISHED_VAR(OnAsyncMouseOver)
+  KV_PUBLISHED_VAR(OnAsyncMouseOut)
+  KV_PUBLISHED_VAR(OnAsyncMouseUp)
+};
+
+class TKVImageFile : public TKVCustomImage {
+ public:
+  KV_CLASS(TKVImageFile, TKVCustomImage)
+  TKVFileReference* GetImageFile() const noexcept { return const_cast<TKVFileReference*>(&FImageFile); }
+  void SetImageFile(const TKVFileReference* AValue);
+  // Stored only.
+  bool Cacheable = true;
+
+  TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override;
+  TOwned<TKVXMLTag> RenderAsync(TKVCompContext* AContext) override;
+  // The URL the browser loads AReference's file from.
+  static std::string ReferenceURL(const TKVFileReference& AReference);
+
+  KV_PUBLISHED_READONLY(ImageFile, GetImageFile)
+  KV_PUBLISHED_VAR(Cacheable)
+  KV_PUBLISHED_PROP(FriendlyName, GetStoredFriendlyName, SetFriendlyName)
+  KV_PUBLISHED_READONLY(ScriptEvents, get_ScriptEvents)
+  KV_PUBLISHED_READONLY(ExtraTagParams, get_ExtraTagParams)
+  KV_PUBLISHED_VAR(OnAsyncClick)
+  KV_PUBLISHED_VAR(OnAsyncMouseDown)
+  KV_PUBLISHED_VAR(OnAsyncMouseMove)
+  KV_PUBLISHED_VAR(OnAsyncMouseOver)
+  KV_PUBLISHED_VAR(OnAsyncMouseOut)
+  KV_PUBLISHED_VAR(OnAsyncMouseUp)
+
+ protected:
+  void InitControl() override;
+  void Dispose(bool Freeing) override;
+  // While designed the picture follows the file; at run time an auto-sizing control takes the picture's size.
+  void ReferenceChanged();
+  void Loaded() override;
+
+ private:
+  TKVFileReference FImageFile;
+};
+
+class TKVImageButton : public TKVImageFile {
+ public:
+  KV_CLASS(TKVImageButton, TKVImageFile)
+  TKVFileReference* GetHotImageFile() const noexcept { return const_cast<TKVFileReference*>(&FHotImageFile); }
+  void SetHotImageFile(const TKVFileReference* AValue);
+  // The access key.
+  std::string HotKey;
+
+  TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override;
+  // The inherited hooks; the click submits with OnClick; with a hot image the picture follows the mouse.
+  void HookEvents(TKVPageContext40* APageContext, TKVScriptEvents* AEvents) override;
+
+  KV_PUBLISHED_READONLY(HotImageFile, GetHotImageFile)
+  KV_PUBLISHED_VAR(HotKey)
+
+ protected:
+  void InitControl() override;
+
+ private:
+  TKVFileReference FHotImageFile;
+};
+
+}  // namespace korvella

@@ -1,0 +1,48 @@
+// What a database library must do for the data-access layer: run one statement with bound parameters and hand back
+// typed columns and rows. One driver per library (SQLiteDriver.cpp, PGDriver.cpp); TSQLConnection chooses by name.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/data/DB.h"
+
+namespace korvella {
+
+// A parameter as it reaches the driver: its value and the type that decides its SQL form (dates as text, blobs as
+// bytes, Booleans as the database's Boolean).
+struct TDBParamValue {
+  TDBValue Value;
+  TFieldType DataType = ftUnknown;
+};
+
+struct TDBResult {
+  struct TColumn {
+    std::string Name;
+    TFieldType DataType = ftString;
+    int Size = 0;
+  };
+  std::vector<TColumn> Columns;
+  std::vector<std::vector<TDBValue>> Rows;
+  std::int64_t RowsAffected = 0;
+};
+
+class TDBDriver {
+ public:
+  virtual ~TDBDriver() = default;
+  // The text of the N-th (1-based) parameter's placeholder in this database's SQL.
+  virtual std::string Placeholder(int N) const = 0;
+  // Runs Sql (placeholders already in this database's form) with Params bound in order. Raises EDatabaseError with
+  // the database's message.
+  virtual TDBResult Execute(const std::string& Sql, const std::vector<TDBParamValue>& Params) = 0;
+};
+
+// Opens a connection: DriverName "SQLite" (Database: a file path or ":memory:") or "PostgreSQL" (Database: a
+// connection string; empty uses the PG* environment variables). Raises EDatabaseError.
+std::unique_ptr<TDBDriver> OpenDBDriver(const std::string& DriverName, const std::string& Database);
+std::unique_ptr<TDBDriver> OpenSQLiteDriver(const std::string& Database);
+std::unique_ptr<TDBDriver> OpenPGDriver(const std::string& Database);
+
+}  // namespace korvella

@@ -1,0 +1,219 @@
+// The image controls: the picture written into the cache and shown from there, sizing by the picture, clicks with
+// and without coordinates, the file image's source and the image button's hot image.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Lib/controls/KVExtCtrlsImage.h"
+#include "Lib/forms/KVScriptEvents.h"
+#include "platform/graphics/GifImage.h"
+#include "platform/rtl/Exceptions.h"
+#include "tests/controls/KVUploadTestSupport.h"
+
+namespace korvella::test {
+namespace {
+
+bool Has(const std::string& AText, const std::string& APiece) { return AText.find(APiece) != std::string::npos; }
+
+// A picture of AWidth x AHeight: white on the left half, blue on the right.
+std::unique_ptr<TBitmap> Picture(int AWidth = 200, int AHeight = 100) {
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetSize(AWidth, AHeight);
+  for (int y = 0; y < AHeight; ++y)
+    for (int x = 0; x < AWidth; ++x) bitmap->SetPixels(x, y, x < AWidth / 2 ? RGB(255, 255, 255) : RGB(0, 0, 255));
+  return bitmap;
+}
+
+// The value of attribute AName in AMarkup ("" when it has none).
+std::string Attribute(const std::string& AMarkup, const std::string& AName) {
+  const std::size_t at = AMarkup.find(AName + "=\"");
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + AName.size() + 2;
+  return AMarkup.substr(start, AMarkup.find('"', start) - start);
+}
+
+TEST(KVExtCtrlsImage, SettingOneClickEventClearsTheOther) {
+  TCachePage p;
+  auto* image = p.Add<TKVImage>("Image1");
+  EXPECT_FALSE(image->get_HasTabOrder());
+  image->SetOnMouseDown([](TObject*, int, int) {});
+  image->SetOnClick([](TObject*) {});
+  EXPECT_FALSE(image->GetOnMouseDown());
+  EXPECT_TRUE(image->get_HasTabOrder());
+  image->SetOnMouseDown([](TObject*, int, int) {});
+  EXPECT_FALSE(image->GetOnClick());
+  EXPECT_FALSE(image->get_HasTabOrder());
+}
+
+TEST(KVExtCtrlsImage, AClickSubmitsItsCoordinatesOrAPlainClick) {
+  TCachePage p;
+  auto* image = p.Add<TKVImage>("Image1");
+  int x = -1, y = -1, clicks = 0;
+  image->SetOnMouseDown([&](TObject* Sender, int X, int Y) {
+    EXPECT_EQ(Sender, image);
+    x = X;
+    y = Y;
+  });
+  image->Submit("12,34");
+  EXPECT_EQ(x, 12);
+  EXPECT_EQ(y, 34);
+  EXPECT_EQ(image->GetSubmitParam(), "12,34");
+  for (const char* bad : {"12", "a,3", "1,2,3", ""}) EXPECT_THROW(image->Submit(bad), EConvertError) << bad;
+  image->SetOnClick([&](TObject*) { ++clicks; });
+  image->Submit("");
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(KVExtCtrlsImage, ADynamicImageWithoutPictureRendersAnEmptySpanAndNoUpdate) {
+  TCachePage p;
+  auto* image = p.Add<TKVImage>("Image1");
+  EXPECT_EQ(p.Html(image), "<span></span>");
+  EXPECT_EQ(p.Async(image), "");
+  EXPECT_TRUE(p.CacheFiles().empty());
+}
+
+TEST(KVExtCtrlsImage, ThePictureSizesTheControlUnlessUseSizeKeepsItsOwn) {
+  TCachePage p;
+  auto* image = p.Add<TKVImage>("Image1");
+  EXPECT_EQ(image->Width(), 89);
+  EXPECT_EQ(image->Height(), 112);
+  const auto picture = Picture();
+  image->GetPicture()->SetGraphic(picture.get());
+  EXPECT_EQ(image->Width(), 200);
+  EXPECT_EQ(image->Height(), 100);
+  EXPECT_FALSE(Has(p.Html(image), "width="));
+
+  auto* sized = p.Add<TKVImage>("Image2");
+  sized->SetUseSize(true);
+  EXPECT_FALSE(sized->GetAutoSize());
+  sized->SetBounds(0, 0, 50, 60);
+  sized->GetPicture()->SetGraphic(picture.get());
+  EXPECT_EQ(sized->Width(), 50);
+  const std::string html = p.Html(sized);
+  EXPECT_TRUE(Has(html, "width=\"50\" height=\"60\"")) << html;
+  sized->SetAutoSize(true);
+  EXPECT_FALSE(sized->GetUseSize());
+  EXPECT_EQ(sized->Width(), 200) << "auto-sizing again takes the picture's size";
+}
+
+TEST(KVExtCtrlsImage, EachRenderGivesANewURLOfTheOneFileTheControlKeeps) {
+  TCachePage p;
+  auto* image = p.Add<TKVImage>("Image1");
+  const auto picture = Picture();
+  image->GetPicture()->SetGraphic(picture.get());
+  const std::string first = Attribute(p.Html(image), "src");
+  const std::string second = Attribute(p.Html(image), "src");
+  const std::string update = p.Async(image);
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(first.rfind(p.CacheURL() + "JPG", 0) == 0) << first;
+  ASSERT_EQ(p.CacheFiles().size(), 1u) << "a timer refreshing the picture piles up no files";
+  EXPECT_TRUE(Has(update, "<control id=\"IMAGE1\" type=\"IMAGE\">")) << update;
+  EXPECT_TRUE(Has(update, "<src>" + p.CacheURL() + p.CacheFiles().front() + "?3</src>")) << update;
+  std::unique_ptr<TGraphic> written = LoadGraphicFromFile(p.Cache.Path() + p.CacheFiles().front());
+  EXPECT_EQ(written->Width(), 200);
+  EXPECT_EQ(written->Height(), 100);
+
+  Free(image);
+  EXPECT_TRUE(p.CacheFiles().empty()) << "the file goes with its control";
+}
+
+TEST(KVExtCtrlsImage, GifOutputKeepsTheTransparentColour) {
+  TCachePage p;
+  auto* image = p.Add<TKVImage>("Image1");
+  image->OutputType = ioGIF;
+  image->TransparentColor = static_cast<TKVColor>(RGB(0, 0, 255));
+  const auto picture = Picture(30, 10);
+  image->GetPicture()->SetGraphic(picture.get());
+  EXPECT_TRUE(Has(p.Html(image), p.CacheURL() + "GIF"));
+  ASSERT_EQ(p.CacheFiles().size(), 1u);
+  TGIFImage gif;
+  gif.LoadFromFile(p.Cache.Path() + p.CacheFiles().front());
+  TBitmap drawn;
+  drawn.Assign(&gif);
+  EXPECT_EQ(drawn.Alpha(25, 5), 0) << "blue became transparent";
+  EXPECT_EQ(drawn.Alpha(2, 5), 255);
+
+  image->OutputType = static_cast<TKVImageOutput>(7);
+  EXPECT_THROW(image->WritePicture(), Exception);
+}
+
+TEST(KVExtCtrlsImage, TheImageTagCarriesBorderAltAndTheClickOfTheBrowser) {
+  struct TCase {
+    const char* Name;
+    TKVBrowserType Browser;
+    bool MouseDown;
+    std::vector<std::string> Present;
+    std::vector<std::string> Absent;
+  };
+  const TCase cases[] = {
+      {"a plain click: the image in the submit link", {brChrome, brsNone}, false,
+       {"<a href=\"#\" onclick=\"return SubmitClickConfirm('IMAGE1','', true, '');\"><img src=\"files/pic.gif\" "
+        "name=\"IMAGE1\" border=\"2\" style=\"border-color: #FF0000;\" alt=\"A &quot;pic&quot;\"></a>"},
+       {"ImageSetEvent"}},
+      {"coordinates in Safari: a link that arms the click", {brSafari, brsNone}, true,
+       {"<a href=\"#\" id=\"IMAGE1_IMAGE\" onmouseover=\"return ImageSetEvent(this,'IMAGE1',true,'');\"><img"}, {}},
+      {"coordinates in Internet Explorer: no link", {brIE, brsNone}, true, {"<img src="}, {"<a "}},
+  };
+  for (const TCase& c : cases) {
+    TCachePage p(c.Browser);
+    auto* image = p.Add<TKVImageFile>("Image1");
+    TKVFileReference reference("", "files/pic.gif");
+    image->SetImageFile(&reference);
+    image->AltText = "A \"pic\"";
+    image->GetBorderOptions()->SetColor(clRed);
+    image->GetBorderOptions()->SetWidth(2);
+    if (c.MouseDown)
+      image->SetOnMouseDown([](TObject*, int, int) {});
+    else
+      image->SetOnClick([](TObject*) {});
+    const std::string html = p.Html(image);
+    for (const std::string& piece : c.Present) EXPECT_TRUE(Has(html, piece)) << c.Name << ": " << piece << "\n" << html;
+    for (const std::string& piece : c.Absent) EXPECT_FALSE(Has(html, piece)) << c.Name << ": " << piece << "\n" << html;
+  }
+  TCachePage p({brIE, brsNone});
+  auto* image = p.Add<TKVImageFile>("Image1");
+  image->SetOnMouseDown([](TObject*, int, int) {});
+  TOwned<TKVScriptEvents> events = TKVScriptEvents::Create(image);
+  TKVPageContext40 page(p.Fixture.Session.get());
+  image->HookEvents(&page, events.get());
+  EXPECT_TRUE(Has(events->GetItemByEvent("OnMouseDown"), "return ImageClick(this.name,event,true, '');"));
+}
+
+TEST(KVExtCtrlsImage, AFileImageSendsItsSourceInItsUpdate) {
+  TCachePage p;
+  auto* image = p.Add<TKVImageFile>("Image1");
+  TKVFileReference reference("", "https://example.org/a.png");
+  image->SetImageFile(&reference);
+  EXPECT_EQ(Attribute(p.Html(image), "src"), "https://example.org/a.png");
+  const std::string update = p.Async(image);
+  EXPECT_TRUE(Has(update, "type=\"KVIMAGEFILE\">")) << update;
+  EXPECT_TRUE(Has(update, "<src>https://example.org/a.png</src>")) << update;
+}
+
+TEST(KVExtCtrlsImage, TheImageButtonSwapsItsPictureOnlyWithAHotImage) {
+  TCachePage p;
+  auto* button = p.Add<TKVImageButton>("Go");
+  TKVFileReference normal("", "files/go.gif");
+  button->SetImageFile(&normal);
+  button->HotKey = "g";
+  const std::string html = p.Html(button);
+  EXPECT_EQ(html.substr(0, html.find('>') + 1), "<input type=\"image\" src=\"files/go.gif\" name=\"GO\" accesskey=\"g\">")
+      << html;
+  auto hooked = [&](const char* AEvent) {
+    TOwned<TKVScriptEvents> events = TKVScriptEvents::Create(button);
+    TKVPageContext40 page(p.Fixture.Session.get());
+    button->HookEvents(&page, events.get());
+    return events->GetItemByEvent(AEvent);
+  };
+  EXPECT_EQ(hooked("onMouseOver"), "");
+  TKVFileReference hot("", "files/go-hot.gif");
+  button->SetHotImageFile(&hot);
+  EXPECT_TRUE(Has(hooked("onMouseOver"), "GOKVCL.src=\"files/go-hot.gif\";")) << hooked("onMouseOver");
+  EXPECT_TRUE(Has(hooked("onMouseOut"), "GOKVCL.src=\"files/go.gif\";")) << hooked("onMouseOut");
+  button->SetEnabled(false);
+  EXPECT_TRUE(Has(p.Html(button), " disabled>"));
+}
+
+}  // namespace
+}  // namespace korvella::test
