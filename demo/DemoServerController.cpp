@@ -4,6 +4,7 @@
 #include "KVFormFiles.h"
 #include "Lib/core/KVGlobal.h"
 #include "demo/DemoAboutForm.h"
+#include "demo/DemoAttachForm.h"
 #include "demo/DemoPlannerForm.h"
 #include "demo/DemoForm20.h"
 #include "demo/DemoLayoutForm.h"
@@ -28,6 +29,7 @@ void RegisterDemoApplication(TDemoMainFormKind AMainForm) {
   RegisterFormClass<TDemoServerController>(formfiles::DemoServerController);
   RegisterFormClass<TDemoMainForm>(formfiles::DemoMainForm);
   RegisterFormClass<TDemoAboutForm>(formfiles::DemoAboutForm);
+  RegisterFormClass<TDemoAttachForm>(formfiles::DemoAttachForm);
   RegisterFormClass<TDemoSecretForm>(formfiles::DemoSecretForm);
   TKVAppForm::SetURL(&TDemoSecretForm::StaticClass(), TDemoSecretForm::URLPath, "");
   RegisterFormClass<TDemoPlannerForm>(formfiles::DemoPlannerForm);
