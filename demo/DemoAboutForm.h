@@ -1,5 +1,5 @@
 // The demonstration application's second form, laid out in forms/DemoAboutForm.dfm: a text about the demonstration
-// and a button that closes the form, which brings back the form that showed it.
+// a button that closes the form, which brings back the form that showed it, and one that opens the attachment form.
 #pragma once
 
 #include "Lib/controls/KVCompButton.h"
@@ -19,6 +19,9 @@ class TDemoAboutForm : public TKVAppForm {
   // Releases the form: the form under it on the session's stack is shown again.
   void CloseButtonClick(TObject* Sender);
   KV_PUBLISHED_METHOD(CloseButtonClick)
+  // Shows the attachment form over this one.
+  void AttachButtonClick(TObject* Sender);
+  KV_PUBLISHED_METHOD(AttachButtonClick)
 };
 
 }  // namespace korvella::demo

@@ -5,6 +5,7 @@
 #include "Lib/core/KVGlobal.h"
 #include "demo/DemoAboutForm.h"
 #include "demo/DemoBoardForm.h"
+#include "demo/DemoAttachForm.h"
 #include "demo/DemoPlannerForm.h"
 #include "demo/DemoForm20.h"
 #include "demo/DemoLayoutForm.h"
@@ -57,6 +58,7 @@ void RegisterDemoApplication(TDemoMainFormKind AMainForm) {
   RegisterFormClass<TDemoMainForm>(formfiles::DemoMainForm);
   RegisterFormClass<TDemoAboutForm>(formfiles::DemoAboutForm);
   RegisterFormClass<TDemoBoardForm>(formfiles::DemoBoardForm);
+  RegisterFormClass<TDemoAttachForm>(formfiles::DemoAttachForm);
   RegisterFormClass<TDemoSecretForm>(formfiles::DemoSecretForm);
   TKVAppForm::SetURL(&TDemoSecretForm::StaticClass(), TDemoSecretForm::URLPath, "");
   RegisterFormClass<TDemoPlannerForm>(formfiles::DemoPlannerForm);

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "Lib/core/KVGlobal.h"
 #include "Lib/server/KVMultipartReader.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "platform/rtl/FileSystem.h"
@@ -81,7 +82,16 @@ std::string SanitizeUploadFileName(std::string_view AName) {
 
 // ---- THTTPFile -------------------------------------------------------------------------------------------------
 
-THTTPFile::THTTPFile() : FTmpFileName(TKVServerControllerBase::NewCacheFile(kTempPrefix, true)) {
+namespace {
+
+// Where a new upload goes: the session's own folder when the request is already bound to its session; a body read
+// before the session is known (the dispatcher reads the fields first) goes to the server's private cache folder,
+// whose "MIME" files are never served.
+bool InSessionFolder() { return GGetWebApplicationThreadVar && GGetWebApplicationThreadVar() != nullptr; }
+
+}  // namespace
+
+THTTPFile::THTTPFile() : FTmpFileName(TKVServerControllerBase::NewCacheFile(kTempPrefix, InSessionFolder())) {
   RegisterTempFileHolder(FTmpFileName);
 }
 

@@ -14,6 +14,7 @@
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
 #include "Lib/server/KVBrowserDetection.h"
+#include "Lib/server/KVFileParser.h"
 #include "Lib/server/KVServerPages.h"
 #include "Lib/server/KVServerReplies.h"
 #include "Lib/server/KVSessionCookies.h"
@@ -119,6 +120,8 @@ TGo TRequestRoad::Route() {
   } catch (const EInvalidSession&) {
     MapInvalidSession();
   } catch (const EWebRequestError& E) {
+    WriteRequestTooLarge(E);
+  } catch (const EKVUploadTooLarge& E) {
     WriteRequestTooLarge(E);
   } catch (Exception& E) {
     MapOtherException(E);
@@ -286,7 +289,8 @@ void TRequestRoad::WriteErrorPage(const Exception& AException) {
   FCacheable = false;
 }
 
-// A request beyond the web layer's limits (too many fields): refused as too large, with the layer's own text.
+// A request beyond the web layer's limits (too many fields, an upload over the limit): refused as too large, with
+// the text of the limit.
 void TRequestRoad::WriteRequestTooLarge(const Exception& AException) {
   FResponse.StatusCode = kTooLargeStatus;
   FResponse.Content = ServeError(FRequest, AException);

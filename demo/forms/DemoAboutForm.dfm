@@ -31,4 +31,13 @@ object DemoAboutForm: TDemoAboutForm
     TabOrder = 0
     OnClick = CloseButtonClick
   end
+  object AttachButton: TKVButton
+    Left = 108
+    Top = 188
+    Width = 140
+    Height = 26
+    Caption = 'Attach a file'
+    TabOrder = 1
+    OnClick = AttachButtonClick
+  end
 end

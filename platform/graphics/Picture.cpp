@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/graphics/GifImage.h"
+#include "platform/graphics/Icon.h"
 #include "platform/graphics/JpegImage.h"
 #include "platform/graphics/PngImage.h"
 #include "platform/rtl/Streams.h"
@@ -26,12 +27,13 @@ std::unique_ptr<TGraphic> Make() {
   return std::make_unique<T>();
 }
 
-const std::array<TPictureKind, 5> kKinds{{
+const std::array<TPictureKind, 6> kKinds{{
     {std::string_view("\xFF\xD8\xFF", 3), Make<TJPEGImage>},
     {"GIF87a", Make<TGIFImage>},
     {"GIF89a", Make<TGIFImage>},
     {std::string_view("\x89PNG\r\n\x1A\n", 8), Make<TPNGImage>},
     {"BM", Make<TBitmap>},
+    {std::string_view("\0\0\1\0", 4), Make<TIcon>},
 }};
 
 // A fresh graphic of the same kind as AGraphic.
@@ -39,6 +41,7 @@ std::unique_ptr<TGraphic> SameKind(const TGraphic& AGraphic) {
   if (dynamic_cast<const TJPEGImage*>(&AGraphic)) return Make<TJPEGImage>();
   if (dynamic_cast<const TGIFImage*>(&AGraphic)) return Make<TGIFImage>();
   if (dynamic_cast<const TPNGImage*>(&AGraphic)) return Make<TPNGImage>();
+  if (dynamic_cast<const TIcon*>(&AGraphic)) return Make<TIcon>();
   return Make<TBitmap>();
 }
 

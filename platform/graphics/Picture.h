@@ -1,5 +1,5 @@
 // The picture holder that controls own, and loading a picture of any known kind by what its bytes hold (JPEG,
-// GIF, PNG or bitmap), never by a name a client chose.
+// GIF, PNG, bitmap or icon), never by a name a client chose.
 #pragma once
 
 #include <functional>

@@ -10,6 +10,8 @@
 #include "Lib/forms/KVGIF.h"
 #include "Lib/forms/KVJpegOptions.h"
 #include "platform/graphics/GifImage.h"
+#include "platform/graphics/Icon.h"
+#include "platform/graphics/JpegImage.h"
 #include "platform/graphics/Picture.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -78,6 +80,16 @@ TEST(KVImageWriters, JpegAndGifFilesCarryTheOptions) {
   const TKVJpegOptions baseline(10, jpBestSpeed, false, true);
   ToJPEGFile(jpeg, again, &baseline);
   EXPECT_EQ(FileBytes(again), bytes);
+
+  // An icon is drawn onto a bitmap of its size first.
+  TIcon icon;
+  icon.Assign(&bitmap);
+  const std::string fromIcon = dir.Path() + "icon.jpg";
+  ToJPEGFile(icon, fromIcon, nullptr);
+  std::unique_ptr<TGraphic> iconBack = LoadGraphicFromFile(fromIcon);
+  EXPECT_EQ(iconBack->ClassType(), &TJPEGImage::StaticClass());
+  EXPECT_EQ(iconBack->Width(), 30);
+  EXPECT_EQ(iconBack->Height(), 10);
 
   struct TCase {
     const char* Name;

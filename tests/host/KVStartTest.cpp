@@ -8,6 +8,7 @@
 #include "Lib/forms/KVWholePageForm.h"
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVResourceStrings.h"
+#include "Lib/server/KVFileParser.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "host/KVInit.h"
@@ -181,6 +182,31 @@ TEST_F(KVStart, AConnectionCloseHeaderLineClosesTheConnection) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->body(), "bye");
   EXPECT_TRUE(client.WaitClosed());
+}
+
+TEST_F(KVStart, AnUploadOverTheLimitIsRefusedAsTooLarge) {
+  gMainFormClass = &TStartTestForm::StaticClass();
+  const std::int64_t saved = TKVFileParser::MaxUploadSize();
+  TKVFileParser::SetMaxUploadSize(1000);
+  TKVStart host(Options());
+  host.Start();
+  const auto body = [](std::size_t ASize) {
+    return "--bnd\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.bin\"\r\n\r\n" +
+           std::string(ASize, 'x') + "\r\n--bnd--\r\n";
+  };
+  const struct {
+    std::size_t Size;
+    bool TooLarge;
+  } cases[] = {{5000, true}, {100, false}};
+  for (const auto& c : cases) {
+    TTestClient client(host.Port());
+    auto reply = client.Exchange(
+        Post("/$/upload/1", body(c.Size), std::string("Content-Type: multipart/form-data; boundary=bnd\r\n") + kChrome));
+    ASSERT_TRUE(reply) << c.Size;
+    EXPECT_EQ(reply->result_int() == 413, c.TooLarge) << c.Size << ": " << reply->result_int() << " " << reply->body();
+  }
+  host.Stop();
+  TKVFileParser::SetMaxUploadSize(saved);
 }
 
 TEST_F(KVStart, LogLinesReachTheConsoleThroughTheMainLoop) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Lib/core/KVGlobal.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Streams.h"
 #include "platform/web/MemoryWeb.h"
@@ -132,6 +133,19 @@ TEST(KVFileParser, TemporaryFilesArePrivateAndGoWithTheirLastHolder) {
   copy.reset();
   EXPECT_FALSE(FileExists(name));
   EXPECT_THROW(ReleaseTempFileHolder(name), Exception);
+}
+
+TEST(KVFileParser, ABodyReadBeforeItsSessionIsKnownStillKeepsItsFiles) {
+  // The host knows how to find a request's session, but the dispatcher reads the fields before it looks it up.
+  const TKVGetWebApplicationThreadVar saved = GGetWebApplicationThreadVar;
+  GGetWebApplicationThreadVar = [] { return static_cast<TKVApplication*>(nullptr); };
+  auto request = Post(Part("name=\"f\"; filename=\"a.txt\"", "abc") + "--XyZ--");
+  {
+    TKVFileParser parser(*request);
+    ASSERT_EQ(parser.GetFiles().Count(), 1);
+    EXPECT_EQ(Contents(parser.GetFiles().Items(0)), "abc");
+  }
+  GGetWebApplicationThreadVar = saved;
 }
 
 TEST(KVFileParser, PostedFileNamesKeepTheirLastComponent) {

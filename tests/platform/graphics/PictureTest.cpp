@@ -16,6 +16,7 @@
 
 #include "platform/graphics/GifImage.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/Icon.h"
 #include "platform/graphics/ImgList.h"
 #include "platform/graphics/JpegImage.h"
 #include "platform/graphics/Picture.h"
@@ -189,6 +190,7 @@ TEST(Picture, EveryKindIsPickedByContentAndRoundTrips) {
   TJPEGImage jpeg;
   TGIFImage gif;
   TPNGImage png;
+  TIcon icon;
   TBitmap bmp;
   bmp.SetPixelFormat(pf32bit);
   TBitmap fixture;
@@ -197,6 +199,7 @@ TEST(Picture, EveryKindIsPickedByContentAndRoundTrips) {
   bmp.SetPixelFormat(pf32bit);
   bmp.SetAlpha(1, 1, 0x40);
   png.Assign(&bmp);
+  icon.Assign(&bmp);
   struct TCase {
     const char* Name;
     std::string File;
@@ -207,6 +210,7 @@ TEST(Picture, EveryKindIsPickedByContentAndRoundTrips) {
       {"gif", Encoded(gif), &TGIFImage::StaticClass()},
       {"png", Saved(png), &TPNGImage::StaticClass()},
       {"bmp 32-bit", Saved(bmp), &TBitmap::StaticClass()},
+      {"icon", Saved(icon), &TIcon::StaticClass()},
   };
   for (const TCase& c : cases) {
     TStringStream stream(c.File);
@@ -217,7 +221,7 @@ TEST(Picture, EveryKindIsPickedByContentAndRoundTrips) {
     EXPECT_EQ(graphic->Height(), 20) << c.Name;
   }
   // Alpha survives the kinds that carry it.
-  for (const TCase& c : {cases[2], cases[3]}) {
+  for (const TCase& c : {cases[2], cases[3], cases[4]}) {
     TStringStream stream(c.File);
     TBitmap drawn;
     LoadGraphicByContent(stream)->DrawTo(drawn);
@@ -267,6 +271,34 @@ std::string HugeGif(const std::string& AGif) {
   return data;
 }
 
+// An icon file of one entry holding AImage, which claims AWidth x AHeight.
+std::string IconFile(const std::string& AImage, int AWidth, int AHeight) {
+  std::string file("\0\0\1\0\1\0", 6);
+  file += static_cast<char>(AWidth);
+  file += static_cast<char>(AHeight);
+  file += std::string(6, '\0');
+  const std::uint32_t size = static_cast<std::uint32_t>(AImage.size());
+  for (int i = 0; i < 4; ++i) file += static_cast<char>((size >> (8 * i)) & 0xFF);
+  file += std::string("\x16\0\0\0", 4);  // the image follows the one entry
+  return file + AImage;
+}
+
+// A 4 x 2 icon of 8 bits per pixel: palette red and blue, the top row red, the bottom row blue, and the mask making
+// the top-left pixel transparent.
+std::string PaletteIcon() {
+  std::string info(40, '\0');
+  info[0] = 40;
+  info[4] = 4;
+  info[8] = 4;  // twice the height
+  info[12] = 1;
+  info[14] = 8;
+  info[32] = 2;  // two colours
+  const std::string palette("\0\0\xFF\0\xFF\0\0\0", 8);  // red, blue (blue, green, red, 0)
+  const std::string rows = std::string("\1\1\1\1", 4) + std::string("\0\0\0\0", 4);  // bottom row first
+  const std::string mask = std::string(4, '\0') + std::string("\x80\0\0\0", 4);  // bottom row first
+  return IconFile(info + palette + rows + mask, 4, 2);
+}
+
 TEST(Picture, BadFilesAreRefusedWithAMessage) {
   TJPEGImage jpegSource;
   TGIFImage gifSource;
@@ -277,6 +309,14 @@ TEST(Picture, BadFilesAreRefusedWithAMessage) {
   const std::string jpeg = Encoded(jpegSource);
   const std::string gif = Encoded(gifSource);
   const std::string png = Saved(pngSource);
+  TIcon iconSource;
+  iconSource.Assign(&fixture);
+  const std::string icon = Saved(iconSource);
+  std::string iconBeyond = icon;
+  PutLittle16(iconBeyond, 18, 0xFFFF);  // the entry's offset points past the file
+  std::string iconHuge = icon;
+  PutLittle16(iconHuge, 22 + 4, 30000);  // the bitmap's width
+  PutLittle16(iconHuge, 22 + 8, 60000);  // and its doubled height
   struct TCase {
     const char* Name;
     std::string Bytes;
@@ -293,6 +333,11 @@ TEST(Picture, BadFilesAreRefusedWithAMessage) {
       {"png truncated", png.substr(0, png.size() / 2), "PNG error"},
       {"png bad checksum", png.substr(0, 30) + "\x01" + png.substr(31), "PNG error"},
       {"png too large", HugePng(png), "too large"},
+      {"icon truncated", icon.substr(0, icon.size() / 2), "Icon image is not valid"},
+      {"icon directory only", icon.substr(0, 6), "Icon image is not valid"},
+      {"icon entry beyond the file", iconBeyond, "Icon image is not valid"},
+      {"icon too large", iconHuge, "too large"},
+      {"icon with a broken png", IconFile(png.substr(0, 40), 40, 20), "PNG error"},
       {"unknown kind", "hello, world", "Unknown picture format"},
       {"empty", "", "Unknown picture format"},
   };
@@ -308,6 +353,37 @@ TEST(Picture, BadFilesAreRefusedWithAMessage) {
     }
     EXPECT_EQ(picture.Width(), 40) << c.Name << ": the picture is kept";
   }
+}
+
+TEST(Picture, IconsArePickedByContentFromEveryKindOfEntry) {
+  TBitmap fixture;
+  Fixture(fixture);
+  TPNGImage png;
+  png.Assign(&fixture);
+  struct TCase {
+    const char* Name;
+    std::string File;
+    int Width;
+    int Height;
+  };
+  const std::vector<TCase> cases = {
+      {"8-bit palette with a mask", PaletteIcon(), 4, 2},
+      {"an embedded png", IconFile(Saved(png), 40, 20), 40, 20},
+  };
+  for (const TCase& c : cases) {
+    TStringStream stream(c.File);
+    std::unique_ptr<TGraphic> graphic = LoadGraphicByContent(stream);
+    EXPECT_EQ(graphic->ClassType(), &TIcon::StaticClass()) << c.Name;
+    EXPECT_EQ(graphic->Width(), c.Width) << c.Name;
+    EXPECT_EQ(graphic->Height(), c.Height) << c.Name;
+  }
+  TStringStream stream(PaletteIcon());
+  TBitmap drawn;
+  LoadGraphicByContent(stream)->DrawTo(drawn);
+  EXPECT_EQ(drawn.Alpha(0, 0), 0) << "masked";
+  EXPECT_EQ(drawn.Alpha(1, 0), 255);
+  EXPECT_EQ(drawn.Pixels(1, 0), RGB(255, 0, 0));
+  EXPECT_EQ(drawn.Pixels(2, 1), RGB(0, 0, 255));
 }
 
 TEST(Picture, ImageListKeepsImagesOfItsSize) {

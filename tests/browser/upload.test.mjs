@@ -1,0 +1,109 @@
+// The upload control and the dynamic image on the demonstration's attachment form: a file chosen in the control's
+// frame goes to the server with the page's submit, and the page that comes back names it; a picture comes back
+// shown from the session's cache. Every test fails on a page error or a console error.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
+import { openMainPage } from './lib/demo.mjs';
+
+const kGuard = { timeout: kTestTimeoutMs };
+
+// A 3 x 2 PNG picture.
+const kPicture = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAMAAAACCAIAAAASFvFNAAAAEElEQVR4nGP4z8DAAMFwFgA72AX73hA3ZQAAAABJRU5ErkJggg==',
+  'base64',
+);
+
+let browser;
+before(async () => {
+  browser = await launchChromium();
+});
+after(async () => {
+  await browser?.close();
+});
+
+// A fresh context on the attachment form (main form, About, Attach a file); errors collected and checked at the end.
+async function withAttachForm(body) {
+  const context = await browser.newContext();
+  try {
+    const errors = [];
+    const { page } = await openMainPage(context);
+    page.on('pageerror', (error) => errors.push(error.message));
+    page.on('console', (message) => {
+      if (message.type() === 'error') errors.push(`console: ${message.text()}`);
+    });
+    await Promise.all([page.waitForNavigation(), page.locator('#ABOUTBUTTON').click()]);
+    await page.locator('#ATTACHBUTTON').waitFor();
+    await Promise.all([page.waitForNavigation(), page.locator('#ATTACHBUTTON').click()]);
+    await page.locator('#ATTACHEDLABEL').waitFor();
+    await page.waitForFunction(() => performance.timing.loadEventEnd > 0 && !kvSizeReportTimer && !GSubmitting);
+    const result = await body({ page });
+    assert.deepEqual(errors, []);
+    return result;
+  } finally {
+    await context.close();
+  }
+}
+
+// The file input inside the upload control's frame, once the frame's page is there.
+async function fileInput(page) {
+  const frame = page.frameLocator('#ATTACHFILE');
+  const input = frame.locator('input[type="file"][name="ATTACHFILE"]');
+  await input.waitFor({ state: 'attached' });
+  return input;
+}
+
+// Clicks Attach and waits for the upload's post and then the page's own submit to come back.
+async function attach(page) {
+  const upload = page.waitForResponse((response) => response.url().includes('/upload/') && response.request().method() === 'POST');
+  const navigation = page.waitForNavigation();
+  await page.locator('#ATTACHBUTTON').click();
+  const uploaded = await upload;
+  await navigation;
+  await page.locator('#ATTACHEDLABEL').waitFor();
+  return uploaded;
+}
+
+describe('the upload control', () => {
+  test('a chosen file reaches the server and the page names it', kGuard, () =>
+    withAttachForm(async ({ page }) => {
+      assert.equal(await page.locator('#ATTACHEDLABEL').innerText(), 'No file attached');
+      const input = await fileInput(page);
+      await input.setInputFiles({ name: 'notes <1>.txt', mimeType: 'text/plain', buffer: Buffer.from('line one\r\nline two\r\n') });
+      const uploaded = await attach(page);
+      assert.equal(uploaded.status(), 200);
+      assert.match(uploaded.request().headers()['content-type'], /^multipart\/form-data; boundary=/);
+      assert.equal(
+        await page.locator('#ATTACHEDLABEL').innerText(),
+        'Attached: notes <1>.txt (20 bytes, text/plain)',
+        'the name comes back as text',
+      );
+      assert.equal(await page.locator('img[name="ATTACHEDIMAGE"]').count(), 0, 'text is no picture');
+    }));
+
+  test('a picture comes back shown from the cache', kGuard, () =>
+    withAttachForm(async ({ page }) => {
+      const input = await fileInput(page);
+      await input.setInputFiles({ name: 'dot.png', mimeType: 'image/png', buffer: kPicture });
+      await attach(page);
+      assert.equal(await page.locator('#ATTACHEDLABEL').innerText(), `Attached: dot.png (${kPicture.length} bytes, image/png)`);
+      const image = page.locator('img[name="ATTACHEDIMAGE"]');
+      await image.waitFor();
+      await page.waitForFunction(() => document.querySelector('img[name="ATTACHEDIMAGE"]').complete);
+      const shown = await image.evaluate((img) => ({ width: img.naturalWidth, height: img.naturalHeight, src: img.src }));
+      assert.deepEqual([shown.width, shown.height], [3, 2], shown.src);
+      assert.match(shown.src, /\/JPG[^/]*\?\d+$/);
+    }));
+
+  test('a submit without a new file lets the kept one go', kGuard, () =>
+    withAttachForm(async ({ page }) => {
+      const input = await fileInput(page);
+      await input.setInputFiles({ name: 'a.txt', mimeType: 'text/plain', buffer: Buffer.from('a') });
+      await attach(page);
+      assert.match(await page.locator('#ATTACHEDLABEL').innerText(), /^Attached: a\.txt/);
+      await fileInput(page);
+      await attach(page);
+      assert.equal(await page.locator('#ATTACHEDLABEL').innerText(), 'No file attached');
+    }));
+});
