@@ -4,6 +4,7 @@
 // (files, URL map) are fakes that record what they were asked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -838,6 +839,59 @@ TEST_F(KVServerRoad, PlantedSessionCookiesNeverReplaceTheBrowsersOwn) {
     EXPECT_EQ(GSessions->Count(), sessions) << c.Name;
   }
   EXPECT_EQ(GSessions->LookUp(victim)->TrackID, 1u);
+  ExpectNothingHeld();
+}
+
+// The roads of paths without a command (raw responders, content pages, the unhandled-request responder) find the
+// browser's session by its cookie too: planted cookies are refused there as well, never served by their first value.
+TEST_F(KVServerRoad, PlantedSessionCookiesAreRefusedOnThePathRoadsToo) {
+  TComponent responder;
+  Match = [&responder](const std::string& APath) {
+    return APath == "/raw" ? TKVURLMatch{&responder, rkRaw} : TKVURLMatch{};
+  };
+  std::vector<std::string> served;
+  KVServerControllerServices().ResponderRequest = [&](TComponent*, TKVApplication* ASession, TWebRequest&,
+                                                      TWebResponse& AResponse) {
+    served.push_back(ASession->AppID());
+    AResponse.Content = "raw";
+    return true;
+  };
+  const std::string victim = LiveSession()->AppID();
+  const std::string attacker = LiveSession()->AppID();
+  // The session cookie planted before the browser's own, or the track-id cookie.
+  const THTTPHeaders sessionTwice{{"Cookie", SessionCookieName() + "=" + attacker + "_0; " + SessionCookieName() +
+                                                 "=" + victim + "_0; KV_CustomTrackID=" + victim}};
+  const THTTPHeaders trackTwice{{"Cookie", "KV_CustomTrackID=" + attacker + "; KV_CustomTrackID=" + victim}};
+  const THTTPHeaders sameTwice{{"Cookie", "KV_CustomTrackID=" + victim + "; KV_CustomTrackID=" + victim}};
+  const struct {
+    const char* Name;
+    const char* Target;
+    THTTPHeaders Headers;
+    bool Refused;
+  } cases[] = {
+      {"raw responder, track id twice", "/raw", trackTwice, true},
+      {"raw responder, session cookie twice", "/raw", sessionTwice, true},
+      {"content page, track id twice", "/page.html", trackTwice, true},
+      {"content page, session cookie twice", "/page.html", sessionTwice, true},
+      {"unhandled request, track id twice", "/none.png", trackTwice, true},
+      {"raw responder, one value twice", "/raw", sameTwice, false},
+      {"content page, the browser's own", "/page.html", CookiesOf(victim), false},
+  };
+  const auto content = [](const std::string& AStep) { return AStep.starts_with("content:"); };
+  for (const auto& c : cases) {
+    Trace.clear();
+    served.clear();
+    const TExchange x = Get(c.Target, c.Headers);
+    EXPECT_EQ(x.Body().find(RSConflictingCookies) != std::string::npos, c.Refused) << c.Name;
+    EXPECT_EQ(x.Reply().HeaderValues("Set-Cookie"), std::vector<std::string>{}) << c.Name;
+    if (!c.Refused) continue;
+    EXPECT_EQ(served, std::vector<std::string>{}) << c.Name;
+    EXPECT_EQ(std::count_if(Trace.begin(), Trace.end(), content), 0) << c.Name;
+  }
+  EXPECT_EQ(served, std::vector<std::string>{}) << "the last case is a content page";
+  Trace.clear();
+  EXPECT_EQ(Get("/raw", sameTwice).Body(), "raw");
+  EXPECT_EQ(served, std::vector<std::string>{victim});
   ExpectNothingHeld();
 }
 
