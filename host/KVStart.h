@@ -22,9 +22,12 @@
 //                                    smaller)
 //   --max-sessions N                 the controller's MaxSessions instead (0: no limit)
 //   --session-starts-per-second N    the controller's MaxSessionStartsPerSecond instead (0: no limit)
+//   --max-sessions-per-address N     the controller's MaxSessionsPerAddress instead (0: no limit)
 //   --session-timeout N              the controller's SessionTimeout instead (minutes, 0 to 600)
 //   --tls-cert F    PEM certificate chain of the HTTPS listener (required when an HTTPS port is set)
 //   --tls-key F     PEM private key; its pass-phrase comes from the controller's SSLOptions.CertificatePassword()
+//   --public-host H the controller's PublicHost instead: the name (":port", "https://" in front) that feed and page
+//                   links name; without one, they name the request's Host only when it names this server
 //   --service       runs as a systemd service: tells systemd when it is ready and when it stops, and lets the
 //                   requests under way finish for at most 5 s once SIGTERM came
 //   --print-service-unit             prints the systemd unit file that runs this program with the other switches
@@ -67,9 +70,11 @@ struct TKVStartOptions {
   // -1 for any of these: the controller's own setting; any other value is written into the controller.
   int MaxSessions = -1;
   int MaxSessionStartsPerSecond = -1;
+  int MaxSessionsPerAddress = -1;
   int SessionTimeout = -1;
   std::string CertFile;
   std::string KeyFile;
+  std::string PublicHost;  // "": the controller's PublicHost
   bool Service = false;
   bool PrintServiceUnit = false;
   std::chrono::milliseconds StopGrace{0};  // 0: the listener's default; how long a stop lets requests finish

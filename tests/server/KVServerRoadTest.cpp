@@ -262,8 +262,9 @@ TEST_F(KVServerRoad, EveryPathRuleLeadsToItsCommandOrRoute) {
       {"/$/css/site.css", {"internal:" + Cmd(cmdCSS) + ":site.css"}, 200},
       // The cache argument is the whole rest of the path.
       {"/$/cache/user/abc/f.jpg", {"internal:" + Cmd(cmdCache) + ":user/abc/f.jpg"}, 200},
-      // The segment after FILES is skipped; the rest is a file of the files folder.
-      {"/$/files/x/a/b.txt", {"queue:" + files + ":404"}, 404},
+      // The whole path after FILES names a file of the files folder.
+      {"/$/files/a/b.txt", {"queue:" + files + ":404"}, 404},
+      {"/$/FilesNC/a/b.txt", {"queue:" + files + ":404"}, 404},
       {"/$/", {"start:"}, 200},
       {"/$", {"start:"}, 200},
       {"/", {"start:"}, 200},
@@ -1174,10 +1175,10 @@ TEST_F(KVServerRoad, TheTailSetsExpiryAndMovesTheModificationTimeIntoItsHeader) 
     bool LastModified;
     const char* Pragma;
   } cases[] = {
-      {"/$/files/x/a.txt", 80, kNow + 120.0 / 1440, true, ""},
-      {"/$/filesnc/x/a.txt", 80, kNow - 1, false, "no-cache"},
+      {"/$/files/a.txt", 80, kNow + 120.0 / 1440, true, ""},
+      {"/$/filesnc/a.txt", 80, kNow - 1, false, "no-cache"},
       // Over TLS the no-cache header is left out.
-      {"/$/filesnc/x/a.txt", 8443, kNow - 1, false, ""},
+      {"/$/filesnc/a.txt", 8443, kNow - 1, false, ""},
   };
   Controller->SSLOptions()->Port = 8443;
   for (const auto& c : cases) {
@@ -1198,7 +1199,7 @@ TEST_F(KVServerRoad, TheTailSetsExpiryAndMovesTheModificationTimeIntoItsHeader) 
 TEST_F(KVServerRoad, TheLastModifiedHeaderIsTheInternetDateOfTheFileTime) {
   const std::string file = URLPathToFilePath(Controller->FilesDir(), "a.txt");
   FoundFiles.insert(file);
-  EXPECT_EQ(Get("/$/files/x/a.txt").Header("Last-Modified"), TKVServer::DateTimeToInternetStr(kNow - 1, true));
+  EXPECT_EQ(Get("/$/files/a.txt").Header("Last-Modified"), TKVServer::DateTimeToInternetStr(kNow - 1, true));
 }
 
 TEST_F(KVServerRoad, AContentStreamIsRewoundAndMeasured) {
