@@ -804,7 +804,9 @@ void THttpServer::TImpl::StartConnection(tcp::socket Socket) {
   beast::error_code Ec;
   const tcp::endpoint Remote = Socket.remote_endpoint(Ec);
   if (Ec) return;  // reset before we got to it
-  TConnectionInfo Info{Remote.address().to_string(), Remote.port(), BoundPort, Tls != nullptr};
+  TConnectionInfo Info{Remote.address().to_string(), Remote.port(), BoundPort, Tls != nullptr, {}};
+  const tcp::endpoint Local = Socket.local_endpoint(Ec);
+  if (!Ec) Info.LocalAddr = Local.address().to_string();
   std::string Group = ConnectionGroup(Remote.address().to_string());
   if (!State->Admit(Group)) return RefuseConnection(Socket, Tls == nullptr);
   TAdmission Admission(State, std::move(Group));

@@ -25,6 +25,7 @@ struct TConnectionInfo {
   std::uint16_t RemotePort = 0;
   std::uint16_t LocalPort = 0;
   bool Secure = false;
+  std::string LocalAddr;  // the address the connection came in on
 };
 
 // Fills the response for one complete request, on one of the listener's threads. Status, headers and body are set by the

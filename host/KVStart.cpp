@@ -30,6 +30,7 @@
 #include "Lib/server/KVCompress.h"
 #include "Lib/server/KVFileParser.h"
 #include "Lib/server/KVFormListManager.h"
+#include "Lib/server/KVPublicHost.h"
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVProtocol.h"
 #include "Lib/core/KVResourceStrings.h"
@@ -71,6 +72,8 @@ constexpr std::string_view kBadPort = "%d is not a port number.";
 constexpr std::string_view kBadSwitch = "Unknown command-line switch \"%s\".";
 constexpr std::string_view kBadValue = "The switch %s needs a whole number from %d to %d.";
 constexpr std::string_view kMissingValue = "The switch %s needs a value.";
+constexpr std::string_view kBadPublicHost =
+    "The public host \"%s\" is no host name (name, name:port or https://name[:port]).";
 constexpr std::string_view kLogFailure = "A log receiver failed: ";
 constexpr std::string_view kWarning = "Warning: ";
 // The switches the stand-alone component reads from the command line itself.
@@ -279,12 +282,17 @@ constexpr TNumberSwitch kNumberSwitches[] = {
 struct TTextSwitch {
   std::string_view Name;
   std::string TKVStartOptions::*Field;
+  std::string_view Value;
   std::string_view Help;
   std::string_view Default;
 };
 constexpr TTextSwitch kTextSwitches[] = {
-    {"--tls-cert", &TKVStartOptions::CertFile, "certificate chain (PEM) for HTTPS", "the controller's SSL options"},
-    {"--tls-key", &TKVStartOptions::KeyFile, "private key (PEM) for HTTPS", "the controller's SSL options"},
+    {"--tls-cert", &TKVStartOptions::CertFile, "FILE", "certificate chain (PEM) for HTTPS",
+     "the controller's SSL options"},
+    {"--tls-key", &TKVStartOptions::KeyFile, "FILE", "private key (PEM) for HTTPS", "the controller's SSL options"},
+    {"--public-host", &TKVStartOptions::PublicHost, "HOST",
+     "host name feed and page links name: name, name:port or https://name[:port]",
+     "the controller's PublicHost, else the request's Host when it names this server"},
 };
 constexpr std::string_view kHelpSwitch = "--help";
 constexpr std::size_t kUsageColumn = 34;
@@ -364,6 +372,9 @@ void TKVStart::TImpl::StartListeners() {
   if (Options.MaxSessionStartsPerSecond >= 0)
     controller->MaxSessionStartsPerSecond = Options.MaxSessionStartsPerSecond;
   if (Options.SessionTimeout >= 0) controller->SetSessionTimeout(Options.SessionTimeout);
+  if (!Options.PublicHost.empty()) controller->PublicHost = Options.PublicHost;
+  if (!IsPublicHostSetting(controller->PublicHost))
+    throw EKVException(Format(kBadPublicHost, EscapeForLog(controller->PublicHost)));
   const int sslPort = controller->SSLOptions()->Port;
   for (const int port : {controller->Port, sslPort})
     if (port < 0 || port > 65535) throw EKVException(Format(kBadPort, port));
@@ -521,8 +532,9 @@ std::string TKVStart::Usage() {
   for (const TNumberSwitch& number : kNumberSwitches)
     line(std::string(number.Name) + " N", std::string(number.Help) + " (" + IntToStr(number.Min) + " to " +
                                              IntToStr(number.Max) + "; default: " + number.Default() + ")");
-  for (const TTextSwitch& file : kTextSwitches)
-    line(std::string(file.Name) + " FILE", std::string(file.Help) + " (default: " + std::string(file.Default) + ")");
+  for (const TTextSwitch& text : kTextSwitches)
+    line(std::string(text.Name) + " " + std::string(text.Value),
+         std::string(text.Help) + " (default: " + std::string(text.Default) + ")");
   line("--service", "run as a systemd service (readiness and stopping told to systemd)");
   line(kPrintServiceUnit, "print a systemd unit file that runs this program with these switches, and stop");
   line(kHelpSwitch, "print these switches and stop");

@@ -26,6 +26,8 @@
 //   --session-timeout N              the controller's SessionTimeout instead (minutes, 0 to 600)
 //   --tls-cert F    PEM certificate chain of the HTTPS listener (required when an HTTPS port is set)
 //   --tls-key F     PEM private key; its pass-phrase comes from the controller's SSLOptions.CertificatePassword()
+//   --public-host H the controller's PublicHost instead: the name (":port", "https://" in front) that feed and page
+//                   links name; without one, they name the request's Host only when it names this server
 //   --service       runs as a systemd service: tells systemd when it is ready and when it stops, and lets the
 //                   requests under way finish for at most 5 s once SIGTERM came
 //   --print-service-unit             prints the systemd unit file that runs this program with the other switches
@@ -72,6 +74,7 @@ struct TKVStartOptions {
   int SessionTimeout = -1;
   std::string CertFile;
   std::string KeyFile;
+  std::string PublicHost;  // "": the controller's PublicHost
   bool Service = false;
   bool PrintServiceUnit = false;
   std::chrono::milliseconds StopGrace{0};  // 0: the listener's default; how long a stop lets requests finish

@@ -28,6 +28,7 @@ TWebRequestInfo MakeRequestInfo(const TConnectionInfo& Connection, TBeastRequest
   Info.Content = std::move(Request.body());
   Info.RemoteAddr = Connection.RemoteAddr;
   Info.ServerPort = Connection.LocalPort;
+  Info.LocalAddr = Connection.LocalAddr;
   Info.Secure = Connection.Secure;
   return Info;
 }

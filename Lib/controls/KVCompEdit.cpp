@@ -81,21 +81,6 @@ void TKVCustomEdit::SetPasswordPrompt(bool AValue) {
   FPasswordPrompt = AValue;
 }
 
-namespace {
-
-// AText cut after AMaxLength characters (whole UTF-8 sequences); AMaxLength 0 or less: no limit.
-std::string WithinMaxLength(const std::string& AText, int AMaxLength) {
-  if (AMaxLength <= 0 || AText.size() <= static_cast<std::size_t>(AMaxLength)) return AText;
-  int characters = 0;
-  for (std::size_t at = 0; at < AText.size(); ++at) {
-    const bool starts = (static_cast<unsigned char>(AText[at]) & 0xC0) != 0x80;
-    if (starts && characters++ == AMaxLength) return AText.substr(0, at);
-  }
-  return AText;
-}
-
-}  // namespace
-
 // ---- posted values and submits ----------------------------------------------------------------------------------------
 
 void TKVCustomEdit::SetValue(const std::string& APosted) {

@@ -14,6 +14,7 @@ constexpr std::string_view kNameParam = "NAME";
 constexpr std::string_view kReadOnlyParam = "READONLY";
 constexpr std::string_view kDisabledParam = "DISABLED";
 constexpr std::string_view kWrapParam = "WRAP";
+constexpr std::string_view kMaxLengthParam = "MAXLENGTH";
 constexpr std::string_view kWrapOff = "OFF";
 constexpr std::string_view kTrue = "true";
 constexpr std::string_view kLineBreak = "\r\n";
@@ -29,6 +30,15 @@ std::string WithCRLF(std::string_view AText) {
     if (c == '\n') text += '\r';
     text += c;
   }
+  return text;
+}
+
+// AText without its CRs, so that a line break counts one character, as the browser counts it for maxlength.
+std::string WithoutCR(std::string_view AText) {
+  std::string text;
+  text.reserve(AText.size());
+  for (const char c : AText)
+    if (c != '\r') text += c;
   return text;
 }
 
@@ -66,6 +76,13 @@ void TKVCustomMemo::SetVertScrollBar(bool AValue) {
   Invalidate();
 }
 
+void TKVCustomMemo::SetMaxLength(int AValue) {
+  if (AValue == FMaxLength) return;
+  FMaxLength = AValue;
+  FMaxLengthChanged = true;
+  Invalidate();
+}
+
 void TKVCustomMemo::Clear() { FLines->Clear(); }
 
 std::string TKVCustomMemo::getText() const { return FLines->Text(); }
@@ -79,8 +96,10 @@ void TKVCustomMemo::TextChangedNotification() {
 
 void TKVCustomMemo::SetValue(const std::string& AValue) {
   if (!Enabled()) return;
-  if (IKVUpdateNotified* parent = UpdateNotifiedInterface(Parent())) parent->NotifyUpdate(this, AValue);
-  const std::string text = WithCRLF(AValue);
+  // The page's maxlength binds only browsers that keep to it: a longer post is cut to MaxLength characters.
+  const std::string posted = FMaxLength > 0 ? WithinMaxLength(WithoutCR(AValue), FMaxLength) : AValue;
+  if (IKVUpdateNotified* parent = UpdateNotifiedInterface(Parent())) parent->NotifyUpdate(this, posted);
+  const std::string text = WithCRLF(posted);
   FLines->SetText(text);
   FEndsWithBreak = FLines->Text() == text;
   Invalidate();
@@ -98,6 +117,7 @@ TOwned<TKVHTMLTag> TKVCustomMemo::RenderHTML(TKVCompContext* AContext) {
   if (!get_Editable()) tag->Add(std::string(kReadOnlyParam));
   if (!Enabled()) tag->AddStringParam(kDisabledParam, kTrue);
   if (HorizScrollBar) tag->AddStringParam(kWrapParam, kWrapOff);
+  if (FMaxLength > 0) tag->AddIntegerParam(kMaxLengthParam, FMaxLength);
   const std::string text = PreparedText();
   // The browser drops a line break right after the opening tag: one is written for the text's own leading break.
   if (text.starts_with(kLineBreak)) tag->Contents().AddText(kLineBreak);
@@ -125,6 +145,8 @@ TOwned<TKVXMLTag> TKVCustomMemo::RenderAsync(TKVCompContext* AContext) {
   tag->AddStringParam("type", kAsyncType);
   AddAsyncStyle(tag.get(), ColorStyle(kBackground, FBGColor));
   RenderAsyncProperty("ReadOnly", tag.get(), !get_Editable());
+  // Sent once a maximum was set, so that lifting it (0) reaches the page as well.
+  if (FMaxLength > 0 || FMaxLengthChanged) RenderAsyncProperty("MaxLength", tag.get(), FMaxLength);
   RenderAsyncPropertyAsString("Text", tag.get(), PreparedText());
   RenderAsyncCommonProperties(AContext, tag.get(), AllAsyncCommonProps);
   return tag;

@@ -2,7 +2,8 @@
 // CR LF). Its asynchronous element carries the text, the read-only flag, the colour and the common properties; a
 // posted text is always sent back.
 //
-// A disabled memo takes no posted value.
+// A disabled memo takes no posted value. With a MaxLength, a longer posted text is cut to it (a line break counts one
+// character), whatever the browser let through.
 #pragma once
 
 #include <memory>
@@ -24,6 +25,9 @@ class TKVCustomMemo : public TKVCustomControl, public virtual IKVInputControl, p
   // Both invalidate on a change.
   void SetBGColor(TKVColor AValue);
   void SetVertScrollBar(bool AValue);
+  // The longest text in characters, a line break counting one; 0: no limit. Invalidates on a change.
+  int GetMaxLength() const noexcept { return FMaxLength; }
+  void SetMaxLength(int AValue);
   // No word wrap; a horizontal scroll bar.
   bool HorizScrollBar = false;
   bool InvisibleBorder = false;
@@ -57,6 +61,7 @@ class TKVCustomMemo : public TKVCustomControl, public virtual IKVInputControl, p
   KV_PUBLISHED_VAR(Required)
   KV_PUBLISHED_PROP(TabOrder, get_TabOrder, set_TabOrder)
   KV_PUBLISHED_PROP(SubmitOnAsyncEvent, get_SubmitOnAsyncEvent, set_SubmitOnAsyncEvent)
+  KV_PUBLISHED_PROP(MaxLength, GetMaxLength, SetMaxLength)
 
  protected:
   // A form tag, 121 by 121 pixels with the size rendered, no colour, a vertical scroll bar, focusable.
@@ -69,6 +74,8 @@ class TKVCustomMemo : public TKVCustomControl, public virtual IKVInputControl, p
   TKVColor FBGColor = clNone;
   bool FVertScrollBar = true;
   bool FEndsWithBreak = true;
+  int FMaxLength = 0;
+  bool FMaxLengthChanged = false;
 };
 
 class TKVMemo : public TKVCustomMemo {

@@ -64,6 +64,16 @@ std::string HotKeyCaption(std::string_view ACaption, std::string_view AHotKey) {
   return text;
 }
 
+std::string WithinMaxLength(const std::string& AText, int AMaxLength) {
+  if (AMaxLength <= 0 || AText.size() <= static_cast<std::size_t>(AMaxLength)) return AText;
+  int characters = 0;
+  for (std::size_t at = 0; at < AText.size(); ++at) {
+    const bool starts = (static_cast<unsigned char>(AText[at]) & 0xC0) != 0x80;
+    if (starts && characters++ == AMaxLength) return AText.substr(0, at);
+  }
+  return AText;
+}
+
 void AddRequiredValidation(TKVCompContext* AContext, const std::string& AHTMLName, const std::string& AFriendlyName) {
   if (AContext == nullptr) return;
   const std::string object = AHTMLName + "KVCL";

@@ -1,5 +1,6 @@
 // What the renderers of the control library share: the browser a rendering is for, the style text of a text
-// alignment, and the hot-key caption of buttons. Internal to the library.
+// alignment, the hot-key caption of buttons and the cut of a posted text to a maximum length. Internal to the
+// library.
 #pragma once
 
 #include <string>
@@ -44,6 +45,10 @@ void AddSelectionRequiredValidation(TKVCompContext* AContext, const std::string&
 std::string InternalURLBase(const TKVCompContext* AContext);
 
 // "true" or "false".
+// AText cut after AMaxLength characters (whole UTF-8 sequences); AMaxLength 0 or less: no limit. A page's maxlength
+// binds only browsers that keep to it, so inputs with a maximum cut what is posted to them.
+std::string WithinMaxLength(const std::string& AText, int AMaxLength);
+
 inline const char* BoolText(bool AValue) { return AValue ? "true" : "false"; }
 
 // Stores AValue in AField; true when it changed.

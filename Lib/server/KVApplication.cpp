@@ -22,6 +22,7 @@
 #include "Lib/forms/KVRenderContext.h"
 #include "Lib/server/KVBrowserDetection.h"
 #include "Lib/server/KVCallBack.h"
+#include "Lib/server/KVPublicHost.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "Lib/server/KVStartLimiter.h"
@@ -557,10 +558,12 @@ std::string TKVApplication::GetInternalURLBase() const {
 }
 
 std::string TKVApplication::FullApplicationURL(const TWebRequest& ARequest) {
-  const int sslPort = Controller() != nullptr ? Controller()->SSLOptions()->Port : 0;
+  const TKVServerControllerBase* controller = Controller();
+  const int sslPort = controller != nullptr ? controller->SSLOptions()->Port : 0;
   const bool secure = sslPort > 0 && ARequest.ServerPort() == sslPort;
-  std::string url =
-      std::string(secure ? "https://" : "http://") + ARequest.Host() + ":" + IntToStr(ARequest.ServerPort());
+  TKVServerNames names;
+  if (controller != nullptr) names = {controller->PublicHost, controller->BoundIP, controller->MachineName()};
+  std::string url = PublicOrigin(ARequest, secure ? "https" : "http", names);
   if (GAppType == atISAPI) url += ARequest.ScriptName();
   return url;
 }

@@ -284,8 +284,9 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   std::string GetExecAction() const;
   // Where pages find the built-in scripts, images and styles.
   std::string GetInternalURLBase() const override;
-  // "http(s)://" + host + ":" + port (+ the script name in a web-server extension). The host is the request's host
-  // name without any port it carried.
+  // "http(s)://" + host + ":" + port (+ the script name in a web-server extension). Host and port are the
+  // controller's PublicHost when set; otherwise the port is the one the request came in on and the host the Host
+  // header's name only when it names this server (PublicOrigin).
   static std::string FullApplicationURL(const TWebRequest& ARequest);
   std::string GetApplicationURL() const;
   std::string GetUserCacheURL() const;

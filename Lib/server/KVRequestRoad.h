@@ -105,6 +105,8 @@ class TRequestRoad {
   bool IsSecureRequest();
   void TerminateCookieSession();
   void KeepSessionOfUnprovenStart();
+  // Raises the cookie error when the request names a session cookie twice with different values.
+  void RefuseConflictingCookies();
   // The session a raw responder, a static file or a content file works with: the live session of the
   // "KV_CustomTrackID" cookie, locked for this step, or one made for this request only.
   TKVApplication* LocateOrCreate(TKVSessionLock& VLock, TOwnedSession& VOwned);

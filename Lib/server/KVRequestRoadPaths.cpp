@@ -222,7 +222,14 @@ TGo TRequestRoad::RouteByPath() {
   return go;
 }
 
+// Planted cookies: a request naming the session cookie or the track-id cookie twice with different values is
+// refused here as on the form roads, rather than served with whichever value came first.
+void TRequestRoad::RefuseConflictingCookies() {
+  if (CookiesConflict(FRequest)) EConflictingCookiesException::Toss(RSConflictingCookies);
+}
+
 TKVApplication* TRequestRoad::LocateOrCreate(TKVSessionLock& VLock, TOwnedSession& VOwned) {
+  RefuseConflictingCookies();
   bool created = false;
   TKVApplication* session = TKVServer::LocateOrCreateSession(created, VLock, RequestCookie(FRequest, CustomTrackIDCookie),
                                                              FRequest, FResponse, FPass, FUser, FClientAddress);
@@ -288,6 +295,7 @@ TGo TRequestRoad::RouteUnhandled(std::string& ARemembered, bool& VRestored) {
 // with none, and so without telling the browser apart (feed readers, crawlers and command-line clients get it too).
 bool TRequestRoad::ServeContentFile() {
   if (!FServices.ServeContentFile) return false;
+  RefuseConflictingCookies();
   TKVSessionLock live(GSessions->LookupAndLock(RequestCookie(FRequest, CustomTrackIDCookie), 0));
   TSessionRelease release(live);
   TKVApplication* session = live ? live.Get() : nullptr;

@@ -80,9 +80,12 @@ void TRequestRoad::OpenAppForm(TKVApplication& ASession) {
   if (form != nullptr) form->Show();
 }
 
-// A file of the files folder named after the argument segment.
+// A file of the files folder named by the whole path after the command word: the argument segment is the path's
+// first folder (or the file itself), so that "files/a/b.txt" serves "a/b.txt" and never a file the URL does not
+// name.
 TGo TRequestRoad::RunFiles() {
-  const std::string file = URLPathToFilePath(FController.FilesDir(), FPath);
+  const std::string path = FPath.empty() ? FArgument : FArgument + "/" + FPath;
+  const std::string file = URLPathToFilePath(FController.FilesDir(), path);
   Need(FServices.QueueFile, kNeedFiles)(file, true, FRequest, FResponse);
   FCacheable = FCommand == cmdFiles;
   return TGo::On;

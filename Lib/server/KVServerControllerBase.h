@@ -330,6 +330,11 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   std::string URLBase;
 
   // ---- published settings of the server's own protection and capacity ----
+  // The host name absolute links name (feeds, a page's alternate link to its feed, the application URL): "name",
+  // "name:port", or "https://name[:port]" behind a balancer that ends TLS. Empty: the request's Host header when it
+  // names this server (the machine name, a BoundIP address, the address the request came in on, "localhost" over
+  // loopback), else the address the request came in on. Set it when users reach the server by another name.
+  std::string PublicHost;
   // Binding by tag: a GET of the application with the query key "bind" naming a session's tagged name opens that
   // session in the browser that sent it (its page and cookies), so that whoever holds the tag gets the session.
   // Off by default; a tag is an unguessable random name unless the application sets one of its own.
@@ -470,6 +475,7 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   KV_PUBLISHED_VAR(MaxConnections)
   KV_PUBLISHED_VAR(MaxConnectionsPerAddress)
   KV_PUBLISHED_VAR(MaxBodyMemory)
+  KV_PUBLISHED_VAR(PublicHost)
 
   // ---- public, unpublished state ----
   // Root folder of the content pages and of file references; ends with "/"; locked after loading.

@@ -19,6 +19,7 @@ TWebRequestInfo MakeInfo(std::string Method, std::string Target, THTTPHeaders He
   Info.Headers = std::move(Headers);
   Info.Content = std::move(Content);
   Info.RemoteAddr = "127.0.0.1";
+  Info.LocalAddr = "127.0.0.1";
   return Info;
 }
 

@@ -55,6 +55,8 @@ struct TWebRequestInfo {
   // The body bytes already received (all of it, for a host that reads whole bodies).
   std::string Content;
   std::string RemoteAddr;
+  // The address the request came in on (the connection's own end); "" when the host does not tell.
+  std::string LocalAddr;
   int ServerPort = 80;
   bool Secure = false;  // received over TLS
   // The path prefix under which the application is mounted; "" for a stand-alone server.
@@ -87,6 +89,7 @@ class TWebRequest : public TObject {
   std::string ContentType() const { return GetFieldByName("Content-Type"); }
 
   const std::string& RemoteAddr() const { return FInfo.RemoteAddr; }
+  const std::string& LocalAddr() const { return FInfo.LocalAddr; }
   int ServerPort() const { return FInfo.ServerPort; }
   bool IsSecure() const { return FInfo.Secure; }
   // "https" over TLS, else "http".

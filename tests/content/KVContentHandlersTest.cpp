@@ -57,6 +57,8 @@ class KVContentHandlersTest : public ControllerFixture, public TContentFolder {
     InitializeKVContentBase();
     // The controller's content folder is the application folder's "wwwroot/"; the pages go there.
     FController = Make<TPlainController>();
+    // The name the links of these pages and feeds name, whatever host the requests name.
+    FController->PublicHost = "example.com";
     Root = FController->ContentPath();
     std::filesystem::create_directories(Root);
   }
@@ -183,6 +185,51 @@ TEST_F(KVContentHandlersTest, FeedLinksCarryThePortOnce) {
   const std::string feed = Serve("/news/index.rss?RSS.ID=News&RSS.MaxItems=1", "news/index.rss", 8080, "example.com:8080");
   EXPECT_NE(feed.find("<link>http://example.com:8080/news/n01.html</link>"), std::string::npos) << feed;
   EXPECT_EQ(feed.find("8080:8080"), std::string::npos);
+}
+
+// Without a public host, links name the request's Host only when it names this server; any other Host (a cache or
+// a proxy keeps what it got) gives the address the request came in on.
+TEST_F(KVContentHandlersTest, FeedAndAlternateLinksNeverNameAHostOfTheRequestsChoosing) {
+  News();
+  Write("news.html", "<html><head><title>N</title></head><body>{%Enum.List ID=\"News\"%}</body></html>");
+  FController->PublicHost.clear();
+  FController->BoundIP = "10.1.2.3";
+  const struct {
+    const char* Host;
+    const char* Local;
+    const char* Origin;
+  } cases[] = {
+      {"evil.example", "127.0.0.1", "http://127.0.0.1:8080"},
+      {"evil.example", "::1", "http://[::1]:8080"},
+      {"evil.example", "::ffff:192.168.7.8", "http://192.168.7.8:8080"},
+      {"localhost", "127.0.0.1", "http://localhost:8080"},
+      {"localhost", "192.168.7.8", "http://192.168.7.8:8080"},
+      {"192.168.7.8", "192.168.7.8", "http://192.168.7.8:8080"},
+      {"10.1.2.3", "192.168.7.8", "http://10.1.2.3:8080"},
+      {"", "127.0.0.1", "http://127.0.0.1:8080"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Host) + " on " + c.Local);
+    const auto request = [&c](const std::string& ATarget) {
+      TWebRequestInfo info;
+      info.Target = ATarget;
+      info.ServerPort = 8080;
+      info.Headers = {{"Host", std::string(c.Host) + ":8080"}};
+      info.LocalAddr = c.Local;
+      return std::make_unique<TMemoryWebRequest>(std::move(info));
+    };
+    const std::string feed = Serve("news/index.rss", *request("/news/index.rss?RSS.ID=News&RSS.MaxItems=1"));
+    EXPECT_NE(feed.find(std::string("<link>") + c.Origin + "</link>"), std::string::npos) << feed;
+    EXPECT_NE(feed.find(std::string("<link>") + c.Origin + "/news/n"), std::string::npos) << feed;
+    const std::string page = Serve("news.html", *request("/news.html"));
+    EXPECT_NE(page.find(std::string("href=\"") + c.Origin + "/news.rss?RSS.ID=News\""), std::string::npos) << page;
+    EXPECT_EQ(page.find("evil"), std::string::npos);
+  }
+  // With a public host the links name it, whatever the request named.
+  FController->PublicHost = "https://www.example.com/";
+  auto request = Request("/news.html", {{"Host", "evil.example"}}, 8080);
+  EXPECT_NE(Serve("news.html", *request).find("href=\"https://www.example.com/news.rss?RSS.ID=News\""),
+            std::string::npos);
 }
 
 TEST_F(KVContentHandlersTest, AListWithAnIDAdvertisesItsFeedInTheHead) {

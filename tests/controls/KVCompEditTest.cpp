@@ -263,6 +263,44 @@ TEST(KVCompMemoTest, RendersItsTagAndStyleAsSet) {
       "px; background-color: #FF0000; overflow: hidden;border-style: none;border-color: #000000"));
 }
 
+// The page's maxlength binds only a browser that keeps to it: the server cuts a longer post to MaxLength characters
+// (a line break counting one, as the browser counts it, never inside a UTF-8 sequence), and the page and its update
+// carry the maximum.
+TEST(KVCompMemoTest, APostLongerThanMaxLengthIsCutOnTheServer) {
+  const struct {
+    const char* Posted;
+    const char* Kept;
+  } cases[] = {
+      {"abcdef", "abcd"},
+      {"ab\r\nc", "ab\r\nc"},
+      {"a\r\nb\r\nc", "a\r\nb\r\n"},
+      {"\u00e4\u00f6\u00fc\u00df\u00e9", "\u00e4\u00f6\u00fc\u00df"},
+      {"ab\U0001F600cd", "ab\U0001F600c"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    TControlsPage p;
+    auto* memo = p.Add<TKVMemo>("Memo1");
+    memo->SetMaxLength(4);
+    InputInterface(memo)->SetValue(c.Posted);
+    EXPECT_EQ(memo->PreparedText(), c.Kept) << c.Posted;
+  }
+  TControlsPage p;
+  auto* memo = p.Add<TKVMemo>("Memo1");
+  EXPECT_EQ(p.Html(memo), "<textarea name=\"MEMO1\"></textarea>") << "no maximum: no attribute";
+  EXPECT_EQ(p.Async(memo).find("maxlength"), std::string::npos);
+  memo->set_DoRefreshControl(false);
+  memo->SetMaxLength(4);
+  EXPECT_TRUE(memo->get_DoRefreshControl());
+  EXPECT_EQ(p.Html(memo), "<textarea name=\"MEMO1\" maxlength=\"4\"></textarea>");
+  EXPECT_STREQ(ParseReply(p.Async(memo)).child("control").child("maxlength").text().get(), "4");
+  memo->SetMaxLength(0);
+  EXPECT_STREQ(ParseReply(p.Async(memo)).child("control").child("maxlength").text().get(), "0")
+      << "a lifted maximum reaches the page";
+  InputInterface(memo)->SetValue("abcdef");
+  EXPECT_EQ(memo->PreparedText(), "abcdef");
+}
+
 TEST(KVCompMemoTest, ADisabledMemoTakesNoPostedText) {
   TControlsPage p;
   auto* memo = p.Add<TKVMemo>("Memo1");

@@ -592,7 +592,7 @@ TEST(HttpListenerReply, TurnsAFailingHandlerInto500AndKeepsServing) {
 
 TEST(HttpListenerRequest, HandsTheRequestToTheWebLayerAsReceived) {
   struct TSeen {
-    std::string Method, PathInfo, Query, Name, Agent, Content, Field, RemoteAddr, Version;
+    std::string Method, PathInfo, Query, Name, Agent, Content, Field, RemoteAddr, LocalAddr, Version;
     int Port = 0;
     bool Secure = true;
     TMethodType Type = mtAny;
@@ -607,6 +607,7 @@ TEST(HttpListenerRequest, HandsTheRequestToTheWebLayerAsReceived) {
     Seen.Content = Request.Content();
     Seen.Field = Request.ContentFields().Values("field");
     Seen.RemoteAddr = Request.RemoteAddr();
+    Seen.LocalAddr = Request.LocalAddr();
     Seen.Port = Request.ServerPort();
     Seen.Secure = Request.IsSecure();
     Seen.Version = Request.ProtocolVersion();
@@ -624,6 +625,7 @@ TEST(HttpListenerRequest, HandsTheRequestToTheWebLayerAsReceived) {
   EXPECT_EQ(Seen.Content, "field=v%26w&other=1");
   EXPECT_EQ(Seen.Field, "v&w");
   EXPECT_EQ(Seen.RemoteAddr, "127.0.0.1");
+  EXPECT_EQ(Seen.LocalAddr, "127.0.0.1") << "the address links may name when the Host header names no other";
   EXPECT_EQ(Seen.Port, Server.Port);
   EXPECT_FALSE(Seen.Secure);
   EXPECT_EQ(Seen.Version, "HTTP/1.1");

@@ -12,6 +12,7 @@
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVBrowserDetection.h"
 #include "Lib/server/KVCallBack.h"
+#include "Lib/server/KVPublicHost.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "Lib/server/KVUserSessionBase.h"
 #include "platform/rtl/Streams.h"
@@ -354,18 +355,65 @@ TEST_F(ApplicationTest, TheExecActionAndTheInternalURLBaseAddTheCommandPrefixOnc
   }
 }
 
-TEST_F(ApplicationTest, TheApplicationURLCarriesOnePortEvenWhenTheHostHeaderHasOne) {
+// The application URL carries one port even when the Host header has one, and names the request's Host only when
+// that names this server (the machine, a bound address, the address the request came in on, localhost over
+// loopback); a public host, when set, is named instead.
+TEST_F(ApplicationTest, TheApplicationURLNamesThePublicHostOrAHostOfThisServer) {
   TKVServerControllerBase& controller = MakeController();
   controller.SSLOptions()->Port = 8443;
-  TMemoryWebRequest withPort(RequestInfo("/", 8080, {{"Host", "example.com:8080"}}));
-  EXPECT_EQ(TKVApplication::FullApplicationURL(withPort), "http://example.com:8080");
-  TMemoryWebRequest tls(RequestInfo("/", 8443, {{"Host", "example.com"}}));
-  EXPECT_EQ(TKVApplication::FullApplicationURL(tls), "https://example.com:8443");
-  TMemoryWebRequest hostile(RequestInfo("/", 80, {{"Host", "evil.com\"><script>"}}));
-  EXPECT_EQ(TKVApplication::FullApplicationURL(hostile), "http://:80") << "a host name that is no name is dropped";
+  controller.BoundIP = "10.0.0.5, 2001:db8::5";
+  const std::string machine = controller.MachineName();
+  const struct {
+    const char* PublicHost;
+    std::string Host;
+    const char* Local;
+    int Port;
+    std::string URL;
+  } cases[] = {
+      {"", "example.com:8080", "127.0.0.1", 8080, "http://127.0.0.1:8080"},
+      {"", "localhost:8080", "127.0.0.1", 8080, "http://localhost:8080"},
+      {"", "LOCALHOST", "10.0.0.5", 80, "http://10.0.0.5:80"},
+      {"", "10.0.0.5:80", "10.0.0.5", 80, "http://10.0.0.5:80"},
+      {"", "[2001:db8::5]", "::ffff:10.0.0.5", 80, "http://[2001:db8::5]:80"},
+      {"", machine, "10.9.9.9", 80, "http://" + machine + ":80"},
+      {"", "example.com", "::1", 80, "http://[::1]:80"},
+      {"", "example.com", "::ffff:127.0.0.1", 80, "http://127.0.0.1:80"},
+      {"", "example.com", "127.0.0.1", 8443, "https://127.0.0.1:8443"},
+      {"", "evil.com\"><script>", "127.0.0.1", 80, "http://127.0.0.1:80"},
+      {"www.example.com", "evil.com", "127.0.0.1", 8080, "http://www.example.com:8080"},
+      {"www.example.com:8000", "evil.com", "127.0.0.1", 8080, "http://www.example.com:8000"},
+      {"www.example.com", "evil.com", "127.0.0.1", 8443, "https://www.example.com:8443"},
+      {"https://www.example.com/", "evil.com", "127.0.0.1", 8080, "https://www.example.com"},
+      {"HTTPS://[2001:db8::1]:9443", "evil.com", "127.0.0.1", 8080, "https://[2001:db8::1]:9443"},
+      {"evil.com/x", "evil.com", "127.0.0.1", 80, "http://127.0.0.1:80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.PublicHost) + " / " + c.Host + " / " + c.Local);
+    controller.PublicHost = c.PublicHost;
+    TWebRequestInfo info = RequestInfo("/", c.Port, {{"Host", c.Host}});
+    info.LocalAddr = c.Local;
+    TMemoryWebRequest request(std::move(info));
+    EXPECT_EQ(TKVApplication::FullApplicationURL(request), c.URL);
+  }
+  controller.PublicHost.clear();
   GAppType = atISAPI;
-  TMemoryWebRequest extension(RequestInfo("/scripts/app.so/$/", 80, {{"Host", "h"}}, false, "/scripts/app.so"));
-  EXPECT_EQ(TKVApplication::FullApplicationURL(extension), "http://h:80/scripts/app.so");
+  TWebRequestInfo info = RequestInfo("/scripts/app.so/$/", 80, {{"Host", "localhost"}}, false, "/scripts/app.so");
+  info.LocalAddr = "127.0.0.1";
+  TMemoryWebRequest extension(std::move(info));
+  EXPECT_EQ(TKVApplication::FullApplicationURL(extension), "http://localhost:80/scripts/app.so");
+  TMemoryWebRequest untold(RequestInfo("/", 80, {{"Host", "evil.com"}}));
+  EXPECT_EQ(TKVApplication::FullApplicationURL(untold), "http://" + (machine.empty() ? "localhost" : machine) + ":80")
+      << "a host that tells no address of its own: the machine's name";
+}
+
+TEST(PublicHostSetting, TakesAHostNameWithItsPortAndSchemeAndNothingElse) {
+  for (const char* valid : {"", "www.example.com", "a-b_c.example:1", "[::1]:8080", "https://x.example/",
+                            "HTTP://x.example:65535", "10.0.0.1"})
+    EXPECT_TRUE(IsPublicHostSetting(valid)) << valid;
+  for (const char* invalid : {"x.example:0", "x.example:65536", "x.example:", "user@x.example", "x.example/y",
+                              "https://", "ftp://x.example", "x example", "[zz]", "[]", "x.example?y", ":80",
+                              "x.example\r\nSet-Cookie: a=b", "https://x.example//", "\"x\""})
+    EXPECT_FALSE(IsPublicHostSetting(invalid)) << invalid;
 }
 
 TEST_F(ApplicationTest, SecureModeComesFromTheConnectionNeverFromARequestHeader) {

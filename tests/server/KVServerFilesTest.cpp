@@ -137,10 +137,15 @@ TEST_F(KVServerFiles, EveryKindOfURLGetsItsReply) {
       {"unknown image", "/$/gfx/Nothing.gif", 404, nullptr, nullptr},
       {"unknown style", "/$/css/Nothing.css", 404, nullptr, nullptr},
       {"built-in favicon", "/favicon.ico", 200, "image/x-icon", nullptr},
-      {"files command", "/$/files/any/notes.txt", 200, "text/plain; charset=utf-8", "notes"},
-      {"files command, sub-folder", "/$/files/any/deep/inner.txt", 200, "text/plain; charset=utf-8", "inner"},
-      {"files command, missing", "/$/files/any/none.txt", 404, nullptr, nullptr},
-      {"files without cache", "/$/filesnc/any/notes.txt", 200, "text/plain; charset=utf-8", "notes"},
+      {"files command", "/$/files/notes.txt", 200, "text/plain; charset=utf-8", "notes"},
+      {"files command, sub-folder", "/$/files/deep/inner.txt", 200, "text/plain; charset=utf-8", "inner"},
+      // Every segment of the path names the file: none is skipped, so no other file is served in its place.
+      {"files command, a folder that is not there", "/$/files/any/notes.txt", 404, nullptr, nullptr},
+      {"files command, a folder", "/$/files/deep", 404, nullptr, nullptr},
+      {"files command, the files folder", "/$/files/", 404, nullptr, nullptr},
+      {"files command, missing", "/$/files/none.txt", 404, nullptr, nullptr},
+      {"files without cache", "/$/filesnc/notes.txt", 200, "text/plain; charset=utf-8", "notes"},
+      {"files without cache, sub-folder", "/$/FilesNC/deep/inner.txt", 200, "text/plain; charset=utf-8", "inner"},
       {"files by path", "/notes.txt", 200, "text/plain; charset=utf-8", "notes"},
       {"files by path, elsewhere", "/some/where/notes.txt", 200, "text/plain; charset=utf-8", "notes"},
       {"cache image", "/$/cache/JPGA1B2C3.tmp", 200, "image/jpeg", "jpeg"},
@@ -185,12 +190,13 @@ TEST_F(KVServerFiles, EveryKindOfURLGetsItsReply) {
 
 TEST_F(KVServerFiles, NoPathLeavesItsFolderAndNoReplyNamesAFolderOfTheServer) {
   const char* attacks[] = {
-      "/$/files/any/../outside/secret.txt",  "/$/files/any/%2e%2e/%2e%2e/outside/secret.txt",
-      "/$/files/any/deep/../../../outside/secret.txt", "/$/files/any/link.txt",
-      "/$/files/any/a%00b.txt",  "/$/cache/..%2foutside/secret.txt",
+      "/$/files/../outside/secret.txt",  "/$/files/%2e%2e/outside/secret.txt",
+      "/$/files/deep/../../outside/secret.txt", "/$/files/link.txt",
+      "/$/files/a%00b.txt",  "/$/cache/..%2foutside/secret.txt",
       "/$/cache/user/../../outside/secret.txt", "/out/secret.txt",
       "/..%2f..%2foutside/secret.txt", "/link.txt",
-      "/$/files/any/deep%5c..%5c..%5coutside/secret.txt", "/$/files/any\\..\\secret.txt",
+      "/$/files/deep%5c..%5c..%5coutside/secret.txt", "/$/files/..\\secret.txt",
+      "/$/files/%2e%2e%2foutside/secret.txt",
   };
   for (const char* target : attacks) {
     SCOPED_TRACE(target);
@@ -210,7 +216,7 @@ TEST_F(KVServerFiles, AnUnreadableFileIsAnsweredLikeAMissingOneWithoutItsName) {
   address.sun_family = AF_UNIX;
   socketPath.copy(address.sun_path, sizeof(address.sun_path) - 1);
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  const TExchange x = Get("/$/files/any/socket.txt");
+  const TExchange x = Get("/$/files/socket.txt");
   ::close(fd);
   EXPECT_EQ(x.Status(), 404);
   EXPECT_EQ(x.Body().find(Folder.string()), std::string::npos);
@@ -288,7 +294,7 @@ TEST_F(KVServerFiles, AFileIsNotModifiedWhenTheBrowserHoldsItsSecond) {
     SCOPED_TRACE(c.Name);
     THTTPHeaders headers;
     if (!c.Since.empty()) headers.push_back({"If-Modified-Since", c.Since});
-    const TExchange x = Get("/$/files/any/notes.txt", headers);
+    const TExchange x = Get("/$/files/notes.txt", headers);
     EXPECT_EQ(x.Status(), c.Status);
   }
 }

@@ -4,6 +4,7 @@
 // (files, URL map) are fakes that record what they were asked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -261,8 +262,9 @@ TEST_F(KVServerRoad, EveryPathRuleLeadsToItsCommandOrRoute) {
       {"/$/css/site.css", {"internal:" + Cmd(cmdCSS) + ":site.css"}, 200},
       // The cache argument is the whole rest of the path.
       {"/$/cache/user/abc/f.jpg", {"internal:" + Cmd(cmdCache) + ":user/abc/f.jpg"}, 200},
-      // The segment after FILES is skipped; the rest is a file of the files folder.
-      {"/$/files/x/a/b.txt", {"queue:" + files + ":404"}, 404},
+      // The whole path after FILES names a file of the files folder.
+      {"/$/files/a/b.txt", {"queue:" + files + ":404"}, 404},
+      {"/$/FilesNC/a/b.txt", {"queue:" + files + ":404"}, 404},
       {"/$/", {"start:"}, 200},
       {"/$", {"start:"}, 200},
       {"/", {"start:"}, 200},
@@ -841,6 +843,59 @@ TEST_F(KVServerRoad, PlantedSessionCookiesNeverReplaceTheBrowsersOwn) {
   ExpectNothingHeld();
 }
 
+// The roads of paths without a command (raw responders, content pages, the unhandled-request responder) find the
+// browser's session by its cookie too: planted cookies are refused there as well, never served by their first value.
+TEST_F(KVServerRoad, PlantedSessionCookiesAreRefusedOnThePathRoadsToo) {
+  TComponent responder;
+  Match = [&responder](const std::string& APath) {
+    return APath == "/raw" ? TKVURLMatch{&responder, rkRaw} : TKVURLMatch{};
+  };
+  std::vector<std::string> served;
+  KVServerControllerServices().ResponderRequest = [&](TComponent*, TKVApplication* ASession, TWebRequest&,
+                                                      TWebResponse& AResponse) {
+    served.push_back(ASession->AppID());
+    AResponse.Content = "raw";
+    return true;
+  };
+  const std::string victim = LiveSession()->AppID();
+  const std::string attacker = LiveSession()->AppID();
+  // The session cookie planted before the browser's own, or the track-id cookie.
+  const THTTPHeaders sessionTwice{{"Cookie", SessionCookieName() + "=" + attacker + "_0; " + SessionCookieName() +
+                                                 "=" + victim + "_0; KV_CustomTrackID=" + victim}};
+  const THTTPHeaders trackTwice{{"Cookie", "KV_CustomTrackID=" + attacker + "; KV_CustomTrackID=" + victim}};
+  const THTTPHeaders sameTwice{{"Cookie", "KV_CustomTrackID=" + victim + "; KV_CustomTrackID=" + victim}};
+  const struct {
+    const char* Name;
+    const char* Target;
+    THTTPHeaders Headers;
+    bool Refused;
+  } cases[] = {
+      {"raw responder, track id twice", "/raw", trackTwice, true},
+      {"raw responder, session cookie twice", "/raw", sessionTwice, true},
+      {"content page, track id twice", "/page.html", trackTwice, true},
+      {"content page, session cookie twice", "/page.html", sessionTwice, true},
+      {"unhandled request, track id twice", "/none.png", trackTwice, true},
+      {"raw responder, one value twice", "/raw", sameTwice, false},
+      {"content page, the browser's own", "/page.html", CookiesOf(victim), false},
+  };
+  const auto content = [](const std::string& AStep) { return AStep.starts_with("content:"); };
+  for (const auto& c : cases) {
+    Trace.clear();
+    served.clear();
+    const TExchange x = Get(c.Target, c.Headers);
+    EXPECT_EQ(x.Body().find(RSConflictingCookies) != std::string::npos, c.Refused) << c.Name;
+    EXPECT_EQ(x.Reply().HeaderValues("Set-Cookie"), std::vector<std::string>{}) << c.Name;
+    if (!c.Refused) continue;
+    EXPECT_EQ(served, std::vector<std::string>{}) << c.Name;
+    EXPECT_EQ(std::count_if(Trace.begin(), Trace.end(), content), 0) << c.Name;
+  }
+  EXPECT_EQ(served, std::vector<std::string>{}) << "the last case is a content page";
+  Trace.clear();
+  EXPECT_EQ(Get("/raw", sameTwice).Body(), "raw");
+  EXPECT_EQ(served, std::vector<std::string>{victim});
+  ExpectNothingHeld();
+}
+
 // A forced start ("/$/start") from a link or an image of another site arrives with the cookies of the user's live
 // session but without its proof: it shows that session's page instead of replacing its cookies with a new session
 // and orphaning it. With the proof the user really starts again.
@@ -1120,10 +1175,10 @@ TEST_F(KVServerRoad, TheTailSetsExpiryAndMovesTheModificationTimeIntoItsHeader) 
     bool LastModified;
     const char* Pragma;
   } cases[] = {
-      {"/$/files/x/a.txt", 80, kNow + 120.0 / 1440, true, ""},
-      {"/$/filesnc/x/a.txt", 80, kNow - 1, false, "no-cache"},
+      {"/$/files/a.txt", 80, kNow + 120.0 / 1440, true, ""},
+      {"/$/filesnc/a.txt", 80, kNow - 1, false, "no-cache"},
       // Over TLS the no-cache header is left out.
-      {"/$/filesnc/x/a.txt", 8443, kNow - 1, false, ""},
+      {"/$/filesnc/a.txt", 8443, kNow - 1, false, ""},
   };
   Controller->SSLOptions()->Port = 8443;
   for (const auto& c : cases) {
@@ -1144,7 +1199,7 @@ TEST_F(KVServerRoad, TheTailSetsExpiryAndMovesTheModificationTimeIntoItsHeader) 
 TEST_F(KVServerRoad, TheLastModifiedHeaderIsTheInternetDateOfTheFileTime) {
   const std::string file = URLPathToFilePath(Controller->FilesDir(), "a.txt");
   FoundFiles.insert(file);
-  EXPECT_EQ(Get("/$/files/x/a.txt").Header("Last-Modified"), TKVServer::DateTimeToInternetStr(kNow - 1, true));
+  EXPECT_EQ(Get("/$/files/a.txt").Header("Last-Modified"), TKVServer::DateTimeToInternetStr(kNow - 1, true));
 }
 
 TEST_F(KVServerRoad, AContentStreamIsRewoundAndMeasured) {
