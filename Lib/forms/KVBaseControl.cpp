@@ -131,8 +131,11 @@ void TKVBaseControl::ParentChanging(TWinControl* AOldParent, TWinControl* ANewPa
   if (newContainer != nullptr) newContainer->KVAddComponent(this);
   if (ANewParent != nullptr && newContainer == nullptr) return;
   FBaseImplementation->SetStoredParent(ANewParent);
-  // The stored parent may outlive its place as parent: forget it when it is freed.
-  if (ANewParent != nullptr) FreeNotification(ANewParent);
+  // The stored parent may outlive its place as parent: forget it when it is freed. A parent of the same owner
+  // tells of that only through the owner, which tells only those that asked to hear.
+  if (ANewParent == nullptr) return;
+  FreeNotification(ANewParent);
+  if (ANewParent != Owner()) HearSiblings();
 }
 
 void TKVBaseControl::Notification(TComponent* AComponent, TOperation Operation) {

@@ -79,6 +79,7 @@ class TKVBaseControlImplementation : public TObject {
 class TKVBaseControl : public TKVVCLBaseControl, public virtual IKVBaseControl {
  public:
   KV_CLASS(TKVBaseControl, TKVVCLBaseControl)
+  KV_NOTIFIED_ON_REQUEST
   // A painter for AControl: of the class registered for AClassName; of GDefaultPaintHandler when the registry
   // lacks the name (null when that is not set either); null while nothing has been registered at all.
   static TOwned<TKVPaintHandler> CreatePaintHandler(std::string_view AClassName, TComponent* AControl);

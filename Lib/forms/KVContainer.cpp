@@ -180,8 +180,9 @@ void TKVContainerImplementation::Freed(TComponent* AComponent) {
 }
 
 int TKVContainerImplementation::FindComponent(const TComponent* AComponent) const noexcept {
-  for (std::size_t i = 0; i < FComponents.size(); ++i)
-    if (FComponents[i].second == AComponent) return static_cast<int>(i);
+  // A component is listed once; the latest added are looked for most (a container frees its list from the end).
+  for (std::size_t i = FComponents.size(); i > 0; --i)
+    if (FComponents[i - 1].second == AComponent) return static_cast<int>(i - 1);
   return -1;
 }
 
@@ -217,9 +218,10 @@ void TKVContainer::InitDesignTime() {
 void TKVContainer::Dispose(bool Freeing) {
   FPaintHandler.reset();
   if (FImplementation) {
-    // Freeing one control may free others: each is taken from the list as it stands.
+    // Freeing one control may free others: each is taken from the list as it stands. The last listed goes first,
+    // so that the lists are emptied from their ends (from the front, freeing was quadratic in the controls).
     std::vector<TComponent*> listed;
-    for (int i = 0; i < FImplementation->Count(); ++i) listed.push_back(FImplementation->Component(i));
+    for (int i = FImplementation->Count(); i > 0; --i) listed.push_back(FImplementation->Component(i - 1));
     for (TComponent* component : listed) {
       auto* control = ObjectAs<TControl>(component);
       if (control == nullptr || control->Parent() == nullptr || FImplementation->FindComponent(control) < 0) continue;

@@ -293,11 +293,19 @@ int TComponent::ComponentIndex() const noexcept {
 void TComponent::Insert(TComponent* AComponent) {
   FComponents.push_back(AComponent);
   AComponent->FOwner = this;
+  AComponent->CountHearing();
+  // Owning a component makes this one hear its own owner's news (it passes them on).
+  CountHearing();
 }
 
 void TComponent::Remove(TComponent* AComponent) {
-  const auto it = std::find(FComponents.begin(), FComponents.end(), AComponent);
-  if (it != FComponents.end()) FComponents.erase(it);
+  // The list is mostly emptied from its end.
+  const auto it = std::find(FComponents.rbegin(), FComponents.rend(), AComponent);
+  if (it != FComponents.rend()) FComponents.erase(std::next(it).base());
+  if (AComponent->FCountedHearing) {
+    AComponent->FCountedHearing = false;
+    --FHearing;
+  }
   AComponent->FOwner = nullptr;
 }
 
@@ -413,13 +421,32 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     RemoveFreeNotification(AComponent);
     if (!FComponentState.Contains(csDestroying)) ClearReferencesTo(AComponent);
   }
-  // Walk from the end; a component may leave the list while it is told.
+  // Walk from the end; a component may leave the list while it is told. Telling only those that hear such news
+  // keeps making and freeing a form linear in its components.
+  if (FHearing == 0) return;
   size_t i = FComponents.size();
   while (i > 0) {
     --i;
-    FComponents[i]->Notification(AComponent, Operation);
+    TComponent* component = FComponents[i];
+    if (component->HearsSiblings()) component->Notification(AComponent, Operation);
     i = std::min(i, FComponents.size());
   }
+}
+
+void TComponent::HearSiblings() noexcept {
+  FHearsSiblings = true;
+  CountHearing();
+}
+
+void TComponent::CountHearing() noexcept {
+  if (FCountedHearing || FOwner == nullptr || !HearsSiblings()) return;
+  FCountedHearing = true;
+  ++FOwner->FHearing;
+}
+
+bool TComponent::HearsSiblings() const noexcept {
+  // A component paired by FreeNotification is told by its partner directly when the partner is freed.
+  return FHearsSiblings || ClassType()->HearsSiblings || !FComponents.empty();
 }
 
 // ---- TComponent: streaming -----------------------------------------------------------------------------------------

@@ -124,9 +124,12 @@ class TComponent : public TPersistent {
   void FreeNotification(TComponent* AComponent);
   void RemoveFreeNotification(TComponent* AComponent);
   // Told when AComponent is inserted into / removed from this component's owner tree or freed. The default
-  // passes it on to every owned component and, on removal, clears published references and fields that
-  // point to AComponent. Overrides call the inherited one.
+  // passes it on to the owned components that hear such news (see TMetaClass::HearsSiblings and HearSiblings)
+  // and, on removal, clears published references and fields that point to AComponent. Overrides call the
+  // inherited one.
   virtual void Notification(TComponent* AComponent, TOperation Operation);
+  // From now on this component hears of every component its owner gets or loses, whatever its class.
+  void HearSiblings() noexcept;
 
   // Runs once after the component and its whole resource have been read; clears csLoading.
   virtual void Loaded();
@@ -177,6 +180,10 @@ class TComponent : public TPersistent {
   void CheckFieldClass(std::string_view NewName) const;
   void ClearReferencesTo(TComponent* AComponent);
   void RemoveNotification(TComponent* AComponent);
+  // True when the owner's news of a component inserted or removed reaches this component.
+  bool HearsSiblings() const noexcept;
+  // Counts this component among its owner's components that hear, once it does.
+  void CountHearing() noexcept;
   // Tells everyone who asked that this component goes, frees what it owns and leaves its owner.
   void ReleaseLinks();
 
@@ -188,6 +195,10 @@ class TComponent : public TPersistent {
   bool FDesignFlag = false;
   bool FDestroyed = false;
   bool FPrototype = false;
+  bool FHearsSiblings = false;
+  // Counted in the owner's FHearing: an owner none of whose components hear tells none.
+  bool FCountedHearing = false;
+  int FHearing = 0;
 };
 
 // True for a valid component name: a letter or "_", then letters, digits and "_".

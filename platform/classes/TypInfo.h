@@ -566,6 +566,7 @@ TFieldInfo MakeFieldInfo(std::string_view Name) {
     static const ::korvella::TPropInfo info = ::korvella::detail::MakePropInfo<kvSelf, Getter, Setter>(        \
         #Name, Options __VA_OPT__(, ) __VA_ARGS__);                                                             \
     Meta.Props.push_back(&info);                                                                                \
+    if (info.Kind == ::korvella::pkComponent && info.SetObj != nullptr) Meta.HearsSiblings = true;              \
   }
 
 // A property read through Getter and written through Setter: member functions or data members of the class (or of

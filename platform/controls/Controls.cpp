@@ -292,6 +292,7 @@ void TWinControl::Loaded() {
 void TWinControl::DetachChildren() noexcept {
   for (TControl* c : FControls) c->FParent = nullptr;
   FControls.clear();
+  ++FDepartures;
 }
 
 // ---- TWinControl: children ------------------------------------------------------------------------------------------
@@ -320,7 +321,22 @@ void TWinControl::InsertControl(TControl* AControl) {
   AControl->TakeParentShowHint();
   AControl->UpdateAnchorRules();
   CMControlChange(AControl, true);
-  Realign();
+  PlaceInserted(AControl);
+}
+
+void TWinControl::PlaceInserted(TControl* AControl) {
+  // A child placed by its anchors alone moves none of the others while the client area stays as it was: only the
+  // child is placed (laying out every child for each one inserted made building a form quadratic).
+  const bool alone = AControl->FAlign == alNone && !FAligning && !FAlignPending && !IsDestroying() &&
+                     !AlignDisabled() && !IsLoading();
+  if (!alone) {
+    Realign();
+    return;
+  }
+  if (!TakesPart(AControl)) return;
+  TFlagGuard aligning(FAligning);
+  const TRect client = GetClientRect();
+  PlaceChild(AControl, AControl->AnchoredBounds(Point(client.Width(), client.Height())));
 }
 
 void TWinControl::RemoveControl(TControl* AControl) {
@@ -335,6 +351,7 @@ void TWinControl::Unlink(TControl* AControl) noexcept {
   const auto it = std::find(FControls.begin(), FControls.end(), AControl);
   if (it != FControls.end()) FControls.erase(it);
   AControl->FParent = nullptr;
+  ++FDepartures;
 }
 
 void TWinControl::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
@@ -422,16 +439,18 @@ void TWinControl::AlignControls(TRect& Rect) {
   const TRect client = GetClientRect();
   const TPoint parentSize = Point(client.Width(), client.Height());
   TBox area = BoxOf(Rect);
+  // A handler run by an earlier move may have taken a child away.
+  const std::uint64_t departures = FDepartures;
+  const auto stillHere = [&](const TControl* c) { return FDepartures == departures || Contains(c); };
   for (TAlign align : kPlacedAlignments) {
     for (TControl* c : AlignGroup(align)) {
-      // A handler run by an earlier move may have taken the child away.
-      if (!Contains(c)) continue;
+      if (!stillHere(c)) continue;
       const TRect start = c->FAnchors == AnchorAlign[align] ? c->BoundsRect() : c->AnchoredBounds(parentSize);
       PlaceChild(c, RectOf(PlaceInArea(align, BoxOf(start), area)));
     }
   }
   for (TControl* c : AlignGroup(alNone))
-    if (Contains(c)) PlaceChild(c, c->AnchoredBounds(parentSize));
+    if (stillHere(c)) PlaceChild(c, c->AnchoredBounds(parentSize));
   Rect = RectOf(area);
 }
 

@@ -284,12 +284,17 @@ class TWinControl : public TControl {
   bool TakesPart(const TControl* AControl) const noexcept;
   // Gives AControl the bounds the layout chose, without recording them as its anchor rules.
   static void PlaceChild(TControl* AControl, const TRect& Bounds);
+  // Lays out after AControl was inserted: all children, or AControl alone when it is placed by its anchors.
+  void PlaceInserted(TControl* AControl);
   // Drops the children without telling anyone (the container is going away).
   void DetachChildren() noexcept;
   // Removes AControl from the list only.
   void Unlink(TControl* AControl) noexcept;
 
   std::vector<TControl*> FControls;
+  // Counts the children that left: a walk over a copy of the list asks whether a child is still there only when
+  // one left since the copy was made (asking every time made an alignment quadratic in the children).
+  std::uint64_t FDepartures = 0;
   std::vector<TWMMouse> FPostedMessages;
   int FBorderWidth = 0;
   int FAlignLevel = 0;

@@ -23,6 +23,7 @@ void TMetaClass::InheritPublished() {
   AppendInherited(AllProps, parent.AllProps, Props);
   AppendInherited(AllMethods, parent.AllMethods, Methods);
   AppendInherited(AllFields, parent.AllFields, Fields);
+  HearsSiblings = HearsSiblings || parent.HearsSiblings || !AllFields.empty();
 }
 
 const TMetaClass& TObject::StaticClass() {

@@ -39,6 +39,11 @@ struct TMetaClass {
   TObject* (*Factory)() = nullptr;
   // No prototype is made of the class (KV_WITHOUT_PROTOTYPE): its construction reaches beyond the object.
   bool WithoutPrototype = false;
+  // An owner tells its components of every component inserted or removed; only the components of classes that
+  // hear such news are told (a class that handles the notification itself, or that holds published component
+  // references or fields, which the notification clears). Components of other classes are told only while they
+  // own components or asked for a free notice themselves.
+  bool HearsSiblings = false;
   // Published members declared by this class itself, in declaration order.
   std::vector<const TPropInfo*> Props;
   std::vector<const TMethodInfo*> Methods;
@@ -107,6 +112,18 @@ struct TPublisher {
     constexpr int last = SlotBelow<T, kSlotWindow>();
     if constexpr (last > 0) Walk<T, last>(Meta);
   }
+  // True when Self declares its own override of Notification (the root's declaration is no override), unless
+  // Self hears of its siblings only on request (KV_NOTIFIED_ON_REQUEST).
+  template <class Self, class Base>
+  static constexpr bool OverridesNotification() {
+    if constexpr (requires { &Base::Notification; } && requires { &Self::Notification; }) {
+      if constexpr (requires { typename Self::kvNotifiedOnRequest; })
+        if constexpr (std::is_same_v<typename Self::kvNotifiedOnRequest, Self>) return false;
+      return !std::is_same_v<decltype(&Self::Notification), decltype(&Base::Notification)>;
+    } else {
+      return false;
+    }
+  }
   // How many slots T has below N.
   template <class T, int N = kSlotWindow>
   static constexpr std::size_t CountBelow() {
@@ -144,6 +161,7 @@ TMetaClass MakeMetaClass(const char* Name) {
   meta.Parent = &Base::StaticClass();
   meta.Factory = FactoryFor<Self>();
   meta.WithoutPrototype = requires { Self::kvWithoutPrototype; };
+  meta.HearsSiblings = TPublisher::OverridesNotification<Self, Base>();
   TPublisher::Run<Self>(meta);
   meta.InheritPublished();
   return meta;
@@ -236,6 +254,11 @@ using TOwned = std::unique_ptr<T, TFreeDeleter>;
 // Marks a class whose construction reaches beyond the object (it publishes itself in a global, starts threads):
 // no prototype instance is made of it, so the form-resource writer writes all its published properties.
 #define KV_WITHOUT_PROTOTYPE static constexpr bool kvWithoutPrototype = true;
+
+// Marks a class whose Notification override only matters for components it asked to hear of (it sets
+// TComponent::HearSiblings on the instances that need it): its override alone does not make every instance hear
+// of every sibling inserted or removed.
+#define KV_NOTIFIED_ON_REQUEST using kvNotifiedOnRequest = kvSelf;
 
 // An object that can copy itself from another of a compatible class.
 class TPersistent : public TObject {

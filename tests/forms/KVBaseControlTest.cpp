@@ -266,21 +266,26 @@ TEST(KVBaseControlParentTest, AControlOnAFrameBelongsToTheContainerUnderTheFrame
   EXPECT_EQ(edit->ParentContainer(), static_cast<IKVBaseContainer*>(form));
 }
 
+// The old container is told to forget the control through a free notice when it has another owner, and through
+// their common owner when it is the control's sibling.
 TEST(KVBaseControlParentTest, AContainerFreedAfterTheControlLeftItIsForgotten) {
-  TFreeList keep;
-  auto* root = keep.Keep(Make<TComponent>(nullptr));
-  auto* old = Make<TTestContainer>(nullptr, "Old");
-  auto* form = Make<TTestContainer>(root, "Form1");
-  auto* frame = Make<TFrame>(root, "Frame1");
-  frame->SetParent(form);
-  auto* edit = Make<TTestEdit>(root, "Edit1");
-  edit->SetParent(old);
-  edit->SetParent(frame);  // the old container stays stored
-  Free(old);
-  EXPECT_EQ(edit->ParentContainer(), static_cast<IKVBaseContainer*>(form));
-  form->KVAddComponent(edit);
-  Free(edit);
-  EXPECT_TRUE(form->Listed.empty()) << "leaves the container found through the frame";
+  for (const bool sibling : {false, true}) {
+    SCOPED_TRACE(sibling ? "a sibling container" : "a container of another owner");
+    TFreeList keep;
+    auto* root = keep.Keep(Make<TComponent>(nullptr));
+    auto* old = Make<TTestContainer>(sibling ? root : nullptr, "Old");
+    auto* form = Make<TTestContainer>(root, "Form1");
+    auto* frame = Make<TFrame>(root, "Frame1");
+    frame->SetParent(form);
+    auto* edit = Make<TTestEdit>(root, "Edit1");
+    edit->SetParent(old);
+    edit->SetParent(frame);  // the old container stays stored
+    Free(old);
+    EXPECT_EQ(edit->ParentContainer(), static_cast<IKVBaseContainer*>(form));
+    form->KVAddComponent(edit);
+    Free(edit);
+    EXPECT_TRUE(form->Listed.empty()) << "leaves the container found through the frame";
+  }
 }
 
 TEST(KVBaseControlParentTest, FreeingTheControlTakesItOutOfItsContainer) {

@@ -215,6 +215,22 @@ TEST_F(ComponentTest, OwnerAndSiblingsAreToldOfInsertAndRemove) {
   EXPECT_EQ(sibling->Seen, (TSeen{{sibling, opInsert}, {c, opInsert}, {c, opRemove}}));
 }
 
+// An owner tells only the components that hear of siblings; those must all still be told: a class that handles the
+// news, a class holding a published reference (cleared) and one that passes the news on to what it owns.
+TEST_F(ComponentTest, EveryComponentThatHearsOfSiblingsIsToldOfAFreedOne) {
+  auto owner = TComponent::Create<TComponent>();
+  auto* holder = TComponent::Create<TTestControl>(owner.get());
+  auto* middle = TComponent::Create<TComponent>(owner.get());
+  auto* nested = TComponent::Create<TWatcher>(middle);
+  auto* target = TComponent::Create<TTestControl>(owner.get());
+  holder->Buddy = target;
+  Free(target);
+  EXPECT_EQ(holder->Buddy, nullptr);
+  EXPECT_EQ(nested->Seen.back(), std::make_pair(static_cast<TComponent*>(target), opRemove));
+  EXPECT_TRUE(TWatcher::StaticClass().HearsSiblings);
+  EXPECT_FALSE(TComponent::StaticClass().HearsSiblings);
+}
+
 TEST_F(ComponentTest, FreeNotificationClearsAReferenceToAComponentOfAnotherOwner) {
   auto left = TComponent::Create<TComponent>();
   auto right = TComponent::Create<TComponent>();
