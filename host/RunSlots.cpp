@@ -64,15 +64,23 @@ void TRunSlots::Stop() {
 // Each round lends the places of the threads whose handler began before the round that ended: they have run for at
 // least one period. The exchange settles a race with Leave: either the thread sees Lent and acquires again, or the
 // place was never lent.
+// An idle server is not woken hundreds of times a second: after IdleRounds rounds without a handler under way the
+// watch sleeps IdleStretch periods, so a handler that blocks right after a quiet spell is lent out that much later.
 void TRunSlots::Watch() {
+  int idleRounds = 0;
   std::unique_lock Lock(FMutex);
-  while (!FTick.wait_for(Lock, FPeriod, [this] { return FStopping; })) {
+  for (;;) {
+    const auto period = idleRounds >= IdleRounds ? FPeriod * IdleStretch : FPeriod;
+    if (FTick.wait_for(Lock, period, [this] { return FStopping; })) return;
     Lock.unlock();
     const std::int64_t Ended = FRound.fetch_add(1, std::memory_order_relaxed);
+    bool busy = false;
     for (auto& State : FStates) {
       std::int64_t Began = State.load(std::memory_order_relaxed);
+      if (Began != Idle) busy = true;
       if (Began >= FirstRound && Began < Ended && State.compare_exchange_strong(Began, Lent)) Release();
     }
+    idleRounds = busy ? 0 : idleRounds + 1;
     Lock.lock();
   }
 }

@@ -41,6 +41,9 @@ class TRunSlots {
   static constexpr std::int64_t Idle = 0;
   static constexpr std::int64_t Lent = -1;
   static constexpr std::int64_t FirstRound = 1;
+  // Quiet rounds before the watch sleeps longer, and how many periods it then sleeps.
+  static constexpr int IdleRounds = 50;
+  static constexpr int IdleStretch = 25;
 
   void Watch();
   void Release();

@@ -91,7 +91,9 @@ TEST_F(SessionCookiesTest, OverTLSTheCookiesGoByNamesOnlyASecureOriginCanSet) {
     EXPECT_EQ(reply.Cookies[0].Name, prefix + "Korvella_MyShopApp");
     EXPECT_EQ(reply.Cookies[1].Name, prefix + "KV_CookieCheck_");
     EXPECT_EQ(reply.Cookies[2].Name, prefix + "KV_CustomTrackID");
-    if (!multiple) EXPECT_EQ(reply.Cookies[2].Path, "/");
+    if (!multiple) {
+      EXPECT_EQ(reply.Cookies[2].Path, "/");
+    }
   }
   Controller->AllowMultipleSessionsPerUser = false;
   const std::string id = session->AppID();
