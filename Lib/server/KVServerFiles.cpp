@@ -161,9 +161,12 @@ TDateTime IfModifiedSince(TWebRequest& ARequest) {
   return local;
 }
 
-// HTTP dates carry whole seconds: times are compared as the second they fall in (a date read from a header is a
-// whole second already, up to the rounding of its arithmetic).
-std::int64_t SecondOf(TDateTime AValue) { return static_cast<std::int64_t>(std::floor(AValue * SecsPerDay + 1e-3)); }
+// HTTP dates carry whole seconds: times are compared as the second they fall in. A date read from a header is a
+// whole second already, up to the rounding of its arithmetic, so it is rounded to the nearest; a file's own time
+// has any fraction, so it is cut to its second (rounding it up would make a file changed in the last instant of a
+// second newer than the date the browser got for it).
+std::int64_t HeaderSecond(TDateTime AValue) { return std::llround(AValue * SecsPerDay); }
+std::int64_t SecondOf(TDateTime AValue) { return static_cast<std::int64_t>(std::floor(AValue * SecsPerDay)); }
 
 void AnswerNotModified(TWebResponse& AResponse) {
   AResponse.StatusCode = 304;
@@ -256,7 +259,7 @@ std::string StatusText(const TWebResponse& AResponse) { return "(" + IntToStr(AR
 // whole seconds).
 bool BrowserHoldsBuiltIn(TWebRequest& ARequest) {
   const TDateTime since = IfModifiedSince(ARequest);
-  return since > 0 && SecondOf(Controller().StartTime()) - SecondOf(since) <= 1;
+  return since > 0 && SecondOf(Controller().StartTime()) - HeaderSecond(since) <= 1;
 }
 
 // The registered built-in file's stream as the reply, with the start time as its modification time. A name that
@@ -404,7 +407,7 @@ void TKVServer::QueueFileStream(const std::string& AFile, std::unique_ptr<TStrea
   const bool known = FileAge(AFile, modified) && modified > 0;
   if (ACheckModified && known) {
     const TDateTime since = IfModifiedSince(ARequest);
-      if (since > 0 && SecondOf(since) >= SecondOf(modified)) {
+    if (since > 0 && HeaderSecond(since) >= SecondOf(modified)) {
       AnswerNotModified(AResponse);
       return;
     }

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -280,22 +281,29 @@ TEST_F(KVServerFiles, ABuiltInFileIsNotModifiedSinceTheControllersStart) {
 TEST_F(KVServerFiles, AFileIsNotModifiedWhenTheBrowserHoldsItsSecond) {
   SetClock(nullptr);  // the file's time is the real one
   const fs::path file = Folder / "files/notes.txt";
-  TDateTime modified = 0;
-  ASSERT_TRUE(FileAge(file.string(), modified));
   const auto date = [](TDateTime AValue) { return TKVServer::DateTimeToInternetStr(AValue, true); };
-  const TModifiedCase cases[] = {
-      {"no date", "", 200},
-      // The Last-Modified header carries whole seconds; the browser sends it back as it got it.
-      {"its own Last-Modified", date(modified), 304},
-      {"a minute before", date(modified - 1.0 / MinsPerDay), 200},
-      {"not a date", "Sun, 32 Foo 2026 99:00:00 GMT", 200},
-  };
-  for (const TModifiedCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    THTTPHeaders headers;
-    if (!c.Since.empty()) headers.push_back({"If-Modified-Since", c.Since});
-    const TExchange x = Get("/$/files/notes.txt", headers);
-    EXPECT_EQ(x.Status(), c.Status);
+  // A file's time falls anywhere in its second, up to its last instant.
+  const auto second = std::chrono::floor<std::chrono::seconds>(fs::last_write_time(file));
+  for (const auto fraction : {std::chrono::microseconds(0), std::chrono::microseconds(500'000),
+                              std::chrono::microseconds(999'600)}) {
+    SCOPED_TRACE(fraction.count());
+    fs::last_write_time(file, second + fraction);
+    TDateTime modified = 0;
+    ASSERT_TRUE(FileAge(file.string(), modified));
+    const TModifiedCase cases[] = {
+        {"no date", "", 200},
+        // The Last-Modified header carries whole seconds; the browser sends it back as it got it.
+        {"its own Last-Modified", date(modified), 304},
+        {"a minute before", date(modified - 1.0 / MinsPerDay), 200},
+        {"not a date", "Sun, 32 Foo 2026 99:00:00 GMT", 200},
+    };
+    for (const TModifiedCase& c : cases) {
+      SCOPED_TRACE(c.Name);
+      THTTPHeaders headers;
+      if (!c.Since.empty()) headers.push_back({"If-Modified-Since", c.Since});
+      const TExchange x = Get("/$/files/notes.txt", headers);
+      EXPECT_EQ(x.Status(), c.Status);
+    }
   }
 }
 
