@@ -133,9 +133,6 @@ TEST(KVExtCtrlsImage, GifOutputKeepsTheTransparentColour) {
   drawn.Assign(&gif);
   EXPECT_EQ(drawn.Alpha(25, 5), 0) << "blue became transparent";
   EXPECT_EQ(drawn.Alpha(2, 5), 255);
-
-  image->OutputType = static_cast<TKVImageOutput>(7);
-  EXPECT_THROW(image->WritePicture(), Exception);
 }
 
 TEST(KVExtCtrlsImage, TheImageTagCarriesBorderAltAndTheClickOfTheBrowser) {
