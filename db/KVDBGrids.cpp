@@ -7,6 +7,7 @@
 #include "Lib/forms/KVRenderContext.h"
 #include "db/KVDBCommon.h"
 #include "platform/data/DB.h"
+#include "platform/rtl/Escape.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -22,8 +23,6 @@ constexpr std::string_view kCurrentMark = "*";
 constexpr std::string_view kEllipsis = "...";
 constexpr std::string_view kTitlePrefix = "C";
 constexpr std::string_view kRowClickStyle = "cursor:hand;";
-constexpr std::string_view kLinkSafe = "-._~";
-constexpr std::string_view kHex = "0123456789ABCDEF";
 
 // The roll-over function of the grid named AName, one line per entry.
 std::string RollOverScript(const std::string& AName, const std::string& AColor) {
@@ -56,11 +55,6 @@ bool Matches(THighlightCompare ACompare, const std::string& AText, const std::st
     case hcNone: break;
   }
   return false;
-}
-
-int HexDigit(char C) {
-  const std::size_t at = kHex.find(static_cast<char>(std::toupper(static_cast<unsigned char>(C))));
-  return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
 // A cell of the grid's own making, outside any collection, freed with the handle.
@@ -285,37 +279,10 @@ void TKVDBGrid::CreateImplicitColumns() {
 
 // ---- TKVDBGrid: link values -----------------------------------------------------------------------------------------
 
-std::string TKVDBGrid::EncodeLinkValue(const std::string& AValue) {
-  std::string encoded;
-  encoded.reserve(AValue.size());
-  for (const char c : AValue) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) != 0 || kLinkSafe.find(c) != std::string_view::npos) {
-      encoded += c;
-      continue;
-    }
-    encoded += '%';
-    encoded += kHex[byte >> 4];
-    encoded += kHex[byte & 0x0F];
-  }
-  return encoded;
-}
+// A link value travels as a URL component: nothing in it can end the script string or the attribute it sits in.
+std::string TKVDBGrid::EncodeLinkValue(const std::string& AValue) { return EscapeURLComponent(AValue); }
 
-std::string TKVDBGrid::DecodeLinkValue(const std::string& AValue) {
-  std::string decoded;
-  decoded.reserve(AValue.size());
-  for (std::size_t i = 0; i < AValue.size(); ++i) {
-    const int high = AValue[i] == '%' && i + 2 < AValue.size() ? HexDigit(AValue[i + 1]) : -1;
-    const int low = high >= 0 ? HexDigit(AValue[i + 2]) : -1;
-    if (low < 0) {
-      decoded += AValue[i];
-      continue;
-    }
-    decoded += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return decoded;
-}
+std::string TKVDBGrid::DecodeLinkValue(const std::string& AValue) { return DecodeURLComponent(AValue, false); }
 
 void TKVDBGrid::Submit(const std::string& AParam) {
   TKVCustomControl::Submit(AParam);

@@ -126,10 +126,6 @@ TOwned<TKVXMLTag> TKVDBCheckBox::RenderAsync(TKVCompContext* AContext) {
 
 // ---- TKVDBComboBox --------------------------------------------------------------------------------------------------
 
-void TKVDBComboBox::InitControl() {
-  inherited::InitControl();
-}
-
 void TKVDBComboBox::Dispose(bool Freeing) {
   FBinding.SetDataSource(nullptr);
   inherited::Dispose(Freeing);
@@ -339,10 +335,6 @@ TOwned<TKVXMLTag> TKVDBLookupComboBox::RenderAsync(TKVCompContext* AContext) {
 }
 
 // ---- TKVDBLookupListBox ---------------------------------------------------------------------------------------------
-
-void TKVDBLookupListBox::InitControl() {
-  inherited::InitControl();
-}
 
 void TKVDBLookupListBox::Dispose(bool Freeing) {
   FBinding.SetDataSource(nullptr);

@@ -70,7 +70,6 @@ class TKVDBComboBox : public TKVCustomComboBox {
   KV_PUBLISHED_PROP(Sorted, GetSorted, SetSorted)
 
  protected:
-  void InitControl() override;
   void Dispose(bool Freeing) override;
 
  private:
@@ -193,7 +192,6 @@ class TKVDBLookupListBox : public TKVCustomListbox, public TKVDBLookupList {
   KV_PUBLISHED_PROP(ListSource, GetListSource, SetListSource)
 
  protected:
-  void InitControl() override;
   void Dispose(bool Freeing) override;
 
  private:

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
-import { openMainPage } from './lib/demo.mjs';
+import { openDataForm, submitBy, withDemoForm } from './lib/demo.mjs';
 
 const kGuard = { timeout: kTestTimeoutMs };
 
@@ -17,37 +17,14 @@ after(async () => {
   await browser?.close();
 });
 
-async function settled(page) {
-  await page.waitForFunction(() => performance.timing.loadEventEnd > 0 && !GSubmitting && typeof kvSizeReportTimer != 'undefined' && !kvSizeReportTimer);
-}
-
-async function submitBy(page, locator) {
-  await Promise.all([page.waitForEvent('load'), locator.click()]);
-  await settled(page);
-}
-
 // The navigator's button whose picture is named AName.
 const navigatorButton = (page, name) => page.locator(`button:has(img[alt="${name}"])`);
 // The grid's data rows (the title row has no record number).
 const gridRows = (page) => page.locator('#TBLTASKSGRID tr[id]');
 
 // A fresh context on the data form; fails the test on any page or console error.
-async function withDataForm(body) {
-  const context = await browser.newContext();
-  try {
-    const errors = [];
-    const { page } = await openMainPage(context);
-    page.on('pageerror', (error) => errors.push(error.message));
-    page.on('console', (message) => {
-      if (message.type() === 'error') errors.push(`console: ${message.text()}`);
-    });
-    await submitBy(page, page.locator('#DATABUTTON'));
-    await page.locator('#POSITIONLABEL', { hasText: /^Task 1 of \d+$/ }).waitFor();
-    await body(page);
-    assert.deepEqual(errors, [], 'no page error and no console error');
-  } finally {
-    await context.close();
-  }
+function withDataForm(body) {
+  return withDemoForm(browser, openDataForm, body);
 }
 
 describe('data grid and navigator', () => {

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
-import { openMainPage } from './lib/demo.mjs';
+import { withDemoForm } from './lib/demo.mjs';
 
 const kGuard = { timeout: kTestTimeoutMs };
 
@@ -19,23 +19,12 @@ after(async () => {
 });
 
 // A fresh context on the layout form, reached from the main form by its button; the page's start-up code has run.
-async function withLayoutPage(body) {
-  const context = await browser.newContext();
-  try {
-    const errors = [];
-    const { page } = await openMainPage(context);
-    page.on('pageerror', (error) => errors.push(error.message));
-    page.on('console', (message) => {
-      if (message.type() === 'error') errors.push(`console: ${message.text()}`);
-    });
+function withLayoutPage(body) {
+  return withDemoForm(browser, async (page) => {
     await Promise.all([page.waitForNavigation(), page.locator('#LAYOUTBUTTON').click()]);
     await page.locator('#MASTER h1').waitFor();
     await page.waitForFunction(() => typeof TABCONTROL_TABS == 'object' && TABCONTROL_TABS != null && !GSubmitting);
-    await body(page, context);
-    assert.deepEqual(errors, [], 'no page error and no console error');
-  } finally {
-    await context.close();
-  }
+  }, body);
 }
 
 describe('a region laid out by the HTML layout manager', () => {

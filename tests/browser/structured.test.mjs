@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
-import { openMainPage } from './lib/demo.mjs';
+import { settled, submitBy, withDemoForm } from './lib/demo.mjs';
 
 const kGuard = { timeout: kTestTimeoutMs };
 
@@ -18,35 +18,13 @@ after(async () => {
   await browser?.close();
 });
 
-// Waits until the page's start-up code has run and no submit is under way.
-async function settled(page) {
-  await page.waitForFunction(() => performance.timing.loadEventEnd > 0 && !GSubmitting && typeof kvSizeReportTimer != 'undefined' && !kvSizeReportTimer);
-}
-
 // A fresh context on the planner; fails the test on any page or console error.
-async function withPlanner(body) {
-  const context = await browser.newContext();
-  try {
-    const errors = [];
-    const { page } = await openMainPage(context);
-    page.on('pageerror', (error) => errors.push(error.message));
-    page.on('console', (message) => {
-      if (message.type() === 'error') errors.push(`console: ${message.text()}`);
-    });
+function withPlanner(body) {
+  return withDemoForm(browser, async (page) => {
     await page.locator('#PLANNERBUTTON').click();
     await page.locator('#CHOSENLABEL', { hasText: 'No task chosen' }).waitFor();
     await settled(page);
-    await body(page);
-    assert.deepEqual(errors, [], 'no page error and no console error');
-  } finally {
-    await context.close();
-  }
-}
-
-// Clicks ALocator and waits for the page that the submit brings.
-async function submitBy(page, locator) {
-  await Promise.all([page.waitForEvent('load'), locator.click()]);
-  await settled(page);
+  }, body);
 }
 
 describe('structured controls', () => {

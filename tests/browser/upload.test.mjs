@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
-import { openMainPage } from './lib/demo.mjs';
+import { withDemoForm } from './lib/demo.mjs';
 
 const kGuard = { timeout: kTestTimeoutMs };
 
@@ -24,26 +24,14 @@ after(async () => {
 });
 
 // A fresh context on the attachment form (main form, About, Attach a file); errors collected and checked at the end.
-async function withAttachForm(body) {
-  const context = await browser.newContext();
-  try {
-    const errors = [];
-    const { page } = await openMainPage(context);
-    page.on('pageerror', (error) => errors.push(error.message));
-    page.on('console', (message) => {
-      if (message.type() === 'error') errors.push(`console: ${message.text()}`);
-    });
+function withAttachForm(body) {
+  return withDemoForm(browser, async (page) => {
     await Promise.all([page.waitForNavigation(), page.locator('#ABOUTBUTTON').click()]);
     await page.locator('#ATTACHBUTTON').waitFor();
     await Promise.all([page.waitForNavigation(), page.locator('#ATTACHBUTTON').click()]);
     await page.locator('#ATTACHEDLABEL').waitFor();
     await page.waitForFunction(() => performance.timing.loadEventEnd > 0 && !kvSizeReportTimer && !GSubmitting);
-    const result = await body({ page });
-    assert.deepEqual(errors, []);
-    return result;
-  } finally {
-    await context.close();
-  }
+  }, (page) => body({ page }));
 }
 
 // The file input inside the upload control's frame, once the frame's page is there.

@@ -1,5 +1,7 @@
 // What the browser tests know of the demonstration application's main page: how to reach it from a fresh browser
 // context, what it shows, and how to submit it.
+import assert from 'node:assert/strict';
+
 import { baseURL, kStepTimeoutMs } from './chromium.mjs';
 
 export const kSessionCookie = 'KV_CustomTrackID';
@@ -70,4 +72,43 @@ export async function submitMainPage(page) {
 export async function cookieValue(context, name) {
   const cookies = await context.cookies(baseURL());
   return cookies.find((cookie) => cookie.name === name)?.value;
+}
+
+// Waits until the page's start-up code has run and no submit is under way.
+export async function settled(page) {
+  await page.waitForFunction(
+    () => performance.timing.loadEventEnd > 0 && !GSubmitting && typeof kvSizeReportTimer != 'undefined' && !kvSizeReportTimer,
+  );
+}
+
+// Clicks ALocator and waits for the page that the submit brings.
+export async function submitBy(page, locator) {
+  await Promise.all([page.waitForEvent('load'), locator.click()]);
+  await settled(page);
+}
+
+// Runs body (page, context) on a page of a fresh context of the browser, after open has taken it from the main page
+// to the form under test, and answers what body answers; fails the test on any page or console error.
+export async function withDemoForm(browser, open, body) {
+  const context = await browser.newContext();
+  try {
+    const errors = [];
+    const { page } = await openMainPage(context);
+    page.on('pageerror', (error) => errors.push(error.message));
+    page.on('console', (message) => {
+      if (message.type() === 'error') errors.push(`console: ${message.text()}`);
+    });
+    await open(page);
+    const result = await body(page, context);
+    assert.deepEqual(errors, [], 'no page error and no console error');
+    return result;
+  } finally {
+    await context.close();
+  }
+}
+
+// Takes the main page to the data form, showing the first task.
+export async function openDataForm(page) {
+  await submitBy(page, page.locator('#DATABUTTON'));
+  await page.locator('#POSITIONLABEL', { hasText: /^Task 1 of \d+$/ }).waitFor();
 }

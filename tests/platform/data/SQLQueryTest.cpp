@@ -74,7 +74,7 @@ TEST_P(SQLQueryTest, WritesEditsInsertsAndDeletesThroughParameters) {
   Query->Append();
   Query->FieldByName("title")->SetAsString("delta");
   Query->Post();
-  EXPECT_GT(Query->FieldByName("id")->AsInteger(), 3) << "the generated key comes back";
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 4) << "the generated key comes back";
   EXPECT_EQ(Query->FieldByName("done")->AsBoolean(), false) << "the table's default comes back";
   Query->First();
   Query->Next();
