@@ -110,7 +110,7 @@ std::string TKVProjectFile::GetSource() {
 }
 
 std::string TKVProjectOptionsFile::GetSource() {
-  return ExpandTemplate("KV_TEST_PROJECT_CMAKE", std::vector<std::string>(8, GKVTestGenerationSettings.ProjectName));
+  return ExpandTemplate("KV_TEST_PROJECT_CMAKE", std::vector<std::string>(7, GKVTestGenerationSettings.ProjectName));
 }
 
 std::string TKVUnitFile::GetSource() {

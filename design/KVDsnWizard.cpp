@@ -286,7 +286,7 @@ std::string TKVProjectFile::GetSource() {
 
 std::string TKVProjectOptionsFile::GetSource() {
   const std::string& name = GKVGenerationSettings.ProjectName;
-  return ExpandTemplate("KV_BCB_STANDALONE_PROJECT_CMAKE", std::vector<std::string>(8, name));
+  return ExpandTemplate("KV_BCB_STANDALONE_PROJECT_CMAKE", std::vector<std::string>(7, name));
 }
 
 std::string TKVUnitFile::GetSource() {
