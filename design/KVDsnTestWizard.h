@@ -89,6 +89,7 @@ class TKVProjectCreator : public IOTAProjectCreator, public TKVNotifierObject {
   void NewProjectResource(TIDEProject* /*Project*/) override {}
   TOTAFile NewProjectSource(const std::string& ProjectName) override;
   std::string GetProjectPersonality() override { return PersonalityName(false); }
+  bool GetShowSource() override { return true; }
   // The test case unit of the new project.
   void NewDefaultProjectModule(TIDEProject* Project) override;
 };

@@ -48,7 +48,6 @@ constexpr const char* kServerController = "ServerController";
 constexpr const char* kUserSessionUnit = "UserSessionUnit";
 constexpr const char* kDataModuleUnit = "DatamoduleUnit";
 constexpr const char* kSourceExt = "cpp";
-constexpr const char* kHeaderExt = "h";
 constexpr const char* kFormPrefix = "KVForm";
 constexpr const char* kFramePrefix = "KVFrame";
 constexpr const char* kNoExtensionFront =

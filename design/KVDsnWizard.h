@@ -253,7 +253,7 @@ class TKVProjectCreator : public IOTAProjectCreator, public TKVNotifierObject {
   void NewProjectResource(TIDEProject* /*Project*/) override {}
   TOTAFile NewProjectSource(const std::string& ProjectName) override;
   std::string GetProjectPersonality() override { return PersonalityName(FIsCPlusPlus); }
-  bool GetShowSource() const { return !FIsCPlusPlus; }
+  bool GetShowSource() override { return !FIsCPlusPlus; }
   // Creates the main form's unit, the server controller, the user session and, with the pool, the data module.
   void NewDefaultProjectModule(TIDEProject* Project) override;
 

@@ -99,6 +99,7 @@ TIDEProject* TModuleServices::CreateProject(IOTAProjectCreator& Creator) {
   project->CreatorType = Creator.GetCreatorType();
   project->Unnamed = Creator.GetUnnamed();
   project->Personality = Creator.GetProjectPersonality();
+  project->ShowSource = Creator.GetShowSource();
   WriteSource(*project, project->FileName, Creator.NewProjectSource(project->Name));
   const std::string options = Creator.GetOptionFileName();
   if (!options.empty()) WriteSource(*project, options, Creator.NewOptionSource(project->Name));

@@ -82,6 +82,7 @@ class IOTAProjectCreator : public IOTACreator {
   virtual void NewProjectResource(TIDEProject* Project) = 0;
   virtual TOTAFile NewProjectSource(const std::string& ProjectName) = 0;
   virtual std::string GetProjectPersonality() = 0;
+  virtual bool GetShowSource() = 0;
   // Asked once the project exists: the creator hands the project's first modules to the module services.
   virtual void NewDefaultProjectModule(TIDEProject* Project) = 0;
 };

@@ -101,6 +101,7 @@ TEST_F(WizardTest, AnApplicationGetsItsModulesInOrderAndEveryFileInItsFolder) {
     EXPECT_EQ(project->FileName, folder + name + ".cpp");
     EXPECT_EQ(project->CreatorType, "Application");
     EXPECT_EQ(project->Personality, "CPlusPlusBuilder.Personality");
+    EXPECT_FALSE(project->ShowSource) << "a C++ project's source is not shown";
     EXPECT_EQ(project->Files, (std::vector<std::string>{folder + name + ".cpp", folder + "CMakeLists.txt"}));
     std::vector<std::string> names;
     for (TIDEModule* m : project->Modules) {
@@ -126,6 +127,8 @@ TEST_F(WizardTest, AnApplicationGetsItsModulesInOrderAndEveryFileInItsFolder) {
 TEST_F(WizardTest, TheCreatorsTellWhatToShow) {
   AnswerDialog("Shown", true);
   TKVApplicationWizard(false).Execute();
+  ASSERT_NE(Module("Shown"), nullptr);
+  EXPECT_TRUE(Module("Shown")->ShowSource) << "the other personality shows the project's source";
   struct TCase {
     const char* Module;
     bool ShowForm;
