@@ -135,8 +135,10 @@ TIDEModule* TModuleServices::CreateUnit(IOTAModuleCreator& Creator) {
   std::string intf = Creator.GetIntfFileName();
   if (intf.empty()) intf = ChangeFileExt(impl, kHeaderExt);
   WriteSource(*module, intf, Creator.NewIntfSource(module->Name, module->FormName, ancestor));
-  const std::string formFile =
-      ExtractFilePath(impl) + std::string(kFormsFolder) + "/" + module->Name + std::string(kFormFileExt);
+  // A unit never saved keeps its form file beside it in memory too.
+  const std::string folder = ExtractFilePath(impl);
+  const std::string formFile = (folder.empty() ? std::string() : folder + std::string(kFormsFolder) + "/") +
+                               module->Name + std::string(kFormFileExt);
   WriteSource(*module, formFile, Creator.NewFormFile(module->FormName, ancestor));
   FModules.push_back(std::move(owned));
   if (project != nullptr) project->Modules.push_back(module);

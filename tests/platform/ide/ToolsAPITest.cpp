@@ -124,7 +124,9 @@ TEST(ToolsAPITest, ACreatedUnitGetsItsSourceHeaderAndFormFile) {
   TFakeUnitCreator unsaved(project, "Loose.cpp");
   TIDEModule* loose = services.CreateModule(unsaved);
   EXPECT_EQ(loose->Texts["Loose.cpp"], "impl");
-  EXPECT_FALSE(std::filesystem::exists("Loose.cpp")) << "a file named without folder is not saved";
+  EXPECT_EQ(loose->Texts["Loose.dfm"], "form");
+  for (const char* file : {"Loose.cpp", "Loose.h", "Loose.dfm", "forms/Loose.dfm"})
+    EXPECT_FALSE(std::filesystem::exists(file)) << file << ": a unit named without folder is not saved";
   std::filesystem::remove_all(root);
 }
 
