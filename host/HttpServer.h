@@ -5,10 +5,10 @@
 #pragma once
 
 #include "host/HttpListener.h"
+#include "host/RequestBody.h"
 #include "host/SourceBody.h"
 
 #include <boost/beast/http/message.hpp>
-#include <boost/beast/http/string_body.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -17,7 +17,7 @@
 
 namespace korvella {
 
-using TBeastRequest = boost::beast::http::request<boost::beast::http::string_body>;
+using TBeastRequest = boost::beast::http::request<TRequestBody>;
 using TBeastResponse = boost::beast::http::response<TSourceBody>;
 
 struct TConnectionInfo {

@@ -25,7 +25,7 @@ TWebRequestInfo MakeRequestInfo(const TConnectionInfo& Connection, TBeastRequest
   Info.ProtocolVersion = Request.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
   for (const auto& Field : Request)
     Info.Headers.push_back({std::string(Field.name_string()), std::string(Field.value())});
-  Info.Content = std::move(Request.body());
+  Info.Content = std::move(Request.body().Data);
   Info.RemoteAddr = Connection.RemoteAddr;
   Info.ServerPort = Connection.LocalPort;
   Info.LocalAddr = Connection.LocalAddr;
@@ -33,10 +33,28 @@ TWebRequestInfo MakeRequestInfo(const TConnectionInfo& Connection, TBeastRequest
   return Info;
 }
 
+// A spooled body (an upload) is not in Content: the handler reads it from its temporary file through ReadClient.
 class THostWebRequest : public TWebRequest {
  public:
   KV_CLASS(THostWebRequest, TWebRequest)
-  explicit THostWebRequest(TWebRequestInfo Info) : TWebRequest(std::move(Info)) {}
+  THostWebRequest(TWebRequestInfo Info, std::shared_ptr<TBodySpool> Spool)
+      : TWebRequest(std::move(Info)), FSpool(std::move(Spool)) {}
+
+  int ReadClient(void* Buffer, int Count) override {
+    if (!FSpool || Count <= 0) return 0;
+    const std::size_t Got = FSpool->ReadAt(FRead, static_cast<char*>(Buffer), static_cast<std::size_t>(Count));
+    FRead += Got;
+    return static_cast<int>(Got);
+  }
+
+ protected:
+  std::int64_t UnreadContentLength() const override {
+    return FSpool ? static_cast<std::int64_t>(FSpool->Size() - FRead) : 0;
+  }
+
+ private:
+  std::shared_ptr<TBodySpool> FSpool;
+  std::uint64_t FRead = 0;
 };
 
 // RFC 9110 reason-phrase: blanks, tabs and visible bytes (obs-text included), nothing that ends the line.
@@ -130,7 +148,8 @@ class THostWebResponse : public TWebResponse {
 // Keeps the request/response pair alive while the reply's body is being read from the response's stream on the
 // connection's strand, after the handler has returned.
 struct TExchange {
-  TExchange(TWebRequestInfo Info, TBeastResponse& Reply) : Request(std::move(Info)), Response(Request, Reply) {}
+  TExchange(TWebRequestInfo Info, std::shared_ptr<TBodySpool> Spool, TBeastResponse& Reply)
+      : Request(std::move(Info), std::move(Spool)), Response(Request, Reply) {}
   THostWebRequest Request;
   THostWebResponse Response;
 };
@@ -153,7 +172,7 @@ TSourceBody::TReader MakeStreamReader(std::shared_ptr<TExchange> Exchange, TStre
 
 void RunWebHandler(const THttpHandler& Handler, const TConnectionInfo& Connection, TBeastRequest& Request,
                    TBeastResponse& Reply) {
-  auto Exchange = std::make_shared<TExchange>(MakeRequestInfo(Connection, Request), Reply);
+  auto Exchange = std::make_shared<TExchange>(MakeRequestInfo(Connection, Request), Request.body().Spool, Reply);
   Handler(Exchange->Request, Exchange->Response);
   if (!Exchange->Response.Sent()) Exchange->Response.SendResponse();
   // A handler that swallowed the refusal must not get the empty default reply sent in its place.

@@ -184,13 +184,26 @@ void TKVFileParser::SetMaxUploadSize(std::int64_t ABytes) { GMaxUploadSize.store
 std::int64_t TKVFileParser::MaxUploadSize() { return GMaxUploadSize.load(); }
 
 TStrings& TKVFileParser::GetContentFields() {
-  if (!FFields) Parse();
+  ParseOnce();
   return *FFields;
 }
 
 TAbstractWebRequestFiles& TKVFileParser::GetFiles() {
-  if (!FFiles) Parse();
+  ParseOnce();
   return *FFiles;
+}
+
+// A body is read once; a read that failed (over the limit) fails again for every later reader, which must never
+// take the fields read up to the failure for the whole post.
+void TKVFileParser::ParseOnce() {
+  if (FFailure) std::rethrow_exception(FFailure);
+  if (FFields) return;
+  try {
+    Parse();
+  } catch (...) {
+    FFailure = std::current_exception();
+    throw;
+  }
 }
 
 void TKVFileParser::Parse() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -106,8 +107,10 @@ class TKVFileParser : public TAbstractContentParser {
   static std::int64_t MaxUploadSize();
 
  private:
+  void ParseOnce();
   void Parse();
 
+  std::exception_ptr FFailure;
   std::unique_ptr<TStringList> FFields;
   std::unique_ptr<THTTPFiles> FFiles;
 };

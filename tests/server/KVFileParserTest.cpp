@@ -109,6 +109,9 @@ TEST(KVFileParser, BodiesOverTheLimitAreRefused) {
     auto request = Post(body, kType, held);
     TKVFileParser parser(*request);
     EXPECT_THROW(parser.GetFiles(), EKVUploadTooLarge) << held;
+    // A second reader must not take what was read up to the refusal for the whole post.
+    EXPECT_THROW(parser.GetContentFields(), EKVUploadTooLarge) << held;
+    EXPECT_THROW(parser.GetFiles(), EKVUploadTooLarge) << held;
   }
   TKVFileParser::SetMaxUploadSize(saved);
 }
