@@ -6,6 +6,7 @@
 // names it and closes, or just closes when the client can no longer be answered.
 #include "host/HttpServer.h"
 
+#include "host/BodySpool.h"
 #include "host/RequestFraming.h"
 #include "host/RunSlots.h"
 #include "host/TlsContext.h"
@@ -135,11 +136,12 @@ class TConnectionHandle {
 
 // What the server and its connections share; connections keep it alive until the last of them is gone.
 struct TState {
-  TState(THttpListenerOptions TheOptions, TBeastHandler TheHandler)
-      : Options(std::move(TheOptions)), Handler(std::move(TheHandler)) {}
+  TState(THttpListenerOptions TheOptions, TBeastHandler TheHandler, TBodySinkFactory TheUploadSink)
+      : Options(std::move(TheOptions)), Handler(std::move(TheHandler)), UploadSink(std::move(TheUploadSink)) {}
 
   const THttpListenerOptions Options;
   const TBeastHandler Handler;
+  const TBodySinkFactory UploadSink;
   std::atomic<bool> Stopping{false};
   // Set by Start before any thread runs and reset by the stop after every thread has ended.
   std::unique_ptr<TRunSlots> Slots;
@@ -437,18 +439,31 @@ class TConnection : public TConnectionHandle {
     if (Length && *Length > Limit) return Reject(http::status::payload_too_large);
     FParser->body_limit(Limit);
     if (FSpooled && !FParser->is_done()) {
-      std::shared_ptr<TBodySpool> Spool = TBodySpool::Create();
-      if (!Spool) {
+      std::shared_ptr<TBodySink> Sink = MakeUploadSink(Request);
+      if (!Sink) {
         FState->Report("cannot make a temporary file for a request body");
         return Reject(http::status::service_unavailable);
       }
-      Request.body().Spool = std::move(Spool);
+      Request.body().Sink = std::move(Sink);
     } else if (Length && !HoldBody(*Length)) {
       return Reject(http::status::service_unavailable);
     }
     FParser->eager(true);
     if (NeedsContinue(Request)) return SendContinue();
     ReadBody();
+  }
+
+  // The owner's sink for an upload, else a spool file; null when neither can be had.
+  std::shared_ptr<TBodySink> MakeUploadSink(const TBeastRequest::header_type& Request) {
+    if (FState->UploadSink) {
+      try {
+        if (auto Sink = FState->UploadSink(FInfo, Request)) return Sink;
+      } catch (const std::exception& E) {
+        // The spool serves instead; the handler meets the same failure when it reads the body.
+        FState->Report(std::string("upload sink failed: ") + E.what());
+      }
+    }
+    return TBodySpool::Create();
   }
 
   // Each chunk of a chunked body takes its share of the body memory before its bytes are read.
@@ -513,7 +528,7 @@ class TConnection : public TConnectionHandle {
     if (FClosed || Ec == net::error::operation_aborted) return CloseNow();
     if (FBodyRefused) return Reject(http::status::service_unavailable);
     if (SpoolFailed()) {
-      FState->Report("cannot write a request body to its temporary file");
+      FState->Report("cannot store a request body as it arrives");
       return Reject(http::status::service_unavailable);
     }
     if (Ec == http::error::body_limit) return Reject(http::status::payload_too_large);
@@ -529,8 +544,8 @@ class TConnection : public TConnectionHandle {
 
   bool SpoolFailed() {
     if (!FSpooled || !FParser) return false;
-    const auto& Spool = FParser->get().body().Spool;
-    return Spool && Spool->Failed();
+    const auto& Sink = FParser->get().body().Sink;
+    return Sink && Sink->Failed();
   }
 
   std::string_view Buffered() const {
@@ -756,8 +771,8 @@ std::string ConnectionGroup(const std::string& Address) {
 }
 
 struct THttpServer::TImpl {
-  TImpl(THttpListenerOptions Options, TBeastHandler Handler)
-      : State(std::make_shared<TState>(std::move(Options), std::move(Handler))) {}
+  TImpl(THttpListenerOptions Options, TBeastHandler Handler, TBodySinkFactory UploadSink)
+      : State(std::make_shared<TState>(std::move(Options), std::move(Handler), std::move(UploadSink))) {}
 
   std::shared_ptr<TState> State;
   std::mutex Control;  // serialises Start and Stop
@@ -903,8 +918,8 @@ void THttpServer::TImpl::Shutdown() {
   Running = false;
 }
 
-THttpServer::THttpServer(THttpListenerOptions Options, TBeastHandler Handler)
-    : FImpl(std::make_unique<TImpl>(std::move(Options), std::move(Handler))) {}
+THttpServer::THttpServer(THttpListenerOptions Options, TBeastHandler Handler, TBodySinkFactory UploadSink)
+    : FImpl(std::make_unique<TImpl>(std::move(Options), std::move(Handler), std::move(UploadSink))) {}
 
 THttpServer::~THttpServer() {
   try {

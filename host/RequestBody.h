@@ -1,9 +1,9 @@
-// The Beast body type of the requests the host reads: bytes in memory, or, for a body the host streams to disk
-// (an upload), a spool that the parser writes each piece into as it arrives, so that the body is never held whole.
-// Which of the two a request gets is decided once its head is read, before the first body byte is taken.
+// The Beast body type of the requests the host reads: bytes in memory, or, for a body on the upload road, a sink
+// (a spool file, or the request's content parser) that takes each piece as it arrives, so that the body is never
+// held whole. Which of the two a request gets is decided once its head is read, before the first body byte.
 #pragma once
 
-#include "host/BodySpool.h"
+#include "host/BodySink.h"
 
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/core/buffers_range.hpp>
@@ -22,8 +22,8 @@ namespace korvella {
 
 struct TRequestBody {
   struct value_type {
-    std::string Data;                   // the body, when it is not spooled
-    std::shared_ptr<TBodySpool> Spool;  // where the body goes instead, when set
+    std::string Data;                 // the body, when it has no sink
+    std::shared_ptr<TBodySink> Sink;  // where the body goes instead, when set
   };
 
   class reader {
@@ -33,7 +33,7 @@ struct TRequestBody {
 
     void init(const boost::optional<std::uint64_t>& Length, boost::beast::error_code& Ec) {
       Ec = {};
-      if (FBody.Spool || !Length) return;
+      if (FBody.Sink || !Length) return;
       if (*Length > FBody.Data.max_size()) {
         Ec = boost::beast::http::error::buffer_overflow;
         return;
@@ -47,9 +47,9 @@ struct TRequestBody {
       std::size_t Taken = 0;
       for (const boost::asio::const_buffer Piece : boost::beast::buffers_range_ref(Buffers)) {
         const auto* Bytes = static_cast<const char*>(Piece.data());
-        if (!FBody.Spool) {
+        if (!FBody.Sink) {
           FBody.Data.append(Bytes, Piece.size());
-        } else if (!FBody.Spool->Append(Bytes, Piece.size())) {
+        } else if (!FBody.Sink->Append(Bytes, Piece.size())) {
           Ec = boost::beast::errc::make_error_code(boost::beast::errc::io_error);
           return Taken;
         }
@@ -58,7 +58,10 @@ struct TRequestBody {
       return Taken;
     }
 
-    void finish(boost::beast::error_code& Ec) { Ec = {}; }
+    void finish(boost::beast::error_code& Ec) {
+      Ec = {};
+      if (FBody.Sink) FBody.Sink->End();
+    }
 
    private:
     value_type& FBody;

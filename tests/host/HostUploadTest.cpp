@@ -10,7 +10,12 @@
 #include <string>
 
 #include "Lib/server/KVFileParser.h"
+#include "host/BodySpool.h"
 #include "platform/rtl/Streams.h"
+
+#include <unistd.h>
+
+#include <filesystem>
 
 namespace korvella::test {
 namespace {
@@ -231,6 +236,32 @@ TEST_F(HostUploadRoad, ASlowUploadHoldsOnlyItsOwnConnection) {
   const auto reply = slow.Exchange(body.substr(body.size() / 2));
   ASSERT_TRUE(reply);
   EXPECT_TRUE(reply->body() == "0|line one\r\nline two|1|" + file);
+}
+
+// Without a parser that takes the body as it arrives, an upload waits in a spool file: one nobody else can open,
+// which gives back exactly what went in and is gone with its holder.
+TEST(BodySpool, KeepsTheBytesWhereNoOneElseCanReachThem) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("spool-test-" + std::to_string(::getpid()));
+  std::filesystem::create_directory(folder);
+  {
+    auto spool = TBodySpool::Create(folder.string());
+    ASSERT_NE(spool, nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));  // no name to open it by
+    const std::string bytes = TrickyBytes(300 * 1024);
+    for (std::size_t at = 0; at < bytes.size(); at += 7777)
+      ASSERT_TRUE(spool->Append(bytes.data() + at, std::min<std::size_t>(7777, bytes.size() - at)));
+    EXPECT_EQ(spool->Size(), bytes.size());
+    std::string back(bytes.size(), '\0');
+    std::size_t got = 0;
+    for (std::size_t n; (n = spool->ReadAt(got, back.data() + got, 10000)) > 0;) got += n;
+    EXPECT_EQ(got, bytes.size());
+    EXPECT_TRUE(back == bytes);
+    char extra = 0;
+    EXPECT_EQ(spool->ReadAt(bytes.size(), &extra, 1), 0u);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(TBodySpool::Create((folder / "missing").string()), nullptr);
 }
 
 }  // namespace
