@@ -60,7 +60,7 @@ constexpr std::chrono::milliseconds AcceptRetryDelay{50};
 constexpr int MaxAcceptsPerPass = 64;
 constexpr std::string_view ContinueReply = "HTTP/1.1 100 Continue\r\n\r\n";
 constexpr std::string_view HundredContinue = "100-continue";
-// The content type whose bodies (form posts carrying files) are spooled to disk instead of held in memory.
+// The content type whose bodies (form posts carrying files) go to a sink as they arrive instead of into memory.
 constexpr std::string_view SpooledContentType = "multipart/form-data";
 // Every reply, the listener's own included, tells browsers to take its Content-Type as it is: a reply must never be
 // run as a script or shown as a page because its bytes look like one.
@@ -527,7 +527,7 @@ class TConnection : public TConnectionHandle {
     if (FTimedOut && !FClosed) return Reject(http::status::request_timeout);
     if (FClosed || Ec == net::error::operation_aborted) return CloseNow();
     if (FBodyRefused) return Reject(http::status::service_unavailable);
-    if (SpoolFailed()) {
+    if (SinkFailed()) {
       FState->Report("cannot store a request body as it arrives");
       return Reject(http::status::service_unavailable);
     }
@@ -542,7 +542,7 @@ class TConnection : public TConnectionHandle {
     CloseNow();
   }
 
-  bool SpoolFailed() {
+  bool SinkFailed() {
     if (!FSpooled || !FParser) return false;
     const auto& Sink = FParser->get().body().Sink;
     return Sink && Sink->Failed();
@@ -688,7 +688,7 @@ class TConnection : public TConnectionHandle {
   bool FIsHead = false;
   bool FKeepAlive = false;
   bool FBodyRefused = false;         // a chunk found no room in the body memory
-  bool FSpooled = false;             // the body under way goes to a temporary file
+  bool FSpooled = false;             // the body under way takes the upload road (a sink, not memory)
   std::uint64_t FBodyAnnounced = 0;  // bytes of the chunks announced so far
   std::uint64_t FBodyHeld = 0;       // body memory held for the request under way
 
