@@ -12,12 +12,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/HttpListener.h"
 
@@ -259,6 +261,12 @@ class TResidentPeak {
   std::thread FSampler;
 };
 
+double Median(std::vector<double> AValues) {
+  if (AValues.empty()) return 0;
+  std::sort(AValues.begin(), AValues.end());
+  return AValues[AValues.size() / 2];
+}
+
 bool ReplyIsRight(const std::string& AReply) {
   return AReply.starts_with("HTTP/1.1 200 ") && AReply.ends_with("\r\n\r\n" + ExpectedReply());
 }
@@ -275,9 +283,7 @@ void BM_HostUpload100MB(benchmark::State& AState) {
   // One upload first, so that the threads, buffers and the allocator's arenas the road uses exist before measuring.
   std::int64_t wrong = ReplyIsRight(client.Upload()) ? 0 : 1;
   double growthMB = 0;
-  double ratio = 0;
-  double uploadMBs = 0;
-  double writeMBs = 0;
+  std::vector<double> ratios, uploadMBs, writeMBs;
   for (auto _ : AState) {
     const auto writeStart = std::chrono::steady_clock::now();
     client.WriteToFile();
@@ -290,20 +296,21 @@ void BM_HostUpload100MB(benchmark::State& AState) {
     const double uploadSeconds = Seconds(uploadStart);
     growthMB = std::max(growthMB, static_cast<double>(peak.Stop() - before) / 1024);
     if (!ReplyIsRight(reply)) ++wrong;
-    ratio = writeSeconds / uploadSeconds;
+    ratios.push_back(writeSeconds / uploadSeconds);
     const double megabytes = static_cast<double>(kFileBytes) / 1e6;
-    uploadMBs = megabytes / uploadSeconds;
-    writeMBs = megabytes / writeSeconds;
+    uploadMBs.push_back(megabytes / uploadSeconds);
+    writeMBs.push_back(megabytes / writeSeconds);
   }
   listener.Stop();
+  // Medians over the iterations: on a shared machine one pass may lose its processor at any moment.
   AState.counters["rss_growth_MB"] = growthMB;
-  AState.counters["upload_MB_per_s"] = uploadMBs;
-  AState.counters["file_write_MB_per_s"] = writeMBs;
-  AState.counters["speed_vs_file_write"] = ratio;
+  AState.counters["upload_MB_per_s"] = Median(uploadMBs);
+  AState.counters["file_write_MB_per_s"] = Median(writeMBs);
+  AState.counters["speed_vs_file_write"] = Median(ratios);
   AState.counters["wrong"] = static_cast<double>(wrong);
   TKVFileParser::SetMaxUploadSize(savedLimit);
 }
-BENCHMARK(BM_HostUpload100MB)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostUpload100MB)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvella
