@@ -64,6 +64,8 @@ void ShowInCell(TKVCustomControl* AControl) {
   AControl->set_DoRefreshControl(refresh);
 }
 
+}  // namespace
+
 // The layout of the grid's walk: the cells completed the controls' tags already (their OnHTMLTag ran there), so
 // it only moves each control's script and hidden fields into the page.
 class TKVGridCellLayout : public TKVContainerLayout {
@@ -78,8 +80,6 @@ class TKVGridCellLayout : public TKVContainerLayout {
         ProcessControl(AContainerContext, APageContext, component);
   }
 };
-
-}  // namespace
 
 // ---- TKVGridCell ----------------------------------------------------------------------------------------------------
 

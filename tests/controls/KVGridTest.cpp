@@ -516,6 +516,11 @@ TEST(KVGridTest, CellControlsLeaveTheFormsWalkForTheGridsAndKeepTheirNames) {
   form.Grid->GetCell(0, 1)->SetControl(form.Save);
   form.Grid->GetCell(1, 1)->SetControl(nullptr);
   EXPECT_EQ(form.Grid->KVFindComponent(form.Save), 0) << "still shown by the other cell";
+  korvella::Free(form.Grid);
+  EXPECT_GE(form.Form->KVFindComponent(form.Save), 0) << "a freed grid gives its controls back";
+  EXPECT_FALSE(form.Save->get_Visible());
+  korvella::Free(form.Save);
+  EXPECT_EQ(form.Form->KVFindComponent(form.Save), -1);
 
   TControlsPage p;
   auto* loose = TComponent::Create<TKVGrid>(p.Form);
@@ -528,7 +533,10 @@ TEST(KVGridTest, CellControlsRenderOnceInsideTheirCellsAndTheirPostsReachThem) {
     TFormFixture fixture;
     TCellForm form(fixture);
     form.Form->SetRenderInvisibleControls(renderInvisible);
+    int renders = 0;
+    form.Grid->OnRender = [&renders](TObject*) { ++renders; };
     const std::string page = fixture.Page();
+    EXPECT_EQ(renders, 1) << "the form tells the grid once before it renders";
     const std::size_t table = page.find("<table id=\"TBLGRID\"");
     const std::size_t tableEnd = page.find("</table>", table);
     ASSERT_NE(table, std::string::npos) << page;
