@@ -210,7 +210,7 @@ class TKVCustomGrid : public TKVCustomControl,
   void RenderComponents(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext) override;
   TKVContainerContext* get_ContainerContext() override;
   void set_ContainerContext(TKVContainerContext* AContext) override;
-  // Whatever the parent container answers; false on a form or a container without a layout manager.
+  // The parent container's answer; false when the parent is a form or no HTML 4.0 container.
   bool CheckComponentForRender(TComponent* AComponent) override;
   void SetActiveControl(IKVHTML40Control* /*AControl*/) override {}
   void set_LayoutMgr(TKVContainerLayout* /*AValue*/) override {}
