@@ -62,7 +62,7 @@ constexpr std::size_t kTrimAfterFreeing = 256;
 // Emptying the registry: how many sessions make it worth one more freeing thread, the most threads, and how many
 // sessions a thread takes at a time.
 constexpr std::size_t kSessionsPerFreeingThread = 512;
-constexpr std::size_t kMaxFreeingThreads = 8;
+constexpr std::size_t kMaxFreeingThreads = 4;
 constexpr std::size_t kFreeingBatch = 64;
 
 // The window features of NewWindow, in the order they are written.
