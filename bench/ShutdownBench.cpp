@@ -2,11 +2,16 @@
 // loopback port, N sessions are started on its main form in-process (as a browser's start makes them), and the time
 // of the host's Stop is measured. Every session's destroy event must still run: the benchmark counts them through
 // the stand-alone component and reports how many were missed (goal: 100,000 sessions in at most 2 s, none missed).
+// The sessions are started either on one thread or on as many threads as the host serves requests with (the way a
+// running server makes them, each request thread with its own part of the heap); the second argument says which.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "Lib/core/KVGlobal.h"
 #include "Lib/forms/KVBaseForm.h"
@@ -35,6 +40,18 @@ void StartSession() {
   session->Unlock();
 }
 
+// The host's default number of request threads.
+int RequestThreads() { return std::max(4, 2 * static_cast<int>(std::thread::hardware_concurrency())); }
+
+// ASessions sessions started on AThreads threads at once.
+void StartSessions(int ASessions, int AThreads) {
+  std::vector<std::jthread> threads;
+  for (int t = 0; t < AThreads; ++t)
+    threads.emplace_back([share = ASessions / AThreads + (t < ASessions % AThreads ? 1 : 0)] {
+      for (int i = 0; i < share; ++i) StartSession();
+    });
+}
+
 void BM_StopWithLiveSessions(benchmark::State& AState) {
   const int sessions = static_cast<int>(AState.range(0));
   for (auto _ : AState) {
@@ -47,7 +64,7 @@ void BM_StopWithLiveSessions(benchmark::State& AState) {
     host.Start();
     std::atomic<int> destroyed{0};
     host.StandAlone()->OnCloseSession = [&destroyed](TObject*) { destroyed.fetch_add(1); };
-    for (int i = 0; i < sessions; ++i) StartSession();
+    StartSessions(sessions, static_cast<int>(AState.range(1)));
     const int live = GSessions->Count();
     AState.ResumeTiming();
     const auto started = std::chrono::steady_clock::now();
@@ -60,7 +77,11 @@ void BM_StopWithLiveSessions(benchmark::State& AState) {
     AState.ResumeTiming();
   }
 }
-BENCHMARK(BM_StopWithLiveSessions)->Arg(10'000)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StopWithLiveSessions)
+    ->ArgNames({"sessions", "starting_threads"})
+    ->ArgsProduct({{10'000, 100'000}, {1, RequestThreads()}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvella

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "Lib/core/KVGlobal.h"
@@ -57,6 +59,11 @@ constexpr int kHTTPPort = 80;
 constexpr double kMinutesPerDay = 1440.0;
 // A sweep that frees at least this many sessions gives the heap back to the system afterwards.
 constexpr std::size_t kTrimAfterFreeing = 256;
+// Emptying the registry: how many sessions make it worth one more freeing thread, the most threads, and how many
+// sessions a thread takes at a time.
+constexpr std::size_t kSessionsPerFreeingThread = 512;
+constexpr std::size_t kMaxFreeingThreads = 4;
+constexpr std::size_t kFreeingBatch = 64;
 
 // The window features of NewWindow, in the order they are written.
 constexpr std::array<std::pair<TKVWindowOption, std::string_view>, 7> kWindowOptions{{
@@ -860,6 +867,47 @@ TKVApplication* UnlessExpired(TKVApplication* ALocked) {
   return nullptr;
 }
 
+// Waits for a request still using the session (it is no longer registered, so no other can start), then frees it.
+void FreeWhenIdle(TKVApplication* ASession) {
+  ASession->Lock();
+  ASession->Unlock();
+  FreeSession(ASession);
+}
+
+// Threads that free ASessions sessions together: one for a few, one more per kSessionsPerFreeingThread, no more than
+// the cores (nor kMaxFreeingThreads).
+unsigned FreeingThreads(std::size_t ASessions) {
+  const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(
+      std::clamp<std::size_t>(ASessions / kSessionsPerFreeingThread, 1, std::min(cores, kMaxFreeingThreads)));
+}
+
+// Frees sessions taken out of the registry. Freeing a session is mostly giving back its forms' memory, one session
+// at a time and independent of the others: many sessions are shared out in batches among helper threads and the
+// calling one, each session (with its destroy events) freed on one of them. When no helper can be started, the
+// calling thread frees them all.
+void FreeUnlisted(const std::vector<TKVApplication*>& ASessions) {
+  std::atomic<std::size_t> next{0};
+  const auto work = [&ASessions, &next] {
+    for (;;) {
+      const std::size_t first = next.fetch_add(kFreeingBatch, std::memory_order_relaxed);
+      if (first >= ASessions.size()) return;
+      const std::size_t end = std::min(first + kFreeingBatch, ASessions.size());
+      for (std::size_t i = first; i < end; ++i) FreeWhenIdle(ASessions[i]);
+    }
+  };
+  std::vector<std::jthread> helpers;
+  const unsigned threads = FreeingThreads(ASessions.size());
+  for (unsigned i = 1; i < threads; ++i) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
+}
+
 }  // namespace
 
 TKVApplication* TKVSessions::LookupAndLock(std::string_view AID, int ATimeoutMs) {
@@ -944,17 +992,26 @@ void TKVSessions::RemoveExpiredSessions(std::vector<TKVApplication*>& AList) {
   }
 }
 
-void TKVSessions::Clear() {
-  for (;;) {
-    TKVApplication* session = FindAndLock([this] { return FList.First(); }, std::nullopt, 0, nullptr);
-    if (session == nullptr) return;
-    {
-      std::lock_guard guard(FLock);
-      Unlist(session);
-    }
-    session->Unlock();
-    FreeSession(session);
+std::vector<TKVApplication*> TKVSessions::UnlistAll() {
+  // The tables' memory goes after the registry lock is released.
+  TKVSessionList ids;
+  TKVNameIndex<TKVApplication*> tags;
+  {
+    std::lock_guard guard(FLock);
+    ids = std::exchange(FList, TKVSessionList());
+    tags = std::exchange(FTags, TKVNameIndex<TKVApplication*>());
+    FPerClient.clear();
+    FCount.store(0, std::memory_order_relaxed);
   }
+  std::vector<TKVApplication*> sessions;
+  ids.GetObjectList(sessions);
+  return sessions;
+}
+
+void TKVSessions::Clear() {
+  // A request starting a session while the registry empties adds it after the take; the next round frees it.
+  for (std::vector<TKVApplication*> sessions = UnlistAll(); !sessions.empty(); sessions = UnlistAll())
+    FreeUnlisted(sessions);
 }
 
 void TKVSessions::Compact() {

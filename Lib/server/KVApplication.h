@@ -436,7 +436,9 @@ class TKVSessions {
   // A session that is busy with a request is skipped.
   void RemoveExpiredSessions(std::vector<TKVApplication*>& AList);
   // Frees every session, each with itself as the thread's current session. Sessions busy with a request are
-  // waited for (on their own lock, never while holding the registry lock).
+  // waited for (on their own lock, never while holding the registry lock). The registry lets go of them all at
+  // once; many sessions are freed on several threads together (each session, with its destroy events, on one of
+  // them), as requests and the time-out sweep free sessions on theirs. Sessions registered meanwhile go too.
   void Clear();
   // Gives back the memory of the look-up tables that many sessions leaving at once have left empty.
   void Compact();
@@ -454,6 +456,8 @@ class TKVSessions {
   bool Retag(TKVApplication* ASession, const std::string& AName);
   // Takes the session out of the id list and the name index (under FLock).
   void Unlist(TKVApplication* ASession);
+  // Takes every registered session out of the registry at once; the caller frees them.
+  std::vector<TKVApplication*> UnlistAll();
 
   TCriticalSection FLock;
   TKVSessionList FList;

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -349,6 +352,94 @@ TEST_F(SessionsTest, ClearFreesEverySessionAndWaitsForOneInUse) {
   EXPECT_EQ(GSessions->Count(), 0);
   EXPECT_EQ(Destroyed.load(), 2);
 }
+
+// Emptying the registry: every session goes with its destroy events (the controller's and the registry's) each run
+// exactly once, on the thread that frees it and with the session current there; many sessions are freed on several
+// threads; a session in use is freed only after its request ends; a session started meanwhile goes too.
+struct TClearCase {
+  const char* Name;
+  int Sessions;
+  bool OneBusy;
+  bool OneArrivesMeanwhile;
+};
+
+class SessionsClearTest : public SessionFixture, public ::testing::WithParamInterface<TClearCase> {};
+
+TEST_P(SessionsClearTest, EverySessionGoesWithItsDestroyEventsOnce) {
+  const TClearCase& row = GetParam();
+  const bool severalCores = std::thread::hardware_concurrency() > 1;
+  if (row.OneBusy && !severalCores) GTEST_SKIP() << "the others are freed beside the busy one only with two cores";
+  struct TEvents {
+    int Closed = 0;
+    int Destroyed = 0;
+  };
+  std::mutex lock;
+  std::map<std::string, TEvents> events;
+  std::set<std::thread::id> freeingThreads;
+  bool allCurrent = true;
+  std::string arrivedId;
+  MakeController().OnCloseSession = [&](TKVApplication* ASession) {
+    std::lock_guard guard(lock);
+    ++events[ASession->AppID()].Closed;
+  };
+  std::vector<std::string> ids;
+  for (int i = 0; i < row.Sessions; ++i) ids.push_back(RegisteredSession()->AppID());
+  GSessions->OnDestroy = [&](TKVApplication* ASession) {
+    ++Destroyed;
+    bool arrive = false;
+    {
+      std::lock_guard guard(lock);
+      ++events[ASession->AppID()].Destroyed;
+      freeingThreads.insert(std::this_thread::get_id());
+      allCurrent = allCurrent && tCurrentSession == ASession;
+      arrive = row.OneArrivesMeanwhile && arrivedId.empty();
+      if (arrive) arrivedId = "?";
+    }
+    if (!arrive) return;
+    const std::string id = RegisteredSession()->AppID();
+    std::lock_guard guard(lock);
+    arrivedId = id;
+  };
+  // The hooks above see this test's locals: the fixture's own count comes back before they go.
+  const auto restoreHooks = [this](void*) {
+    GSessions->OnDestroy = [this](TKVApplication*) { ++Destroyed; };
+    Controller->OnCloseSession = nullptr;
+  };
+  const std::unique_ptr<void, decltype(restoreHooks)> hooksBack(this, restoreHooks);
+  TKVSessionLock request;
+  if (row.OneBusy) request = TKVSessionLock(GSessions->LookupAndLock(ids.front()));
+  std::thread clearer([] { GSessions->Clear(); });
+  if (row.OneBusy) {
+    for (int i = 0; i < 100000 && Destroyed.load() == 0; ++i) Sleep(1);
+    {
+      std::lock_guard guard(lock);
+      EXPECT_EQ(events[ids.front()].Destroyed, 0) << "freed while its request still ran";
+    }
+    request.Unlock();
+  }
+  clearer.join();
+  EXPECT_EQ(GSessions->Count(), 0);
+  if (row.OneArrivesMeanwhile) {
+    ASSERT_NE(arrivedId, "");
+    EXPECT_EQ(GSessions->LookUp(arrivedId), nullptr);
+    ids.push_back(arrivedId);
+  }
+  EXPECT_EQ(events.size(), ids.size());
+  for (const std::string& id : ids) {
+    EXPECT_EQ(events[id].Closed, 1) << id;
+    EXPECT_EQ(events[id].Destroyed, 1) << id;
+  }
+  EXPECT_TRUE(allCurrent) << "each session is its freeing thread's current one";
+  if (row.Sessions > 1000 && severalCores) {
+    EXPECT_GT(freeingThreads.size(), 1U) << "many sessions, one thread";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SessionsClearTest,
+                         ::testing::Values(TClearCase{"Few", 3, false, false}, TClearCase{"Many", 3000, false, false},
+                                           TClearCase{"ManyOneBusy", 3000, true, false},
+                                           TClearCase{"ManyOneArriving", 3000, false, true}),
+                         [](const ::testing::TestParamInfo<TClearCase>& AInfo) { return AInfo.param.Name; });
 
 // ---- the controller's side ----------------------------------------------------------------------------------------
 
