@@ -24,6 +24,9 @@ namespace korvella {
 namespace {
 
 constexpr int kHighestTabOrder = 32767;
+// From this many listed components on, the container keeps a set of them beside its list: below it, a walk of the
+// list costs less than the set and its memory.
+constexpr std::size_t kListedIndexFrom = 128;
 constexpr std::string_view kRangeError = "Range check error";
 constexpr std::string_view kNameSeparator = ".";
 constexpr std::string_view kVisibilityHidden = "visibility: hidden; ";
@@ -151,7 +154,7 @@ void TKVContainerImplementation::AddComponent(TComponent* AComponent) {
   FComponents.emplace_back(component != nullptr ? component->get_ComponentName() : AComponent->Name(), AComponent);
   if (FListed) {
     FListed->insert(AComponent);
-  } else if (FComponents.size() >= TIndexedList<TComponent>::kIndexFrom) {
+  } else if (FComponents.size() >= kListedIndexFrom) {
     FListed = std::make_unique<std::unordered_set<const TComponent*>>();
     for (const auto& entry : FComponents) FListed->insert(entry.second);
   }

@@ -160,8 +160,9 @@ bool IsValidIdent(std::string_view Ident) noexcept {
 namespace {
 
 // From this many owned components (or notification partners) on, a component finds them through an index instead
-// of walking its lists: a form of many controls is then built and freed in time linear in its controls.
-constexpr std::size_t kLookupFrom = 16;
+// of walking its lists: a form of many controls is then built and freed in time linear in its controls. Below it a
+// walk costs less than the index and its memory (every session's forms would carry one).
+constexpr std::size_t kLookupFrom = 128;
 
 // Component names compare ignoring ASCII case (SameName); their hash does too.
 struct TNameHash {

@@ -58,7 +58,7 @@ TEST(KVContainerListTest, ComponentsJoinAndLeaveUnderTheirComponentName) {
 // A form of many controls keeps its component list and tab list another way than a form of a few; both must answer
 // alike when controls move in the tab order, leave for a region and are freed.
 TEST(KVContainerListTest, FormsOfFewAndOfManyControlsKeepTheirListsAlike) {
-  for (const int count : {4, 30}) {
+  for (const int count : {4, 300}) {
     SCOPED_TRACE(count);
     TContainerFixture f;
     std::vector<TTestEditBox*> edits;

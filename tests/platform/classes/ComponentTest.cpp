@@ -195,7 +195,7 @@ TEST_F(ComponentTest, DuplicateNamesAreRefusedIgnoringCaseButARenameOfTheSameNam
 // An owner of many components finds them by name another way than an owner of a few: both must answer alike through
 // renames, a rename that changes only the case, frees and reused names.
 TEST_F(ComponentTest, OwnersOfFewAndOfManyComponentsFindThemByNameAlike) {
-  for (const int count : {3, 40}) {
+  for (const int count : {3, 300}) {
     SCOPED_TRACE(count);
     auto owner = TComponent::Create<TComponent>();
     std::vector<TComponent*> owned;
@@ -289,7 +289,7 @@ TEST_F(ComponentTest, RemoveFreeNotificationStopsTheNotice) {
 // A component with many notification partners keeps them another way than one with a few: in both, a partner whose
 // link was removed is not told, the others are told once each, and a partner freed first is not touched.
 TEST_F(ComponentTest, ComponentsWithFewAndManyPartnersTellThemAlike) {
-  for (const int count : {3, 40}) {
+  for (const int count : {3, 300}) {
     SCOPED_TRACE(count);
     auto target = TComponent::Create<TComponent>();
     std::vector<TOwned<TWatcher>> watchers;
