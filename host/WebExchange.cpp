@@ -11,6 +11,8 @@
 #include <boost/beast/http/field.hpp>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <memory>
 
 namespace korvella {
@@ -26,6 +28,7 @@ TWebRequestInfo MakeRequestInfo(const TConnectionInfo& Connection, const TBeastR
   Info.Method = std::string(Request.method_string());
   Info.Target = std::string(Request.target());
   Info.ProtocolVersion = Request.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
+  Info.Headers.reserve(static_cast<std::size_t>(std::distance(Request.begin(), Request.end())));
   for (const auto& Field : Request)
     Info.Headers.push_back({std::string(Field.name_string()), std::string(Field.value())});
   Info.Content = std::move(Content);
@@ -103,15 +106,24 @@ bool IsValidReason(std::string_view Reason) {
   });
 }
 
+// The bytes of a header name: visible ASCII but the separators. A table, because every header of every reply is
+// checked byte by byte.
+constexpr std::array<bool, 256> HeaderNameBytes = [] {
+  constexpr std::string_view Separators = "()<>@,;:\\\"/[]?={} \t";
+  std::array<bool, 256> Table{};
+  for (int Byte = 0x21; Byte < 0x7F; ++Byte)
+    Table[static_cast<std::size_t>(Byte)] = Separators.find(static_cast<char>(Byte)) == std::string_view::npos;
+  return Table;
+}();
+
 // The web layer already refuses these; the check is repeated here because a malformed line on the wire would
 // let one reply smuggle another, whoever built the headers.
 bool IsValidHeader(const THTTPHeader& Header) {
-  constexpr std::string_view Separators = "()<>@,;:\\\"/[]?={} \t";
-  const bool NameOk = !Header.Name.empty() && std::all_of(Header.Name.begin(), Header.Name.end(), [&](char C) {
-    const auto Byte = static_cast<unsigned char>(C);
-    return Byte > 0x20 && Byte < 0x7F && Separators.find(C) == std::string_view::npos;
+  const bool NameOk = !Header.Name.empty() && std::all_of(Header.Name.begin(), Header.Name.end(), [](char C) {
+    return HeaderNameBytes[static_cast<unsigned char>(C)];
   });
-  return NameOk && Header.Value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+  return NameOk && std::none_of(Header.Value.begin(), Header.Value.end(),
+                                [](char C) { return C == '\r' || C == '\n' || C == '\0'; });
 }
 
 // Collects what the handler sends; the Beast reply is filled only when the whole reply is valid.

@@ -221,20 +221,20 @@ TComponent* TKVBaseHTMLControl::OwnerFrame() const {
   return container != nullptr ? container->TabOwnerFrame() : nullptr;
 }
 
-std::vector<TComponent*>* TKVBaseHTMLControl::TabList() const {
+TIndexedList<TComponent>* TKVBaseHTMLControl::TabList() const {
   if (IKVTabListContainer* frame = TabListContainer(OwnerFrame())) return &frame->TabList();
   if (IKVTabListContainer* form = TabListContainer(OwnerForm())) return &form->TabList();
   return nullptr;
 }
 
 int TKVBaseHTMLControl::getTabOrder() const {
-  const std::vector<TComponent*>* list = TabList();
+  const TIndexedList<TComponent>* list = TabList();
   if (list == nullptr) return FHTMLImplementation->TabOrder;
   if (FTabListHint < list->size() && (*list)[FTabListHint] == this) return static_cast<int>(FTabListHint);
-  const auto it = std::find(list->begin(), list->end(), this);
-  if (it == list->end()) return -1;
-  FTabListHint = static_cast<std::size_t>(it - list->begin());
-  return static_cast<int>(FTabListHint);
+  const int position = list->IndexOf(this);
+  if (position < 0) return -1;
+  FTabListHint = static_cast<std::size_t>(position);
+  return position;
 }
 
 int TKVBaseHTMLControl::get_RealTabOrder() const {
@@ -248,14 +248,14 @@ void TKVBaseHTMLControl::setTabOrder(int AValue) {
     FHTMLImplementation->TabOrder = -1;
     return;
   }
-  if (std::vector<TComponent*>* list = TabList()) {
-    list->erase(std::remove(list->begin(), list->end(), this), list->end());
+  if (TIndexedList<TComponent>* list = TabList()) {
+    list->Remove(this);
     // A negative index other than -1 has no place in the list either: it appends too.
     if (GetLoading() || AValue < 0 || AValue >= static_cast<int>(list->size())) {
       list->push_back(this);
       FHTMLImplementation->TabOrder = static_cast<int>(list->size()) - 1;
     } else {
-      list->insert(list->begin() + AValue, this);
+      list->Insert(static_cast<std::size_t>(AValue), this);
     }
   }
   if (AValue != -1) FHTMLImplementation->TabOrder = AValue;

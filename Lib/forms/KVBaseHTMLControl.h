@@ -13,6 +13,7 @@
 #include "Lib/forms/KVBaseHTMLInterfaces.h"
 #include "Lib/forms/KVColor.h"
 #include "Lib/forms/KVFont.h"
+#include "platform/rtl/IndexedList.h"
 
 namespace korvella {
 
@@ -24,7 +25,7 @@ class TKVBaseHTMLControl;
 class IKVTabListContainer {
  public:
   // The tab-ordered components and containers, in tab order.
-  virtual std::vector<TComponent*>& TabList() = 0;
+  virtual TIndexedList<TComponent>& TabList() = 0;
   // For an HTML container: the form whose tab list holds its controls; null when none.
   virtual TComponent* TabOwnerForm() = 0;
   // For an HTML container: the container standing for the frame whose tab list holds its controls; null when none.
@@ -170,7 +171,7 @@ class TKVBaseHTMLControl : public TKVBaseControl,
 
  private:
   // The tab list the control belongs to: its owner frame's, else its owner form's; null when neither keeps one.
-  std::vector<TComponent*>* TabList() const;
+  TIndexedList<TComponent>* TabList() const;
   void HookExtraTagParams();
 
   std::unique_ptr<TKVBaseHTMLControlImplementation> FHTMLImplementation;

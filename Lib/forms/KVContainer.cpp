@@ -24,6 +24,9 @@ namespace korvella {
 namespace {
 
 constexpr int kHighestTabOrder = 32767;
+// From this many listed components on, the container keeps a set of them beside its list: below it, a walk of the
+// list costs less than the set and its memory.
+constexpr std::size_t kListedIndexFrom = 128;
 constexpr std::string_view kRangeError = "Range check error";
 constexpr std::string_view kNameSeparator = ".";
 constexpr std::string_view kVisibilityHidden = "visibility: hidden; ";
@@ -31,10 +34,6 @@ constexpr std::string_view kStyleParam = "style";
 
 IKVTabListContainer* TabListContainer(TComponent* AComponent) {
   return KVInterface<IKVTabListContainer>(AComponent);
-}
-
-void EraseFrom(std::vector<TComponent*>& AList, const TComponent* AComponent) {
-  AList.erase(std::remove(AList.begin(), AList.end(), AComponent), AList.end());
 }
 
 // The stored tab order that orders a tab list after loading: a control's or an HTML container's own value.
@@ -153,6 +152,12 @@ void TKVContainerImplementation::AddComponent(TComponent* AComponent) {
   if (component != nullptr && TabOrderInterface(AComponent) != nullptr && Count() > kHighestTabOrder)
     throw ERangeError(std::string(kRangeError));
   FComponents.emplace_back(component != nullptr ? component->get_ComponentName() : AComponent->Name(), AComponent);
+  if (FListed) {
+    FListed->insert(AComponent);
+  } else if (FComponents.size() >= kListedIndexFrom) {
+    FListed = std::make_unique<std::unordered_set<const TComponent*>>();
+    for (const auto& entry : FComponents) FListed->insert(entry.second);
+  }
   if (!FWatch) {
     FWatch = TComponent::Create<TKVFreeWatch>();
     FWatch->OnFreed = [this](TComponent* AFreed) { Freed(AFreed); };
@@ -167,6 +172,7 @@ void TKVContainerImplementation::RemoveComponent(TComponent* AComponent) {
   const int index = FindComponent(AComponent);
   if (index < 0) return;
   FComponents.erase(FComponents.begin() + index);
+  if (FListed) FListed->erase(AComponent);
   if (FWatch) FWatch->Unwatch(AComponent);
   if (IKVBaseComponent* component = BaseComponentInterface(AComponent)) component->RemoveFreeNotifier(FContainer);
 }
@@ -181,6 +187,7 @@ void TKVContainerImplementation::Freed(TComponent* AComponent) {
 
 int TKVContainerImplementation::FindComponent(const TComponent* AComponent) const noexcept {
   // A component is listed once; the latest added are looked for most (a container frees its list from the end).
+  if (FListed && FListed->count(AComponent) == 0) return -1;
   for (std::size_t i = FComponents.size(); i > 0; --i)
     if (FComponents[i - 1].second == AComponent) return static_cast<int>(i - 1);
   return -1;
@@ -252,12 +259,12 @@ void TKVContainer::KVAddComponent(TComponent* AComponent) {
 
 void TKVContainer::KVRemoveComponent(TComponent* AComponent) {
   if (FImplementation) FImplementation->RemoveComponent(AComponent);
-  EraseFrom(FTabList, AComponent);
+  FTabList.Remove(AComponent);
   if (const auto* control = ObjectAs<TKVBaseHTMLControl>(AComponent)) {
     for (TComponent* owner : {control->OwnerFrame(), control->OwnerForm()})
-      if (IKVTabListContainer* list = TabListContainer(owner)) EraseFrom(list->TabList(), AComponent);
+      if (IKVTabListContainer* list = TabListContainer(owner)) list->TabList().Remove(AComponent);
   } else if (const auto* container = ObjectAs<TKVHTMLContainer>(AComponent)) {
-    if (IKVTabListContainer* list = TabListContainer(container->OwnerForm())) EraseFrom(list->TabList(), AComponent);
+    if (IKVTabListContainer* list = TabListContainer(container->OwnerForm())) list->TabList().Remove(AComponent);
   }
 }
 
@@ -285,7 +292,7 @@ void TKVContainer::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
   if (Operation != opRemove || AComponent == nullptr) return;
   if (AComponent == FLayoutMgr) BindLayoutMgr(nullptr);
-  EraseFrom(FTabList, AComponent);
+  FTabList.Remove(AComponent);
 }
 
 void TKVContainer::ParentChanging(TWinControl* AOldParent, TWinControl* ANewParent) {

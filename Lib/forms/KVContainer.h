@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,8 @@ class TKVContainerImplementation : public TObject {
 
   TComponent* FContainer;
   std::vector<std::pair<std::string, TComponent*>> FComponents;
+  // Which components are listed, kept once the list is long (see TIndexedList).
+  std::unique_ptr<std::unordered_set<const TComponent*>> FListed;
   TOwned<TKVContainerContext> FContainerContext;
   TOwned<TKVFreeWatch> FWatch;
 };
@@ -110,7 +113,7 @@ class TKVContainer : public TKVBaseContainer,
   void Freeing(TComponent* AComponent) override;
 
   // ---- IKVTabListContainer ----------------------------------------------------------------------------------------
-  std::vector<TComponent*>& TabList() override { return FTabList; }
+  TIndexedList<TComponent>& TabList() override { return FTabList; }
   TComponent* TabOwnerForm() override { return nullptr; }
   TComponent* TabOwnerFrame() override { return nullptr; }
   int RealTabOrder(const TComponent* /*AComponent*/) override { return -1; }
@@ -171,7 +174,7 @@ class TKVContainer : public TKVBaseContainer,
   void SortTabList();
 
   std::unique_ptr<TKVContainerImplementation> FImplementation;
-  std::vector<TComponent*> FTabList;
+  TIndexedList<TComponent> FTabList;
   TKVContainerLayout* FLayoutMgr = nullptr;
   TOwned<TKVPaintHandler> FPaintHandler;
   std::unique_ptr<TKVDesignCanvas> FDesignCanvas;

@@ -340,7 +340,7 @@ int TKVForm::RealTabOrder(const TComponent* AComponent) {
 
 void TKVForm::FillRealTabOrders() {
   FRealTabOrders.clear();
-  const auto walk = [this](auto&& ASelf, std::vector<TComponent*>& AList) -> void {
+  const auto walk = [this](auto&& ASelf, TIndexedList<TComponent>& AList) -> void {
     for (TComponent* entry : AList) {
       // Asked through the interface look-up, whose answers are kept per class: a cast across the class tree costs
       // a search of it for every control of every page.

@@ -16,7 +16,7 @@ bool IsFormContainer(const TComponent* AComponent) {
 
 bool IsFrame(const TComponent* AComponent) { return ObjectAs<TFrame>(AComponent) != nullptr; }
 
-std::vector<TComponent*>* TabListOf(TComponent* AComponent) {
+TIndexedList<TComponent>* TabListOf(TComponent* AComponent) {
   auto* container = KVInterface<IKVTabListContainer>(AComponent);
   return container != nullptr ? &container->TabList() : nullptr;
 }
@@ -43,23 +43,21 @@ TComponent* TKVHTMLContainer::OwnerFrame() const {
 }
 
 int TKVHTMLContainer::getTabOrder() const {
-  std::vector<TComponent*>* list = TabListOf(OwnerForm());
+  TIndexedList<TComponent>* list = TabListOf(OwnerForm());
   if (list == nullptr) return FTabOrder;
-  auto it = std::find(list->begin(), list->end(), this);
-  if (it != list->end()) return static_cast<int>(it - list->begin());
+  if (const int position = list->IndexOf(this); position >= 0) return position;
   const_cast<TKVHTMLContainer*>(this)->setTabOrder(-1);
-  it = std::find(list->begin(), list->end(), this);
-  return it != list->end() ? static_cast<int>(it - list->begin()) : -1;
+  return list->IndexOf(this);
 }
 
 void TKVHTMLContainer::setTabOrder(int AValue) {
-  if (std::vector<TComponent*>* list = TabListOf(OwnerForm())) {
-    list->erase(std::remove(list->begin(), list->end(), this), list->end());
+  if (TIndexedList<TComponent>* list = TabListOf(OwnerForm())) {
+    list->Remove(this);
     if (GetLoading() || AValue < 0 || AValue >= static_cast<int>(list->size())) {
       list->push_back(this);
       FTabOrder = static_cast<std::int16_t>(list->size() - 1);
     } else {
-      list->insert(list->begin() + AValue, this);
+      list->Insert(static_cast<std::size_t>(AValue), this);
     }
   }
   if (AValue != -1) FTabOrder = static_cast<std::int16_t>(AValue);

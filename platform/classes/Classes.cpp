@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/classes/FormReader.h"
 #include "platform/rtl/Exceptions.h"
@@ -153,6 +155,84 @@ bool IsValidIdent(std::string_view Ident) noexcept {
   return std::all_of(Ident.begin() + 1, Ident.end(), [&](char c) { return alpha(c) || digit(c); });
 }
 
+// ---- TComponent: look-ups of long lists -------------------------------------------------------------------------
+
+namespace {
+
+// From this many owned components (or notification partners) on, a component finds them through an index instead
+// of walking its lists: a form of many controls is then built and freed in time linear in its controls. Below it a
+// walk costs less than the index and its memory (every session's forms would carry one).
+constexpr std::size_t kLookupFrom = 128;
+
+// Component names compare ignoring ASCII case (SameName); their hash does too.
+struct TNameHash {
+  std::size_t operator()(std::string_view AName) const noexcept {
+    std::size_t hash = 14695981039346656037ull;
+    for (const char c : AName) {
+      const char folded = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+      hash = (hash ^ static_cast<unsigned char>(folded)) * 1099511628211ull;
+    }
+    return hash;
+  }
+};
+struct TNameEqual {
+  bool operator()(std::string_view A, std::string_view B) const noexcept { return SameName(A, B); }
+};
+
+}  // namespace
+
+// The owned components by name (the keys are views of their names: a component leaves the index before it is
+// renamed) and the notification partners, each kept once its list grows long.
+struct TComponent::TLookups {
+  std::unordered_map<std::string_view, TComponent*, TNameHash, TNameEqual> Names;
+  bool NamesKept = false;
+  std::unordered_set<const TComponent*> Partners;
+  bool PartnersKept = false;
+};
+
+void TComponent::TLookupsDeleter::operator()(TLookups* ALookups) const noexcept { delete ALookups; }
+
+TComponent::TLookups& TComponent::Lookups() {
+  if (!FLookups) FLookups.reset(std::make_unique<TLookups>().release());
+  return *FLookups;
+}
+
+void TComponent::NameIndexed(TComponent* AComponent) {
+  if (!FLookups || !FLookups->NamesKept) {
+    if (FComponents.size() < kLookupFrom) return;
+    TLookups& lookups = Lookups();
+    lookups.NamesKept = true;
+    // Names are unique among an owner's components; were one repeated, the first listed is the one found.
+    for (TComponent* c : FComponents)
+      if (!c->FName.empty()) lookups.Names.try_emplace(c->FName, c);
+    return;
+  }
+  if (!AComponent->FName.empty()) FLookups->Names.try_emplace(AComponent->FName, AComponent);
+}
+
+void TComponent::NameUnindexed(const TComponent* AComponent) noexcept {
+  if (!FLookups || !FLookups->NamesKept || AComponent->FName.empty()) return;
+  const auto it = FLookups->Names.find(AComponent->FName);
+  if (it != FLookups->Names.end() && it->second == AComponent) FLookups->Names.erase(it);
+}
+
+bool TComponent::HasPartner(const TComponent* AComponent) const noexcept {
+  if (FLookups && FLookups->PartnersKept) return FLookups->Partners.count(AComponent) != 0;
+  return std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) != FFreeNotifies.end();
+}
+
+void TComponent::AddPartner(TComponent* AComponent) {
+  if (HasPartner(AComponent)) return;
+  FFreeNotifies.push_back(AComponent);
+  if (FLookups && FLookups->PartnersKept) {
+    FLookups->Partners.insert(AComponent);
+  } else if (FFreeNotifies.size() >= kLookupFrom) {
+    TLookups& lookups = Lookups();
+    lookups.PartnersKept = true;
+    lookups.Partners.insert(FFreeNotifies.begin(), FFreeNotifies.end());
+  }
+}
+
 // ---- TComponent: construction and destruction -------------------------------------------------------------------
 
 void TComponent::ConstructInstance(TComponent* Instance, TComponent* AOwner, TComponentState Initial) {
@@ -242,6 +322,7 @@ void TComponent::ReleaseLinks() {
   while (!FFreeNotifies.empty()) {
     TComponent* other = FFreeNotifies.back();
     FFreeNotifies.pop_back();
+    if (FLookups) FLookups->Partners.erase(other);
     other->RemoveNotification(this);
     other->Notification(this, opRemove);
   }
@@ -292,6 +373,7 @@ int TComponent::ComponentIndex() const noexcept {
 
 void TComponent::Insert(TComponent* AComponent) {
   FComponents.push_back(AComponent);
+  NameIndexed(AComponent);
   AComponent->FOwner = this;
   AComponent->CountHearing();
   // Owning a component makes this one hear its own owner's news (it passes them on).
@@ -299,6 +381,7 @@ void TComponent::Insert(TComponent* AComponent) {
 }
 
 void TComponent::Remove(TComponent* AComponent) {
+  NameUnindexed(AComponent);
   // The list is mostly emptied from its end.
   const auto it = std::find(FComponents.rbegin(), FComponents.rend(), AComponent);
   if (it != FComponents.rend()) FComponents.erase(std::next(it).base());
@@ -328,6 +411,10 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 
 TComponent* TComponent::FindComponent(std::string_view AName) const noexcept {
   if (AName.empty()) return nullptr;
+  if (FLookups && FLookups->NamesKept) {
+    const auto it = FLookups->Names.find(AName);
+    return it != FLookups->Names.end() ? it->second : nullptr;
+  }
   for (TComponent* c : FComponents)
     if (SameName(c->FName, AName)) return c;
   return nullptr;
@@ -358,7 +445,9 @@ void TComponent::SetName(const std::string& NewName) {
     ValidateRename(nullptr, FName, NewName);
   CheckFieldClass(NewName);
   SetReference(false);
+  if (FOwner != nullptr) FOwner->NameUnindexed(this);
   FName = NewName;
+  if (FOwner != nullptr) FOwner->NameIndexed(this);
   SetReference(true);
 }
 
@@ -389,16 +478,18 @@ void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
 void TComponent::FreeNotification(TComponent* AComponent) {
   if (AComponent == nullptr || AComponent == this) return;
   if (FOwner != nullptr && AComponent->FOwner == FOwner) return;  // the owner tells its components already
-  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
-    FFreeNotifies.push_back(AComponent);
-  auto& other = AComponent->FFreeNotifies;
-  if (std::find(other.begin(), other.end(), this) == other.end()) other.push_back(this);
+  AddPartner(AComponent);
+  AComponent->AddPartner(this);
   FComponentState.Include(csFreeNotification);
   AComponent->FComponentState.Include(csFreeNotification);
 }
 
 void TComponent::RemoveNotification(TComponent* AComponent) {
-  FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent), FFreeNotifies.end());
+  // Each partner is listed once; partners mostly leave in the reverse order of their coming.
+  if (HasPartner(AComponent)) {
+    FFreeNotifies.erase(std::next(std::find(FFreeNotifies.rbegin(), FFreeNotifies.rend(), AComponent)).base());
+    if (FLookups) FLookups->Partners.erase(AComponent);
+  }
   if (FFreeNotifies.empty()) FComponentState.Exclude(csFreeNotification);
 }
 

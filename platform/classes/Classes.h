@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -186,6 +187,16 @@ class TComponent : public TPersistent {
   void CountHearing() noexcept;
   // Tells everyone who asked that this component goes, frees what it owns and leaves its owner.
   void ReleaseLinks();
+  // The look-ups of a component that owns many components or has many notification partners (see Classes.cpp).
+  struct TLookups;
+  struct TLookupsDeleter {
+    void operator()(TLookups* ALookups) const noexcept;
+  };
+  TLookups& Lookups();
+  void NameIndexed(TComponent* AComponent);
+  void NameUnindexed(const TComponent* AComponent) noexcept;
+  bool HasPartner(const TComponent* AComponent) const noexcept;
+  void AddPartner(TComponent* AComponent);
 
   TComponent* FOwner = nullptr;
   std::string FName;
@@ -199,6 +210,7 @@ class TComponent : public TPersistent {
   // Counted in the owner's FHearing: an owner none of whose components hear tells none.
   bool FCountedHearing = false;
   int FHearing = 0;
+  std::unique_ptr<TLookups, TLookupsDeleter> FLookups;
 };
 
 // True for a valid component name: a letter or "_", then letters, digits and "_".

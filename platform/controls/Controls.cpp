@@ -348,8 +348,9 @@ void TWinControl::RemoveControl(TControl* AControl) {
 }
 
 void TWinControl::Unlink(TControl* AControl) noexcept {
-  const auto it = std::find(FControls.begin(), FControls.end(), AControl);
-  if (it != FControls.end()) FControls.erase(it);
+  // Children mostly leave last first (a parent frees them from the end).
+  const auto it = std::find(FControls.rbegin(), FControls.rend(), AControl);
+  if (it != FControls.rend()) FControls.erase(std::next(it).base());
   AControl->FParent = nullptr;
   ++FDepartures;
 }

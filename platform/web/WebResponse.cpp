@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <utility>
 
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Escape.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -21,6 +23,9 @@ constexpr std::string_view HexDigits = "0123456789ABCDEF";
 // Media types outside "text/" (and "+xml") whose bodies are text.
 constexpr std::string_view TextApplicationTypes[] = {"application/javascript", "application/x-javascript",
                                                      "application/json", "application/xml"};
+
+// The headers BuildHeaders can take from the response's properties (Location ... Server).
+constexpr std::size_t kPropertyHeaders = 8;
 
 struct TStatusText {
   int Code;
@@ -69,10 +74,19 @@ constexpr std::array<TStatusText, 37> StatusTexts{{
 // Headers that frame the body: the host writes them from the final body, never from the reply's properties.
 constexpr std::array<std::string_view, 2> FramingHeaders{"Content-Length", "Transfer-Encoding"};
 
-bool IsTokenChar(unsigned char C) {
-  if ((C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9')) return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(C)) != std::string_view::npos;
-}
+// The token bytes of header and cookie names, as a table: every header name of every reply is checked byte by byte.
+constexpr std::array<bool, 256> TokenBytes = [] {
+  std::array<bool, 256> Table{};
+  for (int C = 0; C < 256; ++C)
+    Table[static_cast<std::size_t>(C)] = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') ||
+                                         std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(C)) !=
+                                             std::string_view::npos;
+  return Table;
+}();
+
+bool IsTokenChar(unsigned char C) { return TokenBytes[C]; }
+
+char LowerASCII(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
 
 bool IsCookieOctet(unsigned char C) {
   return C == 0x21 || (C >= 0x23 && C <= 0x2B && C != '%') || (C >= 0x2D && C <= 0x3A) || (C >= 0x3C && C <= 0x5B) ||
@@ -124,9 +138,36 @@ std::string_view TrimBlanks(std::string_view S) {
 }
 
 // A custom header line as name and value; false for a marker line that names no header.
+// The header text of a local time. Many replies are stamped within one second, and turning a local time into UTC
+// makes the C library read the zone's settings under a process-wide lock: each thread keeps the text of the last
+// local second it wrote, with the zone it was written in (a changed TZ setting makes it write anew).
+const std::string& HeaderDate(TDateTime Value) {
+  struct TLastSecond {
+    std::array<int, 6> Fields{0, 0, 0, 0, 0, -1};
+    bool Zoned = false;
+    std::string Zone;
+    std::string Text;
+  };
+  thread_local TLastSecond Last;
+  std::array<int, 6> Fields{};
+  int MSec = 0;
+  DecodeDateTime(Value, Fields[0], Fields[1], Fields[2], Fields[3], Fields[4], Fields[5], MSec);
+  const char* Zone = std::getenv("TZ");
+  const bool SameZone = (Zone != nullptr) == Last.Zoned && (Zone == nullptr || Last.Zone == Zone);
+  if (Fields != Last.Fields || !SameZone) {
+    Last.Text = FormatHTTPDate(LocalTimeToUTC(Value));
+    Last.Fields = Fields;
+    Last.Zoned = Zone != nullptr;
+    Last.Zone = Zone != nullptr ? Zone : "";
+  }
+  return Last.Text;
+}
+
 bool SplitCustomHeader(std::string_view Line, THTTPHeader& Header) {
-  const std::size_t Sep = Line.find_first_of("=:");
-  if (Sep == std::string_view::npos) return false;
+  // Searched byte by byte: a search for any of a set of bytes looks up the set for every byte.
+  const auto At = std::find_if(Line.begin(), Line.end(), [](char C) { return C == '=' || C == ':'; });
+  if (At == Line.end()) return false;
+  const std::size_t Sep = static_cast<std::size_t>(At - Line.begin());
   Header.Name = std::string(TrimBlanks(Line.substr(0, Sep)));
   Header.Value = std::string(TrimBlanks(Line.substr(Sep + 1)));
   return true;
@@ -236,12 +277,17 @@ void TWebResponse::SetCustomHeader(std::string_view Name, std::string_view Value
 
 std::string TWebResponse::DeclaredContentType() const {
   if (CharSet.empty() || ContentType.empty()) return ContentType;
-  const std::string Lower = LowerCase(ContentType);
-  if (Lower.find("charset=") != std::string::npos) return ContentType;
-  const std::string MediaType = Trim(Lower.substr(0, Lower.find(';')));
-  const bool Text = MediaType.starts_with("text/") || MediaType.ends_with("+xml") ||
-                    std::find(std::begin(TextApplicationTypes), std::end(TextApplicationTypes), MediaType) !=
-                        std::end(TextApplicationTypes);
+  // Compared ignoring case where the type stands, without lower-case copies: every text reply comes through here.
+  const std::string_view Declared(ContentType);
+  const auto SameLetter = [](char A, char B) { return LowerASCII(A) == LowerASCII(B); };
+  constexpr std::string_view CharSetParameter = "charset=";
+  if (std::search(Declared.begin(), Declared.end(), CharSetParameter.begin(), CharSetParameter.end(), SameLetter) !=
+      Declared.end())
+    return ContentType;
+  const std::string_view MediaType = TrimView(Declared.substr(0, Declared.find(';')));
+  const bool Text = StartsText("text/", MediaType) || EndsText("+xml", MediaType) ||
+                    std::any_of(std::begin(TextApplicationTypes), std::end(TextApplicationTypes),
+                                [MediaType](std::string_view Type) { return SameText(Type, MediaType); });
   return Text ? ContentType + "; charset=" + CharSet : ContentType;
 }
 
@@ -249,6 +295,7 @@ THTTPHeaders TWebResponse::BuildHeaders() const {
   CheckValue("status", ReasonString);
 
   THTTPHeaders Custom;
+  Custom.reserve(static_cast<std::size_t>(CustomHeaders.Count()));
   for (const std::string& Line : CustomHeaders) {
     THTTPHeader Header;
     if (!SplitCustomHeader(Line, Header)) continue;
@@ -261,11 +308,12 @@ THTTPHeaders TWebResponse::BuildHeaders() const {
   };
 
   THTTPHeaders Headers;
+  Headers.reserve(kPropertyHeaders + Custom.size() + static_cast<std::size_t>(Cookies.Count()));
   const auto AddProperty = [&](std::string_view Name, std::string Value) {
     if (Value.empty() || Overridden(Name)) return;
     Headers.push_back({std::string(Name), std::move(Value)});
   };
-  const auto DateText = [](TDateTime Value) { return Value > 0 ? FormatHTTPDate(LocalTimeToUTC(Value)) : ""; };
+  const auto DateText = [](TDateTime Value) { return Value > 0 ? HeaderDate(Value) : std::string(); };
 
   AddProperty("Location", Location);
   AddProperty("Content-Type", DeclaredContentType());

@@ -87,7 +87,7 @@ class TabOrderTest : public ::testing::Test {
     control->SetParent(AParent);
     return control;
   }
-  std::vector<std::string> Names(const std::vector<TComponent*>& AList) {
+  std::vector<std::string> Names(const TIndexedList<TComponent>& AList) {
     std::vector<std::string> names;
     for (TComponent* c : AList) names.push_back(c->Name());
     return names;

@@ -55,6 +55,37 @@ TEST(KVContainerListTest, ComponentsJoinAndLeaveUnderTheirComponentName) {
   EXPECT_EQ(std::count(f.Form->TabList().begin(), f.Form->TabList().end(), edit), 0);
 }
 
+// A form of many controls keeps its component list and tab list another way than a form of a few; both must answer
+// alike when controls move in the tab order, leave for a region and are freed.
+TEST(KVContainerListTest, FormsOfFewAndOfManyControlsKeepTheirListsAlike) {
+  for (const int count : {4, 300}) {
+    SCOPED_TRACE(count);
+    TContainerFixture f;
+    std::vector<TTestEditBox*> edits;
+    for (int i = 0; i < count; ++i) edits.push_back(f.Add<TTestEditBox>("Edit" + std::to_string(i)));
+    auto* region = f.Add<TTestPageRegion>("Region1");
+    TTestEditBox* second = edits[1];
+    TTestEditBox* last = edits.back();
+
+    second->set_TabOrder(0);
+    EXPECT_EQ(f.Form->TabList().front(), second);
+    EXPECT_EQ(edits[0]->get_TabOrder(), 1);
+    EXPECT_EQ(last->get_TabOrder(), count - 1);
+
+    last->SetParent(region);
+    EXPECT_EQ(f.Form->KVFindComponent(last), -1);
+    EXPECT_EQ(region->KVFindComponent(last), 0);
+    EXPECT_EQ(f.Form->FindComponentByName("Edit" + std::to_string(count - 1)), nullptr);
+
+    Free(second);
+    EXPECT_EQ(f.Form->KVFindComponent(second), -1);
+    EXPECT_EQ(std::count(f.Form->TabList().begin(), f.Form->TabList().end(), second), 0);
+    EXPECT_EQ(edits[0]->get_TabOrder(), 0);
+    EXPECT_EQ(f.Form->FindComponentByName("edit2"), edits[2]);
+    EXPECT_EQ(f.Form->KVFindComponent(edits[2]), 1);
+  }
+}
+
 TEST(KVContainerListTest, ComponentsFreedWithTheirContainerLeaveItFirst) {
   // Form, frame and region share one owner that frees them all at once, last made first: no one is told through
   // the owner, and the form frees what it still lists.

@@ -25,7 +25,7 @@ class TTestContainer : public TKVControlSettings<TWinControl>,
   KV_CLASS(TTestContainer, TWinControl)
   std::string Prefix;
   std::vector<TComponent*> Listed;
-  std::vector<TComponent*> Tabs;
+  TIndexedList<TComponent> Tabs;
   std::vector<TComponent*> Freed;
   std::vector<IKVHTML40Control*> ActiveControls;
   TComponent* OwnerFormOfTabs = nullptr;
@@ -75,7 +75,7 @@ class TTestContainer : public TKVControlSettings<TWinControl>,
   void setTabOrder(int) override {}
 
   // ---- IKVTabListContainer ----
-  std::vector<TComponent*>& TabList() override { return Tabs; }
+  TIndexedList<TComponent>& TabList() override { return Tabs; }
   TComponent* TabOwnerForm() override { return OwnerFormOfTabs; }
   TComponent* TabOwnerFrame() override { return OwnerFrameOfTabs; }
   int RealTabOrder(const TComponent* AComponent) override {

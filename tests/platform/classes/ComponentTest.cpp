@@ -192,6 +192,41 @@ TEST_F(ComponentTest, DuplicateNamesAreRefusedIgnoringCaseButARenameOfTheSameNam
   EXPECT_EQ(owner->FindComponent("edit1"), a);
 }
 
+// An owner of many components finds them by name another way than an owner of a few: both must answer alike through
+// renames, a rename that changes only the case, frees and reused names.
+TEST_F(ComponentTest, OwnersOfFewAndOfManyComponentsFindThemByNameAlike) {
+  for (const int count : {3, 300}) {
+    SCOPED_TRACE(count);
+    auto owner = TComponent::Create<TComponent>();
+    std::vector<TComponent*> owned;
+    for (int i = 0; i < count; ++i) {
+      owned.push_back(TComponent::Create<TComponent>(owner.get()));
+      owned.back()->SetName("Item" + std::to_string(i));
+    }
+    TComponent* second = owned[1];
+    TComponent* last = owned.back();
+    EXPECT_EQ(owner->FindComponent("ITEM1"), second);
+    EXPECT_EQ(owner->FindComponent("Item" + std::to_string(count)), nullptr);
+
+    second->SetName("Moved");
+    EXPECT_EQ(owner->FindComponent("item1"), nullptr) << "the old name is gone";
+    EXPECT_EQ(owner->FindComponent("MOVED"), second);
+    second->SetName("MOVED");
+    EXPECT_EQ(owner->FindComponent("moved"), second) << "a rename of the case only";
+    EXPECT_THROW(owned[0]->SetName("moved"), EComponentError);
+
+    const std::string lastName = last->Name();
+    Free(last);
+    EXPECT_EQ(owner->FindComponent(lastName), nullptr);
+    auto* reused = TComponent::Create<TComponent>(owner.get());
+    reused->SetName(lastName);
+    EXPECT_EQ(owner->FindComponent(lastName), reused);
+    second->SetName("");
+    EXPECT_EQ(owner->FindComponent("Moved"), nullptr);
+    EXPECT_EQ(owner->FindComponent(""), nullptr);
+  }
+}
+
 // ---- notifications -------------------------------------------------------------------------------------------------
 
 class TWatcher : public TComponent {
@@ -249,6 +284,28 @@ TEST_F(ComponentTest, RemoveFreeNotificationStopsTheNotice) {
   watcher->RemoveFreeNotification(target.get());
   target.reset();
   EXPECT_TRUE(watcher->Seen.empty());
+}
+
+// A component with many notification partners keeps them another way than one with a few: in both, a partner whose
+// link was removed is not told, the others are told once each, and a partner freed first is not touched.
+TEST_F(ComponentTest, ComponentsWithFewAndManyPartnersTellThemAlike) {
+  for (const int count : {3, 300}) {
+    SCOPED_TRACE(count);
+    auto target = TComponent::Create<TComponent>();
+    std::vector<TOwned<TWatcher>> watchers;
+    for (int i = 0; i < count; ++i) {
+      watchers.push_back(TComponent::Create<TWatcher>());
+      watchers.back()->FreeNotification(target.get());
+      watchers.back()->FreeNotification(target.get());  // asked twice: still told once
+    }
+    watchers[1]->RemoveFreeNotification(target.get());
+    watchers[0].reset();
+    target.reset();
+    for (int i = 1; i < count; ++i) {
+      const std::size_t told = i == 1 ? 0 : 1;
+      EXPECT_EQ(watchers[static_cast<std::size_t>(i)]->Seen.size(), told) << "watcher " << i;
+    }
+  }
 }
 
 TEST_F(ComponentTest, AWatcherFreedFirstIsNotToldLater) {

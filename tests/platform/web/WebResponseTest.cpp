@@ -2,6 +2,7 @@
 // dates, content-stream ownership and the send step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -216,6 +217,36 @@ TEST_F(ResponseHeaders, EveryPropertyCustomHeaderAndCookieInOrder) {
       {"Set-Cookie", "KV_CookieCheck_=Enabled; path=/; HttpOnly; SameSite=Lax"},
   };
   EXPECT_EQ(Response.BuildHeaders(), Expected);
+}
+
+// Replies stamped one after the other, within a second and across seconds, and again after the zone changed: each
+// date is that of its own local time.
+TEST_F(ResponseHeaders, EachReplyIsStampedWithItsOwnLocalTime) {
+  struct TStamp {
+    TDateTime Expires;
+    const char* Zone;
+    std::string Text;
+  };
+  const std::vector<TStamp> Stamps{
+      {EncodeDateTime(2024, 5, 7, 1, 30, 0, 100), "XST-2", "Mon, 06 May 2024 23:30:00 GMT"},
+      {EncodeDateTime(2024, 5, 7, 1, 30, 0, 900), "XST-2", "Mon, 06 May 2024 23:30:00 GMT"},
+      {EncodeDateTime(2024, 5, 7, 1, 30, 1, 0), "XST-2", "Mon, 06 May 2024 23:30:01 GMT"},
+      {EncodeDateTime(2024, 5, 7, 1, 30, 0, 0), "XST-2", "Mon, 06 May 2024 23:30:00 GMT"},
+      {EncodeDateTime(2024, 5, 7, 1, 30, 0, 0), "UTC0", "Tue, 07 May 2024 01:30:00 GMT"},
+      {EncodeDateTime(2024, 5, 7, 1, 30, 0, 0), "XST-2", "Mon, 06 May 2024 23:30:00 GMT"},
+  };
+  for (const TStamp& Stamp : Stamps) {
+    setenv("TZ", Stamp.Zone, 1);
+    tzset();
+    TMemoryWebResponse Reply(Request);
+    Reply.Expires = Stamp.Expires;
+    SCOPED_TRACE(Stamp.Text);
+    const THTTPHeaders Headers = Reply.BuildHeaders();
+    const auto Found =
+        std::find_if(Headers.begin(), Headers.end(), [](const THTTPHeader& H) { return H.Name == "Expires"; });
+    ASSERT_NE(Found, Headers.end());
+    EXPECT_EQ(Found->Value, Stamp.Text);
+  }
 }
 
 TEST_F(ResponseHeaders, ACustomHeaderReplacesThePropertyOfTheSameName) {
