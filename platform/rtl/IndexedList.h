@@ -21,7 +21,7 @@ class TIndexedList {
   using iterator = typename std::vector<T*>::iterator;
   using const_iterator = typename std::vector<T*>::const_iterator;
   // From this length on the list keeps an index of its items.
-  static constexpr std::size_t kIndexFrom = 16;
+  static constexpr std::size_t kIndexFrom = 128;
 
   TIndexedList() = default;
   TIndexedList(const TIndexedList& AOther) : FItems(AOther.FItems) { Reindex(); }
