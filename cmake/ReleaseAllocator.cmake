@@ -19,4 +19,5 @@ function(korvella_use_release_allocator target)
   endif()
   # Nothing in the program names it: the linker must keep it all the same, as the allocator of the whole process.
   target_link_libraries(${target} PRIVATE -Wl,--push-state,--no-as-needed ${KORVELLA_JEMALLOC_LIBRARY} -Wl,--pop-state)
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ReleaseAllocatorSettings.c)
 endfunction()
