@@ -46,7 +46,8 @@ void TfrmEventsEditor::SelectionStep() {
     const std::string shown = EventNames[static_cast<std::size_t>(FShown)];
     TKVScriptEventsItem* item = FEvents->FindEvent(shown);
     if (item == nullptr) item = FEvents->Add(shown);
-    item->SetEventCode(&FMemo);
+    // Written in place: an event visited with an empty memo keeps its item (the setter would drop a blank one).
+    item->GetEventCode()->Assign(&FMemo);
   }
   FShown = FSelected;
   const TKVScriptEventsItem* item = FEvents->FindEvent(EventNames[static_cast<std::size_t>(FShown)]);
