@@ -182,7 +182,7 @@ void TKVHTMLManager::SetResult(const std::string& AHTML) {
     lines.SetText(ConvertToTemplate(AHTML, FWorkAreaPath));
     FLayoutMgr->SetHTML(&lines);
     FDesigner->Modified();
-  } catch (const std::exception&) {
+  } catch (...) {
     // The editor's page could not be taken over: the template keeps its previous text.
   }
 }
