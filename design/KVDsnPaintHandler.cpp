@@ -116,7 +116,7 @@ void TKVPaintHandlerDsn::Draw3DBox(const TRect& ARect, int AWidth, TSides ASides
   if (canvas == nullptr) return;
   const TColor rgb = AColor & 0xFFFFFF;
   const TColor shadow = RGB(GetRValue(rgb) / 2, GetGValue(rgb) / 2, GetBValue(rgb) / 2);
-  const auto [L, T, R, B] = ARect;
+  const int L = ARect.Left, T = ARect.Top, R = ARect.Right, B = ARect.Bottom;
   canvas->Pen = {clBlack, 1, psSolid, pmCopy};
   auto side = [&](TSide ASide, auto ALine) {
     canvas->Pen.Color = ASides.Contains(ASide) ? rgb : shadow;

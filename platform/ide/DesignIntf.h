@@ -78,7 +78,7 @@ class IDesigner {
 
 // The designer of one form in memory. It marks the form as designed, tells the registered design notifications of
 // insertions, deletions, modifications and selection changes, and counts Modified calls.
-class TFormDesigner : public IDesigner {
+class TFormDesigner final : public IDesigner {
  public:
   explicit TFormDesigner(TComponent& ARoot);
   ~TFormDesigner();
