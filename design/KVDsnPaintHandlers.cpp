@@ -554,12 +554,10 @@ const std::vector<std::pair<const char*, TClass>>& PainterTable() {
 
 void InitializeKVDsnPaintHandlers() {
   for (const auto& [name, painter] : PainterTable()) KVRegisterPaintHandler(name, painter);
-  GDefaultPaintHandler = &TKVPaintHandlerComponent::StaticClass();
 }
 
 void FinalizeKVDsnPaintHandlers() {
   for (const auto& [name, painter] : PainterTable()) KVUnRegisterPaintHandler(name);
-  GDefaultPaintHandler = nullptr;
 }
 
 }  // namespace korvella

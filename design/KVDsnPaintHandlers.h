@@ -2,7 +2,7 @@
 // registration by control class name when the package loads.
 #pragma once
 
-#include "design/KVDsnPaintHandler.h"
+#include "design/KVDsnPaint.h"
 
 namespace korvella {
 
@@ -37,8 +37,7 @@ KV_DSN_PAINTER(TKVPaintHandlerTabPage)
 
 #undef KV_DSN_PAINTER
 
-// Package load: registers every painter under the control class names it serves and makes the component painter
-// the default. Unload withdraws them.
+// Package load: registers every painter under the control class names it serves. Unload withdraws them.
 void InitializeKVDsnPaintHandlers();
 void FinalizeKVDsnPaintHandlers();
 

@@ -340,6 +340,7 @@ __attribute__((visibility("default"))) void InitializePackage() {
   InitializeKVDsnResources();
   InitializeKVDsnColor();
   InitializeKVRegister();
+  InitializeKVDsnPaint();
   InitializeKVDsnPaintHandlers();
   InitializeKVDsnHTMLMgr();
 }
@@ -352,6 +353,7 @@ __attribute__((visibility("default"))) void FinalizePackage() {
   FinalizeKVRegister();
   FinalizeKVDsnHTMLMgr();
   FinalizeKVDsnPaintHandlers();
+  FinalizeKVDsnPaint();
   FinalizeKVDsnColor();
   FinalizeKVDsnResources();
 }

@@ -1,5 +1,5 @@
 // The painters' shared drawing routines.
-#include "design/KVDsnPaintHandler.h"
+#include "design/KVDsnPaint.h"
 
 #include <algorithm>
 
@@ -210,5 +210,9 @@ void TKVPaintHandlerComponent::Paint() {
   DrawOutline(kDsnSilver);
   DrawPalettePicture();
 }
+
+void InitializeKVDsnPaint() { GDefaultPaintHandler = &TKVPaintHandlerComponent::StaticClass(); }
+
+void FinalizeKVDsnPaint() { GDefaultPaintHandler = nullptr; }
 
 }  // namespace korvella

@@ -77,4 +77,8 @@ class TKVPaintHandlerComponent : public TKVPaintHandlerDsn {
 // Resolves a framework colour (system colours included) to the RGB value painters draw with.
 TColor DsnRGB(TKVColor AColor);
 
+// Package load and unload: the component painter becomes (and stops being) the runtime's default painter.
+void InitializeKVDsnPaint();
+void FinalizeKVDsnPaint();
+
 }  // namespace korvella
