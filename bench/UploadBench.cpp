@@ -1,19 +1,34 @@
-// What a 100 MB upload costs the server: the multipart parser reads a body that arrives in 64 KiB pieces (made on
-// the fly, so the request itself holds nothing) and writes the file part to its temporary file. Reported: the
-// growth of the process's resident memory over the parse (goal: under 8 MB) and the parse's speed against writing
-// the same bytes to a file in the same pieces (goal: at least half). Every upload is checked (one file of the full
-// size and the plain field's value); "wrong" counts the ones that were not right.
+// What a 100 MB upload costs the server, twice: the multipart parser alone reading a body that arrives in 64 KiB
+// pieces (made on the fly, so the request itself holds nothing), and the whole road through the real listener on a
+// loopback connection (the body spooled to disk as it arrives, then parsed into the file part's temporary file).
+// Reported: the growth of the process's resident memory (the peak while the upload runs; goal: under 8 MB) and the
+// speed against writing the same bytes to a file in the same run (goal: at least half). Every upload is checked
+// (one file of the full size, its last bytes and the plain field's value; through the listener also the status);
+// "wrong" counts the ones that were not right.
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "host/HttpListener.h"
 
 #include "Lib/server/KVFileParser.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Streams.h"
 #include "platform/web/MemoryWeb.h"
+#include "platform/web/WebRequest.h"
+#include "platform/web/WebResponse.h"
 
 namespace korvella {
 namespace {
@@ -114,6 +129,188 @@ void BM_Upload100MB(benchmark::State& AState) {
   TKVFileParser::SetMaxUploadSize(savedLimit);
 }
 BENCHMARK(BM_Upload100MB)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// --- Through the listener ---
+
+constexpr std::string_view kBrowser =
+    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36";
+constexpr std::size_t kSendPiece = 256 * 1024;
+
+// The file part's bytes at APos, as TGeneratedUpload makes them.
+char FileByte(std::int64_t APos) { return static_cast<char>('a' + (APos % 23)); }
+
+// What the server answers: the file's size, the plain field and the file's last 16 bytes.
+std::string ExpectedReply() {
+  std::string last;
+  for (std::int64_t i = kFileBytes - 16; i < kFileBytes; ++i) last += FileByte(i);
+  return std::to_string(kFileBytes) + "|size check|" + last;
+}
+
+void DescribeUpload(TWebRequest& ARequest, TWebResponse& AResponse) {
+  AResponse.ContentType = "text/plain";
+  TAbstractWebRequestFiles& files = ARequest.Files();
+  if (files.Count() != 1) {
+    AResponse.Content = "files: " + std::to_string(files.Count());
+    return;
+  }
+  TStream* stream = files.Items(0)->Stream();
+  const std::int64_t size = stream->Size();
+  stream->SetPosition(std::max<std::int64_t>(0, size - 16));
+  AResponse.Content = std::to_string(size) + "|" + ARequest.ContentFields().Values("note") + "|" +
+                      stream->ReadBytesAsString(std::min<std::int64_t>(size, 16));
+}
+
+// Sends one upload on a fresh loopback connection from pieces made before the clock starts, and answers the reply
+// ("" when the connection failed). The pieces repeat the file's 23-byte cycle, so a piece boundary keeps it.
+class TUploadClient {
+ public:
+  explicit TUploadClient(std::uint16_t APort) : FPort(APort) {
+    FPiece.resize(kSendPiece / 23 * 23);
+    for (std::size_t i = 0; i < FPiece.size(); ++i) FPiece[i] = FileByte(static_cast<std::int64_t>(i));
+    FHead = "POST /$/upload/ HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: " + std::string(kBrowser) +
+            "\r\nContent-Type: multipart/form-data; boundary=bench\r\nContent-Length: " +
+            std::to_string(static_cast<std::int64_t>(kHead.size() + kTail.size()) + kFileBytes) +
+            "\r\nConnection: close\r\n\r\n" + kHead;
+    const std::int64_t whole = kFileBytes / static_cast<std::int64_t>(FPiece.size());
+    for (std::int64_t i = whole * static_cast<std::int64_t>(FPiece.size()); i < kFileBytes; ++i) FRest += FileByte(i);
+    FRest += kTail;
+  }
+
+  // Writes the very bytes an upload sends, in the same pieces, to a new file: what the upload is measured against.
+  void WriteToFile() const {
+    TTempFile target("", "BENCH");
+    TFileStream out(target.FileName(), fmCreate);
+    ForEachPiece([&out](const char* AData, std::size_t ASize) {
+      out.WriteBuffer(AData, static_cast<std::int64_t>(ASize));
+      return true;
+    });
+  }
+
+  std::string Upload() {
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(FPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reply;
+    if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && SendUpload(sock))
+      reply = ReadReply(sock);
+    ::close(sock);
+    return reply;
+  }
+
+ private:
+  // The head, the file in whole pieces (each a whole number of the 23-byte cycles long, so every piece starts where
+  // the cycle does), then the file's rest and the tail.
+  template <class F>
+  bool ForEachPiece(F&& ATake) const {
+    if (!ATake(FHead.data(), FHead.size())) return false;
+    const auto piece = static_cast<std::int64_t>(FPiece.size());
+    for (std::int64_t sent = 0; kFileBytes - sent >= piece; sent += piece)
+      if (!ATake(FPiece.data(), FPiece.size())) return false;
+    return ATake(FRest.data(), FRest.size());
+  }
+
+  bool SendUpload(int ASock) const {
+    return ForEachPiece([ASock](const char* AData, std::size_t ASize) { return SendAll(ASock, AData, ASize); });
+  }
+
+  static bool SendAll(int ASock, const char* AData, std::size_t ASize) {
+    while (ASize > 0) {
+      const ssize_t n = ::send(ASock, AData, ASize, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      AData += n;
+      ASize -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  static std::string ReadReply(int ASock) {
+    std::string reply;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(ASock, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<std::size_t>(n));
+    return reply;
+  }
+
+  std::uint16_t FPort;
+  std::string FHead;
+  std::string FPiece;
+  std::string FRest;
+};
+
+// The highest resident size seen while it runs, sampled every few milliseconds.
+class TResidentPeak {
+ public:
+  TResidentPeak() : FPeak(ResidentKiB()), FSampler([this] { Sample(); }) {}
+  ~TResidentPeak() { Stop(); }
+  long Stop() {
+    FRunning = false;
+    if (FSampler.joinable()) FSampler.join();
+    return FPeak;
+  }
+
+ private:
+  void Sample() {
+    while (FRunning) {
+      FPeak = std::max(FPeak.load(), ResidentKiB());
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  std::atomic<long> FPeak;
+  std::atomic<bool> FRunning{true};
+  std::thread FSampler;
+};
+
+double Median(std::vector<double> AValues) {
+  if (AValues.empty()) return 0;
+  std::sort(AValues.begin(), AValues.end());
+  return AValues[AValues.size() / 2];
+}
+
+bool ReplyIsRight(const std::string& AReply) {
+  return AReply.starts_with("HTTP/1.1 200 ") && AReply.ends_with("\r\n\r\n" + ExpectedReply());
+}
+
+void BM_HostUpload100MB(benchmark::State& AState) {
+  const std::int64_t savedLimit = TKVFileParser::MaxUploadSize();
+  TKVFileParser::SetMaxUploadSize(2 * kFileBytes);
+  InitializeKVFileParser();
+  THttpListenerOptions options;
+  options.MaxUploadBytes = 2 * kFileBytes;
+  THttpListener listener(options, DescribeUpload);
+  const std::uint16_t port = listener.Start();
+  TUploadClient client(port);
+  // One upload first, so that the threads, buffers and the allocator's arenas the road uses exist before measuring.
+  std::int64_t wrong = ReplyIsRight(client.Upload()) ? 0 : 1;
+  double growthMB = 0;
+  std::vector<double> ratios, uploadMBs, writeMBs;
+  for (auto _ : AState) {
+    const auto writeStart = std::chrono::steady_clock::now();
+    client.WriteToFile();
+    const double writeSeconds = Seconds(writeStart);
+
+    const long before = ResidentKiB();
+    TResidentPeak peak;
+    const auto uploadStart = std::chrono::steady_clock::now();
+    const std::string reply = client.Upload();
+    const double uploadSeconds = Seconds(uploadStart);
+    growthMB = std::max(growthMB, static_cast<double>(peak.Stop() - before) / 1024);
+    if (!ReplyIsRight(reply)) ++wrong;
+    ratios.push_back(writeSeconds / uploadSeconds);
+    const double megabytes = static_cast<double>(kFileBytes) / 1e6;
+    uploadMBs.push_back(megabytes / uploadSeconds);
+    writeMBs.push_back(megabytes / writeSeconds);
+  }
+  listener.Stop();
+  // Medians over the iterations: on a shared machine one pass may lose its processor at any moment.
+  AState.counters["rss_growth_MB"] = growthMB;
+  AState.counters["upload_MB_per_s"] = Median(uploadMBs);
+  AState.counters["file_write_MB_per_s"] = Median(writeMBs);
+  AState.counters["speed_vs_file_write"] = Median(ratios);
+  AState.counters["wrong"] = static_cast<double>(wrong);
+  TKVFileParser::SetMaxUploadSize(savedLimit);
+}
+BENCHMARK(BM_HostUpload100MB)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvella

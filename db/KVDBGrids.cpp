@@ -71,23 +71,6 @@ std::string Utf8Prefix(const std::string& AText, std::size_t ACount) {
   return AText;
 }
 
-// The column's control stays out of the cell for the call (rows other than the current record's).
-class TDetachedControl {
- public:
-  explicit TDetachedControl(TKVGridCell* ACell) : FCell(ACell), FControl(ACell->Control()) {
-    if (FControl != nullptr) FCell->SetControl(nullptr);
-  }
-  ~TDetachedControl() {
-    if (FControl != nullptr) FCell->SetControl(FControl);
-  }
-  TDetachedControl(const TDetachedControl&) = delete;
-  TDetachedControl& operator=(const TDetachedControl&) = delete;
-
- private:
-  TKVGridCell* FCell;
-  TKVCustomControl* FControl;
-};
-
 }  // namespace
 
 // ---- the data set while the rows are read ---------------------------------------------------------------------------
@@ -178,9 +161,21 @@ TOwned<TKVHTMLTag> TKVDBGridColumn::RenderSelf(TKVCustomGrid* AGrid, int ARow, i
                                                const std::string& AText) {
   const auto* grid = ObjectAs<TKVDBGrid>(AGrid);
   const bool currentRow = grid != nullptr && grid->RowIsCurrent() && ARow > 0;
-  if (currentRow || Control() == nullptr) return inherited::RenderSelf(AGrid, ARow, AColumn, AContext, AText);
-  TDetachedControl detached(this);
-  return inherited::RenderSelf(AGrid, ARow, AColumn, AContext, AText);
+  // The control stays in the cell (and in the grid's list of controls): only this rendering leaves it out.
+  FWithoutControl = !currentRow;
+  try {
+    TOwned<TKVHTMLTag> tag = inherited::RenderSelf(AGrid, ARow, AColumn, AContext, AText);
+    FWithoutControl = false;
+    return tag;
+  } catch (...) {
+    FWithoutControl = false;
+    throw;
+  }
+}
+
+TOwned<TKVHTMLTag> TKVDBGridColumn::RenderControl(TKVCustomGrid* AGrid, TKVCompContext* AContext) {
+  if (FWithoutControl) return nullptr;
+  return inherited::RenderControl(AGrid, AContext);
 }
 
 // ---- TKVDBGridColumns -----------------------------------------------------------------------------------------------
@@ -252,6 +247,13 @@ void TKVDBGrid::Freeing(TComponent* AComponent) {
   for (int i = 0; i < FColumns->Count(); ++i)
     if (FColumns->Items(i)->Control() == AComponent) FColumns->Items(i)->SetControl(nullptr);
   Invalidate();
+}
+
+bool TKVDBGrid::IsShown(const TKVCustomControl* AControl) const {
+  if (!FColumns) return false;
+  for (int i = 0; i < FColumns->Count(); ++i)
+    if (FColumns->Items(i)->Control() == AControl) return true;
+  return false;
 }
 
 bool TKVDBGrid::IsValidCell(const TKVGridCell* ACell) const {

@@ -66,9 +66,12 @@ class TKVDBGridColumn : public TKVGridCell {
  protected:
   // Events, blob limit, comparison, field names, raw text, title and grid, then the cell's own settings.
   void AssignTo(TPersistent* Dest) const override;
+  // None while a row other than the current record's renders.
+  TOwned<TKVHTMLTag> RenderControl(TKVCustomGrid* AGrid, TKVCompContext* AContext) override;
 
  private:
   std::string FDataField;
+  bool FWithoutControl = false;
   std::unique_ptr<TKVGridCell> FTitle;
 };
 
@@ -118,6 +121,8 @@ class TKVDBGrid : public TKVCustomGrid, public virtual IKVSubmitControl {
   // decoded. A column number that is no integer raises EConvertError, one beyond the columns the collection's error.
   void Submit(const std::string& AParam) override;
   bool IsValidCell(const TKVGridCell* ACell) const override;
+  // Whether a column shows AControl.
+  bool IsShown(const TKVCustomControl* AControl) const override;
   // Titles still empty take the display names of their fields.
   void Loaded() override;
   void Freeing(TComponent* AComponent) override;

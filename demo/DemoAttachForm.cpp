@@ -31,6 +31,15 @@ void TDemoAttachForm::AttachButtonClick(TObject* /*Sender*/) {
   upload->CloseStream();
 }
 
+void TDemoAttachForm::AttachFileStatus(TObject* /*Sender*/, TStringList* /*Params*/) {
+  ++FStatusPolls;
+  StatusLabel->SetCaption("Upload running, status asked " + IntToStr(FStatusPolls) + " times");
+}
+
+void TDemoAttachForm::AttachedImageMouseDown(TObject* /*Sender*/, int X, int Y) {
+  ClickLabel->SetCaption("Picture clicked at " + IntToStr(X) + ", " + IntToStr(Y));
+}
+
 void TDemoAttachForm::BackButtonClick(TObject* /*Sender*/) { Release(); }
 
 }  // namespace korvella::demo

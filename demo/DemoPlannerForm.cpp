@@ -1,6 +1,7 @@
 // The demonstration's planner (see DemoPlannerForm.h).
 #include "demo/DemoPlannerForm.h"
 
+#include "platform/graphics/Graphics.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -10,6 +11,21 @@ namespace {
 
 constexpr const char* kStartTasks[] = {"Write the report", "Book the room", "Call the printer"};
 constexpr std::string_view kNoDue = "no due date";
+constexpr int kIconSize = 16;
+constexpr TColor kIconBackground = 0xFFFFFF;
+constexpr TColor kAddColour = 0x20A020;     // blue-green-red: green
+constexpr TColor kRemoveColour = 0x2020C0;  // red
+
+// Draws into ABitmap a 16 x 16 picture of a bar across the middle and, with AUpright, a bar down the middle as well.
+void DrawIcon(TBitmap& bitmap, TColor AColour, bool AUpright) {
+  bitmap.SetSize(kIconSize, kIconSize);
+  for (int y = 0; y < kIconSize; ++y)
+    for (int x = 0; x < kIconSize; ++x) {
+      const bool across = y >= 6 && y <= 9 && x >= 2 && x <= 13;
+      const bool down = AUpright && x >= 6 && x <= 9 && y >= 2 && y <= 13;
+      bitmap.SetPixels(x, y, across || down ? AColour : kIconBackground);
+    }
+}
 
 std::string DueText(TDateTime ADue) {
   if (ADue == 0) return std::string(kNoDue);
@@ -29,13 +45,17 @@ void TDemoPlannerForm::FormCreate(TObject* /*Sender*/) {
 
 void TDemoPlannerForm::BuildMenu() {
   FMenu = TComponent::Create<TMainMenu>(this);
+  FMenu->Images = BuildMenuIcons();
   TMenuItem* tasks = FMenu->Items()->AddItem("&Tasks");
-  tasks->AddItem("&Add a task")->OnClick = [this](TObject*) {
+  TMenuItem* add = tasks->AddItem("&Add a task");
+  add->ImageIndex = 0;
+  add->OnClick = [this](TObject*) {
     AddTask("Task " + IntToStr(++FAdded));
     StatusLabel->SetCaption("Added a task");
     ShowTasks();
   };
   FRemoveItem = tasks->AddItem("&Remove the chosen task");
+  FRemoveItem->ImageIndex = 1;
   FRemoveItem->OnClick = [this](TObject*) {
     if (FChosen < 0) return;
     StatusLabel->SetCaption("Removed: " + FTasks[static_cast<std::size_t>(FChosen)].Name);
@@ -59,6 +79,18 @@ void TDemoPlannerForm::BuildMenu() {
   Choose(-1);
 }
 
+TKVImageList* TDemoPlannerForm::BuildMenuIcons() {
+  auto* icons = TComponent::Create<TKVImageList>(this);
+  icons->SetName("MenuIcons");
+  TBitmap add;
+  DrawIcon(add, kAddColour, true);
+  icons->Add(add);
+  TBitmap remove;
+  DrawIcon(remove, kRemoveColour, false);
+  icons->Add(remove);
+  return icons;
+}
+
 void TDemoPlannerForm::AddTask(const std::string& AName) { FTasks.push_back({AName, 0}); }
 
 void TDemoPlannerForm::Choose(int AIndex) {
@@ -70,7 +102,7 @@ void TDemoPlannerForm::Choose(int AIndex) {
 }
 
 void TDemoPlannerForm::ShowTasks() {
-  TaskGrid->SetRowCount(static_cast<int>(FTasks.size()) + 1);
+  TaskGrid->SetRowCount(static_cast<int>(FTasks.size()) + 2);
   TKVGridCell* nameHeader = TaskGrid->GetCell(0, 0);
   nameHeader->Text = "Task";
   nameHeader->Header = true;
@@ -87,6 +119,17 @@ void TDemoPlannerForm::ShowTasks() {
     due->Text = DueText(FTasks[i].Due);
     due->RawText = false;
   }
+  // The last row holds the edit and the button that add a task; the rows of tasks hold none.
+  const int last = static_cast<int>(FTasks.size()) + 1;
+  TKVCustomControl* const entry[] = {NewTaskEdit, AddTaskButton};
+  for (int column = 0; column < 2; ++column) {
+    TKVGridCell* cell = TaskGrid->GetCell(last, column);
+    cell->Text.clear();
+    cell->Clickable = false;
+    cell->SetControl(entry[column]);
+  }
+  for (int row = 1; row < last; ++row)
+    for (int column = 0; column < 2; ++column) TaskGrid->GetCell(row, column)->SetControl(nullptr);
   TaskTree->ClearAll();
   TKVTreeViewItem* root = TaskTree->Items()->Add();
   root->SetName("tasks");
@@ -118,6 +161,14 @@ void TDemoPlannerForm::DueCalendarDateChange(TDateTime ADate) {
   TTask& task = FTasks[static_cast<std::size_t>(FChosen)];
   task.Due = ADate;
   StatusLabel->SetCaption(task.Name + " is due " + DueText(ADate));
+  ShowTasks();
+}
+
+void TDemoPlannerForm::AddTaskButtonClick(TObject* /*Sender*/) {
+  const std::string name = Trim(NewTaskEdit->getText());
+  AddTask(name.empty() ? "Task " + IntToStr(++FAdded) : name);
+  NewTaskEdit->Clear();
+  StatusLabel->SetCaption("Added a task");
   ShowTasks();
 }
 

@@ -1,7 +1,8 @@
 // The demonstration's planner, laid out in forms/DemoPlannerForm.dfm: a few tasks in a grid and in a tree, a
 // calendar that sets the chosen task's due date, and a menu with the planner's commands. A click on a task's name
 // in the grid or in the tree chooses it; a click on a day gives it that due date. "Next month" moves the calendar
-// through an asynchronous click, without reloading the page.
+// through an asynchronous click, without reloading the page. The grid's last row holds an edit and a button that add
+// a task by name; the menu's commands show pictures of an image list.
 #pragma once
 
 #include <string>
@@ -9,6 +10,8 @@
 
 #include "Lib/controls/KVCompButton.h"
 #include "Lib/controls/KVCompCalendar.h"
+#include "Lib/controls/KVCompEdit.h"
+#include "Lib/controls/KVImageList.h"
 #include "Lib/controls/KVCompLabel.h"
 #include "Lib/controls/KVCompMenu.h"
 #include "Lib/controls/KVGrids.h"
@@ -28,6 +31,8 @@ class TDemoPlannerForm : public TKVAppForm {
   TKVLabel* ChosenLabel = nullptr;
   TKVLabel* StatusLabel = nullptr;
   TKVButton* NextMonthButton = nullptr;
+  TKVEdit* NewTaskEdit = nullptr;
+  TKVButton* AddTaskButton = nullptr;
   KV_PUBLISHED_FIELD(PlannerMenu)
   KV_PUBLISHED_FIELD(TaskGrid)
   KV_PUBLISHED_FIELD(TaskTree)
@@ -35,6 +40,8 @@ class TDemoPlannerForm : public TKVAppForm {
   KV_PUBLISHED_FIELD(ChosenLabel)
   KV_PUBLISHED_FIELD(StatusLabel)
   KV_PUBLISHED_FIELD(NextMonthButton)
+  KV_PUBLISHED_FIELD(NewTaskEdit)
+  KV_PUBLISHED_FIELD(AddTaskButton)
 
   // Builds the menu and shows the tasks.
   void FormCreate(TObject* Sender);
@@ -42,11 +49,13 @@ class TDemoPlannerForm : public TKVAppForm {
   void TaskTreeItemClick(TObject* Sender, TKVTreeViewItem* AItem);
   void DueCalendarDateChange(TDateTime ADate);
   void NextMonthButtonAsyncClick(TObject* Sender, TStringList* Params);
+  void AddTaskButtonClick(TObject* Sender);
   KV_PUBLISHED_METHOD(FormCreate)
   KV_PUBLISHED_METHOD(TaskGridCellClick)
   KV_PUBLISHED_METHOD(TaskTreeItemClick)
   KV_PUBLISHED_METHOD(DueCalendarDateChange)
   KV_PUBLISHED_METHOD(NextMonthButtonAsyncClick)
+  KV_PUBLISHED_METHOD(AddTaskButtonClick)
 
  private:
   struct TTask {
@@ -55,6 +64,8 @@ class TDemoPlannerForm : public TKVAppForm {
   };
 
   void BuildMenu();
+  // The menu's pictures: a green plus and a red cross, drawn here.
+  TKVImageList* BuildMenuIcons();
   void AddTask(const std::string& AName);
   void Choose(int AIndex);
   // The grid and the tree as the tasks stand.

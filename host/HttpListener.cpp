@@ -11,7 +11,7 @@ struct THttpListener::TImpl {
       : Server(std::move(Options), [Handler = std::move(Handler)](const TConnectionInfo& Connection,
                                                                   TBeastRequest& Request, TBeastResponse& Reply) {
           RunWebHandler(Handler, Connection, Request, Reply);
-        }) {}
+        }, MakeUploadSink) {}
   THttpServer Server;
 };
 

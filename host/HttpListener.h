@@ -33,6 +33,11 @@ struct THttpListenerOptions {
   int Threads = 4;                     // threads serving at once
   int Workers = 0;                     // threads in all; 0: twice the processor count, at least 4
   std::uint64_t MaxBodyBytes = 16 * 1024 * 1024;  // larger bodies are answered 413
+  // A form post that carries files ("multipart/form-data") is not held in memory: its body goes to an unnamed
+  // temporary file as it arrives, and the handler reads it from there (TWebRequest::ReadClient). Such a body may be
+  // this large; a larger declared length is answered 413 before the body is read, and a chunked body is cut off
+  // with 413 as soon as it passes it. Its read time-out bounds each wait for more bytes, not the whole upload.
+  std::uint64_t MaxUploadBytes = std::uint64_t{256} * 1024 * 1024;
   // Request bodies held in memory at once, all connections together; a body that would go beyond it is answered
   // 503 with Retry-After before it is read. Bodies up to 16 KiB are not counted: like the header buffers, they are
   // bounded by the connection caps. At least MaxBodyBytes.

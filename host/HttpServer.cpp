@@ -6,6 +6,7 @@
 // names it and closes, or just closes when the client can no longer be answered.
 #include "host/HttpServer.h"
 
+#include "host/BodySpool.h"
 #include "host/RequestFraming.h"
 #include "host/RunSlots.h"
 #include "host/TlsContext.h"
@@ -46,6 +47,8 @@ namespace {
 
 constexpr std::size_t IdleReadChunk = 4096;
 constexpr std::size_t BodyReadChunk = 64 * 1024;
+// An upload goes to disk in larger pieces: fewer reads and writes per megabyte.
+constexpr std::size_t SpoolReadChunk = 256 * 1024;
 // Body bytes the parser may leave unconsumed between two reads: at most a chunk line and a trailer section.
 constexpr std::size_t MaxPendingBodyBytes = MaxChunkLineBytes + MaxTrailerBytes + 4;
 // After a reply that closes the connection, what the client still sends is read and dropped for this long, so
@@ -57,6 +60,8 @@ constexpr std::chrono::milliseconds AcceptRetryDelay{50};
 constexpr int MaxAcceptsPerPass = 64;
 constexpr std::string_view ContinueReply = "HTTP/1.1 100 Continue\r\n\r\n";
 constexpr std::string_view HundredContinue = "100-continue";
+// The content type whose bodies (form posts carrying files) go to a sink as they arrive instead of into memory.
+constexpr std::string_view SpooledContentType = "multipart/form-data";
 // Every reply, the listener's own included, tells browsers to take its Content-Type as it is: a reply must never be
 // run as a script or shown as a page because its bytes look like one.
 constexpr std::string_view NoSniffHeader = "X-Content-Type-Options";
@@ -101,6 +106,16 @@ bool NamesOtherVersion(std::string_view RequestLine) {
   return Version.size() == 3 && IsDigit(Version[0]) && Version[1] == '.' && IsDigit(Version[2]);
 }
 
+// A POST whose content type, up to its parameters, is "multipart/form-data" (any case, blanks allowed).
+bool TakesUploadRoad(const TBeastRequest::header_type& Request) {
+  if (Request.method() != http::verb::post) return false;
+  std::string_view Type = Request[http::field::content_type];
+  Type = Type.substr(0, Type.find(';'));
+  while (!Type.empty() && (Type.back() == ' ' || Type.back() == '\t')) Type.remove_suffix(1);
+  while (!Type.empty() && (Type.front() == ' ' || Type.front() == '\t')) Type.remove_prefix(1);
+  return beast::iequals(Type, SpooledContentType);
+}
+
 bool IsHttpParseError(const beast::error_code& Ec) {
   return Ec.category() == http::make_error_code(http::error::bad_method).category();
 }
@@ -121,11 +136,12 @@ class TConnectionHandle {
 
 // What the server and its connections share; connections keep it alive until the last of them is gone.
 struct TState {
-  TState(THttpListenerOptions TheOptions, TBeastHandler TheHandler)
-      : Options(std::move(TheOptions)), Handler(std::move(TheHandler)) {}
+  TState(THttpListenerOptions TheOptions, TBeastHandler TheHandler, TBodySinkFactory TheUploadSink)
+      : Options(std::move(TheOptions)), Handler(std::move(TheHandler)), UploadSink(std::move(TheUploadSink)) {}
 
   const THttpListenerOptions Options;
   const TBeastHandler Handler;
+  const TBodySinkFactory UploadSink;
   std::atomic<bool> Stopping{false};
   // Set by Start before any thread runs and reset by the stop after every thread has ended.
   std::unique_ptr<TRunSlots> Slots;
@@ -369,10 +385,13 @@ class TConnection : public TConnectionHandle {
     FTimedOut = false;
     FBodyRefused = false;
     FBodyAnnounced = 0;
+    FSpooled = false;
     FParser.emplace();
     FParser->header_limit(Opt().MaxHeaderBytes);
-    FParser->body_limit(Opt().MaxBodyBytes);
-    FParser->eager(true);
+    // The body's road (and with it its limit) is chosen once the head is known; until then the parser stops at
+    // the end of the head and only refuses lengths that no road takes.
+    FParser->body_limit(std::max(Opt().MaxBodyBytes, Opt().MaxUploadBytes));
+    FParser->eager(false);
     FParser->on_chunk_header(FOnChunkHeader);
     Self().Tcp().expires_never();
     ArmDeadline();
@@ -383,7 +402,7 @@ class TConnection : public TConnectionHandle {
   // parser's, so that every byte of the head is looked at before the parser takes it.
   void ContinueHeader() {
     beast::error_code Ec;
-    ParseBuffered(Ec);
+    ParseBuffered(Ec, true);
     if (Ec) return OnReadFailed(Ec);
     if (FParser->is_header_done()) return OnHeader();
     Self().Stream().async_read_some(FBuffer.prepare(IdleReadChunk),
@@ -396,8 +415,9 @@ class TConnection : public TConnectionHandle {
 
   // Feeds the bytes already received to the parser. A request that arrived whole with the first read (the usual
   // case) is thus parsed without another trip through the I/O queue.
-  void ParseBuffered(beast::error_code& Ec) {
-    while (FBuffer.size() > 0 && !FParser->is_done()) {
+  // With HeadOnly, parsing stops at the end of the head, leaving the body's bytes in the buffer.
+  void ParseBuffered(beast::error_code& Ec, bool HeadOnly = false) {
+    while (FBuffer.size() > 0 && !FParser->is_done() && !(HeadOnly && FParser->is_header_done())) {
       if (!FParser->is_header_done() && HasFoldedHeaderLine(Buffered())) {
         Ec = http::error::bad_field;
         return;
@@ -413,14 +433,42 @@ class TConnection : public TConnectionHandle {
     auto& Request = FParser->get();
     if (!IsServedMethod(Request.method())) return Reject(http::status::not_implemented);
     if (const http::status Refusal = CheckRequestFraming(Request); Refusal != http::status::ok) return Reject(Refusal);
-    if (const auto Length = FParser->content_length(); Length && !HoldBody(*Length))
+    FSpooled = TakesUploadRoad(Request);
+    const std::uint64_t Limit = FSpooled ? Opt().MaxUploadBytes : Opt().MaxBodyBytes;
+    const auto Length = FParser->content_length();
+    if (Length && *Length > Limit) return Reject(http::status::payload_too_large);
+    FParser->body_limit(Limit);
+    if (FSpooled && !FParser->is_done()) {
+      std::shared_ptr<TBodySink> Sink = MakeUploadSink(Request);
+      if (!Sink) {
+        FState->Report("cannot make a temporary file for a request body");
+        return Reject(http::status::service_unavailable);
+      }
+      Request.body().Sink = std::move(Sink);
+    } else if (Length && !HoldBody(*Length)) {
       return Reject(http::status::service_unavailable);
+    }
+    FParser->eager(true);
     if (NeedsContinue(Request)) return SendContinue();
     ReadBody();
   }
 
+  // The owner's sink for an upload, else a spool file; null when neither can be had.
+  std::shared_ptr<TBodySink> MakeUploadSink(const TBeastRequest::header_type& Request) {
+    if (FState->UploadSink) {
+      try {
+        if (auto Sink = FState->UploadSink(FInfo, Request)) return Sink;
+      } catch (const std::exception& E) {
+        // The spool serves instead; the handler meets the same failure when it reads the body.
+        FState->Report(std::string("upload sink failed: ") + E.what());
+      }
+    }
+    return TBodySpool::Create();
+  }
+
   // Each chunk of a chunked body takes its share of the body memory before its bytes are read.
   void OnChunkHeader(std::uint64_t Size, beast::error_code& Ec) {
+    if (FSpooled) return;  // on disk: only the upload limit applies
     FBodyAnnounced += Size;
     if (HoldBody(FBodyAnnounced)) return;
     FBodyRefused = true;
@@ -441,7 +489,7 @@ class TConnection : public TConnectionHandle {
     FBodyHeld = 0;
   }
 
-  bool NeedsContinue(const http::request_parser<http::string_body>::value_type& Request) const {
+  bool NeedsContinue(const TBeastRequest& Request) const {
     return Request.version() == 11 && !FParser->is_done() &&
            beast::iequals(Request[http::field::expect], HundredContinue);
   }
@@ -464,10 +512,13 @@ class TConnection : public TConnectionHandle {
     if (FParser->is_done()) return OnRequest({});
     if (FBuffer.size() > MaxPendingBodyBytes || (FParser->chunked() && ChunkFramingTooLong(Buffered())))
       return Reject(http::status::bad_request);
-    Self().Stream().async_read_some(FBuffer.prepare(BodyReadChunk),
+    Self().Stream().async_read_some(FBuffer.prepare(FSpooled ? SpoolReadChunk : BodyReadChunk),
                                     [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t Size) {
                                       if (Ec) return Me->OnReadFailed(Ec);
                                       Me->FBuffer.commit(Size);
+                                      // An upload may take longer than any fixed time: each wait for more of it
+                                      // is bounded instead, so a client that stops sending is still cut off.
+                                      if (Me->FSpooled) Me->ArmDeadline();
                                       Me->ReadBody();
                                     });
   }
@@ -476,6 +527,10 @@ class TConnection : public TConnectionHandle {
     if (FTimedOut && !FClosed) return Reject(http::status::request_timeout);
     if (FClosed || Ec == net::error::operation_aborted) return CloseNow();
     if (FBodyRefused) return Reject(http::status::service_unavailable);
+    if (SinkFailed()) {
+      FState->Report("cannot store a request body as it arrives");
+      return Reject(http::status::service_unavailable);
+    }
     if (Ec == http::error::body_limit) return Reject(http::status::payload_too_large);
     if (Ec == http::error::bad_version && NamesOtherVersion(FirstLine()))
       return Reject(http::status::http_version_not_supported);
@@ -485,6 +540,12 @@ class TConnection : public TConnectionHandle {
     if (Ec == http::error::end_of_stream || Ec == http::error::partial_message) return CloseNow();
     if (IsHttpParseError(Ec)) return Reject(http::status::bad_request);
     CloseNow();
+  }
+
+  bool SinkFailed() {
+    if (!FSpooled || !FParser) return false;
+    const auto& Sink = FParser->get().body().Sink;
+    return Sink && Sink->Failed();
   }
 
   std::string_view Buffered() const {
@@ -615,7 +676,7 @@ class TConnection : public TConnectionHandle {
   }
 
   beast::flat_buffer FBuffer;
-  std::optional<http::request_parser<http::string_body>> FParser;
+  std::optional<http::request_parser<TRequestBody>> FParser;
   std::function<void(std::uint64_t, std::string_view, beast::error_code&)> FOnChunkHeader;
   TBeastRequest FRequest;  // from the end of the read until the handler returns
   std::optional<TBeastResponse> FResponse;
@@ -627,6 +688,7 @@ class TConnection : public TConnectionHandle {
   bool FIsHead = false;
   bool FKeepAlive = false;
   bool FBodyRefused = false;         // a chunk found no room in the body memory
+  bool FSpooled = false;             // the body under way takes the upload road (a sink, not memory)
   std::uint64_t FBodyAnnounced = 0;  // bytes of the chunks announced so far
   std::uint64_t FBodyHeld = 0;       // body memory held for the request under way
 
@@ -709,8 +771,8 @@ std::string ConnectionGroup(const std::string& Address) {
 }
 
 struct THttpServer::TImpl {
-  TImpl(THttpListenerOptions Options, TBeastHandler Handler)
-      : State(std::make_shared<TState>(std::move(Options), std::move(Handler))) {}
+  TImpl(THttpListenerOptions Options, TBeastHandler Handler, TBodySinkFactory UploadSink)
+      : State(std::make_shared<TState>(std::move(Options), std::move(Handler), std::move(UploadSink))) {}
 
   std::shared_ptr<TState> State;
   std::mutex Control;  // serialises Start and Stop
@@ -856,8 +918,8 @@ void THttpServer::TImpl::Shutdown() {
   Running = false;
 }
 
-THttpServer::THttpServer(THttpListenerOptions Options, TBeastHandler Handler)
-    : FImpl(std::make_unique<TImpl>(std::move(Options), std::move(Handler))) {}
+THttpServer::THttpServer(THttpListenerOptions Options, TBeastHandler Handler, TBodySinkFactory UploadSink)
+    : FImpl(std::make_unique<TImpl>(std::move(Options), std::move(Handler), std::move(UploadSink))) {}
 
 THttpServer::~THttpServer() {
   try {

@@ -5,10 +5,10 @@
 #pragma once
 
 #include "host/HttpListener.h"
+#include "host/RequestBody.h"
 #include "host/SourceBody.h"
 
 #include <boost/beast/http/message.hpp>
-#include <boost/beast/http/string_body.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -17,7 +17,7 @@
 
 namespace korvella {
 
-using TBeastRequest = boost::beast::http::request<boost::beast::http::string_body>;
+using TBeastRequest = boost::beast::http::request<TRequestBody>;
 using TBeastResponse = boost::beast::http::response<TSourceBody>;
 
 struct TConnectionInfo {
@@ -33,6 +33,11 @@ struct TConnectionInfo {
 // bare 500.
 using TBeastHandler = std::function<void(const TConnectionInfo&, TBeastRequest&, TBeastResponse&)>;
 
+// Where the body of a request on the upload road (a form post carrying files) goes as it arrives, asked once its
+// head is read; null (or no factory) sends it to a spool file. Called on one of the listener's threads.
+using TBodySinkFactory =
+    std::function<std::shared_ptr<TBodySink>(const TConnectionInfo&, const TBeastRequest::header_type&)>;
+
 // What a client address counts under for the per-address connection cap: the address itself; an IPv6 address by its
 // /64 network ("2001:db8::/64"), since one host commonly owns a whole such network; an IPv4-mapped address as its
 // IPv4 address.
@@ -40,7 +45,7 @@ std::string ConnectionGroup(const std::string& Address);
 
 class THttpServer {
  public:
-  THttpServer(THttpListenerOptions Options, TBeastHandler Handler);
+  THttpServer(THttpListenerOptions Options, TBeastHandler Handler, TBodySinkFactory UploadSink = {});
   ~THttpServer();
   THttpServer(const THttpServer&) = delete;
   THttpServer& operator=(const THttpServer&) = delete;

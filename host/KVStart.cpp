@@ -191,12 +191,18 @@ std::string URLOf(std::string_view AScheme, const std::string& AAddress, std::ui
 }
 
 // The browser runtime posts a callback with the control and event in the query; the dispatcher reads the posted
-// fields only.
+// fields only. A body that cannot be read as fields (too large, too many fields) is left to the dispatcher, which
+// meets the same failure when it reads them and answers it.
 void MergeCallbackKey(TWebRequest& ARequest) {
   if (ARequest.MethodType() != mtPost) return;
   const std::string callback = ARequest.QueryFields().Values(CallbackQueryKey);
-  if (callback.empty() || ARequest.ContentFields().IndexOfName(CallbackQueryKey) >= 0) return;
-  ARequest.ContentFields().Add(std::string(CallbackQueryKey) + "=" + callback);
+  if (callback.empty()) return;
+  try {
+    if (ARequest.ContentFields().IndexOfName(CallbackQueryKey) >= 0) return;
+    ARequest.ContentFields().Add(std::string(CallbackQueryKey) + "=" + callback);
+  } catch (const EKVUploadTooLarge&) {
+  } catch (const EWebRequestError&) {
+  }
 }
 
 int SwitchNumber(int AArgC, char** AArgV, int& AIndex, std::string_view AName, int AMin, int AMax) {
@@ -352,6 +358,9 @@ void TKVStart::TImpl::StartListeners() {
   if (bodyMemory > 0) options.MaxBodyBytesTotal = std::uint64_t(bodyMemory) * kMiB;
   // A body memory set below the largest body lowers the largest body with it.
   options.MaxBodyBytes = std::min(options.MaxBodyBytes, options.MaxBodyBytesTotal);
+  // Uploads are refused by the listener before they are read when they are over the parser's limit as it stands
+  // now; a limit lowered later is still enforced by the parser itself.
+  options.MaxUploadBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, TKVFileParser::MaxUploadSize()));
   if (Options.StopGrace.count() > 0) options.StopGrace = Options.StopGrace;
   // Failures that reach no client are shown with the log, on the main thread.
   TKVServer* server = Server.get();

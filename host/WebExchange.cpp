@@ -1,7 +1,9 @@
 // Beast <-> web-layer bridge of the listener (see WebExchange.h).
 #include "host/WebExchange.h"
 
+#include "host/BodySpool.h"
 #include "platform/rtl/Streams.h"
+#include "platform/web/ContentParser.h"
 #include "platform/web/WebRequest.h"
 #include "platform/web/WebResponse.h"
 
@@ -18,14 +20,15 @@ namespace {
 constexpr std::string_view ConnectionHeader = "Connection";
 constexpr std::string_view CloseToken = "close";
 
-TWebRequestInfo MakeRequestInfo(const TConnectionInfo& Connection, TBeastRequest& Request) {
+TWebRequestInfo MakeRequestInfo(const TConnectionInfo& Connection, const TBeastRequest::header_type& Request,
+                                std::string Content) {
   TWebRequestInfo Info;
   Info.Method = std::string(Request.method_string());
   Info.Target = std::string(Request.target());
   Info.ProtocolVersion = Request.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
   for (const auto& Field : Request)
     Info.Headers.push_back({std::string(Field.name_string()), std::string(Field.value())});
-  Info.Content = std::move(Request.body());
+  Info.Content = std::move(Content);
   Info.RemoteAddr = Connection.RemoteAddr;
   Info.ServerPort = Connection.LocalPort;
   Info.LocalAddr = Connection.LocalAddr;
@@ -33,10 +36,63 @@ TWebRequestInfo MakeRequestInfo(const TConnectionInfo& Connection, TBeastRequest
   return Info;
 }
 
+// A body on the upload road is not in Content: it went to the content parser as it arrived (counted in
+// ContentLength), or the handler reads it from its spool file through ReadClient.
 class THostWebRequest : public TWebRequest {
  public:
   KV_CLASS(THostWebRequest, TWebRequest)
-  explicit THostWebRequest(TWebRequestInfo Info) : TWebRequest(std::move(Info)) {}
+  THostWebRequest(TWebRequestInfo Info, std::shared_ptr<TBodySpool> Spool)
+      : TWebRequest(std::move(Info)), FSpool(std::move(Spool)) {}
+
+  void CountPushed(std::size_t Size) { FPushed += Size; }
+
+  int ReadClient(void* Buffer, int Count) override {
+    if (!FSpool || Count <= 0) return 0;
+    const std::size_t Got = FSpool->ReadAt(FRead, static_cast<char*>(Buffer), static_cast<std::size_t>(Count));
+    FRead += Got;
+    return static_cast<int>(Got);
+  }
+
+ protected:
+  std::int64_t UnreadContentLength() const override {
+    return FSpool ? static_cast<std::int64_t>(FSpool->Size() - FRead) : 0;
+  }
+  std::int64_t PushedContentLength() const override { return static_cast<std::int64_t>(FPushed); }
+
+ private:
+  std::shared_ptr<TBodySpool> FSpool;
+  std::uint64_t FRead = 0;
+  std::uint64_t FPushed = 0;
+};
+
+// An upload handed to the request's content parser as it arrives; the request, made from the head before the
+// body, goes on to the handler.
+class TPushedBody : public TBodySink {
+ public:
+  TPushedBody(std::unique_ptr<THostWebRequest> Request, TAbstractContentParser& Parser)
+      : FRequest(std::move(Request)), FParser(Parser) {}
+
+  bool Append(const char* Data, std::size_t Size) override {
+    if (FFailed) return false;
+    try {
+      FParser.FeedContent(std::string_view(Data, Size));
+    } catch (...) {
+      FFailed = true;  // the parser keeps its own failures; anything else cannot let the body go on
+      return false;
+    }
+    FRequest->CountPushed(Size);
+    return true;
+  }
+
+  void End() override { FParser.EndContent(); }
+  bool Failed() const override { return FFailed; }
+
+  std::unique_ptr<THostWebRequest> TakeRequest() { return std::move(FRequest); }
+
+ private:
+  std::unique_ptr<THostWebRequest> FRequest;
+  TAbstractContentParser& FParser;
+  bool FFailed = false;
 };
 
 // RFC 9110 reason-phrase: blanks, tabs and visible bytes (obs-text included), nothing that ends the line.
@@ -130,10 +186,20 @@ class THostWebResponse : public TWebResponse {
 // Keeps the request/response pair alive while the reply's body is being read from the response's stream on the
 // connection's strand, after the handler has returned.
 struct TExchange {
-  TExchange(TWebRequestInfo Info, TBeastResponse& Reply) : Request(std::move(Info)), Response(Request, Reply) {}
-  THostWebRequest Request;
+  TExchange(std::unique_ptr<THostWebRequest> TheRequest, TBeastResponse& Reply)
+      : Request(std::move(TheRequest)), Response(*Request, Reply) {}
+  std::unique_ptr<THostWebRequest> Request;
   THostWebResponse Response;
 };
+
+// The web-layer request for a received Beast request: the one its upload's parser was fed through, or a new one.
+std::unique_ptr<THostWebRequest> WebRequestOf(const TConnectionInfo& Connection, TBeastRequest& Request) {
+  const std::shared_ptr<TBodySink>& Sink = Request.body().Sink;
+  if (auto* Pushed = dynamic_cast<TPushedBody*>(Sink.get()))
+    if (auto Made = Pushed->TakeRequest()) return Made;
+  return std::make_unique<THostWebRequest>(MakeRequestInfo(Connection, Request, std::move(Request.body().Data)),
+                                           std::dynamic_pointer_cast<TBodySpool>(Sink));
+}
 
 TSourceBody::TReader MakeStreamReader(std::shared_ptr<TExchange> Exchange, TStream* Stream) {
   Stream->SetPosition(0);
@@ -151,10 +217,18 @@ TSourceBody::TReader MakeStreamReader(std::shared_ptr<TExchange> Exchange, TStre
 
 }  // namespace
 
+std::shared_ptr<TBodySink> MakeUploadSink(const TConnectionInfo& Connection,
+                                          const TBeastRequest::header_type& Request) {
+  auto WebRequest = std::make_unique<THostWebRequest>(MakeRequestInfo(Connection, Request, {}), nullptr);
+  TAbstractContentParser* Parser = WebRequest->PushedContentParser();
+  if (!Parser) return nullptr;
+  return std::make_shared<TPushedBody>(std::move(WebRequest), *Parser);
+}
+
 void RunWebHandler(const THttpHandler& Handler, const TConnectionInfo& Connection, TBeastRequest& Request,
                    TBeastResponse& Reply) {
-  auto Exchange = std::make_shared<TExchange>(MakeRequestInfo(Connection, Request), Reply);
-  Handler(Exchange->Request, Exchange->Response);
+  auto Exchange = std::make_shared<TExchange>(WebRequestOf(Connection, Request), Reply);
+  Handler(*Exchange->Request, Exchange->Response);
   if (!Exchange->Response.Sent()) Exchange->Response.SendResponse();
   // A handler that swallowed the refusal must not get the empty default reply sent in its place.
   if (Exchange->Response.SendFailed()) throw EHeaderValueError("The reply was refused");

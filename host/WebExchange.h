@@ -14,4 +14,9 @@ namespace korvella {
 void RunWebHandler(const THttpHandler& Handler, const TConnectionInfo& Connection, TBeastRequest& Request,
                    TBeastResponse& Reply);
 
+// The sink for an upload whose head is Request: the web-layer request made now, whose content parser takes the body
+// as it arrives; null when its parser reads only whole bodies (the body is then spooled). The handler later gets
+// that same request.
+std::shared_ptr<TBodySink> MakeUploadSink(const TConnectionInfo& Connection, const TBeastRequest::header_type& Request);
+
 }  // namespace korvella

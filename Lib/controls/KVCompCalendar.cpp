@@ -69,16 +69,18 @@ std::shared_ptr<const TKVLocaleNames> TKVLocaleNames::Named(const std::string& A
 
 // ---- TKVCalendarCell ------------------------------------------------------------------------------------------------
 
-std::string TKVCalendarCell::RenderContents(TKVCompContext* /*AContext*/) const {
-  std::string html;
-  if (const std::string location = Image.Location(); !location.empty()) {
-    TOwned<TKVHTMLTag> image = TKVHTMLTag::Create("IMG");
-    image->AddStringParam("SRC", TKVBaseHTMLControl::TextToHTML(location, false, false));
-    image->AddIntegerParam("BORDER", 0);
-    html += image->Render();
-    if (!Text.empty()) html += "<BR>";
+TKVCalendarCell::TKVCalendarCell() : FImage(TComponent::Create<TKVImageFile>(nullptr)) {}
+
+std::string TKVCalendarCell::RenderContents(TKVCompContext* AContext) {
+  TOwned<TKVHTMLTag> holder = TKVHTMLTag::Create("");
+  holder->SetPreformatted(true);
+  if (!FImage->GetImageFile()->Location().empty()) {
+    FImage->SetUseSize(false);
+    holder->GetContents().AddTagAsObject(FImage->RenderHTML(AContext));
+    if (!Text.empty()) holder->GetContents().AddTag("BR");
   }
-  return html + Text;
+  holder->Contents().AddText(Text);
+  return holder->Render();
 }
 
 TOwned<TKVHTMLTag> TKVCalendarCell::RenderSelf(TKVCustomGrid* AGrid, int ARow, int AColumn, TKVCompContext* /*AContext*/,
@@ -187,8 +189,8 @@ void TKVCalendar::ResetDayCell(TKVCalendarCell* ACell, bool AAlternate) {
   ACell->BGColor = AAlternate ? AlternateCalendarColor : CalendarColor;
   ACell->SetFont(FCalendarFont.get());
   ACell->Clickable = false;
-  ACell->Image.SetFilename("");
-  ACell->Image.SetURL("");
+  ACell->Image()->GetImageFile()->SetFilename("");
+  ACell->Image()->GetImageFile()->SetURL("");
   ACell->CellDate = 0;
   ACell->DateInformation()->Clear();
 }
@@ -218,7 +220,7 @@ void TKVCalendar::LoadMonth() {
     cell->Alignment = AAlignment;
     cell->VAlign = vaMiddle;
     if (!AImage.Location().empty()) {
-      cell->Image.Assign(&AImage);
+      cell->Image()->SetImageFile(&AImage);
       cell->Text.clear();
     } else {
       cell->Text = ACaption;
@@ -247,7 +249,7 @@ void TKVCalendar::LoadMonth() {
       cell->Clickable = true;
       if (date == today) {
         if (!FCurrentDayImage.Location().empty())
-          cell->Image.Assign(&FCurrentDayImage);
+          cell->Image()->SetImageFile(&FCurrentDayImage);
         else if (!Trim(CaptionToday).empty())
           cell->Text = CaptionToday + "<BR>" + cell->Text;
       }
@@ -299,13 +301,13 @@ void TKVCalendar::RenderInnerHTML(TKVHTMLTag* ATag, TKVCompContext* AContext) {
 }
 
 TOwned<TKVHTMLTag> TKVCalendar::RenderHTML(TKVCompContext* AContext) {
-  DoRender();
   TOwned<TKVHTMLTag> div = TKVHTMLTag::Create("DIV");
   RenderInnerHTML(div.get(), AContext);
   return div;
 }
 
 void TKVCalendar::RenderCells(TKVCompContext* AContext, TKVHTMLTag* ATable) {
+  inherited::RenderCells(AContext, ATable);
   TKVHTMLTag* holder = ATable->GetContents().AddTag("TR")->GetContents().AddTag("TD");
   holder->AddIntegerParam("COLSPAN", ColumnCount);
   TKVHTMLTag* title = holder->GetContents().AddTag("Table");

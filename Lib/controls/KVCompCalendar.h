@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "Lib/controls/KVExtCtrlsImage.h"
 #include "Lib/controls/KVGrids.h"
 #include "Lib/core/KVFileReference.h"
 #include "platform/rtl/DateUtils.h"
@@ -34,20 +35,23 @@ using TKVCalendarMonthName = TLazyFunction<void(int MonthNumber, std::string& Mo
 class TKVCalendarCell : public TKVGridCell {
  public:
   KV_CLASS(TKVCalendarCell, TKVGridCell)
-  // The picture shown in the cell; empty for none.
-  TKVFileReference Image;
+  TKVCalendarCell();
+  // The picture shown in the cell (none while its file reference is empty), written by an image control of the
+  // cell's own.
+  TKVImageFile* Image() const noexcept { return FImage.get(); }
   // 0: no date.
   TDateTime CellDate = 0;
   TStringList* DateInformation() const noexcept { return const_cast<TStringList*>(&FDateInformation); }
   void SetDateInformation(const TStrings* AValue) { FDateInformation.Assign(AValue); }
 
   // The cell's image (followed by a BR when there is text) and its text, as HTML.
-  std::string RenderContents(TKVCompContext* AContext) const;
+  std::string RenderContents(TKVCompContext* AContext);
   TOwned<TKVHTMLTag> RenderSelf(TKVCustomGrid* AGrid, int ARow, int AColumn, TKVCompContext* AContext,
                                 const std::string& AText) override;
 
  private:
   TStringList FDateInformation;
+  TOwned<TKVImageFile> FImage;
 };
 
 class TKVCalendarCells : public TKVGridCells {

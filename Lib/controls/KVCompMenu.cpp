@@ -4,9 +4,12 @@
 #include <array>
 
 #include "Lib/controls/KVCompRendering.h"
+#include "Lib/controls/KVImageList.h"
 #include "Lib/forms/KVLayoutMgrForm.h"
 #include "Lib/forms/KVRenderContext.h"
 #include "Lib/server/KVApplication.h"
+#include "Lib/core/KVGlobal.h"
+#include "Lib/server/KVServerControllerBase.h"
 #include "platform/rtl/Escape.h"
 
 namespace korvella {
@@ -208,6 +211,14 @@ TOwned<TKVHTMLTable> TKVHTMLTable::Create(TKVMenu* AMenu, TMenuItem* AMenuItem) 
   return table;
 }
 
+std::string TKVMenu::IconLocation(const TMenuItem* AItem) const {
+  auto* list = FAttachedMenu != nullptr ? ObjectAs<TKVImageList>(FAttachedMenu->Images) : nullptr;
+  if (list == nullptr || AItem->ImageIndex < 0) return {};
+  const std::string file = list->ExtractImageToCache(AItem->ImageIndex);
+  if (file.empty()) return {};
+  return (gServerController != nullptr ? gServerController->GetCacheURL() : std::string()) + file;
+}
+
 TOwned<TKVHTMLTag> TKVMenu::ItemTable(TMenuItem* AItem, int AIndex, const TKVMenuStyle& AStyle,
                                       TKVCompContext* AContext) {
   const std::string id = get_HTMLName() + "_submenu" + std::to_string(AIndex);
@@ -241,8 +252,7 @@ TOwned<TKVHTMLTag> TKVMenu::ItemTable(TMenuItem* AItem, int AIndex, const TKVMen
   picture->AddStringParam("width", "24px");
   picture->AddStringParam("align", "left");
   picture->AddStringParam("valign", "middle");
-  const std::string location = AItem->ImageIndex >= 0 && ImageLocation ? ImageLocation(AItem->ImageIndex) : "";
-  if (!location.empty()) {
+  if (const std::string location = IconLocation(AItem); !location.empty()) {
     TKVHTMLTag* image = picture->GetContents().AddTag("img");
     image->AddStringParam("src", EscapeHTMLQuotedAttribute(location));
     image->AddIntegerParam("border", 0);

@@ -6,7 +6,6 @@
 // Captions are written as markup (without their "&"): the application escapes what it takes from outside.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -98,9 +97,6 @@ class TKVMenu : public TKVCustomControl, public virtual IKVSubmitControl {
   int TimeOut = 0;
   bool ComboBoxHide = true;
   std::string SubMenuCss;
-  // Where the picture of an image index is served; none when empty or when it answers "". The picture list of the
-  // menu model plugs in here.
-  std::function<std::string(int AImageIndex)> ImageLocation;
 
   TMainMenu* AttachedMenu() const noexcept { return FAttachedMenu; }
   void SetAttachedMenu(TMainMenu* AValue);
@@ -140,6 +136,9 @@ class TKVMenu : public TKVCustomControl, public virtual IKVSubmitControl {
                           const TKVMenuStyle& AStyle);
   TOwned<TKVHTMLTag> ItemTable(TMenuItem* AItem, int AIndex, const TKVMenuStyle& AStyle, TKVCompContext* AContext);
   int AddToMap(TMenuItem* AItem);
+  // The cache URL of AItem's picture, which the attached menu's image list writes into the session's cache; empty
+  // without a picture list of the framework, an image index, or a picture at that index.
+  std::string IconLocation(const TMenuItem* AItem) const;
   // Whether AItem lies below AParent on a branch of visible, enabled items (found by walking down, so a pointer
   // of the map is never followed before it is found again).
   bool Reachable(const TMenuItem* AParent, const TMenuItem* AItem) const;

@@ -33,6 +33,7 @@
 #include "Lib/forms/KVLayoutMgrHTML.h"
 #include "Lib/forms/KVRegion.h"
 #include "Lib/forms/KVTemplateProcessorHTML.h"
+#include "Lib/server/KVDataModulePool.h"
 #include "Lib/server/KVServer.h"
 #include "platform/classes/Classes.h"
 
@@ -60,7 +61,9 @@ TClass const kControlClasses[] = {&TKVButton::StaticClass(), &TKVLabel::StaticCl
                                   &TKVSilverlightVideo::StaticClass(), &TKVJQueryWidget::StaticClass(),
                                   // files and pictures
                                   &TKVFile::StaticClass(), &TKVImage::StaticClass(), &TKVImageFile::StaticClass(),
-                                  &TKVImageButton::StaticClass()};
+                                  &TKVImageButton::StaticClass(),
+                                  // the pool of data modules a server controller holds
+                                  &TKVDataModulePool::StaticClass()};
 
 // The scripts and pictures the controls' pages load.
 struct TControlFile {

@@ -143,7 +143,9 @@ TOwned<TKVHTMLTag> TKVCustomImage::ImageHTML(TKVCompContext* AContext, const std
   if (!Enabled()) return image;
   const TKVBrowser browser = RenderBrowser(AContext);
   TOwned<TKVHTMLTag> link;
-  if (FOnMouseDown && OneOf(browser, {brNetscape7, brNetscape6, brSafari})) {
+  // The browsers that load the Gecko script take the click's position from a link that arms it on mouse-over;
+  // today's Firefox and Chrome are among them, or a click with coordinates would do nothing there.
+  if (FOnMouseDown && OneOf(browser, {brNetscape7, brNetscape6, brSafari, brGecko, brChrome})) {
     link = TKVHTMLTag::Create("A");
     link->AddStringParam("HREF", "#");
     link->AddStringParam("ID", name + std::string(kLinkSuffix));

@@ -55,37 +55,40 @@ bool GridShows(const TKVCustomGrid* AGrid, const TKVCustomControl* ATarget) {
 
 std::string TableId(const TKVCustomGrid* AGrid) { return std::string(kTablePrefix) + AGrid->get_HTMLName(); }
 
-// Sets the control's Visible for the lifetime of the guard (the cell shows a control its container must not).
-class TVisibleGuard {
- public:
-  TVisibleGuard(TKVCustomControl* AControl, bool AVisible) : FControl(AControl), FSaved(AControl->get_Visible()) {
-    FRefresh = AControl->get_DoRefreshControl();
-    if (FSaved != AVisible) AControl->set_Visible(AVisible);
-  }
-  ~TVisibleGuard() {
-    if (FControl->get_Visible() != FSaved) FControl->set_Visible(FSaved);
-    FControl->set_DoRefreshControl(FRefresh);
-  }
-  TVisibleGuard(const TVisibleGuard&) = delete;
-  TVisibleGuard& operator=(const TVisibleGuard&) = delete;
-
- private:
-  TKVCustomControl* FControl;
-  bool FSaved;
-  bool FRefresh = false;
-};
+// Shows a control placed in a cell. Being shown by its cell is no change the browser has to be told of: the refresh
+// flag stays as it was.
+void ShowInCell(TKVCustomControl* AControl) {
+  if (AControl->get_Visible()) return;
+  const bool refresh = AControl->get_DoRefreshControl();
+  AControl->set_Visible(true);
+  AControl->set_DoRefreshControl(refresh);
+}
 
 }  // namespace
+
+// The layout of the grid's walk: the cells completed the controls' tags already (their OnHTMLTag ran there), so
+// it only moves each control's script and hidden fields into the page.
+class TKVGridCellLayout : public TKVContainerLayout {
+ public:
+  KV_CLASS(TKVGridCellLayout, TKVContainerLayout)
+  void Process(TKVRenderStream& /*AStream*/, TKVContainerContext* /*AContainerContext*/,
+               TKVPageContext40* /*APageContext*/) override {}
+  void ProcessControls(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext) override {
+    if (AContainerContext == nullptr) return;
+    for (int i = 0; i < AContainerContext->GetControlsCount(); ++i)
+      if (TComponent* component = AContainerContext->GetControlInstanceFromIndex(i))
+        ProcessControl(AContainerContext, APageContext, component);
+  }
+};
 
 // ---- TKVGridCell ----------------------------------------------------------------------------------------------------
 
 TKVGridCell::TKVGridCell() : FFont(std::make_unique<TKVFont>()) {}
 
 void TKVGridCell::Destroy() {
-  if (FControl != nullptr) {
-    TKVCustomControl* control = std::exchange(FControl, nullptr);
-    if (FGrid != nullptr) BaseComponentInterface(control)->RemoveFreeNotifier(FGrid);
-  }
+  if (TKVCustomControl* control = std::exchange(FControl, nullptr); control != nullptr && FGrid != nullptr &&
+                                                                      !FGrid->ComponentState().Contains(csDestroying))
+    FGrid->ReleaseCellControl(control);
   inherited::Destroy();
 }
 
@@ -112,18 +115,11 @@ void TKVGridCell::SetControl(TKVCustomControl* AControl) {
   if (auto* grid = ObjectAs<TKVCustomGrid>(AControl))
     if (grid == FGrid || grid->IsValidCell(this) || (FGrid != nullptr && GridShows(grid, FGrid)))
       throw EKVException(RSCanSetControlToSelf);
-  if (FControl != nullptr && FGrid != nullptr) {
-    TKVCustomControl* old = std::exchange(FControl, nullptr);
-    if (auto* g = ObjectAs<TKVGrid>(FGrid); g == nullptr || !g->IsShown(old))
-      BaseComponentInterface(old)->RemoveFreeNotifier(FGrid);
-  }
+  if (TKVCustomControl* old = std::exchange(FControl, nullptr); old != nullptr && FGrid != nullptr)
+    FGrid->ReleaseCellControl(old);
   if (AControl != nullptr && !AControl->ComponentState().Contains(csDesigning)) AControl->set_Visible(false);
   FControl = AControl;
-  if (FControl != nullptr && FGrid != nullptr) {
-    IKVBaseComponent* component = BaseComponentInterface(FControl);
-    component->RemoveFreeNotifier(FGrid);
-    component->AddFreeNotifier(FGrid);
-  }
+  if (FControl != nullptr && FGrid != nullptr) FGrid->AdoptCellControl(FControl);
   Invalidate();
 }
 
@@ -180,26 +176,38 @@ void TKVGridCell::AddContent(TKVHTMLTag* ATag, const std::string& AText, bool AS
 
 TOwned<TKVHTMLTag> TKVGridCell::RenderControl(TKVCustomGrid* AGrid, TKVCompContext* AContext) {
   if (FControl == nullptr) return nullptr;
-  TVisibleGuard visible(FControl, true);
-  TKVCompContext context(FControl, AContext->PageContext(), AContext->ContainerContext());
-  TOwned<TKVHTMLTag> tag = FControl->RenderHTML(&context);
+  ShowInCell(FControl);
+  TKVContainerContext* cells = AGrid != nullptr ? AGrid->get_ContainerContext() : nullptr;
+  auto context = std::make_unique<TKVCompContext>(FControl, AContext->PageContext(),
+                                                  cells != nullptr ? cells : AContext->ContainerContext());
+  TOwned<TKVHTMLTag> tag = FControl->RenderHTML(context.get());
   if (!tag) return nullptr;
   if (const std::string css = FControl->get_Css(); !css.empty()) tag->AddStringParam("CLASS", css);
   if (const TStrings* extra = FControl->get_ExtraTagParams(); extra != nullptr && extra->Count() > 0)
     tag->AddParmsList(*extra);
-  FControl->DoHTMLTag(tag.get());
-  std::string style = FControl->RenderStyle(&context);
-  if (const std::string own = tag->Params().GetValue("STYLE"); !own.empty()) style += " " + own + ";";
+  TKVHTMLTag* held = tag.get();
+  context->SetHTMLTag(std::move(tag));
+  FControl->DoHTMLTag(held);
+  std::string style = FControl->RenderStyle(context.get());
+  if (const std::string own = held->Params().GetValue("STYLE"); !own.empty()) style += " " + own + ";";
   const std::string name = FControl->get_HTMLName();
-  if (tag->Params().GetValue("ID").empty()) tag->AddStringParam("ID", name);
-  if (tag->Params().GetValue("NAME").empty()) tag->AddStringParam("NAME", name);
-  if (tag->Params().GetValue("CLASS").empty()) tag->AddStringParam("CLASS", FControl->RenderCSSClass(&context));
-  tag->Params().SetValue("STYLE", style);
-  FControl->RenderScripts(&context);
-  if (auto* page = ObjectAs<TKVPageContext40>(AContext->PageContext())) page->AppendContext(&context);
+  if (held->Params().GetValue("ID").empty()) held->AddStringParam("ID", name);
+  if (held->Params().GetValue("NAME").empty()) held->AddStringParam("NAME", name);
+  if (held->Params().GetValue("CLASS").empty()) held->AddStringParam("CLASS", FControl->RenderCSSClass(context.get()));
+  held->Params().SetValue("STYLE", style);
+  FControl->RenderScripts(context.get());
+  // The tag lives in the cell; the context carries the control's script to the page through the grid's walk.
+  TOwned<TKVMarkupLanguageTag> released = context->ReleaseMLTag();
+  TOwned<TKVHTMLTag> result(static_cast<TKVHTMLTag*>(released.release()));
+  if (cells != nullptr) {
+    cells->AddComponent(context.release(), nullptr, true);
+  } else if (auto* page = ObjectAs<TKVPageContext40>(AContext->PageContext())) {
+    // A grid that made no context of its own (the data grid) hands the script over itself.
+    page->AppendContext(context.get());
+  }
   FChanged = FChanged || FControl->get_DoRefreshControl();
   if (FChanged && AGrid != nullptr) AGrid->RepaintControl();
-  return tag;
+  return result;
 }
 
 TOwned<TKVHTMLTag> TKVGridCell::RenderSelf(TKVCustomGrid* AGrid, int ARow, int AColumn, TKVCompContext* AContext,
@@ -244,6 +252,7 @@ void TKVGridCells::Invalidate() {
 // ---- TKVCustomGrid --------------------------------------------------------------------------------------------------
 
 void TKVCustomGrid::InitControl() {
+  FContainer = std::make_unique<TKVContainerImplementation>(this);
   inherited::InitControl();
   FBorderColors = std::make_unique<TKVGridBorderColors>();
   FInstanceNumber = ++GGridInstanceCounter;
@@ -262,7 +271,11 @@ void TKVCustomGrid::InitControl() {
 
 void TKVCustomGrid::Dispose(bool Freeing) {
   FBorderColors.reset();
+  while (get_KVComponentsCount() > 0) GiveBack(FContainer->Component(get_KVComponentsCount() - 1));
   inherited::Dispose(Freeing);
+  set_ContainerContext(nullptr);
+  FCellLayout.reset();
+  FContainer.reset();
 }
 
 void TKVCustomGrid::DoRenderCell(TKVGridCell* ACell, int ARow, int AColumn) {
@@ -271,6 +284,136 @@ void TKVCustomGrid::DoRenderCell(TKVGridCell* ACell, int ARow, int AColumn) {
 
 void TKVCustomGrid::DoRender() {
   if (OnRender) OnRender(this);
+  for (int i = 0; i < get_KVComponentsCount(); ++i)
+    if (IKVBaseContainer* container = BaseContainerInterface(FContainer->Component(i))) container->DoRender();
+}
+
+// ---- TKVCustomGrid: the container of the cells' controls -----------------------------------------------------------
+
+std::string TKVCustomGrid::ContainerName() {
+  if (IKVBaseContainer* parent = BaseContainerInterface(Parent())) return parent->ContainerName() + "." + Name();
+  return Name();
+}
+
+std::string TKVCustomGrid::ContainerPrefix() {
+  if (IKVBaseContainer* parent = BaseContainerInterface(Parent())) return parent->ContainerPrefix();
+  return UpperCase(Name());
+}
+
+std::string TKVCustomGrid::ContainerClassname() {
+  if (IKVBaseContainer* parent = BaseContainerInterface(Parent()))
+    return parent->ContainerClassname() + "." + ClassName();
+  return Name();
+}
+
+void TKVCustomGrid::KVAddComponent(TComponent* AComponent) {
+  if (FContainer) FContainer->AddComponent(AComponent);
+}
+
+void TKVCustomGrid::KVRemoveComponent(TComponent* AComponent) {
+  if (FContainer) FContainer->RemoveComponent(AComponent);
+}
+
+int TKVCustomGrid::KVFindComponent(TComponent* AComponent) {
+  return FContainer ? FContainer->FindComponent(AComponent) : -1;
+}
+
+TComponent* TKVCustomGrid::FindComponentByName(const std::string& AName) {
+  for (int i = 0; i < get_KVComponentsCount(); ++i)
+    if (SameText(FContainer->Key(i), AName) && isBaseComponent(FContainer->Component(i))) return FContainer->Component(i);
+  if (TKVContainerContext* context = get_ContainerContext()) return context->GetControlInstance(AName);
+  return nullptr;
+}
+
+TComponent* TKVCustomGrid::get_Component(int AIndex) {
+  if (!FContainer) throw EListError("List index out of bounds (" + IntToStr(AIndex) + ")");
+  return FContainer->Component(AIndex);
+}
+
+int TKVCustomGrid::get_KVComponentsCount() { return FContainer ? FContainer->Count() : 0; }
+
+TKVContainerContext* TKVCustomGrid::get_ContainerContext() {
+  return FContainer ? FContainer->ContainerContext() : nullptr;
+}
+
+void TKVCustomGrid::set_ContainerContext(TKVContainerContext* AContext) {
+  if (!FContainer || AContext == FContainer->ContainerContext()) return;
+  TOwned<TKVContainerContext> previous = FContainer->ReplaceContainerContext(AContext);
+  if (previous && FCellLayout && previous->LayoutMgr == FCellLayout.get()) FCellLayout.reset();
+}
+
+TKVContainerContext* TKVCustomGrid::InitContainerContext(TKVApplication* /*ASession*/) {
+  TKVContainerContext* context = get_ContainerContext();
+  if (context == nullptr) return nullptr;
+  FCellLayout = TComponent::Create<TKVGridCellLayout>(nullptr);
+  FCellLayout->SetContainer(this);
+  context->LayoutMgr = FCellLayout.get();
+  return context;
+}
+
+void TKVCustomGrid::WalkRenderedControls(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext,
+                                         bool AAsync) {
+  TKVApplication* session = APageContext != nullptr ? APageContext->WebApplication() : nullptr;
+  for (int i = 0; i < AContainerContext->GetControlsCount(); ++i) {
+    TComponent* control = AContainerContext->GetControlInstanceFromIndex(i);
+    if (control == nullptr) continue;
+    if (IKVBaseContainer* container = BaseContainerInterface(control)) {
+      if (AAsync) {
+        if (IKVHTML40Container* html40 = HTML40ContainerInterface(control))
+          html40->RenderAsyncComponents(container->get_ContainerContext(), APageContext);
+      } else if (TKVContainerContext* inner = container->InitContainerContext(session)) {
+        inner->UpdateTree = AContainerContext->UpdateTree;
+        container->RenderComponents(inner, APageContext);
+      }
+    }
+  }
+}
+
+void TKVCustomGrid::RenderComponents(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext) {
+  if (AContainerContext == nullptr) return;
+  if (AContainerContext->LayoutMgr != nullptr) AContainerContext->LayoutMgr->ProcessControls(AContainerContext, APageContext);
+  WalkRenderedControls(AContainerContext, APageContext, false);
+  if (FCellLayout && AContainerContext->LayoutMgr == FCellLayout.get()) {
+    AContainerContext->LayoutMgr = nullptr;
+    FCellLayout.reset();
+  }
+}
+
+void TKVCustomGrid::RenderAsyncComponents(TKVContainerContext* /*AContainerContext*/, TKVPageContext40* APageContext) {
+  const auto* renderer = KVInterface<IKVInvisibleControlRenderer>(Parent());
+  if (!get_Visible() && (renderer == nullptr || !renderer->GetRenderInvisibleControls())) return;
+  if (TKVContainerContext* cells = get_ContainerContext()) WalkRenderedControls(cells, APageContext, true);
+}
+
+bool TKVCustomGrid::CheckComponentForRender(TComponent* AComponent) {
+  TWinControl* parent = Parent();
+  if (HTML40FormInterface(parent) != nullptr) return false;
+  IKVHTML40Container* container = HTML40ContainerInterface(parent);
+  return container != nullptr && container->CheckComponentForRender(AComponent);
+}
+
+void TKVCustomGrid::AdoptCellControl(TKVCustomControl* AControl) {
+  if (AControl == nullptr || KVFindComponent(AControl) >= 0) return;
+  if (IKVBaseContainer* placed = BaseControlInterface(AControl)->ParentContainer();
+      placed != nullptr && placed != static_cast<IKVBaseContainer*>(this))
+    placed->KVRemoveComponent(AControl);
+  KVAddComponent(AControl);
+}
+
+void TKVCustomGrid::ReleaseCellControl(TKVCustomControl* AControl) {
+  if (AControl == nullptr || IsShown(AControl) || KVFindComponent(AControl) < 0) return;
+  GiveBack(AControl);
+}
+
+void TKVCustomGrid::GiveBack(TComponent* AComponent) {
+  KVRemoveComponent(AComponent);
+  auto* control = ObjectAs<TKVCustomControl>(AComponent);
+  if (control == nullptr || control->ComponentState().Contains(csDestroying)) return;
+  // Back where it was placed, hidden as the cell found it: the application shows it there again if it wants.
+  if (!control->ComponentState().Contains(csDesigning)) control->set_Visible(false);
+  if (IKVBaseContainer* placed = BaseControlInterface(control)->ParentContainer();
+      placed != nullptr && placed != static_cast<IKVBaseContainer*>(this))
+    placed->KVAddComponent(control);
 }
 
 void TKVCustomGrid::Freeing(TComponent* /*AComponent*/) {}
@@ -318,8 +461,11 @@ void TKVCustomGrid::RenderInnerHTML(TKVHTMLTag* ATag, TKVCompContext* AContext) 
   RenderCells(AContext, table);
 }
 
+void TKVCustomGrid::RenderCells(TKVCompContext* AContext, TKVHTMLTag* /*ATable*/) {
+  set_ContainerContext(std::make_unique<TKVContainerContext>(AContext->WebApplication(), true).release());
+}
+
 TOwned<TKVHTMLTag> TKVCustomGrid::RenderHTML(TKVCompContext* AContext) {
-  DoRender();
   TOwned<TKVHTMLTag> div = TKVHTMLTag::Create("DIV");
   if (get_UseFrame()) {
     RenderInnerHTML(div.get(), AContext);
@@ -468,6 +614,7 @@ bool TKVGrid::IsShown(const TKVCustomControl* AControl) const {
 }
 
 void TKVGrid::Freeing(TComponent* AComponent) {
+  KVRemoveComponent(AComponent);
   if (!FCells) return;
   for (int i = 0; i < FCells->Count(); ++i) {
     TKVGridCell* cell = FCells->Items(i);
@@ -497,6 +644,7 @@ bool TKVGrid::RowIsVisible(int ARow) const {
 }
 
 void TKVGrid::RenderCells(TKVCompContext* AContext, TKVHTMLTag* ATable) {
+  inherited::RenderCells(AContext, ATable);
   const bool designing = ComponentState().Contains(csDesigning);
   const TKVBrowser browser = RenderBrowser(AContext);
   for (int row = 0; row < FRowCount; ++row) {

@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "Lib/controls/KVGridCommon.h"
+#include "Lib/forms/KVContainer.h"
+#include "Lib/forms/KVContainerLayout.h"
 #include "Lib/forms/KVControl.h"
+#include "Lib/forms/KVHTML40Interfaces.h"
 #include "Lib/forms/KVFont.h"
 #include "platform/rtl/Collection.h"
 
@@ -52,8 +55,9 @@ class TKVGridCell : public TCollectionItem {
   bool Clickable = false;
 
   TKVCustomControl* Control() const noexcept { return FControl; }
-  // Detaches the control held before, hides the new one (its container must not render it by itself) and refuses
-  // a grid that is this cell's own grid or that holds this cell: RSCanSetControlToSelf.
+  // Detaches the control held before (it goes back to the container it was taken from, hidden), hides the new one
+  // and moves it into the grid's list of contained controls, so that only the cell renders it; refuses a grid that
+  // is this cell's own grid or that holds this cell: RSCanSetControlToSelf.
   void SetControl(TKVCustomControl* AControl);
   TKVFont* Font() const noexcept { return FFont.get(); }
   void SetFont(const TKVFont* AValue);
@@ -99,7 +103,7 @@ class TKVGridCell : public TCollectionItem {
   // control and class.
   void AssignTo(TPersistent* Dest) const override;
   // The rendered control's tag completed as the page's layout would complete it; null without a control.
-  TOwned<TKVHTMLTag> RenderControl(TKVCustomGrid* AGrid, TKVCompContext* AContext);
+  virtual TOwned<TKVHTMLTag> RenderControl(TKVCustomGrid* AGrid, TKVCompContext* AContext);
   // AText (or Text) as the cell shows it: escaped with line breaks unless RawText.
   std::string CellText(const std::string& AText) const;
   // The attribute lines and content of a cell tag, shared with the calendar's cells.
@@ -138,7 +142,12 @@ class TKVGridCells : public TCollection {
 
 using TKVOnRenderCell = TLazyFunction<void(TKVGridCell* ACell, int ARow, int AColumn)>;
 
-class TKVCustomGrid : public TKVCustomControl, public virtual IKVFreeNotification {
+// The grid holds the controls shown in its cells as a container: they leave the list of the container they were
+// placed on and join the grid's, so the form's walk never renders them on their own; the grid's walk moves their
+// scripts and hidden fields into the page after the cells rendered their tags.
+class TKVCustomGrid : public TKVCustomControl,
+                      public virtual IKVFreeNotification,
+                      public virtual IKVHTML40Container {
  public:
   KV_CLASS(TKVCustomGrid, TKVCustomControl)
   TKVGridBorderColors* BorderColors() const noexcept { return FBorderColors.get(); }
@@ -160,8 +169,8 @@ class TKVCustomGrid : public TKVCustomControl, public virtual IKVFreeNotificatio
 
   // Fires OnRenderCell; RenderSelf calls it for every visible cell just before it renders.
   virtual void DoRenderCell(TKVGridCell* ACell, int ARow, int AColumn);
-  // Fires OnRender.
-  virtual void DoRender();
+  // Fires OnRender, then DoRender of every contained control that is a container. The form runs it before a render.
+  void DoRender() override;
   // Whether ACell is one of this grid's cells.
   virtual bool IsValidCell(const TKVGridCell* ACell) const = 0;
   // A component shown in a cell is being freed.
@@ -179,6 +188,44 @@ class TKVCustomGrid : public TKVCustomControl, public virtual IKVFreeNotificatio
 
   // The number that tells this grid from the others in the process (used in row ids).
   std::uint64_t InstanceNumber() const noexcept { return FInstanceNumber; }
+
+  // ---- the container of the cells' controls ---------------------------------------------------------------------------
+  std::string ContainerName() override;
+  // The parent container's prefix, else the grid's Name in upper case: cell controls are named as if they lay on the
+  // grid's parent.
+  std::string ContainerPrefix() override;
+  std::string ContainerClassname() override;
+  TComponent* InterfaceInstance() override { return this; }
+  void KVAddComponent(TComponent* AComponent) override;
+  void KVRemoveComponent(TComponent* AComponent) override;
+  int KVFindComponent(TComponent* AComponent) override;
+  TComponent* FindComponentByName(const std::string& AName) override;
+  TComponent* get_Component(int AIndex) override;
+  int get_KVComponentsCount() override;
+  // The context the cells rendered into, laid out by a plain layout bound to the grid for the walk; null when the
+  // grid has not rendered.
+  TKVContainerContext* InitContainerContext(TKVApplication* ASession) override;
+  // Moves the script and hidden fields of every control the cells rendered into the page (their tags live inside the
+  // cells), walks the containers among them, then frees the layout.
+  void RenderComponents(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext) override;
+  TKVContainerContext* get_ContainerContext() override;
+  void set_ContainerContext(TKVContainerContext* AContext) override;
+  // The parent container's answer; false when the parent is a form or no HTML 4.0 container.
+  bool CheckComponentForRender(TComponent* AComponent) override;
+  void SetActiveControl(IKVHTML40Control* /*AControl*/) override {}
+  void set_LayoutMgr(TKVContainerLayout* /*AValue*/) override {}
+  TKVContainerLayout* get_LayoutMgr() const override { return nullptr; }
+  std::string GenerateControlPositions() override { return {}; }
+  // The cells' controls are sent only inside the grid's own update: here only the containers among them walk theirs.
+  void RenderAsyncComponents(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext) override;
+  bool get_HasTabOrder() const override { return false; }
+
+  // Takes AControl, shown by a cell, from the container it was placed on into the grid's list.
+  void AdoptCellControl(TKVCustomControl* AControl);
+  // Gives AControl back, hidden, to the container it was placed on, once no cell of the grid shows it.
+  void ReleaseCellControl(TKVCustomControl* AControl);
+  // Whether a cell of the grid shows AControl; none here.
+  virtual bool IsShown(const TKVCustomControl* /*AControl*/) const { return false; }
 
   KV_PUBLISHED_READONLY(BorderColors, BorderColors)
   KV_PUBLISHED_VAR(BGColor)
@@ -199,15 +246,24 @@ class TKVCustomGrid : public TKVCustomControl, public virtual IKVFreeNotificatio
  protected:
   void InitControl() override;
   void Dispose(bool Freeing) override;
-  // Adds the rows to ATable.
-  virtual void RenderCells(TKVCompContext* AContext, TKVHTMLTag* ATable) = 0;
+  // Adds the rows to ATable. Here: a fresh container context for the cells' controls (the one before is freed);
+  // every override calls it first.
+  virtual void RenderCells(TKVCompContext* AContext, TKVHTMLTag* ATable);
   // The table's opening attributes shared by the grid and the calendar: padding, spacing and size.
   void AddTableSize(TKVHTMLTag* ATable, int AWidth);
   void AddCaptionAndSummary(TKVHTMLTag* ATable);
 
  private:
+  // The containers among the controls the cells rendered into AContainerContext walk their own; their tags stay in
+  // the cells.
+  void WalkRenderedControls(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext, bool AAsync);
+  // Takes AComponent off the list and, unless it is being freed, back to the container it was placed on, hidden.
+  void GiveBack(TComponent* AComponent);
+
   std::unique_ptr<TKVGridBorderColors> FBorderColors;
   std::uint64_t FInstanceNumber = 0;
+  std::unique_ptr<TKVContainerImplementation> FContainer;
+  TOwned<TKVContainerLayout> FCellLayout;
 };
 
 class TKVGrid : public TKVCustomGrid, public virtual IKVSubmitControl {
@@ -238,8 +294,7 @@ class TKVGrid : public TKVCustomGrid, public virtual IKVSubmitControl {
   TKVGridCells* Cells() const noexcept { return FCells.get(); }
 
   bool IsValidCell(const TKVGridCell* ACell) const override;
-  // Whether a cell of the grid shows AControl.
-  bool IsShown(const TKVCustomControl* AControl) const;
+  bool IsShown(const TKVCustomControl* AControl) const override;
   void Freeing(TComponent* AComponent) override;
   // "row_column": raises OnCellClick for an existing, visible, clickable cell; anything else is ignored.
   void Submit(const std::string& AParam) override;

@@ -152,6 +152,11 @@ void TKVRenderStream::WriteRenderStream(TKVRenderStream& AOther) {
   AOther.SetPosition(static_cast<std::int64_t>(bytes.size()));
 }
 
+void TKVRenderStream::Swap(TKVRenderStream& AOther) noexcept {
+  FStorage.swap(AOther.FStorage);
+  std::swap(FText, AOther.FText);
+}
+
 std::string* TKVRenderStream::BeginAppend() noexcept { return FText != nullptr ? FText->AppendTarget() : nullptr; }
 
 void TKVRenderStream::EndAppend() noexcept {

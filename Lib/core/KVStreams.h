@@ -48,6 +48,8 @@ class TKVRenderStream : public TStream {
   void WriteRenderStream(TKVRenderStream& AOther);
   // The whole content as text; the stream is left empty.
   std::string Extract();
+  // Exchanges the bytes (and where they are kept) with AOther, without copying them.
+  void Swap(TKVRenderStream& AOther) noexcept;
 
   // For writers that produce text in many small pieces: the string the bytes are kept in, when the stream keeps
   // them in memory and stands at its end; null otherwise. The writer only appends to it, and calls EndAppend, which

@@ -60,12 +60,36 @@ struct TInterfaceAnswers {
   std::unordered_map<TInterfaceKey, std::ptrdiff_t, TInterfaceKeyHash> All;
 };
 
+// The calling thread's answers, reached through one pointer of the thread's static block: no call into the dynamic
+// loader per look-up, as a variable of a shared library otherwise costs. A pointer fits the room kept for such
+// variables even in a library loaded later. Null once the thread's answers are gone (while the thread ends).
+[[gnu::tls_model("initial-exec")]] thread_local TInterfaceAnswers* tAnswers = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local bool tAnswersGone = false;
+
+// Owns the answers of one thread and frees them as the thread ends.
+struct TAnswersHolder {
+  TInterfaceAnswers Answers;
+  ~TAnswersHolder() {
+    tAnswers = nullptr;
+    tAnswersGone = true;
+  }
+};
+
+TInterfaceAnswers* ThreadAnswers() {
+  if (tAnswers != nullptr || tAnswersGone) return tAnswers;
+  thread_local TAnswersHolder holder;
+  tAnswers = &holder.Answers;
+  return tAnswers;
+}
+
 }  // namespace
 
 std::ptrdiff_t detail::InterfaceOffset(const TObject* AObject, const std::type_info& ATarget,
                                        std::ptrdiff_t (*ASearch)(const TObject*)) {
   // Each thread keeps its own answers, so that no request waits for another.
-  thread_local TInterfaceAnswers answers;
+  TInterfaceAnswers* own = ThreadAnswers();
+  if (own == nullptr) return ASearch(AObject);
+  TInterfaceAnswers& answers = *own;
   const void* table = nullptr;
   std::memcpy(&table, static_cast<const void*>(AObject), sizeof(table));
   const TInterfaceKey key{table, &ATarget};

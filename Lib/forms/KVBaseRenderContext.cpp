@@ -158,7 +158,10 @@ void TKVContainerContext::Register(TKVBaseComponentContext* AContext, TComponent
   const std::string path = UpperCase(OwnerPath(AComponent));
   if (path == AName) return;
   AddAlias(AContext, AComponent, path);
-  AddAlias(AContext, AComponent, UpperCase(AComponent->Name()));
+  // The bare name is often the name registered first: an alias that repeats one for the same component and context
+  // would change no look-up.
+  const std::string bare = UpperCase(AComponent->Name());
+  if (bare != AName && bare != path) AddAlias(AContext, AComponent, bare);
 }
 
 void TKVContainerContext::AddAlias(TKVBaseComponentContext* AContext, TComponent* AComponent,

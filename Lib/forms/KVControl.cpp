@@ -270,6 +270,46 @@ void AddStyleList(TKVXMLTag* ATag, const std::string& AStyle) {
   if (!text.empty()) style->Contents().AddText(text);
 }
 
+// The style element of an update for the declarations a control's common properties make, exactly as AddStyleList
+// writes it for their style text: each declaration is written as it is made instead of being parsed back out of a
+// text first.
+class TAsyncStyleList {
+ public:
+  TAsyncStyleList() { FText.reserve(kStyleListRoom); }
+
+  // A declaration whose name is in script spelling already and whose value has no blanks around it.
+  void Add(std::string_view AName, std::string_view AValue) {
+    FAny = true;
+    AppendAttributeElement(FText, AName, AValue);
+  }
+  void AddNumber(std::string_view AName, int AValue, std::string_view AUnit) {
+    FValue.clear();
+    AppendInt(FValue, AValue);
+    FValue += AUnit;
+    Add(AName, FValue);
+  }
+  // The declarations of a style text, read as AddStyleList reads them.
+  void AddText(std::string_view AStyle) {
+    if (AStyle.empty()) return;
+    FAny = true;
+    VisitCSSDeclarations(AStyle, [this](std::string_view AName, std::string_view AValue) {
+      AppendAttributeElement(FText, AName, AValue);
+    });
+  }
+  void WriteTo(TKVXMLTag* ATag) const {
+    if (ATag == nullptr || !FAny) return;
+    TKVMarkupLanguageTag* style = ATag->Contents().AddTag(kStyleElement);
+    if (!FText.empty()) style->Contents().AddText(FText);
+  }
+
+ private:
+  static constexpr std::size_t kStyleListRoom = 512;
+  std::string FText;
+  std::string FValue;
+  // Set once anything went in: the style element is there even when its declarations came to nothing.
+  bool FAny = false;
+};
+
 }  // namespace
 
 void AddAsyncStyleList(TKVXMLTag* ATag, const std::string& AStyle) { AddStyleList(ATag, AStyle); }
@@ -467,21 +507,20 @@ void TKVHTMLControlImplementation::RenderAsyncCommonProperties(TKVCompContext* A
   if (AProps.Contains(acpEnabled) && options.RenderStatus) AddPropertyChild(ATag, "Enabled", BoolText(control->Enabled()));
   if (AProps.Contains(acpHint) && !control->Hint().empty()) AddPropertyChild(ATag, "Hint", control->Hint());
 
-  std::string style;
-  style.reserve(kStyleRoom);
+  TAsyncStyleList style;
   if (AProps.Contains(acpVisible) && options.RenderVisibility)
-    style += IsShown(Component()) ? "visibility:inherit;"sv : "visibility:hidden;"sv;
-  if (AProps.Contains(acpLeft) && options.RenderPosition) AppendPart(style, "left:", GetHTMLLeft(), "px;");
-  if (AProps.Contains(acpTop) && options.RenderPosition) AppendPart(style, "top:", GetHTMLTop(), "px;");
+    style.Add("visibility"sv, IsShown(Component()) ? "inherit"sv : "hidden"sv);
+  if (AProps.Contains(acpLeft) && options.RenderPosition) style.AddNumber("left"sv, GetHTMLLeft(), "px"sv);
+  if (AProps.Contains(acpTop) && options.RenderPosition) style.AddNumber("top"sv, GetHTMLTop(), "px"sv);
   IKVHTML40Control* contextControl = HTML40ControlInterface(AContext != nullptr ? AContext->Component() : nullptr);
   const int frame = contextControl != nullptr && contextControl->get_UseFrame() ? 2 * USE_FRAME_WIDTH : 0;
-  if (AProps.Contains(acpHeight) && options.RenderSize) AppendPart(style, "height:", control->Height() - frame, "px;");
-  if (AProps.Contains(acpWidth) && options.RenderSize) AppendPart(style, "width:", control->Width() - frame, "px;");
+  if (AProps.Contains(acpHeight) && options.RenderSize) style.AddNumber("height"sv, control->Height() - frame, "px"sv);
+  if (AProps.Contains(acpWidth) && options.RenderSize) style.AddNumber("width"sv, control->Width() - frame, "px"sv);
   if (AProps.Contains(acpZIndex) && options.RenderZIndex && ZIndex != kNoZIndex)
-    AppendPart(style, "z-index:", ZIndex + kZIndexBase, ";");
+    style.AddNumber("zIndex"sv, ZIndex + kZIndexBase, ""sv);
   if (AProps.Contains(acpFont) && options.RenderFont)
-    style += ReadFont().FontToStringStyle(AContext != nullptr ? AContext->Browser() : brUnknown);
-  AddStyleList(ATag, style);
+    style.AddText(ReadFont().FontToStringStyle(AContext != nullptr ? AContext->Browser() : brUnknown));
+  style.WriteTo(ATag);
 }
 
 std::string TKVHTMLControlImplementation::GetKVCLName() const {

@@ -61,8 +61,17 @@ void TKVHTML40ContainerImplementation::RenderAsyncComponents(TKVContainerContext
   candidates.reserve(static_cast<std::size_t>(FContainer->get_KVComponentsCount()));
   // Frames contribute what stands for them; every other component goes through the candidate rule.
   for (int i = 0; i < FContainer->get_KVComponentsCount(); ++i) CollectCandidates(FContainer->get_Component(i), candidates);
-  SortByTabOrder(candidates);
+  // Only containers (whose changed controls are looked for inside) and changed components take part: the rest are
+  // left out before the sort, which then orders a few instead of the whole page. The sort is stable, so those kept
+  // stay in the order the whole sorted list had them.
+  std::vector<TComponent*> kept;
   for (TComponent* candidate : candidates) {
+    IKVHTML40Component* html40 = HTML40ComponentInterface(candidate);
+    if (HTML40ContainerInterface(candidate) != nullptr || (html40 != nullptr && Changed(candidate, html40)))
+      kept.push_back(candidate);
+  }
+  SortByTabOrder(kept);
+  for (TComponent* candidate : kept) {
     if (IKVHTML40Container* container = HTML40ContainerInterface(candidate))
       container->RenderAsyncComponents(AContainerContext, APageContext);
     IKVHTML40Component* html40 = HTML40ComponentInterface(candidate);

@@ -45,35 +45,34 @@ bool NeedsCompatibilityMeta(TKVBrowserSubtype ASubType) {
   return ASubType == brsIE10 || ASubType == brsIE11 || ASubType == brsEdge;
 }
 
-// Consecutive input and submit controls share one wrapper element; anything else closes it. The controls write
-// themselves straight into the one buffer the wrapper holds.
+// Consecutive input and submit controls share one wrapper element; anything else closes it. The wrapper's opening
+// and closing texts frame the controls, which write themselves straight into the page's body: the markup is not
+// copied out of a buffer of the wrapper's own.
 class TWrapper {
  public:
-  explicit TWrapper(bool ADiv) : FDiv(ADiv) {}
+  TWrapper(bool ADiv, TKVRenderStream& ABody) : FDiv(ADiv), FBody(ABody) {}
 
   void Add(IKVBaseHTMLComponent* AComponent, TKVHTMLTag* ATag) {
     if (!FTag) Start();
-    AComponent->MakeHTMLTag(ATag, FContent->Buffer());
+    AComponent->MakeHTMLTag(ATag, FBody);
   }
-  // Writes a wrapper that has content into AStream; the next control starts a new one.
-  void Flush(TKVRenderStream& AStream) {
+  // Closes an open wrapper; the next control starts a new one.
+  void Flush() {
     if (!FTag) return;
-    FTag->Render(AStream);
+    FTag->RenderClosing(FBody);
     FTag.reset();
-    FContent = nullptr;
   }
 
  private:
   void Start() {
     FTag = TKVHTMLTag::Create(FDiv ? kDivWrapper : kFormWrapper);
     if (!FDiv) FTag->AddStringParam(kSubmitParam, kSubmitScript);
-    TKVRenderStream empty;
-    FContent = FTag->Contents().AddBuffer(empty);
+    FTag->RenderOpening(FBody);
   }
 
   bool FDiv;
+  TKVRenderStream& FBody;
   TOwned<TKVHTMLTag> FTag;
-  TKVBinaryElement* FContent = nullptr;
 };
 
 }  // namespace
@@ -119,7 +118,7 @@ void TKVLayoutMgrForm::ProcessControls(TKVContainerContext* AContainerContext, T
 void TKVLayoutMgrForm::Process(TKVRenderStream& AStream, TKVContainerContext* AContainerContext,
                                TKVPageContext40* APageContext) {
   TKVRenderStream body;
-  TWrapper wrapper(GetNoFormTag());
+  TWrapper wrapper(GetNoFormTag(), body);
   for (int i = 0; AContainerContext != nullptr && i < AContainerContext->GetControlsCount(); ++i) {
     TComponent* component = AContainerContext->GetControlInstanceFromIndex(i);
     IKVBaseHTMLComponent* html = BaseHTMLComponentInterface(component);
@@ -133,7 +132,7 @@ void TKVLayoutMgrForm::Process(TKVRenderStream& AStream, TKVContainerContext* AC
     TKVHTMLTag* tag = context->GetHTMLTag();
     const bool inputOrSubmit = html->SupportsInput() || html->SupportsSubmit();
     if (BaseContainerInterface(component) != nullptr) {
-      wrapper.Flush(body);
+      wrapper.Flush();
       if (tag == nullptr) continue;
       if (inputOrSubmit && ObjectAs<TKVHTMLContainer>(component) == nullptr)
         wrapper.Add(html, tag);
@@ -144,11 +143,11 @@ void TKVLayoutMgrForm::Process(TKVRenderStream& AStream, TKVContainerContext* AC
         wrapper.Add(html, tag);
         continue;
       }
-      wrapper.Flush(body);
+      wrapper.Flush();
       html->MakeHTMLTag(tag, body);
     }
   }
-  wrapper.Flush(body);
+  wrapper.Flush();
   if (APageContext != nullptr && HTML40FormInterface(GetCurrentContainer()) != nullptr) {
     WritePage(AStream, body, APageContext);
     return;
@@ -183,7 +182,7 @@ void TKVLayoutMgrForm::WritePage(TKVRenderStream& AStream, TKVRenderStream& ABod
   AStream.WriteString(head);
 
   if (session == nullptr || !session->IsTerminated()) APageContext->FormTag()->Render(ABody);
-  APageContext->BodyTag()->Contents().AddBuffer(ABody);
+  APageContext->BodyTag()->Contents().TakeBuffer(ABody);
   APageContext->BodyTag()->Render(AStream);
   AStream.WriteString(kHTMLClose);
 }

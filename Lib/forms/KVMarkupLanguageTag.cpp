@@ -386,6 +386,19 @@ void TKVMarkupLanguageTag::AppendChildBreak(std::string& AText, int AIndent) con
   AText.append(static_cast<std::size_t>(std::max(0, 2 * level)), ' ');
 }
 
+void TKVMarkupLanguageTag::RenderOpening(TKVRenderStream& AStream) const {
+  if (FTag.empty()) return;
+  TTagWriter writer(AStream);
+  AppendOpeningText(writer.Text());
+  writer.Flush();
+}
+
+void TKVMarkupLanguageTag::RenderClosing(TKVRenderStream& AStream) const {
+  TTagWriter writer(AStream);
+  AppendClosingText(writer.Text());
+  writer.Flush();
+}
+
 void TKVMarkupLanguageTag::RenderElement(TKVRenderStream& AStream, int AIndent) {
   TTagWriter writer(AStream);
   WriteInPlace(writer, AIndent, UsesBaseSerializer());
@@ -571,6 +584,16 @@ TKVBinaryElement* TKVMarkupLanguageTagCollection::AddBuffer(TKVRenderStream& ASt
   ReserveOne();
   TOwned<TKVBinaryElement> binary = TKVBinaryElement::Create(nullptr);
   binary->Buffer().WriteRenderStream(AStream);
+  binary->SetParentElement(LinkFor(ALink));
+  TKVBinaryElement* result = binary.get();
+  Append(std::move(binary));
+  return result;
+}
+
+TKVBinaryElement* TKVMarkupLanguageTagCollection::TakeBuffer(TKVRenderStream& AStream, bool ALink) {
+  ReserveOne();
+  TOwned<TKVBinaryElement> binary = TKVBinaryElement::Create(nullptr);
+  binary->Buffer().Swap(AStream);
   binary->SetParentElement(LinkFor(ALink));
   TKVBinaryElement* result = binary.get();
   Append(std::move(binary));

@@ -159,6 +159,10 @@ class TKVMarkupLanguageTag : public TKVMarkupLanguageElement {
   // Writes the tag in place: opening text, contents, closing text. The text of a tree of tags that keep this
   // serializer is collected and reaches the stream in pieces of about 32 KB.
   void RenderElement(TKVRenderStream& AStream, int AIndent) override;
+  // The text the serializer writes ahead of the contents and after them. A tag whose contents a caller writes
+  // itself between the two (a buffer, say) comes out exactly as if it had been rendered with them.
+  void RenderOpening(TKVRenderStream& AStream) const;
+  void RenderClosing(TKVRenderStream& AStream) const;
   // Writes the contents in order: texts and buffers as they are, each child tag after a line break and
   // indentation unless this tag is preformatted. A failure surfaces as Exception "Tag: " + name.
   virtual void RenderElementContent(TKVRenderStream& AStream, int AIndent);
@@ -278,6 +282,8 @@ class TKVMarkupLanguageTagCollection : public TObject {
   TKVTextElement* AddText(std::string_view AText, bool ALink = false);
   // A binary element holding a copy of the whole of AStream.
   TKVBinaryElement* AddBuffer(TKVRenderStream& AStream, bool ALink = false);
+  // A binary element that takes the bytes of AStream over without copying them; AStream is left empty.
+  TKVBinaryElement* TakeBuffer(TKVRenderStream& AStream, bool ALink = false);
   // Adds an existing tag, which the collection (or, for a handle, its tree) then owns; returns ATag. Without
   // ALink the tag is appended as it is. With ALink an unlinked tag is linked to the owner and appended; for a
   // handle the outermost element of its chain is linked and appended instead. A nil tag adds nothing, and so does

@@ -1,7 +1,6 @@
 // The session object, its callback registry and the session registry.
 #include "Lib/server/KVApplication.h"
 
-#include <malloc.h>
 #include <sys/random.h>
 
 #include <algorithm>
@@ -28,6 +27,7 @@
 #include "Lib/server/KVStartLimiter.h"
 #include "platform/rtl/Escape.h"
 #include "platform/rtl/FileSystem.h"
+#include "platform/rtl/HeapRelease.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/web/ContentParser.h"
@@ -1050,7 +1050,7 @@ void SweepExpiredSessions() {
   // system.
   if (expired.size() < kTrimAfterFreeing) return;
   GSessions->Compact();
-  ::malloc_trim(0);
+  ReleaseFreeHeap();
 }
 
 namespace {

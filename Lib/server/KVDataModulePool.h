@@ -104,6 +104,8 @@ class TKVDataModulePool : public TComponent {
   KV_PUBLISHED_PROP(Active, GetActive, SetActive)
   KV_PUBLISHED_PROP(PoolCount, GetPoolCount, SetPoolCount)
   KV_PUBLISHED_PROP(Version, GetVersion, SetVersion)
+  KV_PUBLISHED_VAR(OnCreateDataModule)
+  KV_PUBLISHED_VAR(OnFreeDataModule)
 
  protected:
   void Loaded() override;

@@ -165,7 +165,6 @@ void THTTPFiles::Assign(const TAbstractWebRequestFiles* AOther) {
 
 TKVFileParser::TKVFileParser(TWebRequest& ARequest) : TAbstractContentParser(ARequest) {}
 
-TKVFileParser::~TKVFileParser() = default;
 
 bool TKVFileParser::CanParse(const TWebRequest& ARequest) {
   if (ARequest.MethodType() != mtPost) return false;
@@ -184,73 +183,123 @@ void TKVFileParser::SetMaxUploadSize(std::int64_t ABytes) { GMaxUploadSize.store
 std::int64_t TKVFileParser::MaxUploadSize() { return GMaxUploadSize.load(); }
 
 TStrings& TKVFileParser::GetContentFields() {
-  if (!FFields) Parse();
+  ParseOnce();
   return *FFields;
 }
 
 TAbstractWebRequestFiles& TKVFileParser::GetFiles() {
-  if (!FFiles) Parse();
+  ParseOnce();
   return *FFiles;
 }
 
-void TKVFileParser::Parse() {
+// A body is read once; a read that failed (over the limit) fails again for every later reader, which must never
+// take the fields read up to the failure for the whole post.
+void TKVFileParser::ParseOnce() {
+  if (FFailure) std::rethrow_exception(FFailure);
+  if (FFields) return;
+  try {
+    Parse();
+  } catch (...) {
+    FFailure = std::current_exception();
+    throw;
+  }
+}
+
+// What one pass over a body holds between two pieces.
+struct TKVFileParser::TPass {
+  explicit TPass(std::string ABoundary) : Reader(std::move(ABoundary)) {}
+  TKVMultipartReader Reader;
+  TKVPartHeaders Part;
+  std::unique_ptr<THTTPFile> File;  // the file part being written
+  std::string Value;                // the plain part being read
+  bool Storing = false;             // the part is kept (a plain field, or a file with a usable name)
+  std::int64_t Total = 0;
+  std::int64_t Limit = 0;
+};
+
+TKVFileParser::~TKVFileParser() = default;
+
+void TKVFileParser::BeginPass() {
   FFields = std::make_unique<TStringList>();
   FFiles = std::make_unique<THTTPFiles>();
-  TWebRequest& request = WebRequest();
-  const std::int64_t limit = MaxUploadSize();
-  // A declared length over the limit is refused before a byte of the body is read.
-  if (request.ContentLength() > limit) throw EKVUploadTooLarge(kTooLarge);
-  const std::string boundary = Boundary(request.ContentType());
+  const std::string boundary = Boundary(WebRequest().ContentType());
   if (boundary.empty()) return;
-
-  TKVMultipartReader reader(boundary);
-  TKVPartHeaders part;
-  std::unique_ptr<THTTPFile> file;  // the file part being written
-  std::string value;                // the plain part being read
-  bool storing = false;             // the part is kept (a plain field, or a file with a usable name)
-  reader.OnPartBegin = [&](const TKVPartHeaders& AHeaders) {
-    part = AHeaders;
-    value.clear();
-    storing = true;
-    if (!part.HasFileName) return;
-    part.FileName = SanitizeUploadFileName(part.FileName);
-    storing = !part.FileName.empty();
-    if (!storing) return;
-    file = std::make_unique<THTTPFile>(part.FieldName, part.FileName,
-                                       part.ContentType.empty() ? kDefaultContentType : part.ContentType,
-                                       part.DeclaredSize);
+  FPass = std::make_unique<TPass>(boundary);
+  FPass->Limit = MaxUploadSize();
+  TPass& pass = *FPass;
+  pass.Reader.OnPartBegin = [&pass](const TKVPartHeaders& AHeaders) {
+    pass.Part = AHeaders;
+    pass.Value.clear();
+    pass.Storing = true;
+    if (!pass.Part.HasFileName) return;
+    pass.Part.FileName = SanitizeUploadFileName(pass.Part.FileName);
+    pass.Storing = !pass.Part.FileName.empty();
+    if (!pass.Storing) return;
+    pass.File = std::make_unique<THTTPFile>(pass.Part.FieldName, pass.Part.FileName,
+                                            pass.Part.ContentType.empty() ? kDefaultContentType : pass.Part.ContentType,
+                                            pass.Part.DeclaredSize);
   };
-  reader.OnPartData = [&](std::string_view AData) {
-    if (!storing) return;
-    if (file)
-      file->Append(AData.data(), AData.size());
+  pass.Reader.OnPartData = [&pass](std::string_view AData) {
+    if (!pass.Storing) return;
+    if (pass.File)
+      pass.File->Append(AData.data(), AData.size());
     else
-      value.append(AData);
+      pass.Value.append(AData);
   };
-  reader.OnPartEnd = [&] {
-    if (part.HasFileName) {
-      FFields->Add(part.FieldName + "=" + part.FileName);
-      if (file) {
-        file->CloseStream();
-        FFiles->Add(std::move(file));
+  pass.Reader.OnPartEnd = [this, &pass] {
+    if (pass.Part.HasFileName) {
+      FFields->Add(pass.Part.FieldName + "=" + pass.Part.FileName);
+      if (pass.File) {
+        pass.File->CloseStream();
+        FFiles->Add(std::move(pass.File));
       }
       return;
     }
-    FFields->Add(part.FieldName + "=" + value);
+    FFields->Add(pass.Part.FieldName + "=" + pass.Value);
   };
+}
 
-  std::int64_t total = static_cast<std::int64_t>(request.Content().size());
-  if (total > limit) throw EKVUploadTooLarge(kTooLarge);
-  reader.Feed(request.Content());
+// Takes the next piece of the body; false once the rest of the body does not matter (its end was read, or it broke
+// the format). A body of unknown length (chunked) is cut off as soon as it passes the limit.
+bool TKVFileParser::TakePiece(std::string_view AData) {
+  if (!FPass) return false;
+  FPass->Total += static_cast<std::int64_t>(AData.size());
+  if (FPass->Total > FPass->Limit) throw EKVUploadTooLarge(kTooLarge);
+  FPass->Reader.Feed(AData);
+  if (!FPass->Reader.Done() && !FPass->Reader.Broken()) return true;
+  FPass.reset();
+  return false;
+}
+
+void TKVFileParser::Parse() {
+  TWebRequest& request = WebRequest();
+  // A declared length over the limit is refused before a byte of the body is read.
+  if (request.ContentLength() > MaxUploadSize()) throw EKVUploadTooLarge(kTooLarge);
+  BeginPass();
+  if (!TakePiece(request.Content())) return;
   std::string piece(kReadPiece, '\0');
-  while (!reader.Done() && !reader.Broken()) {
+  for (;;) {
     const int count = request.ReadClient(piece.data(), kReadPiece);
-    if (count <= 0) break;
-    total += count;
-    // A body of unknown length (chunked) is cut off as soon as it passes the limit.
-    if (total > limit) throw EKVUploadTooLarge(kTooLarge);
-    reader.Feed(std::string_view(piece.data(), static_cast<std::size_t>(count)));
+    if (count <= 0 || !TakePiece(std::string_view(piece.data(), static_cast<std::size_t>(count)))) break;
   }
+  FPass.reset();
+}
+
+void TKVFileParser::FeedContent(std::string_view AData) {
+  if (FFailure) return;
+  try {
+    if (!FFields) BeginPass();
+    TakePiece(AData);
+  } catch (...) {
+    FFailure = std::current_exception();
+    FPass.reset();
+  }
+}
+
+void TKVFileParser::EndContent() {
+  if (!FFields && !FFailure) FeedContent({});
+  // A part still open at the end of the body is dropped, as when the body is read from the request.
+  FPass.reset();
 }
 
 void InitializeKVFileParser() { RegisterContentParser<TKVFileParser>(); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -105,9 +106,20 @@ class TKVFileParser : public TAbstractContentParser {
   static void SetMaxUploadSize(std::int64_t ABytes);
   static std::int64_t MaxUploadSize();
 
- private:
-  void Parse();
+  // The body is taken as the host receives it: its pieces go straight into the parts' files.
+  bool TakesPushedContent() const override { return true; }
+  void FeedContent(std::string_view AData) override;
+  void EndContent() override;
 
+ private:
+  struct TPass;
+  void ParseOnce();
+  void Parse();
+  void BeginPass();
+  bool TakePiece(std::string_view AData);
+
+  std::exception_ptr FFailure;
+  std::unique_ptr<TPass> FPass;
   std::unique_ptr<TStringList> FFields;
   std::unique_ptr<THTTPFiles> FFiles;
 };

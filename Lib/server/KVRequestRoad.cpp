@@ -168,7 +168,7 @@ void TRequestRoad::ChooseStartOrSubmit() {
   if (FCommand == cmdForcedStart) return KeepSessionOfUnprovenStart();
   if (FCommand != cmdStart && FCommand != cmdExec) return;
   if (GSessions->LookUp(FSessionID) == nullptr) {
-    if (FRequest.Content().empty() || FRequest.URL() == "/" || FSessionID.empty() || FAppForm.Responder != nullptr)
+    if (FRequest.ContentLength() == 0 || FRequest.URL() == "/" || FSessionID.empty() || FAppForm.Responder != nullptr)
       FCommand = cmdStart;
     else
       FCommand = cmdExec;

@@ -18,6 +18,7 @@ object DemoAttachForm: TDemoAttachForm
     Width = 300
     Height = 40
     TabOrder = 0
+    OnStatus = AttachFileStatus
   end
   object AttachButton: TKVButton
     Left = 330
@@ -42,6 +43,21 @@ object DemoAttachForm: TDemoAttachForm
     Height = 120
     AltText = 'The attached picture'
     UseSize = True
+    OnMouseDown = AttachedImageMouseDown
+  end
+  object StatusLabel: TKVLabel
+    Left = 200
+    Top = 136
+    Width = 400
+    Height = 24
+    Caption = 'No upload running'
+  end
+  object ClickLabel: TKVLabel
+    Left = 200
+    Top = 168
+    Width = 400
+    Height = 24
+    Caption = 'Picture not clicked'
   end
   object BackButton: TKVButton
     Left = 16

@@ -46,6 +46,20 @@ object DemoPlannerForm: TDemoPlannerForm
     Height = 260
     OnDateChange = DueCalendarDateChange
   end
+  object NewTaskEdit: TKVEdit
+    Left = 16
+    Top = 480
+    Width = 200
+    Height = 21
+  end
+  object AddTaskButton: TKVButton
+    Left = 230
+    Top = 480
+    Width = 100
+    Height = 26
+    Caption = 'Add'
+    OnClick = AddTaskButtonClick
+  end
   object NextMonthButton: TKVButton
     Left = 380
     Top = 350

@@ -142,15 +142,41 @@ bool IsXmlForbidden(char32_t C) {
 
 // S with the characters XML 1.0 forbids removed and invalid UTF-8 replaced by U+FFFD; Table maps the remaining
 // ASCII bytes (an empty table copies them).
+// For each byte: whether it goes over unchanged without a closer look, being printable ASCII (which XML allows
+// throughout) that the table leaves alone. One look-up per byte decides the common case.
+using TPlainBytes = std::array<bool, 256>;
+
+constexpr TPlainBytes PlainBytesOf(const TByteTable* Table) {
+  TPlainBytes plain{};
+  for (std::size_t c = 0x20; c < 0x80; ++c) plain[c] = Table == nullptr || (*Table)[c].empty();
+  return plain;
+}
+
+constexpr TPlainBytes kPlainUnescaped = PlainBytesOf(nullptr);
+constexpr TPlainBytes kPlainHTMLText = PlainBytesOf(&kHTMLTextTable);
+constexpr TPlainBytes kPlainCharacterData = PlainBytesOf(&kXMLCharacterDataTable);
+
+// The answers for the tables this unit filters with; null for any other.
+const TPlainBytes* KnownPlainBytes(const TByteTable* Table) {
+  if (Table == nullptr) return &kPlainUnescaped;
+  if (Table == &kHTMLTextTable) return &kPlainHTMLText;
+  if (Table == &kXMLCharacterDataTable) return &kPlainCharacterData;
+  return nullptr;
+}
+
 void AppendFilteredXml(std::string& out, std::string_view S, const TByteTable* Table) {
   out.reserve(out.size() + S.size());
-  // Runs of printable ASCII that the table leaves alone (XML allows all of it) go over in one piece; every
-  // other byte is decoded and decided on its own.
+  TPlainBytes own{};
+  const TPlainBytes* known = KnownPlainBytes(Table);
+  if (known == nullptr) own = PlainBytesOf(Table);
+  const TPlainBytes& plain = known != nullptr ? *known : own;
+  // Runs of printable ASCII that the table leaves alone go over in one piece; every other byte is decoded and
+  // decided on its own.
   std::size_t start = 0;
   std::size_t i = 0;
   while (i < S.size()) {
     const auto c = static_cast<unsigned char>(S[i]);
-    if (c >= 0x20 && c < 0x80 && (Table == nullptr || (*Table)[c].empty())) {
+    if (plain[c]) {
       ++i;
       continue;
     }

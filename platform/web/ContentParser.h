@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/rtl/Object.h"
 #include "platform/rtl/StringList.h"
@@ -54,6 +55,14 @@ class TAbstractContentParser : public TObject {
 
   virtual TStrings& GetContentFields() = 0;
   virtual TAbstractWebRequestFiles& GetFiles() = 0;
+
+  // A parser that can take the body as it arrives answers true. A host that receives the body in pieces may then
+  // hand each piece over (FeedContent) and say when the body is complete (EndContent), before anyone asks for the
+  // fields; the parser never reads that body from the request. Neither raises: a failure while fed is kept and
+  // raised to whoever asks for the fields or files.
+  virtual bool TakesPushedContent() const { return false; }
+  virtual void FeedContent(std::string_view) {}
+  virtual void EndContent() {}
 
   TWebRequest& WebRequest() const { return FWebRequest; }
 

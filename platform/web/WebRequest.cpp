@@ -142,7 +142,7 @@ TWebRequest::TWebRequest(TWebRequestInfo Info) : FInfo(std::move(Info)) {
 TWebRequest::~TWebRequest() = default;
 
 std::int64_t TWebRequest::ContentLength() const {
-  return static_cast<std::int64_t>(FInfo.Content.size()) + UnreadContentLength();
+  return static_cast<std::int64_t>(FInfo.Content.size()) + UnreadContentLength() + PushedContentLength();
 }
 
 int TWebRequest::ReadClient(void*, int) { return 0; }
@@ -188,5 +188,10 @@ TAbstractContentParser& TWebRequest::ContentParser() {
 TStrings& TWebRequest::ContentFields() { return ContentParser().GetContentFields(); }
 
 TAbstractWebRequestFiles& TWebRequest::Files() { return ContentParser().GetFiles(); }
+
+TAbstractContentParser* TWebRequest::PushedContentParser() {
+  TAbstractContentParser& Parser = ContentParser();
+  return Parser.TakesPushedContent() ? &Parser : nullptr;
+}
 
 }  // namespace korvella

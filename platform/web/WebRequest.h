@@ -117,11 +117,16 @@ class TWebRequest : public TObject {
   TStrings& CookieFields();
   // The uploaded files found by the content parser (none unless a multipart parser is registered).
   TAbstractWebRequestFiles& Files();
+  // For a host that receives the body in pieces: the request's content parser when it takes the body as it arrives
+  // (see TAbstractContentParser::TakesPushedContent), else null. Asked before any body byte is handed over.
+  TAbstractContentParser* PushedContentParser();
 
  protected:
   explicit TWebRequest(TWebRequestInfo Info);
   // The number of body bytes ReadClient can still deliver; 0 for a host that hands over whole bodies.
   virtual std::int64_t UnreadContentLength() const { return 0; }
+  // The number of body bytes the host handed straight to the content parser (counted in ContentLength).
+  virtual std::int64_t PushedContentLength() const { return 0; }
 
  private:
   TAbstractContentParser& ContentParser();

@@ -1,7 +1,8 @@
 // The structured controls in a real browser, on the demonstration's planner: a grid cell and a calendar day that
 // raise their events on the server, the tree opened and closed in the browser and on the server, the menu opened
-// and a leaf command run, and the calendar refreshed by an asynchronous click. Every test fails on a page error or
-// a console error.
+// and a leaf command run, and the calendar refreshed by an asynchronous click; an edit and a button shown in grid
+// cells that post to the server, and the menu's pictures loaded from the session's cache. Every test fails on a page
+// error or a console error.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -92,6 +93,35 @@ describe('structured controls', () => {
       assert.equal(await page.locator('#TBLDUECALENDAR').count(), 1, 'the update replaced the table, not nested one');
       await submitBy(page, page.locator('#TBLDUECALENDAR a', { hasText: /^1$/ }));
       await page.locator('#DUECALENDAR').waitFor();
+    });
+  });
+
+  test('an edit and a button in grid cells render once there and post to the server', kGuard, async () => {
+    await withPlanner(async (page) => {
+      assert.equal(await page.locator('#NEWTASKEDIT').count(), 1);
+      assert.equal(await page.locator('#TBLTASKGRID td #NEWTASKEDIT').count(), 1, 'the edit lies in its cell');
+      assert.equal(await page.locator('#TBLTASKGRID td #ADDTASKBUTTON').count(), 1, 'the button lies in its cell');
+      await page.locator('#NEWTASKEDIT').fill('Buy <milk> & tea');
+      await submitBy(page, page.locator('#ADDTASKBUTTON'));
+      await page.locator('#STATUSLABEL', { hasText: 'Added a task' }).waitFor();
+      await page.locator('#TBLTASKGRID a', { hasText: 'Buy <milk> & tea' }).waitFor();
+      assert.equal(await page.locator('#NEWTASKEDIT').inputValue(), '', 'the edit was emptied on the server');
+      assert.equal(await page.locator('#TBLTASKGRID td #NEWTASKEDIT').count(), 1, 'still in the last row');
+    });
+  });
+
+  test('the menu shows its commands\' pictures from the session\'s cache', kGuard, async () => {
+    await withPlanner(async (page) => {
+      await page.locator('#PLANNERMENU_submenu1').click();
+      await page.locator('#PLANNERMENU_submenu1_table').waitFor({ state: 'visible' });
+      for (const id of ['#PLANNERMENU_submenu3', '#PLANNERMENU_submenu4']) {
+        const icon = page.locator(`${id} img`).first();
+        await icon.waitFor({ state: 'visible' });
+        await page.waitForFunction((selector) => {
+          const image = document.querySelector(selector);
+          return image && image.complete && image.naturalWidth == 16 && image.naturalHeight == 16;
+        }, `${id} img`);
+      }
     });
   });
 });

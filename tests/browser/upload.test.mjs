@@ -1,6 +1,7 @@
 // The upload control and the dynamic image on the demonstration's attachment form: a file chosen in the control's
 // frame goes to the server with the page's submit, and the page that comes back names it; a picture comes back
-// shown from the session's cache. Every test fails on a page error or a console error.
+// shown from the session's cache; the control's status poll runs while an upload is under way; a click on the
+// picture reaches the server with its position. Every test fails on a page error or a console error.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -82,6 +83,42 @@ describe('the upload control', () => {
       const shown = await image.evaluate((img) => ({ width: img.naturalWidth, height: img.naturalHeight, src: img.src }));
       assert.deepEqual([shown.width, shown.height], [3, 2], shown.src);
       assert.match(shown.src, /\/JPG[^/]*\?\d+$/);
+    }));
+
+  test('the status poll asks the server while the upload is under way', kGuard, () =>
+    withAttachForm(async ({ page }) => {
+      assert.equal(await page.locator('#STATUSLABEL').innerText(), 'No upload running');
+      const input = await fileInput(page);
+      await input.setInputFiles({ name: 'slow.txt', mimeType: 'text/plain', buffer: Buffer.from('slowly') });
+      // The upload is held back until the poll has been answered, so the poll surely runs while it is under way.
+      let releaseUpload;
+      const uploadHeld = new Promise((resolve) => { releaseUpload = resolve; });
+      await page.route((url) => url.pathname.includes('/upload/'), async (route) => {
+        await uploadHeld;
+        await route.continue();
+      });
+      const poll = page.waitForResponse((response) => response.url().includes('ATTACHFILE.DoOnStatus'));
+      const uploaded = attach(page);
+      const answer = await poll;
+      assert.equal(answer.status(), 200);
+      await page.waitForFunction(
+        () => /^Upload running, status asked \d+ times$/.test(document.getElementById('STATUSLABEL').innerText));
+      releaseUpload();
+      await uploaded;
+      assert.equal(await page.locator('#ATTACHEDLABEL').innerText(), 'Attached: slow.txt (6 bytes, text/plain)');
+    }));
+
+  test('a click on the picture reaches the server with its position', kGuard, () =>
+    withAttachForm(async ({ page }) => {
+      const input = await fileInput(page);
+      await input.setInputFiles({ name: 'dot.png', mimeType: 'image/png', buffer: kPicture });
+      await attach(page);
+      const image = page.locator('img[name="ATTACHEDIMAGE"]');
+      await image.waitFor();
+      assert.equal(await page.locator('#CLICKLABEL').innerText(), 'Picture not clicked');
+      await Promise.all([page.waitForNavigation(), image.click({ position: { x: 40, y: 30 } })]);
+      await page.locator('#CLICKLABEL').waitFor();
+      assert.equal(await page.locator('#CLICKLABEL').innerText(), 'Picture clicked at 40, 30');
     }));
 
   test('a submit without a new file lets the kept one go', kGuard, () =>

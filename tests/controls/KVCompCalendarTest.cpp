@@ -91,7 +91,36 @@ TEST(KVCompCalendarTest, TodayComesFromTheClockAndIsSelectedInTheCurrentMonth) {
   calendar->CurrentDayImage()->SetURL("/img/today.gif");
   calendar->SetStartDate(EncodeDate(2026, 12, 1));
   const std::string html = calendar->GetCell(4, 0)->RenderContents(nullptr);
-  EXPECT_EQ(html, R"(<img src="/img/today.gif" border="0"><BR>14)") << "a picture takes the caption's place";
+  EXPECT_EQ(html, R"(<img src="/img/today.gif" border="0"><br>14)") << "a picture takes the caption's place";
+}
+
+TEST(KVCompCalendarTest, TheMonthLinksShowTheirPicturesThroughTheCellsImageControl) {
+  const TClockGuard clock(EncodeDateTime(2026, 12, 14, 10, 30, 0, 0));
+  struct TPictureCase {
+    const char* What;
+    const char* Previous;
+    const char* Next;
+    int Column;
+    std::string Contents;
+  };
+  const TPictureCase cases[] = {
+      {"the previous month's picture alone", "/img/prev.gif", "", 0, R"(<img src="/img/prev.gif" border="0">)"},
+      {"the next month's, its address escaped", "", "/img/next\".gif?a=1&b=2", 6,
+       R"(<img src="/img/next&quot;.gif?a=1&amp;b=2" border="0">)"},
+      {"without a picture the caption", "/img/prev.gif", "", 6, "Next"},
+  };
+  for (const TPictureCase& c : cases) {
+    TControlsPage p;
+    auto* calendar = p.Add<TKVCalendar>("Calendar1");
+    calendar->PreviousMonthImage()->SetURL(c.Previous);
+    calendar->NextMonthImage()->SetURL(c.Next);
+    calendar->SetStartDate(EncodeDate(2026, 11, 1));
+    TKVCalendarCell* cell = calendar->GetCell(0, c.Column);
+    EXPECT_EQ(cell->RenderContents(nullptr), c.Contents) << c.What;
+    EXPECT_FALSE(cell->Image()->GetUseSize()) << c.What << ": the picture keeps its own size";
+    const std::string page = p.Html(calendar);
+    EXPECT_NE(page.find(c.Contents + "</a>"), std::string::npos) << c.What << ": inside the month link\n" << page;
+  }
 }
 
 TEST(KVCompCalendarTest, MovesBetweenMonthsAcrossYearsAndSelectsClickedDays) {

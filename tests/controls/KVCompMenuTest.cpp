@@ -1,8 +1,12 @@
 // The menu: its CSS rules, its tables and init script for a small menu, and which posted ids run an item.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Lib/controls/KVCompMenu.h"
+#include "Lib/controls/KVImageList.h"
 #include "tests/controls/KVControlsTestSupport.h"
+#include "tests/forms/KVFormTestSupport.h"
 
 namespace korvella::test {
 namespace {
@@ -156,6 +160,62 @@ TEST(KVCompMenuTest, WithoutAMenuOrItemsNothingIsWritten) {
   EXPECT_EQ(q.Html(q.Menu), "");
   EXPECT_EQ(FixCaption("&Save && go"), "Save  go");
   EXPECT_EQ(DQuoteStr("'\"a'b\"'"), "\"a'b\"");
+}
+
+// How often ANeedle occurs in AText.
+int Occurrences(const std::string& AText, const std::string& ANeedle) {
+  int count = 0;
+  for (std::size_t at = AText.find(ANeedle); at != std::string::npos; at = AText.find(ANeedle, at + 1)) ++count;
+  return count;
+}
+
+TEST(KVCompMenuTest, SubmenuIconsAreTheMenusImageListPicturesWrittenIntoTheCache) {
+  TFormFixture fixture;
+  const std::string cacheDir = IncludeTrailingPathDelimiter(fixture.Controller->GetCacheDir());
+  auto& services = KVServerControllerServices();
+  const auto saved = services.SessionUserCacheDir;
+  services.SessionUserCacheDir = [&](TKVApplication*) {
+    std::filesystem::create_directories(cacheDir + "user/ID");
+    return cacheDir + "user/ID/";
+  };
+  auto* form = fixture.NewForm("Planner");
+  auto* icons = TComponent::Create<TKVImageList>(form);
+  icons->SetName("Icons");
+  TBitmap bitmap;
+  bitmap.SetSize(16, 16);
+  icons->Add(bitmap);
+  auto* plainList = TComponent::Create<TImageList>(form);
+  plainList->Add(bitmap);
+  auto* mainMenu = TComponent::Create<TMainMenu>(form);
+  TMenuItem* file = mainMenu->Items()->AddItem("File");
+  file->ImageIndex = 0;  // the bar is horizontal: its items have no picture cell
+  file->AddItem("Open")->ImageIndex = 0;
+  file->AddItem("Lost")->ImageIndex = 3;
+  file->AddItem("Plain");
+  auto* menu = fixture.NewControl<TKVMenu>(form, "Menu");
+  menu->SetAttachedMenu(mainMenu);
+  const std::string icon = "<img src=\"" + fixture.Controller->GetCacheURL() + "user/ID/Planner_Icons_0.jpg\" border=\"0\">";
+  const std::string noIcon = R"(<td width="24px" align="left" valign="middle">&nbsp;</td>)";
+  struct TListCase {
+    const char* What;
+    TComponent* Images;
+    int Icons;
+    int Blanks;
+  };
+  const TListCase cases[] = {
+      {"the framework's list: Open's picture; Lost names none and Plain has none", icons, 1, 2},
+      {"a list that writes no pictures", plainList, 0, 3},
+      {"no list", nullptr, 0, 3},
+  };
+  for (const TListCase& c : cases) {
+    mainMenu->Images = c.Images;
+    const std::string page = fixture.Page();
+    EXPECT_EQ(Occurrences(page, icon), c.Icons) << c.What << "\n" << page;
+    EXPECT_EQ(Occurrences(page, noIcon), c.Blanks) << c.What;
+  }
+  EXPECT_TRUE(FileExists(cacheDir + "user/ID/Planner_Icons_0.jpg"));
+  services.SessionUserCacheDir = saved;
+  std::filesystem::remove_all(cacheDir + "user");
 }
 
 }  // namespace

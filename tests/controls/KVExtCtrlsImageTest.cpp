@@ -150,6 +150,9 @@ TEST(KVExtCtrlsImage, TheImageTagCarriesBorderAltAndTheClickOfTheBrowser) {
        {"ImageSetEvent"}},
       {"coordinates in Safari: a link that arms the click", {brSafari, brsNone}, true,
        {"<a href=\"#\" id=\"IMAGE1_IMAGE\" onmouseover=\"return ImageSetEvent(this,'IMAGE1',true,'');\"><img"}, {}},
+      {"coordinates in Chrome: a link that arms the click", {brChrome, brsNone}, true,
+       {"<a href=\"#\" id=\"IMAGE1_IMAGE\" onmouseover=\"return ImageSetEvent(this,'IMAGE1',true,'');\"><img"}, {}},
+      {"coordinates in Firefox: a link that arms the click", {brGecko, brsNone}, true, {"ImageSetEvent"}, {}},
       {"coordinates in Internet Explorer: no link", {brIE, brsNone}, true, {"<img src="}, {"<a "}},
   };
   for (const TCase& c : cases) {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "Lib/controls/KVGrids.h"
+#include "Lib/forms/KVRegion.h"
 #include "tests/controls/KVControlsTestSupport.h"
+#include "tests/forms/KVFormTestSupport.h"
 
 namespace korvella::test {
 namespace {
@@ -380,8 +382,11 @@ TEST(KVGridTest, AControlInACellIsRenderedThereAndDetachedWhenFreed) {
   EXPECT_NE(page.find(R"(<input value="Go" name="BUTTON1" type="button" id="BUTTON1" class="BUTTON1CSS" style=")"),
             std::string::npos)
       << page;
-  EXPECT_FALSE(button->get_Visible()) << "shown only while the cell renders it";
+  EXPECT_TRUE(button->get_Visible()) << "the cell shows it; the form no longer lists it, so only the cell renders it";
+  EXPECT_EQ(grid->KVFindComponent(button), 0);
+  EXPECT_EQ(p.Form->KVFindComponent(button), -1);
   korvella::Free(button);
+  EXPECT_EQ(grid->get_KVComponentsCount(), 0);
   EXPECT_EQ(cell->Control(), nullptr);
   EXPECT_EQ(Rows(p.Html(grid)),
             R"(<tr><td valign="middle" align="left" NOWRAP style="position:static;"><font style="font-size:13px;">&nbsp;</font></td></tr>)")
@@ -439,6 +444,142 @@ TEST(KVGridTest, ItsUpdateHoldsTheTableAndASecondElementForIt) {
   std::string inner;
   for (const pugi::xml_node& piece : document.child("r").child("control").child("innerhtml").children()) inner += piece.value();
   EXPECT_NE(inner.find("a]]>b"), std::string::npos) << inner;
+}
+
+// ---- the grid as the container of its cells' controls -----------------------------------------------------------------
+
+// How often ANeedle occurs in AText.
+int Occurrences(const std::string& AText, const std::string& ANeedle) {
+  int count = 0;
+  for (std::size_t at = AText.find(ANeedle); at != std::string::npos; at = AText.find(ANeedle, at + 1)) ++count;
+  return count;
+}
+
+// A real form with a 2 x 2 grid between two edits; an edit and a button shown in cells, and a label outside.
+struct TCellForm {
+  explicit TCellForm(TFormFixture& AFixture) : Form(AFixture.NewForm()) {
+    Before = AFixture.NewControl<TKVEdit>(Form, "Before", 10, 10);
+    Grid = AFixture.NewControl<TKVGrid>(Form, "Grid", 10, 40);
+    After = AFixture.NewControl<TKVEdit>(Form, "After", 10, 200);
+    Task = AFixture.NewControl<TKVEdit>(Form, "Task");
+    Save = AFixture.NewControl<TKVButton>(Form, "Save");
+    Save->SetCaption("Save");
+    Save->OnClick = [this](TObject*) { ++Clicks; };
+    Grid->SetRowCount(2);
+    Grid->SetColumnCount(2);
+    Grid->GetCell(0, 0)->SetControl(Task);
+    Grid->GetCell(1, 1)->SetControl(Save);
+  }
+  void Post(const std::vector<std::string>& ALines) {
+    Form->PostedValues().Clear();
+    for (const std::string& line : ALines) Form->PostedValues().Add(line);
+    Form->ExecuteForm();
+  }
+
+  TPageForm* Form;
+  TKVEdit* Before = nullptr;
+  TKVGrid* Grid = nullptr;
+  TKVEdit* After = nullptr;
+  TKVEdit* Task = nullptr;
+  TKVButton* Save = nullptr;
+  int Clicks = 0;
+};
+
+TEST(KVGridTest, CellControlsLeaveTheFormsWalkForTheGridsAndKeepTheirNames) {
+  TFormFixture fixture;
+  TCellForm form(fixture);
+  EXPECT_EQ(form.Form->KVFindComponent(form.Task), -1);
+  EXPECT_EQ(form.Form->KVFindComponent(form.Save), -1);
+  EXPECT_EQ(form.Grid->KVFindComponent(form.Task), 0);
+  EXPECT_EQ(form.Grid->KVFindComponent(form.Save), 1);
+  EXPECT_EQ(form.Grid->FindComponentByName("save"), form.Save) << "found by its name, ignoring case";
+  EXPECT_EQ(form.Task->get_HTMLName(), "TASK") << "named as on the grid's parent";
+  EXPECT_EQ(form.Grid->ContainerPrefix(), "") << "the form's prefix";
+  EXPECT_EQ(form.Grid->ContainerName(), "Page.Grid");
+  struct TTabCase {
+    const char* What;
+    TComponent* Control;
+    int TabOrder;
+  };
+  const TTabCase tabs[] = {
+      {"the first control the grid took", form.Task, 0},
+      {"the second", form.Save, 1},
+  };
+  for (const TTabCase& c : tabs) EXPECT_EQ(TabOrderInterface(c.Control)->get_TabOrder(), c.TabOrder) << c.What;
+  EXPECT_FALSE(TabOrderInterface(form.Grid)->get_HasTabOrder()) << "the grid itself takes no focus";
+
+  form.Grid->GetCell(0, 0)->SetControl(nullptr);
+  EXPECT_EQ(form.Grid->KVFindComponent(form.Task), -1);
+  EXPECT_GE(form.Form->KVFindComponent(form.Task), 0) << "back on the form it was placed on";
+  EXPECT_FALSE(form.Task->get_Visible()) << "hidden as the cell found it";
+
+  form.Grid->GetCell(0, 1)->SetControl(form.Save);
+  form.Grid->GetCell(1, 1)->SetControl(nullptr);
+  EXPECT_EQ(form.Grid->KVFindComponent(form.Save), 0) << "still shown by the other cell";
+  korvella::Free(form.Grid);
+  EXPECT_GE(form.Form->KVFindComponent(form.Save), 0) << "a freed grid gives its controls back";
+  EXPECT_FALSE(form.Save->get_Visible());
+  korvella::Free(form.Save);
+  EXPECT_EQ(form.Form->KVFindComponent(form.Save), -1);
+
+  TControlsPage p;
+  auto* loose = TComponent::Create<TKVGrid>(p.Form);
+  loose->SetName("Loose");
+  EXPECT_EQ(loose->ContainerPrefix(), "LOOSE") << "without a parent container its own name";
+}
+
+TEST(KVGridTest, CellControlsRenderOnceInsideTheirCellsAndTheirPostsReachThem) {
+  for (const bool renderInvisible : {false, true}) {
+    TFormFixture fixture;
+    TCellForm form(fixture);
+    form.Form->SetRenderInvisibleControls(renderInvisible);
+    int renders = 0;
+    form.Grid->OnRender = [&renders](TObject*) { ++renders; };
+    const std::string page = fixture.Page();
+    EXPECT_EQ(renders, 1) << "the form tells the grid once before it renders";
+    const std::size_t table = page.find("<table id=\"TBLGRID\"");
+    const std::size_t tableEnd = page.find("</table>", table);
+    ASSERT_NE(table, std::string::npos) << page;
+    for (const char* id : {"id=\"TASK\"", "id=\"SAVE\""}) {
+      EXPECT_EQ(Occurrences(page, id), 1) << id << (renderInvisible ? " (invisible controls rendered)" : "") << page;
+      const std::size_t at = page.find(id);
+      EXPECT_TRUE(at > table && at < tableEnd) << id << " lies in the grid's table";
+    }
+    for (const char* once : {"TASKKVCL = NewKVCL(", "SAVEKVCL = NewKVCL(", "<input type=\"HIDDEN\" name=\"TASK\">"})
+      EXPECT_EQ(Occurrences(page, once), 1) << once;
+    EXPECT_EQ(Occurrences(page, "position: absolute; left:10px; top:10px;"), 1)
+        << "only the edit before the grid is placed by the form's layout";
+
+    form.Post({"TASK=milk", "BEFORE=first", "KV_Action=SAVE", "KV_ActionParam="});
+    EXPECT_EQ(form.Task->getText(), "milk");
+    EXPECT_EQ(form.Before->getText(), "first");
+    EXPECT_EQ(form.Clicks, 1);
+  }
+}
+
+TEST(KVGridTest, AChangedCellControlIsSentOnItsOwnInAnAsynchronousReply) {
+  TControlsPage p;
+  auto* grid = p.Add<TKVGrid>("Grid");
+  auto* count = p.Add<TKVLabel>("Count");
+  auto* add = p.Add<TKVButton>("Add");
+  count->SetCaption("none");
+  grid->GetCell(0, 0)->SetControl(count);
+  add->OnAsyncClick = [count](TObject*, TStringList*) { count->SetCaption("1 <task>"); };
+  const std::string page = p.Form->RenderPage(p.Session.get());
+  EXPECT_EQ(Occurrences(page, "id=\"COUNT\""), 1) << page;
+
+  SetDoRefreshControl(p.Form, false);
+  EXPECT_FALSE(count->get_DoRefreshControl()) << "the form's reset reaches into the grid";
+  p.Session->IsCallBack = true;
+  p.Session->PerformCallBack("ADD.DoOnAsyncClick");
+  const std::string xml = p.Form->RenderReply(p.Session.get());
+  const pugi::xml_document reply = ParseReply(xml);
+  std::vector<std::string> ids;
+  for (const pugi::xml_node& control : reply.child("response").child("update").children("control"))
+    ids.push_back(control.attribute("id").value());
+  EXPECT_EQ(ids, std::vector<std::string>{"COUNT"}) << xml;
+  EXPECT_STREQ(reply.child("response").child("update").child("control").child("innerhtml").text().get(),
+               "1 &lt;task&gt;");
 }
 
 }  // namespace

@@ -210,6 +210,43 @@ TEST(KVMarkupSerializerTest, WritesExactBytes) {
   }
 }
 
+// A writer that frames bytes of its own with a tag's opening and closing texts gets exactly what the tag would
+// write holding those bytes as a buffer; taking a stream's bytes over leaves that stream empty.
+TEST(KVMarkupSerializerTest, OpeningAndClosingTextsFrameContentsAsTheTagWritesThem) {
+  struct TFrameCase {
+    const char* Name;
+    TKVCloseTag Close;
+    std::vector<std::pair<std::string, std::string>> Params;
+  };
+  const std::vector<TFrameCase> cases = {
+      {"form", cbAuto, {{"onSubmit", "return FormDefaultSubmit();"}}},
+      {"DIV", cbAuto, {}},
+      {"input", cbAuto, {{"type", "text"}, {"value", "a b"}}},
+      {"br", cbSimpleClose, {}},
+      {"td", cbTrue, {{"ID", "x"}}},
+      {"", cbAuto, {}},
+  };
+  const std::string contents = "<span>one</span>\r\n<b>two</b>";
+  for (const TFrameCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto tag = TKVHTMLTag::Create(c.Name);
+    tag->SetCloseTag(c.Close);
+    for (const auto& [name, value] : c.Params) tag->AddStringParam(name, value);
+
+    TKVRenderStream framed;
+    framed.WriteString("before|");
+    tag->RenderOpening(framed);
+    framed.WriteString(contents);
+    tag->RenderClosing(framed);
+
+    TKVRenderStream buffer;
+    buffer.WriteString(contents);
+    tag->Contents().TakeBuffer(buffer);
+    EXPECT_EQ(buffer.Size(), 0);
+    EXPECT_EQ(framed.Extract(), "before|" + tag->Render());
+  }
+}
+
 TEST(KVMarkupSerializerTest, VoidNamesNeverClose) {
   for (const char* name : {"area", "br", "frame", "hr", "img", "input", "link", "IMG", "Link"}) {
     SCOPED_TRACE(name);

@@ -194,16 +194,29 @@ TEST_F(KVStart, AnUploadOverTheLimitIsRefusedAsTooLarge) {
     return "--bnd\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.bin\"\r\n\r\n" +
            std::string(ASize, 'x') + "\r\n--bnd--\r\n";
   };
+  // The listener takes the limit in force at start; the parser holds a body to the one in force when it reads it,
+  // also when the callback key in the query makes the host read the posted fields before the dispatcher does.
   const struct {
+    std::int64_t Limit;
+    const char* Target;
     std::size_t Size;
     bool TooLarge;
-  } cases[] = {{5000, true}, {100, false}};
+  } cases[] = {
+      {1000, "/$/upload/1", 5000, true},
+      {1000, "/$/upload/1", 100, false},
+      {200, "/$/upload/1", 500, true},
+      {200, "/$/upload/1?callback=F.B.OnClick", 500, true},
+      {200, "/$/upload/1?callback=F.B.OnClick", 100, false},
+  };
   for (const auto& c : cases) {
+    TKVFileParser::SetMaxUploadSize(c.Limit);
     TTestClient client(host.Port());
     auto reply = client.Exchange(
-        Post("/$/upload/1", body(c.Size), std::string("Content-Type: multipart/form-data; boundary=bnd\r\n") + kChrome));
-    ASSERT_TRUE(reply) << c.Size;
-    EXPECT_EQ(reply->result_int() == 413, c.TooLarge) << c.Size << ": " << reply->result_int() << " " << reply->body();
+        Post(c.Target, body(c.Size), std::string("Content-Type: multipart/form-data; boundary=bnd\r\n") + kChrome));
+    ASSERT_TRUE(reply) << c.Target << " " << c.Size;
+    EXPECT_EQ(reply->result_int() == 413, c.TooLarge)
+        << c.Target << " " << c.Size << ": " << reply->result_int() << " " << reply->body();
+    EXPECT_NE(reply->result_int(), 500) << c.Target << " " << c.Size;
   }
   host.Stop();
   TKVFileParser::SetMaxUploadSize(saved);

@@ -55,10 +55,25 @@ std::string Body() {
          Part("name=\"dots\"; filename=\"..\"", "sneaky") + "--XyZ--\r\nepilogue";
 }
 
+// Fed AData in pieces of APiece bytes, as a host hands over a body while it arrives.
+void Push(TKVFileParser& AParser, const std::string& AData, std::size_t APiece) {
+  for (std::size_t at = 0; at < AData.size(); at += APiece) AParser.FeedContent(std::string_view(AData).substr(at, APiece));
+  AParser.EndContent();
+}
+
 TEST(KVFileParser, FieldsAndFilesWholeOrInPieces) {
-  for (const std::size_t held : {std::string::npos, std::size_t{0}, std::size_t{7}, std::size_t{70050}}) {
-    auto request = Post(Body(), kType, held);
+  // "held" bytes come with the request and the rest through ReadClient; or the whole body is pushed in "pushed"
+  // byte pieces.
+  const struct {
+    std::size_t Held;
+    std::size_t Pushed;
+  } cases[] = {{std::string::npos, 0}, {0, 0}, {7, 0}, {70050, 0}, {0, 1}, {0, 13}, {0, 65536}};
+  for (const auto& c : cases) {
+    const std::size_t held = c.Pushed > 0 ? c.Pushed : c.Held;
+    auto request = c.Pushed > 0 ? Post("") : Post(Body(), kType, c.Held);
     TKVFileParser parser(*request);
+    ASSERT_TRUE(parser.TakesPushedContent());
+    if (c.Pushed > 0) Push(parser, Body(), c.Pushed);
     TStrings& fields = parser.GetContentFields();
     EXPECT_EQ(fields.Values("plain"), "  keeps its blanks \r\n and breaks  ") << held;
     EXPECT_EQ(fields.Values("doc"), "report.bin") << held;
@@ -109,7 +124,16 @@ TEST(KVFileParser, BodiesOverTheLimitAreRefused) {
     auto request = Post(body, kType, held);
     TKVFileParser parser(*request);
     EXPECT_THROW(parser.GetFiles(), EKVUploadTooLarge) << held;
+    // A second reader must not take what was read up to the refusal for the whole post.
+    EXPECT_THROW(parser.GetContentFields(), EKVUploadTooLarge) << held;
+    EXPECT_THROW(parser.GetFiles(), EKVUploadTooLarge) << held;
   }
+  // Pushed in pieces, the refusal is kept for whoever asks for the fields.
+  auto request = Post("");
+  TKVFileParser pushed(*request);
+  Push(pushed, body, 300);
+  EXPECT_THROW(pushed.GetContentFields(), EKVUploadTooLarge);
+  EXPECT_THROW(pushed.GetFiles(), EKVUploadTooLarge);
   TKVFileParser::SetMaxUploadSize(saved);
 }
 

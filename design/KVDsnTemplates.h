@@ -1,0 +1,46 @@
+// The source templates of the wizards: text resources of the package (design/templates), one per kind of
+// generated file, filled positionally. Each "%s" takes the next argument in order; arguments beyond the last "%s"
+// are ignored; a template with more "%s" than arguments is refused (a generated file with a bare "%s" in it would
+// not build). Test units also carry "%classname%", replaced before the filling. Also here: the fill-in texts that
+// depend on the generation settings (main-form registration, new-session handler, controller form slots).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rtl/Exceptions.h"
+
+namespace korvella {
+
+// A template that is not in the package, or arguments that do not fill it.
+class EKVTemplateError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// The template's text, byte for byte; raises EKVTemplateError when the package has none of that name.
+std::string LoadTemplate(std::string_view AName);
+// Fills the "%s" positions of AText with AArgs in order.
+std::string FillTemplate(std::string_view AText, const std::vector<std::string>& AArgs);
+// Every "%classname%" (any letter case) of AText replaced by AClassName.
+std::string ReplaceClassName(std::string_view AText, const std::string& AClassName);
+// LoadTemplate then FillTemplate.
+std::string ExpandTemplate(std::string_view AName, const std::vector<std::string>& AArgs);
+// The names of every template of the package.
+std::vector<std::string> TemplateNames();
+
+// ---- fill-in texts ---------------------------------------------------------------------------------------------
+
+// The main form's start-up registration of the class "T" + AFormName (empty: not the main form).
+std::string MainFormRegistration(const std::string& AFormName, bool AMainForm);
+// The server controller's handler that gives every new session its user session.
+std::string NewSessionHandler();
+// Its declaration in the controller's class.
+std::string NewSessionDeclaration();
+// The controller header's includes: the user session, and the pooled data module with the pool.
+std::string ServerControllerIncludes(bool APool);
+// The four slots of the controller's form file.
+std::vector<std::string> ServerControllerFormSlots(bool APool);
+
+}  // namespace korvella

@@ -1,0 +1,267 @@
+// The development environment's stand-in (see ToolsAPI.h).
+#include "platform/ide/ToolsAPI.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileSystem.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace korvella {
+
+TIDEServices* BorlandIDEServices = nullptr;
+
+namespace {
+
+// The gallery's own categories of new items, one per personality, below which packages add theirs.
+constexpr const char* kStandardCategories[] = {"Borland.Delphi.New", "Borland.CBuilder.New"};
+constexpr std::string_view kFormsFolder = "forms";
+constexpr std::string_view kFormFileExt = ".dfm";
+constexpr std::string_view kHeaderExt = ".h";
+constexpr std::string_view kSourceExt = ".cpp";
+constexpr std::string_view kUnitPrefix = "Unit";
+constexpr std::string_view kFormClassPrefix = "TForm";
+
+std::string BaseName(const std::string& FileName) { return ChangeFileExt(ExtractFileName(FileName), ""); }
+
+// Keeps the text of one file of a module and writes it, its folder made first (a failed write raises). A file
+// named without a folder belongs to an unnamed module that was never saved: its text stays in memory only.
+void WriteSource(TIDEModule& Module, const std::string& FileName, const TOTAFile& File) {
+  if (!File) return;
+  std::string text = File->GetSource();
+  Module.Files.push_back(FileName);
+  const std::string folder = ExtractFilePath(FileName);
+  if (!folder.empty()) {
+    if (!ForceDirectories(folder)) throw Exception("Cannot create folder " + folder);
+    std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) throw Exception("Cannot write " + FileName);
+  }
+  Module.Texts[FileName] = std::move(text);
+}
+
+}  // namespace
+
+// ---- options, settings ----------------------------------------------------------------------------------------
+
+std::string TIDEProjectOptions::GetOptionValue(const std::string& Name) const {
+  const auto it = FValues.find(Name);
+  return it == FValues.end() ? std::string() : it->second;
+}
+
+void TIDEProjectOptions::SetOptionValue(const std::string& Name, const std::string& Value) { FValues[Name] = Value; }
+
+std::string TIDEUserSettings::Fold(const std::string& S) { return LowerCase(S); }
+
+bool TIDEUserSettings::KeyExists(const std::string& Key) const { return FKeys.contains(Fold(Key)); }
+
+void TIDEUserSettings::CreateKey(const std::string& Key) { FKeys[Fold(Key)]; }
+
+std::string TIDEUserSettings::ReadString(const std::string& Key, const std::string& Name) const {
+  const auto key = FKeys.find(Fold(Key));
+  if (key == FKeys.end()) return {};
+  const auto value = key->second.find(Fold(Name));
+  return value == key->second.end() ? std::string() : value->second;
+}
+
+void TIDEUserSettings::WriteString(const std::string& Key, const std::string& Name, const std::string& Value) {
+  FKeys[Fold(Key)][Fold(Name)] = Value;
+}
+
+// ---- module services ------------------------------------------------------------------------------------------
+
+TIDEProjectGroup* TModuleServices::CurrentGroup() const {
+  for (const auto& module : FModules)
+    if (auto* group = dynamic_cast<TIDEProjectGroup*>(module.get())) return group;
+  return nullptr;
+}
+
+TIDEProject* TModuleServices::ActiveProject() const {
+  if (TIDEProjectGroup* group = CurrentGroup()) return group->ActiveProject;
+  TIDEProject* last = nullptr;
+  for (const auto& module : FModules)
+    if (auto* project = dynamic_cast<TIDEProject*>(module.get())) last = project;
+  return last;
+}
+
+TIDEModule* TModuleServices::CreateModule(IOTACreator& Creator) {
+  if (auto* project = dynamic_cast<IOTAProjectCreator*>(&Creator)) return CreateProject(*project);
+  if (auto* unit = dynamic_cast<IOTAModuleCreator*>(&Creator)) return CreateUnit(*unit);
+  throw Exception("Unknown creator of type " + Creator.GetCreatorType());
+}
+
+TIDEProject* TModuleServices::CreateProject(IOTAProjectCreator& Creator) {
+  auto owned = std::make_unique<TIDEProject>();
+  TIDEProject* project = owned.get();
+  project->FileName = Creator.GetFileName();
+  project->Name = BaseName(project->FileName);
+  project->CreatorType = Creator.GetCreatorType();
+  project->Unnamed = Creator.GetUnnamed();
+  project->Personality = Creator.GetProjectPersonality();
+  project->ShowSource = Creator.GetShowSource();
+  WriteSource(*project, project->FileName, Creator.NewProjectSource(project->Name));
+  const std::string options = Creator.GetOptionFileName();
+  if (!options.empty()) WriteSource(*project, options, Creator.NewOptionSource(project->Name));
+  Creator.NewProjectResource(project);
+  FModules.push_back(std::move(owned));
+  if (TIDEProjectGroup* group = CurrentGroup()) {
+    group->Projects.push_back(project);
+    group->ActiveProject = project;
+  }
+  Creator.NewDefaultProjectModule(project);
+  return project;
+}
+
+TIDEModule* TModuleServices::CreateUnit(IOTAModuleCreator& Creator) {
+  auto* project = dynamic_cast<TIDEProject*>(Creator.GetOwner());
+  auto owned = std::make_unique<TIDEModule>();
+  TIDEModule* module = owned.get();
+  std::string impl = Creator.GetImplFileName();
+  if (impl.empty()) {
+    std::string unit, className;
+    GetNewModuleAndClassName("", unit, className, impl);
+  }
+  module->FileName = impl;
+  module->Name = BaseName(impl);
+  module->FormName = Creator.GetFormName();
+  module->CreatorType = Creator.GetCreatorType();
+  module->Unnamed = Creator.GetUnnamed();
+  module->ShowForm = Creator.GetShowForm();
+  module->ShowSource = Creator.GetShowSource();
+  module->MainForm = Creator.GetMainForm();
+  const std::string ancestor = Creator.GetAncestorName();
+  WriteSource(*module, impl, Creator.NewImplSource(module->Name, module->FormName, ancestor));
+  std::string intf = Creator.GetIntfFileName();
+  if (intf.empty()) intf = ChangeFileExt(impl, kHeaderExt);
+  WriteSource(*module, intf, Creator.NewIntfSource(module->Name, module->FormName, ancestor));
+  // A unit never saved keeps its form file beside it in memory too.
+  const std::string folder = ExtractFilePath(impl);
+  const std::string formFile = (folder.empty() ? std::string() : folder + std::string(kFormsFolder) + "/") +
+                               module->Name + std::string(kFormFileExt);
+  WriteSource(*module, formFile, Creator.NewFormFile(module->FormName, ancestor));
+  FModules.push_back(std::move(owned));
+  if (project != nullptr) project->Modules.push_back(module);
+  Creator.FormCreated(module);
+  return module;
+}
+
+void TModuleServices::GetNewModuleAndClassName(const std::string& Prefix, std::string& UnitIdent,
+                                               std::string& ClassName, std::string& FileName) {
+  const std::string prefix = Prefix.empty() ? std::string(kUnitPrefix) : Prefix;
+  const auto used = [this](const std::string& Name) {
+    return std::any_of(FModules.begin(), FModules.end(),
+                       [&Name](const auto& m) { return SameText(m->Name, Name); });
+  };
+  do {
+    UnitIdent = prefix + std::to_string(++FLastUnit);
+  } while (used(UnitIdent));
+  ClassName = std::string(kFormClassPrefix) + std::to_string(FLastUnit);
+  const TIDEProject* project = ActiveProject();
+  const std::string folder = project != nullptr ? ExtractFilePath(project->FileName) : std::string();
+  FileName = folder + UnitIdent + std::string(kSourceExt);
+}
+
+TIDEProjectGroup* TModuleServices::OpenProjectGroup(const std::string& FileName) {
+  auto group = std::make_unique<TIDEProjectGroup>();
+  group->FileName = FileName;
+  group->Name = BaseName(FileName);
+  TIDEProjectGroup* result = group.get();
+  FModules.push_back(std::move(group));
+  return result;
+}
+
+TIDEProject* TModuleServices::OpenProject(const std::string& FileName, TIDEProjectGroup* Group) {
+  auto project = std::make_unique<TIDEProject>();
+  project->FileName = FileName;
+  project->Name = BaseName(FileName);
+  TIDEProject* result = project.get();
+  FModules.push_back(std::move(project));
+  if (Group != nullptr) {
+    Group->Projects.push_back(result);
+    if (Group->ActiveProject == nullptr) Group->ActiveProject = result;
+  }
+  return result;
+}
+
+TIDEModule* TModuleServices::OpenUnit(TIDEProject* Project, const std::string& FileName) {
+  auto module = std::make_unique<TIDEModule>();
+  module->FileName = FileName;
+  module->Name = BaseName(FileName);
+  TIDEModule* result = module.get();
+  FModules.push_back(std::move(module));
+  if (Project != nullptr) Project->Modules.push_back(result);
+  return result;
+}
+
+// ---- wizard services, gallery, about box ------------------------------------------------------------------------
+
+int TWizardServices::AddWizard(TIDEWizardRef Wizard) {
+  if (!Wizard || FindWizard(Wizard->GetIDString()) != nullptr) return -1;
+  const int index = FNext++;
+  FWizards.emplace(index, std::move(Wizard));
+  return index;
+}
+
+void TWizardServices::RemoveWizard(int Index) { FWizards.erase(Index); }
+
+std::vector<TIDEWizard*> TWizardServices::Wizards() const {
+  std::vector<TIDEWizard*> result;
+  for (const auto& [index, wizard] : FWizards) result.push_back(wizard.get());
+  return result;
+}
+
+TIDEWizard* TWizardServices::FindWizard(const std::string& IDString) const {
+  for (const auto& [index, wizard] : FWizards)
+    if (wizard->GetIDString() == IDString) return wizard.get();
+  return nullptr;
+}
+
+TGalleryCategoryManager::TGalleryCategoryManager() {
+  for (const char* id : kStandardCategories) AddCategory(nullptr, id, id);
+}
+
+TGalleryCategoryRef TGalleryCategoryManager::FindCategory(const std::string& IDString) const {
+  for (const auto& category : FCategories)
+    if (category->IDString == IDString) return category;
+  return nullptr;
+}
+
+TGalleryCategoryRef TGalleryCategoryManager::AddCategory(const TGalleryCategoryRef& Parent,
+                                                         const std::string& IDString,
+                                                         const std::string& DisplayName) {
+  if (TGalleryCategoryRef existing = FindCategory(IDString)) return existing;
+  auto category = std::make_shared<TGalleryCategory>(TGalleryCategory{IDString, DisplayName, Parent});
+  FCategories.push_back(category);
+  return category;
+}
+
+int TAboutBoxServices::AddPluginInfo(const std::string& Title, const std::string& Description, const void* Image,
+                                     bool IsUnRegistered, const std::string& LicenseStatus,
+                                     const std::string& SKUName) {
+  const int index = FNext++;
+  FEntries.emplace(index, TAboutBoxEntry{Title, Description, Image, IsUnRegistered, LicenseStatus, SKUName});
+  return index;
+}
+
+void TAboutBoxServices::RemovePluginInfo(int Index) { FEntries.erase(Index); }
+
+// ---- the environment --------------------------------------------------------------------------------------------
+
+TIDEServices::TIDEServices()
+    : FWizardServices(std::make_unique<TWizardServices>()),
+      FModuleServices(std::make_unique<TModuleServices>()),
+      FGallery(std::make_unique<TGalleryCategoryManager>()),
+      FAboutBox(std::make_unique<TAboutBoxServices>()) {}
+
+TIDEServices::~TIDEServices() = default;
+
+TModalResult TIDEServices::ShowModal(void* Dialog) const {
+  return ModalHandler ? ModalHandler(Dialog) : TModalResult::mrCancel;
+}
+
+std::optional<std::string> TIDEServices::BrowseForFolder() const {
+  return FolderBrowser ? FolderBrowser() : std::nullopt;
+}
+
+}  // namespace korvella

@@ -1,0 +1,23 @@
+// The allocator's free pages back to the system (see HeapRelease.h).
+#include "platform/rtl/HeapRelease.h"
+
+#include <malloc.h>
+
+#include <cstddef>
+
+// jemalloc's control entry point; null unless the program was linked with it.
+extern "C" int mallctl(const char* name, void* oldp, std::size_t* oldlenp, void* newp, std::size_t newlen)
+    __attribute__((weak));
+
+namespace korvella {
+namespace {
+// Every arena at once ("arena.<MALLCTL_ARENAS_ALL>.purge").
+constexpr const char* kPurgeAllArenas = "arena.4096.purge";
+}  // namespace
+
+void ReleaseFreeHeap() noexcept {
+  if (mallctl != nullptr) mallctl(kPurgeAllArenas, nullptr, nullptr, nullptr, 0);
+  ::malloc_trim(0);
+}
+
+}  // namespace korvella

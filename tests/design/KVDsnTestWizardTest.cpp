@@ -1,0 +1,79 @@
+// The test wizards through the environment's stand-in: the test project and its test case unit, the names they
+// get, and the test unit added to the current project.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "WizardTestSupport.h"
+
+namespace korvella::test {
+namespace {
+
+TEST_F(WizardTest, ATestProjectGetsItsTestCaseUnitInAFolderOfItsOwn) {
+  TKVTestApplicationWizard(false).Execute();
+  const std::string folder = Documents + "/Borland Studio Projects/Project1/";
+  auto* project = dynamic_cast<TIDEProject*>(Module("Project1"));
+  ASSERT_NE(project, nullptr);
+  EXPECT_EQ(project->FileName, folder + "Project1.cpp");
+  EXPECT_EQ(project->CreatorType, "Application");
+  EXPECT_TRUE(project->Unnamed);
+  ASSERT_EQ(project->GetModuleCount(), 1);
+  TIDEModule* unit = project->GetModule(0);
+  EXPECT_EQ(unit->CreatorType, "Unit");
+  EXPECT_TRUE(unit->Unnamed);
+  EXPECT_EQ(unit->Files, std::vector<std::string>{folder + "Unit1.cpp"}) << "no header, no form file";
+
+  const std::string source = ReadText(folder + "Unit1.cpp");
+  EXPECT_NE(source.find("class TKVTestCase1 : public ::testing::Test"), std::string::npos);
+  EXPECT_NE(source.find("TEST_F(TKVTestCase1, Test)"), std::string::npos);
+  EXPECT_NE(source.find("// Unit1: test cases"), std::string::npos);
+  EXPECT_EQ(source.find('%'), std::string::npos) << "every marker and placeholder filled";
+  EXPECT_NE(ReadText(folder + "Project1.cpp").find("// Test units: Unit1 (Unit1.cpp)"), std::string::npos);
+  EXPECT_NE(ReadText(folder + "CMakeLists.txt").find("add_test(NAME Project1 COMMAND Project1)"), std::string::npos);
+}
+
+TEST_F(WizardTest, ATestProjectIsNamedAfterTheOpenProjectsAndNeverIntoAnExistingFolder) {
+  TIDEProjectGroup* group = Modules().OpenProjectGroup(Root + "Group.groupproj");
+  Modules().OpenProject(Root + "Project1.cpp", group);
+  Modules().OpenProject(Root + "Project2.cpp", group);
+  std::filesystem::create_directories(Documents + "/Borland Studio Projects/Project3");
+  TKVTestApplicationWizard(false).Execute();
+  EXPECT_EQ(GKVTestGenerationSettings.ProjectName, "Project4");
+  EXPECT_TRUE(std::filesystem::is_empty(Documents + "/Borland Studio Projects/Project3"));
+  EXPECT_EQ(group->ActiveProject->Name, "Project4");
+}
+
+TEST_F(WizardTest, TheTestUnitWizardAddsAnUnnamedUnitToTheCurrentProject) {
+  TKVTestUnitWizard(false).Execute();
+  EXPECT_EQ(Modules().ModuleCount(), 0) << "no current project: nothing";
+
+  TIDEProject* project = Modules().OpenProject(Root + "App/App.cpp");
+  TKVTestUnitWizard(false).Execute();
+  ASSERT_EQ(project->GetModuleCount(), 1);
+  TIDEModule* unit = project->GetModule(0);
+  EXPECT_EQ(unit->FileName, unit->Name + ".cpp") << "no test project made before: no folder";
+  EXPECT_TRUE(unit->Unnamed);
+  const std::string testCase = "TKVTestCase" + unit->Name.substr(4);
+  EXPECT_NE(unit->Texts[unit->FileName].find("TEST_F(" + testCase + ", Test)"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(unit->FileName)) << "an unnamed unit is not saved by itself";
+
+  TKVTestApplicationWizard(false).Execute();
+  TKVTestUnitWizard(false).Execute();
+  const std::string last = Modules().Modules(Modules().ModuleCount() - 1)->FileName;
+  EXPECT_EQ(last.substr(0, last.rfind('/') + 1), Documents + "/Borland Studio Projects/Project1/")
+      << "the folder of the last test project";
+}
+
+TEST_F(WizardTest, TheTestWizardsShareTheDelphiGalleryCategory) {
+  TKVTestUnitWizard unit(false);
+  EXPECT_EQ(unit.GetGalleryCategory(), nullptr);
+  const TGalleryCategoryRef category = TKVTestApplicationWizard(false).GetGalleryCategory();
+  ASSERT_NE(category, nullptr);
+  EXPECT_EQ(category->IDString, "Holvex.KVTestWizard");
+  EXPECT_EQ(category->Parent->IDString, "Borland.Delphi.New");
+  EXPECT_EQ(unit.GetGalleryCategory(), category);
+  EXPECT_EQ(TKVApplicationWizard(false).GetGalleryCategory(), category) << "made once, by whichever came first";
+}
+
+}  // namespace
+}  // namespace korvella::test
