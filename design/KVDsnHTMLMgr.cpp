@@ -170,9 +170,7 @@ void TKVHTMLManager::BuildPalette() {
 
 void TKVHTMLManager::ShowObjectInspector() {
   if (BorlandIDEServices == nullptr) return;
-  auto* environment = BorlandIDEServices->Supports<TEnvironmentServices>(IID_IEnvironmentServices);
-  if (environment == nullptr) return;
-  if (auto* inspector = environment->Supports<TObjectInspector>(IID_IObjectInspector)) inspector->Show();
+  if (TObjectInspector* inspector = BorlandIDEServices->ObjectInspector()) inspector->Show();
 }
 
 void TKVHTMLManager::SetResult(const std::string& AHTML) {

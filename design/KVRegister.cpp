@@ -5,8 +5,8 @@
 #include <dlfcn.h>
 
 #include <array>
-#include <functional>
 #include <memory>
+#include <utility>
 
 #include "Lib/addons/KVAutherEvent.h"
 #include "Lib/addons/KVAutherINI.h"
@@ -75,13 +75,15 @@
 #include "design/KVDsnPaintHandlers.h"
 #include "design/KVDsnResources.h"
 #include "design/KVDsnTabControl.h"
+#include "design/KVDsnTestWizard.h"
 #include "design/KVDsnTreeView.h"
+#include "design/KVDsnWizard.h"
 #include "platform/controls/Forms.h"
 #include "platform/data/DB.h"
 #include "platform/ide/DesignIntf.h"
 #include "platform/ide/Dialogs.h"
 #include "platform/ide/IDEServices.h"
-#include "platform/ide/WizardServices.h"
+#include "platform/ide/ToolsAPI.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella {
@@ -102,19 +104,20 @@ TClass C() {
   return &T::StaticClass();
 }
 
-// The repository wizards the package adds, in the order they are added: each made by its factory.
-using TWizardFactory = std::function<TOwned<TNotifierObject>()>;
-const std::vector<TWizardFactory>& RepositoryWizards() {
-  static const std::vector<TWizardFactory> wizards;
-  return wizards;
+// The repository wizards the package adds, in the order they are added: application, form, frame and the two test
+// wizards for the Delphi personality, then application, form and frame for C++ (the test wizards are Delphi only).
+std::vector<TIDEWizardRef> RepositoryWizards() {
+  return {std::make_shared<TKVApplicationWizard>(false), std::make_shared<TKVUnitWizard>(false),
+          std::make_shared<TKVFrameWizard>(false),       std::make_shared<TKVTestApplicationWizard>(false),
+          std::make_shared<TKVTestUnitWizard>(false),    std::make_shared<TKVApplicationWizard>(true),
+          std::make_shared<TKVUnitWizard>(true),         std::make_shared<TKVFrameWizard>(true)};
 }
 
 // The indices the wizard service returned, kept until unload.
 std::vector<int> gWizardIndices;
 
-IWizardServices* WizardServices() {
-  return BorlandIDEServices != nullptr ? BorlandIDEServices->Supports<IWizardServices>(IID_IWizardServices)
-                                       : nullptr;
+TWizardServices* WizardServices() {
+  return BorlandIDEServices != nullptr ? BorlandIDEServices->WizardServices() : nullptr;
 }
 
 // The handle of the package's own module: the base address its code was loaded at.
@@ -132,14 +135,14 @@ void RegisterSplashAndAbout() {
   const TBitmap* picture = FindPackageBitmap("KVSPLASH");
   if (SplashScreenServices != nullptr) SplashScreenServices->AddPluginBitmap(KVProductTitle, picture, false, "", "");
   if (BorlandIDEServices == nullptr) return;
-  if (auto* about = BorlandIDEServices->Supports<TAboutBoxServices>(IID_IAboutBoxServices))
+  if (TAboutBoxServices* about = BorlandIDEServices->AboutBoxServices())
     about->AddPluginInfo(KVProductTitle, KVAboutText, picture, false, "", "");
 }
 
 void RegisterWizards() {
-  IWizardServices* services = WizardServices();
+  TWizardServices* services = WizardServices();
   if (services == nullptr) return;
-  for (const TWizardFactory& make : RepositoryWizards()) gWizardIndices.push_back(services->AddWizard(make()));
+  for (TIDEWizardRef& wizard : RepositoryWizards()) gWizardIndices.push_back(services->AddWizard(std::move(wizard)));
 }
 
 void RegisterPalette() {
@@ -245,9 +248,11 @@ void InitializeKVRegister() {
 }
 
 void FinalizeKVRegister() {
-  if (IWizardServices* services = WizardServices())
+  if (TWizardServices* services = WizardServices())
     for (int index : gWizardIndices) services->RemoveWizard(index);
   gWizardIndices.clear();
+  FinalizeKVDsnWizard();
+  FinalizeKVDsnTestWizard();
   // The hook points into this package: it must not outlive it.
   GWarningProc = nullptr;
 }

@@ -141,14 +141,4 @@ class TCustomModule : public TObject {
   IDesigner* FDesigner = nullptr;
 };
 
-// The base of the environment's plug-in objects: the notifications they may answer do nothing by default.
-class TNotifierObject : public TObject {
- public:
-  KV_CLASS(TNotifierObject, TObject)
-  virtual void AfterSave() {}
-  virtual void BeforeSave() {}
-  virtual void Destroyed() {}
-  virtual void Modified() {}
-};
-
 }  // namespace korvella

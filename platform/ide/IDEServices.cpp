@@ -12,7 +12,6 @@
 namespace korvella {
 
 TSplashScreenServices* SplashScreenServices = nullptr;
-TIDEServices* BorlandIDEServices = nullptr;
 
 void TSplashScreenServices::AddPluginBitmap(const std::string& ACaption, const TBitmap* ABitmap,
                                             bool AIsUnRegistered, const std::string& ALicenseStatus,
@@ -20,32 +19,10 @@ void TSplashScreenServices::AddPluginBitmap(const std::string& ACaption, const T
   FEntries.push_back({ACaption, {}, ABitmap, AIsUnRegistered, ALicenseStatus, ASKUName});
 }
 
-int TAboutBoxServices::AddPluginInfo(const std::string& ATitle, const std::string& ADescription,
-                                     const TBitmap* ABitmap, bool AIsUnRegistered,
-                                     const std::string& ALicenseStatus, const std::string& ASKUName) {
-  FEntries[FNext] = {ATitle, ADescription, ABitmap, AIsUnRegistered, ALicenseStatus, ASKUName};
-  return FNext++;
-}
-
-void TAboutBoxServices::RemovePluginInfo(int AIndex) { FEntries.erase(AIndex); }
-
-std::vector<TPluginEntry> TAboutBoxServices::Entries() const {
-  std::vector<TPluginEntry> list;
-  for (const auto& [index, entry] : FEntries) list.push_back(entry);
-  return list;
-}
-
-TIDEEnvironment::TIDEEnvironment() {
-  Services.AddService(IID_IAboutBoxServices, &AboutBox);
-  Environment.AddService(IID_IObjectInspector, &ObjectInspector);
-  Services.AddService(IID_IEnvironmentServices, &Environment);
-  SplashScreenServices = &Splash;
-  BorlandIDEServices = &Services;
-}
+TIDEEnvironment::TIDEEnvironment() { SplashScreenServices = &Splash; }
 
 TIDEEnvironment::~TIDEEnvironment() {
   if (SplashScreenServices == &Splash) SplashScreenServices = nullptr;
-  if (BorlandIDEServices == &Services) BorlandIDEServices = nullptr;
 }
 
 // ---- user interaction -------------------------------------------------------------------------------------------------

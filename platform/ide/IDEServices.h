@@ -1,7 +1,6 @@
-// The development environment's services as plug-ins reach them: the splash screen, the services object handing
-// out further services by interface identifier (about box, wizards, the object inspector ...), the message box, the
-// file-open dialog, modal windows and the loading of design packages. In this stand-in every user interaction is a
-// hook that the host (or a test) sets: it stands for the user's answer.
+// The development environment as plug-ins reach it beyond its services (ToolsAPI.h): the splash screen, the
+// running environment, the message box, the file-open dialog, modal windows and the loading of design packages.
+// In this stand-in every user interaction is a hook that the host (or a test) sets: it stands for the user's answer.
 #pragma once
 
 #include <functional>
@@ -12,18 +11,12 @@
 #include <vector>
 
 #include "platform/graphics/Graphics.h"
+#include "platform/ide/ToolsAPI.h"
 #include "platform/rtl/Object.h"
 
 namespace korvella {
 
-// Interface identifiers of the services, as the environment publishes them.
-inline constexpr std::string_view IID_IAboutBoxServices = "{1DD6FC0B-32F9-4161-A81A-9BE214F9F30D}";
-inline constexpr std::string_view IID_IWizardServices = "{B75C0CE3-EEA6-11D1-9504-00608CCBF153}";
-inline constexpr std::string_view IID_IMainMenuServices = "{26B056B7-FB49-41BC-A8C2-151DE1EBF465}";
-inline constexpr std::string_view IID_IEnvironmentServices = "{BE733055-5ED8-45B4-BAB1-19C46C237408}";
-inline constexpr std::string_view IID_IObjectInspector = "{332DBE22-AB36-44B7-B835-BC95F6F9E688}";
-
-// ---- splash screen and about box -----------------------------------------------------------------------------------
+// ---- splash screen ------------------------------------------------------------------------------------------------
 
 struct TPluginEntry {
   std::string Title;
@@ -46,60 +39,11 @@ class TSplashScreenServices {
   std::vector<TPluginEntry> FEntries;
 };
 
-class TAboutBoxServices {
- public:
-  // Returns the entry's index.
-  int AddPluginInfo(const std::string& ATitle, const std::string& ADescription, const TBitmap* ABitmap,
-                    bool AIsUnRegistered = false, const std::string& ALicenseStatus = {},
-                    const std::string& ASKUName = {});
-  void RemovePluginInfo(int AIndex);
-  // Entries still present, in order of addition.
-  std::vector<TPluginEntry> Entries() const;
-  void Clear() noexcept { FEntries.clear(); }
-
- private:
-  std::map<int, TPluginEntry> FEntries;
-  int FNext = 0;
-};
-
-// ---- the services object ----------------------------------------------------------------------------------------------
-
-// Hands out services by interface identifier; the environment (or a test) decides which exist.
-class TIDEServices {
- public:
-  void AddService(std::string_view AIID, void* AService) { FServices[std::string(AIID)] = AService; }
-  void RemoveService(std::string_view AIID) { FServices.erase(std::string(AIID)); }
-  // The service, or null when the environment offers none under that identifier.
-  template <class T>
-  T* Supports(std::string_view AIID) const {
-    const auto it = FServices.find(std::string(AIID));
-    return it != FServices.end() ? static_cast<T*>(it->second) : nullptr;
-  }
-
- private:
-  std::map<std::string, void*, std::less<>> FServices;
-};
-
-// The environment's two entry objects; null while no environment runs.
+// The splash screen while the environment starts; null while no environment runs.
 extern TSplashScreenServices* SplashScreenServices;
-extern TIDEServices* BorlandIDEServices;
 
-// The object inspector, as far as plug-ins show it.
-class TObjectInspector {
- public:
-  void Show() noexcept { ++FShowCount; }
-  int ShowCount() const noexcept { return FShowCount; }
-
- private:
-  int FShowCount = 0;
-};
-
-// The environment's own services, which hand out further objects by interface identifier.
-class TEnvironmentServices : public TIDEServices {};
-
-// A running environment for as long as it lives: it sets SplashScreenServices and BorlandIDEServices (offering the
-// about box and the environment services, which hand out the object inspector) and clears them again. Further
-// services are added to Services by whoever provides them.
+// A running environment for as long as it lives: it points SplashScreenServices and BorlandIDEServices at its own
+// splash screen and services (about box, wizards, modules, gallery, object inspector) and back again afterwards.
 class TIDEEnvironment {
  public:
   TIDEEnvironment();
@@ -108,15 +52,13 @@ class TIDEEnvironment {
   TIDEEnvironment& operator=(const TIDEEnvironment&) = delete;
 
   TSplashScreenServices Splash;
-  TAboutBoxServices AboutBox;
-  TObjectInspector ObjectInspector;
-  TEnvironmentServices Environment;
   TIDEServices Services;
+
+ private:
+  TIDEServicesScope FScope{Services};
 };
 
 // ---- user interaction -------------------------------------------------------------------------------------------------
-
-enum TModalResult { mrNone, mrOk, mrCancel, mrYes, mrNo };
 
 // The answers of the user, set by the host. Unset hooks answer as a user who closes every window (Cancel / No).
 struct TIDEUser {

@@ -43,7 +43,6 @@ struct TRuntimeRegistration : ::testing::Environment {
 
 void TDesignFixture::SetUp() {
   Environment = std::make_unique<TIDEEnvironment>();
-  Environment->Services.AddService(IID_IWizardServices, static_cast<IWizardServices*>(&Wizards));
   Package = TDesignPackage::Load(kDesignPackage);
   Root = TComponent::Create<TComponent>();
   Root->SetName("Form1");

@@ -12,7 +12,6 @@
 #include "platform/ide/Canvas.h"
 #include "platform/ide/DesignIntf.h"
 #include "platform/ide/IDEServices.h"
-#include "platform/ide/WizardServices.h"
 
 namespace korvella::test {
 
@@ -32,7 +31,6 @@ class TDesignFixture : public ::testing::Test {
   }
 
   std::unique_ptr<TIDEEnvironment> Environment;
-  TWizardServices Wizards;
   std::unique_ptr<TDesignPackage> Package;
   TOwned<TComponent> Root;
   std::unique_ptr<TFormDesigner> Designer;

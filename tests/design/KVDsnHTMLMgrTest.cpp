@@ -96,7 +96,7 @@ TEST_F(KVDsnHTMLMgrTest, TheBridgeJoinsTheLayoutManagerAndTheEditor) {
   EXPECT_EQ(gAskedWith, ApplicationHandle());
   EXPECT_EQ(Manager->GetComponentList(), "Edit1\r\n") << "only framework controls, not the layout manager";
   Manager->ShowObjectInspector();
-  EXPECT_EQ(Environment->ObjectInspector.ShowCount(), 1);
+  EXPECT_EQ(Environment->Services.ObjectInspector()->ShowCount(), 1);
   Manager->RenameComponent("Edit1", "Name");
   EXPECT_EQ(Editor.Calls, std::vector<std::string>{"renamed Edit1 Name"});
 }

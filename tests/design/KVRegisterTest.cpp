@@ -24,7 +24,9 @@
 #include "design/KVDsnEventsEditor.h"
 #include "design/KVDsnPaintHandlers.h"
 #include "design/KVDsnTabControl.h"
+#include "design/KVDsnTestWizard.h"
 #include "design/KVDsnTreeView.h"
+#include "design/KVDsnWizard.h"
 #include "design/KVRegister.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/controls/Forms.h"
@@ -52,11 +54,40 @@ TEST_F(KVRegisterTest, TheProductAppearsOnTheSplashScreenAndInTheAboutBox) {
   ASSERT_EQ(Environment->Splash.Entries().size(), 1u);
   EXPECT_EQ(Environment->Splash.Entries()[0].Title, "Korvella Ondra");
   ASSERT_NE(Environment->Splash.Entries()[0].Bitmap, nullptr);
-  const std::vector<TPluginEntry> about = Environment->AboutBox.Entries();
+  const auto& about = Environment->Services.AboutBoxServices()->Entries();
   ASSERT_EQ(about.size(), 1u);
-  EXPECT_EQ(about[0].Title, "Korvella Ondra");
-  EXPECT_EQ(about[0].Description, "Korvella Ondra\r\nVersion: 11.0.64\r\nBuild Date: 20160201");
-  EXPECT_EQ(about[0].Bitmap, Environment->Splash.Entries()[0].Bitmap);
+  const TAboutBoxEntry& entry = about.begin()->second;
+  EXPECT_EQ(entry.Title, "Korvella Ondra");
+  EXPECT_EQ(entry.Description, "Korvella Ondra\r\nVersion: 11.0.64\r\nBuild Date: 20160201");
+  EXPECT_EQ(entry.Image, Environment->Splash.Entries()[0].Bitmap);
+}
+
+TEST_F(KVRegisterTest, EightRepositoryWizardsAreAddedInOrderAndRemovedAtUnload) {
+  struct TExpected {
+    const char* Name;
+    bool CPlusPlus;
+  };
+  const TExpected expected[] = {
+      {"Korvella Application Wizard", false}, {"New Form", false}, {"New Frame", false},
+      {"New DUnit Test Project", false},      {"New DUnit Test Case", false},
+      {"Korvella Application Wizard", true},  {"New Form", true},  {"New Frame", true},
+  };
+  TWizardServices& services = *Environment->Services.WizardServices();
+  const std::vector<TIDEWizard*> wizards = services.Wizards();
+  ASSERT_EQ(wizards.size(), std::size(expected)) << "every wizard has an identifier of its own";
+  for (std::size_t i = 0; i < wizards.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto* wizard = dynamic_cast<TKVRepositoryWizard*>(wizards[i]);
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(wizards[i]->GetName(), expected[i].Name);
+    EXPECT_EQ(wizard->IsCPlusPlus(), expected[i].CPlusPlus);
+  }
+  GKVGenerationSettings.ProjectName = "Left";
+  GKVTestGenerationSettings.ProjectName = "Left";
+  Package->Unload();
+  EXPECT_TRUE(services.Wizards().empty());
+  EXPECT_TRUE(GKVGenerationSettings.ProjectName.empty()) << "the wizards' settings are released at unload";
+  EXPECT_TRUE(GKVTestGenerationSettings.ProjectName.empty());
 }
 
 TEST_F(KVRegisterTest, FivePalettePagesHoldTheFrameworkComponentsInOrder) {
@@ -154,7 +185,6 @@ TEST_F(KVRegisterTest, UnloadingLeavesNoRegistrationHookOrPainterBehind) {
   const TIDERegistry& registry = IDERegistry();
   EXPECT_TRUE(registry.Palette.empty());
   EXPECT_TRUE(registry.PropertyEditors.empty());
-  EXPECT_TRUE(Wizards.Wizards().empty());
   EXPECT_FALSE(GWarningProc) << "the hook must not point into an unloaded package";
   EXPECT_EQ(GDefaultPaintHandler, nullptr);
   EXPECT_EQ(TKVBaseControl::CreatePaintHandler("TKVButton", button), nullptr);
@@ -163,7 +193,7 @@ TEST_F(KVRegisterTest, UnloadingLeavesNoRegistrationHookOrPainterBehind) {
 
 TEST_F(KVRegisterTest, WithoutWizardServicesTheRestIsStillRegistered) {
   Package->Unload();
-  Environment->Services.RemoveService(IID_IWizardServices);
+  Environment->Services.RemoveWizardServices();
   Package = TDesignPackage::Load(test::kDesignPackage);
   EXPECT_EQ(IDERegistry().Palette.size(), 5u);
   EXPECT_EQ(IDERegistry().PropertyEditors.size(), 25u);

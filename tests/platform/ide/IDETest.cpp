@@ -1,12 +1,11 @@
 // The development environment's stand-in: the designer's canvas, the registration record's look-ups, the form
-// designer's notifications and the wizard service.
+// designer's notifications.
 #include <gtest/gtest.h>
 
 #include "platform/controls/Controls.h"
 #include "platform/ide/Canvas.h"
 #include "platform/ide/DesignEditors.h"
 #include "platform/ide/DesignIntf.h"
-#include "platform/ide/WizardServices.h"
 
 namespace korvella {
 
@@ -27,12 +26,6 @@ class TIDETestEditorA : public TPropertyEditor {
 class TIDETestEditorB : public TPropertyEditor {
  public:
   KV_CLASS(TIDETestEditorB, TPropertyEditor)
-};
-class TIDETestWizard : public TNotifierObject {
- public:
-  KV_CLASS(TIDETestWizard, TNotifierObject)
-  void Destroyed() override { ++*Counter; }
-  int* Counter = nullptr;
 };
 
 namespace {
@@ -165,23 +158,6 @@ TEST(FormDesignerTest, TheDesignerTellsTheNotificationsWhatHappens) {
             (std::vector<std::string>{"opened", "inserted IDETestDerived1", "inserted IDETestDerived2", "selected 2",
                                       "deleted IDETestDerived1", "deleted IDETestDerived2", "selected 0", "modified",
                                       "closed"}));
-}
-
-TEST(WizardServicesTest, WizardsLiveUntilTheyAreRemovedByTheirIndex) {
-  int destroyed = 0;
-  TWizardServices services;
-  std::vector<int> indices;
-  for (int i = 0; i < 3; ++i) {
-    TOwned<TIDETestWizard> wizard(static_cast<TIDETestWizard*>(TIDETestWizard::StaticClass().Factory()));
-    wizard->Counter = &destroyed;
-    indices.push_back(services.AddWizard(std::move(wizard)));
-  }
-  EXPECT_EQ(services.Wizards().size(), 3u);
-  services.RemoveWizard(indices[1]);
-  services.RemoveWizard(indices[1]);
-  EXPECT_EQ(destroyed, 1) << "an index is removed once";
-  EXPECT_EQ(services.Wizards().size(), 2u);
-  EXPECT_EQ(services.AddWizard(nullptr), -1);
 }
 
 }  // namespace
