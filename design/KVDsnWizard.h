@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "Lib/core/KVGlobal.h"  // TKVAppType: the runtime's deployment modes
 #include "platform/ide/ToolsAPI.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -29,7 +30,6 @@ class EKVWizardError : public Exception {
   using Exception::Exception;
 };
 
-enum TKVAppType { atStandAlone, atISAPI };
 enum TKVFormType { ftApp, ftApp32, ftAppWap, ftPage, ftPage32 };
 
 // The values a wizard's Execute writes and the creators and source objects it starts read.

@@ -37,6 +37,15 @@ class IHTMLLayoutMgr {
 class IKVHTMLDesigner : public IHTMLLayoutMgr {
  public:
   static constexpr TGUID IID = StringToGUID("{C7E25A14-9D3B-4A6F-B081-5E4F2A7D13C8}");
+  // What the bridge tells the editor, by component name.
+  virtual void Release() = 0;
+  virtual void ComponentChanged(const std::string& AName) = 0;
+  virtual void ComponentsInserted(int ACount, const std::string& ANames) = 0;
+  virtual void ComponentDeleted(const std::string& AName) = 0;
+  // An empty name selects nothing.
+  virtual void Select(const std::string& AName) = 0;
+  virtual void AddPaletteItem(const std::string& APage, const std::string& AClassName, void* AModuleInstance) = 0;
+  virtual void NameChanged(const std::string& AOldName, const std::string& ANewName) = 0;
 
  protected:
   ~IKVHTMLDesigner() = default;

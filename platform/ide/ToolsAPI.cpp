@@ -252,7 +252,8 @@ TIDEServices::TIDEServices()
     : FWizardServices(std::make_unique<TWizardServices>()),
       FModuleServices(std::make_unique<TModuleServices>()),
       FGallery(std::make_unique<TGalleryCategoryManager>()),
-      FAboutBox(std::make_unique<TAboutBoxServices>()) {}
+      FAboutBox(std::make_unique<TAboutBoxServices>()),
+      FObjectInspector(std::make_unique<TObjectInspector>()) {}
 
 TIDEServices::~TIDEServices() = default;
 

@@ -1,6 +1,6 @@
 // The development environment's services as the design-time package calls on them: wizard services (the
 // repository), module services with their creators and source objects, gallery categories, projects and project
-// groups with their options, the about box, and the current user's settings store that the wizards read.
+// groups with their options, the about box, the object inspector, and the current user's settings store that the wizards read.
 //
 // No development environment exists on this platform, so this is a stand-in that does what the package relies on
 // and records it: a created project's files are written into its folder, every module created is listed (with
@@ -239,7 +239,23 @@ class TIDEUserSettings {
   std::map<std::string, std::map<std::string, std::string>> FKeys;
 };
 
-enum class TModalResult { mrNone, mrOk, mrCancel };
+enum class TModalResult { mrNone, mrOk, mrCancel, mrYes, mrNo };
+// The results by their plain names, as dialogs and editors answer them.
+inline constexpr TModalResult mrNone = TModalResult::mrNone;
+inline constexpr TModalResult mrOk = TModalResult::mrOk;
+inline constexpr TModalResult mrCancel = TModalResult::mrCancel;
+inline constexpr TModalResult mrYes = TModalResult::mrYes;
+inline constexpr TModalResult mrNo = TModalResult::mrNo;
+
+// The object inspector, as far as plug-ins show it.
+class TObjectInspector {
+ public:
+  void Show() noexcept { ++FShowCount; }
+  int ShowCount() const noexcept { return FShowCount; }
+
+ private:
+  int FShowCount = 0;
+};
 
 // The environment: its services (each may be absent, as an environment that does not offer it), its dialogs and
 // its settings store. A program or test makes one and points BorlandIDEServices at it.
@@ -255,6 +271,7 @@ class TIDEServices {
   TModuleServices* ModuleServices() const { return FModuleServices.get(); }
   TGalleryCategoryManager* GalleryCategoryManager() const { return FGallery.get(); }
   TAboutBoxServices* AboutBoxServices() const { return FAboutBox.get(); }
+  TObjectInspector* ObjectInspector() const { return FObjectInspector.get(); }
   void RemoveWizardServices() { FWizardServices.reset(); }
 
   TIDEUserSettings UserSettings;
@@ -271,6 +288,7 @@ class TIDEServices {
   std::unique_ptr<TModuleServices> FModuleServices;
   std::unique_ptr<TGalleryCategoryManager> FGallery;
   std::unique_ptr<TAboutBoxServices> FAboutBox;
+  std::unique_ptr<TObjectInspector> FObjectInspector;
 };
 
 // The environment the package runs in; null outside one.
