@@ -137,7 +137,6 @@ std::string_view TrimBlanks(std::string_view S) {
   return S;
 }
 
-// A custom header line as name and value; false for a marker line that names no header.
 // The header text of a local time. Many replies are stamped within one second, and turning a local time into UTC
 // makes the C library read the zone's settings under a process-wide lock: each thread keeps the text of the last
 // local second it wrote, with the zone it was written in (a changed TZ setting makes it write anew).
@@ -163,6 +162,7 @@ const std::string& HeaderDate(TDateTime Value) {
   return Last.Text;
 }
 
+// A custom header line as name and value; false for a marker line that names no header.
 bool SplitCustomHeader(std::string_view Line, THTTPHeader& Header) {
   // Searched byte by byte: a search for any of a set of bytes looks up the set for every byte.
   const auto At = std::find_if(Line.begin(), Line.end(), [](char C) { return C == '=' || C == ':'; });
