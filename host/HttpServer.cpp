@@ -10,6 +10,7 @@
 #include "host/RequestFraming.h"
 #include "host/RunSlots.h"
 #include "host/TlsContext.h"
+#include "platform/rtl/HeapRelease.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -28,11 +29,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace korvella {
@@ -77,6 +80,9 @@ constexpr std::uint64_t UncountedBodyBytes = 16 * 1024;
 constexpr int MinDefaultThreads = 4;
 // A handler still running after one to two of these has its thread's place lent to a parked thread.
 constexpr std::chrono::milliseconds LendPeriod{2};
+// A thread that has served and then waits this long for work, or leaves its place, hands its allocator cache back:
+// after a burst those cached blocks would otherwise pin their pages for as long as the thread sleeps.
+constexpr std::chrono::seconds IdleCacheRelease{1};
 // Descriptors kept out of the connection cap for the files, sessions and pipes of the application.
 constexpr long DescriptorReserve = 64;
 // One client address (or IPv6 /64 network) holds at most this share of the total connection cap, whatever the
@@ -884,19 +890,27 @@ void THttpServer::TImpl::StartConnection(tcp::socket Socket) {
   }
 }
 
-// Serves while the thread holds a place; parks while it has none.
+// Serves while the thread holds a place; parks while it has none. Once it has served, falling idle or parking gives
+// its allocator cache back.
 void THttpServer::TImpl::RunThread(int Index) {
   TRunSlots& Slots = *State->Slots;
+  bool Served = false;
   while (Slots.Acquire(Index)) {
     while (Slots.HoldsPlace()) {
       try {
-        if (Io->run_one() == 0) return;  // stopped
+        if (Io->run_one_for(IdleCacheRelease) > 0) {
+          Served = true;
+          continue;
+        }
+        if (Io->stopped()) return;
+        if (std::exchange(Served, false)) ReleaseThreadCache();
       } catch (const std::exception& E) {
         State->Report(std::string("network thread: ") + E.what());
       } catch (...) {
         State->Report("network thread: unknown failure");
       }
     }
+    if (std::exchange(Served, false)) ReleaseThreadCache();
   }
 }
 

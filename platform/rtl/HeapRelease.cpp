@@ -13,9 +13,16 @@ namespace korvella {
 namespace {
 // Every arena at once ("arena.<MALLCTL_ARENAS_ALL>.purge").
 constexpr const char* kPurgeAllArenas = "arena.4096.purge";
+constexpr const char* kFlushThreadCache = "thread.tcache.flush";
 }  // namespace
 
+void ReleaseThreadCache() noexcept {
+  if (mallctl != nullptr) mallctl(kFlushThreadCache, nullptr, nullptr, nullptr, 0);
+}
+
 void ReleaseFreeHeap() noexcept {
+  // The cache first: the blocks it holds would keep their pages out of the purge.
+  ReleaseThreadCache();
   if (mallctl != nullptr) mallctl(kPurgeAllArenas, nullptr, nullptr, nullptr, 0);
   ::malloc_trim(0);
 }

@@ -3,9 +3,14 @@
 
 namespace korvella {
 
-// Returns the free pages the allocator keeps to the system: the system allocator's trim, and, when the program runs
-// on jemalloc (linked into release builds of the serving programs), a purge of all its arenas, which otherwise give
-// pages back only as later allocations pass through them.
+// Returns the free pages the allocator keeps to the system: the calling thread's cache of freed blocks, the system
+// allocator's trim, and, when the program runs on jemalloc (linked into release builds of the serving programs), a
+// purge of all its arenas, which otherwise give pages back only as later allocations pass through them.
 void ReleaseFreeHeap() noexcept;
+
+// Hands the blocks the calling thread's allocator cache keeps for its next allocations back to their arenas (jemalloc
+// only; the system allocator has no such call). A thread that falls idle after a burst calls it: otherwise those
+// blocks stay cached as long as it sleeps, and each keeps the page it lies in from going back to the system.
+void ReleaseThreadCache() noexcept;
 
 }  // namespace korvella

@@ -138,6 +138,28 @@ TEST(HttpListenerKeepAlive, ClosesAConnectionIdleLongerThanTheIdleTimeout) {
   EXPECT_TRUE(Silent.WaitClosed(10s));
 }
 
+// Threads that have served and then found no work for a while hand their allocator cache back and wait on: a quiet
+// spell longer than that must leave every thread serving, on kept-alive and new connections alike.
+TEST(HttpListenerKeepAlive, ServesOnAfterEveryThreadFellIdle) {
+  THttpListenerOptions Options;
+  Options.Threads = 2;
+  Options.Workers = 4;
+  TTestServer Server(Echo, Options);
+  std::vector<std::unique_ptr<TTestClient>> Clients;
+  for (int Index = 0; Index < 4; ++Index) {
+    Clients.push_back(std::make_unique<TTestClient>(Server.Port));
+    ASSERT_TRUE(Clients.back()->Exchange(Get("/before")));
+  }
+  std::this_thread::sleep_for(2500ms);  // the state wanted: every thread idle past its cache release
+  Clients.push_back(std::make_unique<TTestClient>(Server.Port));
+  for (auto& Client : Clients) {
+    auto Reply = Client->Exchange(Get("/after"));
+    ASSERT_TRUE(Reply);
+    EXPECT_EQ(Reply->body(), "GET /after|");
+  }
+  EXPECT_EQ(Server.Calls, 9);
+}
+
 // Every malformed request is answered with its status and the connection closed, without a handler call.
 TEST(HttpListenerRefusal, AnswersMalformedRequestsAndCloses) {
   struct TCase {
