@@ -99,30 +99,23 @@ void TRunSlots::Stop() {
 
 // Each round lends the places of the threads whose handler began before the round that ended and that the kernel
 // has asleep: they have waited for at least one period. The exchange settles a race with Leave: either the thread
-// sees Lent and acquires again, or the place was never lent.
-// The watch wakes often only while it has a handler to watch, one seen running for a whole round: after a round
-// without one it sleeps QuietStretch periods (a busy server's short handlers cost it a few wakes a second, not one
-// per period), and after IdleRounds rounds without any handler under way IdleStretch periods. A handler that blocks
-// while the watch sleeps long is lent out that much later; the threads still holding places serve meanwhile.
+// sees Lent and acquires again, or the place was never lent. A handler found running is looked at again next round.
+// An idle server is woken less still: after IdleRounds rounds without a handler under way the watch sleeps
+// IdleStretch periods, so a handler that blocks right after a quiet spell is lent out that much later.
 void TRunSlots::Watch() {
   int idleRounds = 0;
-  bool watching = false;
   std::unique_lock Lock(FMutex);
   for (;;) {
-    const auto period = watching                   ? FPeriod
-                        : idleRounds >= IdleRounds ? FPeriod * IdleStretch
-                                                   : FPeriod * QuietStretch;
+    const auto period = idleRounds >= IdleRounds ? FPeriod * IdleStretch : FPeriod;
     if (FTick.wait_for(Lock, period, [this] { return FStopping; })) return;
     Lock.unlock();
     const std::int64_t Ended = FRound.fetch_add(1, std::memory_order_relaxed);
     bool busy = false;
-    watching = false;
     for (std::size_t Index = 0; Index < FStates.size(); ++Index) {
       auto& State = FStates[Index];
       std::int64_t Began = State.load(std::memory_order_relaxed);
       if (Began != Idle) busy = true;
       if (Began < FirstRound || Began >= Ended) continue;
-      watching = true;
       if (!Waiting(FThreadIds[Index].load(std::memory_order_relaxed))) continue;
       if (State.compare_exchange_strong(Began, Lent)) Release();
     }

@@ -47,12 +47,9 @@ class TRunSlots {
   static constexpr std::int64_t Idle = 0;
   static constexpr std::int64_t Lent = -1;
   static constexpr std::int64_t FirstRound = 1;
-  // How many periods the watch sleeps after a round in which no handler had run a whole round. A handler seen
-  // running that long is looked at again after one period.
-  static constexpr int QuietStretch = 5;
-  // Quiet rounds (no handler under way) before the watch sleeps longer still, and how many periods it then sleeps.
+  // Quiet rounds (no handler under way) before the watch sleeps longer, and how many periods it then sleeps.
   static constexpr int IdleRounds = 10;
-  static constexpr int IdleStretch = 25;
+  static constexpr int IdleStretch = 5;
 
   void Watch();
   void Release();
