@@ -28,8 +28,8 @@ struct THttpListenerOptions {
   std::uint16_t Port = 0;              // 0: an ephemeral port; Start() answers the one bound
   // The listener has max(Threads, Workers) threads. Threads of them serve at once, each reading requests, running
   // handlers and writing replies; one whose handler blocks (on a session or a file) lends its place to a resting
-  // one within a few milliseconds, so that handlers may block on all threads but Threads with Threads still serving
-  // everyone else.
+  // one within a few tens of milliseconds, so that handlers may block on all threads but Threads
+  // with Threads still serving everyone else.
   int Threads = 4;                     // threads serving at once
   int Workers = 0;                     // threads in all; 0: twice the processor count, at least 4
   std::uint64_t MaxBodyBytes = 16 * 1024 * 1024;  // larger bodies are answered 413

@@ -78,8 +78,10 @@ constexpr int RefusalReads = 4;
 constexpr std::uint64_t UncountedBodyBytes = 16 * 1024;
 // Threads running the listener when the options leave it open: twice the processor count, at least this.
 constexpr int MinDefaultThreads = 4;
-// A handler still running after one to two of these has its thread's place lent to a parked thread.
-constexpr std::chrono::milliseconds LendPeriod{2};
+// A handler still waiting after one to two of these has its thread's place lent to a parked thread. Each is a wake of
+// the watch, whatever the load: a busy server's handlers end long before, and those that block for longer can wait
+// a few tens of milliseconds for the other places to be joined by another, since those go on serving meanwhile.
+constexpr std::chrono::milliseconds LendPeriod{20};
 // A thread that has served and then waits this long for work, or leaves its place, hands its allocator cache back:
 // after a burst those cached blocks would otherwise pin their pages for as long as the thread sleeps.
 constexpr std::chrono::seconds IdleCacheRelease{1};

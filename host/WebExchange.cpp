@@ -9,6 +9,7 @@
 
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/field.hpp>
+#include <boost/beast/http/status.hpp>
 
 #include <algorithm>
 #include <array>
@@ -118,7 +119,7 @@ constexpr std::array<bool, 256> HeaderNameBytes = [] {
 
 // The web layer already refuses these; the check is repeated here because a malformed line on the wire would
 // let one reply smuggle another, whoever built the headers.
-bool IsValidHeader(const THTTPHeader& Header) {
+bool IsValidHeader(const THTTPHeaderView& Header) {
   const bool NameOk = !Header.Name.empty() && std::all_of(Header.Name.begin(), Header.Name.end(), [](char C) {
     return HeaderNameBytes[static_cast<unsigned char>(C)];
   });
@@ -126,7 +127,7 @@ bool IsValidHeader(const THTTPHeader& Header) {
                                 [](char C) { return C == '\r' || C == '\n' || C == '\0'; });
 }
 
-// Collects what the handler sends; the Beast reply is filled only when the whole reply is valid.
+// Writes what the handler sends straight into the listener's reply, once the whole reply is found valid.
 class THostWebResponse : public TWebResponse {
  public:
   KV_CLASS(THostWebResponse, TWebResponse)
@@ -136,11 +137,11 @@ class THostWebResponse : public TWebResponse {
   TStream* PendingStream() const { return FPendingStream; }
   std::uint64_t PendingLength() const { return FPendingLength; }
 
-  // Whether DoSendResponse refused the reply (the web layer marks it sent before calling it).
+  // Whether the send step refused the reply (the web layer marks it sent before calling it).
   bool SendFailed() const { return FSendFailed; }
 
  protected:
-  void DoSendResponse(const THTTPHeaders& Headers) override {
+  void DoSendHeaderViews(const THTTPHeaderViews& Headers) override {
     try {
       Fill(Headers);
     } catch (...) {
@@ -150,22 +151,22 @@ class THostWebResponse : public TWebResponse {
   }
 
  private:
-  void Fill(const THTTPHeaders& Headers) {
-    TBeastResponse Reply;
-    Reply.version(FReply.version());
-    Reply.keep_alive(FReply.keep_alive());
-    Reply.result(static_cast<unsigned>(StatusCode));  // raises std::invalid_argument beyond 999
+  // The listener's reply comes with its version and keep-alive set and nothing else. A refusal leaves it to be
+  // replaced by the listener's own error reply.
+  void Fill(const THTTPHeaderViews& Headers) {
+    FReply.result(static_cast<unsigned>(StatusCode));  // raises std::invalid_argument beyond 999
     const std::string Reason = ReasonPhrase();
     if (!IsValidReason(Reason))
       throw EHeaderValueError("Invalid reason phrase for status " + std::to_string(StatusCode));
-    Reply.reason(Reason);
-    for (const THTTPHeader& Header : Headers) AddHeader(Reply, Header);
-    SetBody(Reply);
-    FReply = std::move(Reply);
+    for (const THTTPHeaderView& Header : Headers)
+      if (!IsValidHeader(Header)) throw EHeaderValueError("Invalid header line '" + std::string(Header.Name) + "'");
+    // The status's own text is what the reply writes when it is given none.
+    if (Reason != boost::beast::http::obsolete_reason(FReply.result())) FReply.reason(Reason);
+    for (const THTTPHeaderView& Header : Headers) AddHeader(FReply, Header);
+    SetBody(FReply);
   }
 
-  static void AddHeader(TBeastResponse& Reply, const THTTPHeader& Header) {
-    if (!IsValidHeader(Header)) throw EHeaderValueError("Invalid header line '" + Header.Name + "'");
+  static void AddHeader(TBeastResponse& Reply, const THTTPHeaderView& Header) {
     // Framing and connection handling belong to the listener; a handler can only ask to close.
     if (boost::beast::iequals(Header.Name, ConnectionHeader)) {
       if (boost::beast::iequals(Header.Value, CloseToken)) Reply.keep_alive(false);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -121,16 +122,38 @@ TDateTime FromTm(const std::tm& t, int MSec) {
   return v;
 }
 
+// The local time of Secs. The C library turns a time into local time under a process-wide lock, reading its zone
+// settings, and every reply asks for the time: each thread keeps the last second it turned, with the TZ setting it
+// was turned under (a changed setting turns it anew).
+const std::tm& LocalTm(std::time_t Secs) {
+  struct TLastSecond {
+    std::time_t Secs = 0;
+    bool Valid = false;
+    bool Zoned = false;
+    std::string Zone;
+    std::tm Tm{};
+  };
+  thread_local TLastSecond Last;
+  const char* Zone = std::getenv("TZ");
+  const bool SameZone = (Zone != nullptr) == Last.Zoned && (Zone == nullptr || Last.Zone == Zone);
+  if (Last.Valid && Secs == Last.Secs && SameZone) return Last.Tm;
+  Last.Valid = false;  // until every field below is set again
+  localtime_r(&Secs, &Last.Tm);
+  Last.Secs = Secs;
+  Last.Zoned = Zone != nullptr;
+  Last.Zone = Zone != nullptr ? Zone : "";
+  Last.Valid = true;
+  return Last.Tm;
+}
+
 TDateTime SystemClock(bool Utc) {
   const auto now = std::chrono::system_clock::now();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
   const std::time_t secs = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
   const int msec = static_cast<int>(ms - static_cast<std::int64_t>(secs) * 1000);
+  if (!Utc) return FromTm(LocalTm(secs), msec);
   std::tm t{};
-  if (Utc)
-    gmtime_r(&secs, &t);
-  else
-    localtime_r(&secs, &t);
+  gmtime_r(&secs, &t);
   return FromTm(t, msec);
 }
 

@@ -163,14 +163,37 @@ const std::string& HeaderDate(TDateTime Value) {
 }
 
 // A custom header line as name and value; false for a marker line that names no header.
-bool SplitCustomHeader(std::string_view Line, THTTPHeader& Header) {
+bool SplitCustomHeader(std::string_view Line, THTTPHeaderView& Header) {
   // Searched byte by byte: a search for any of a set of bytes looks up the set for every byte.
   const auto At = std::find_if(Line.begin(), Line.end(), [](char C) { return C == '=' || C == ':'; });
   if (At == Line.end()) return false;
   const std::size_t Sep = static_cast<std::size_t>(At - Line.begin());
-  Header.Name = std::string(TrimBlanks(Line.substr(0, Sep)));
-  Header.Value = std::string(TrimBlanks(Line.substr(Sep + 1)));
+  Header.Name = TrimBlanks(Line.substr(0, Sep));
+  Header.Value = TrimBlanks(Line.substr(Sep + 1));
   return true;
+}
+
+// The text of a date header, kept without a heap block: an HTTP date takes 29 bytes.
+class TDateText {
+ public:
+  std::string_view Set(const std::string& Text) {
+    if (Text.size() > FBytes.size()) return FLong = Text;
+    FSize = Text.size();
+    std::copy(Text.begin(), Text.end(), FBytes.begin());
+    return {FBytes.data(), FSize};
+  }
+
+ private:
+  std::array<char, 32> FBytes{};
+  std::size_t FSize = 0;
+  std::string FLong;
+};
+
+THTTPHeaders CopyHeaders(const THTTPHeaderViews& Views) {
+  THTTPHeaders Headers;
+  Headers.reserve(Views.size());
+  for (const THTTPHeaderView& View : Views) Headers.push_back({std::string(View.Name), std::string(View.Value)});
+  return Headers;
 }
 
 bool IsFramingHeader(std::string_view Name) {
@@ -271,8 +294,35 @@ std::int64_t TWebResponse::ContentLength() const {
   return static_cast<std::int64_t>(Content.size());
 }
 
+// As CustomHeaders.SetValue, without the list's general search: every reply of the framework sets a few.
 void TWebResponse::SetCustomHeader(std::string_view Name, std::string_view Value) {
-  CustomHeaders.SetValue(Name, Value);
+  const int At = CustomHeaderIndex(Name);
+  if (Value.empty()) {
+    if (At >= 0) CustomHeaders.Delete(At);
+    return;
+  }
+  std::string Line;
+  Line.reserve(Name.size() + 1 + Value.size());
+  Line.append(Name).append(1, CustomHeaders.NameValueSeparator).append(Value);
+  if (At < 0)
+    CustomHeaders.Add(Line);
+  else
+    CustomHeaders.Put(At, Line);
+}
+
+// The list's own match: the text before a line's first separator against Name, ignoring case unless the list is
+// case-sensitive. A name holding the separator matches no line.
+int TWebResponse::CustomHeaderIndex(std::string_view Name) const {
+  const char Separator = CustomHeaders.NameValueSeparator;
+  if (Name.find(Separator) != std::string_view::npos) return -1;
+  const bool Exact = CustomHeaders.CaseSensitive();
+  for (int Index = 0; Index < CustomHeaders.Count(); ++Index) {
+    const std::string_view Line = CustomHeaders.StringRef(Index);
+    if (Line.size() <= Name.size() || Line[Name.size()] != Separator) continue;
+    const std::string_view LineName = Line.substr(0, Name.size());
+    if (Exact ? LineName == Name : SameText(LineName, Name)) return Index;
+  }
+  return -1;
 }
 
 std::string TWebResponse::DeclaredContentType() const {
@@ -291,51 +341,80 @@ std::string TWebResponse::DeclaredContentType() const {
   return Text ? ContentType + "; charset=" + CharSet : ContentType;
 }
 
-THTTPHeaders TWebResponse::BuildHeaders() const {
+struct TWebResponse::THeaderTexts {
+  std::string ContentType;
+  std::string Authenticate;
+  TDateText Date, Expires, LastModified;
+  std::vector<std::string> Cookies;
+};
+
+void TWebResponse::CollectHeaders(THeaderTexts& Texts, THTTPHeaderViews& Headers) const {
   CheckValue("status", ReasonString);
 
-  THTTPHeaders Custom;
-  Custom.reserve(static_cast<std::size_t>(CustomHeaders.Count()));
-  for (const std::string& Line : CustomHeaders) {
-    THTTPHeader Header;
-    if (!SplitCustomHeader(Line, Header)) continue;
+  // The custom lines go first into Headers, to be looked up by the properties they replace; the properties are
+  // put in front of them afterwards.
+  Headers.clear();
+  Headers.reserve(kPropertyHeaders + static_cast<std::size_t>(CustomHeaders.Count()) +
+                  static_cast<std::size_t>(Cookies.Count()));
+  for (int Index = 0; Index < CustomHeaders.Count(); ++Index) {
+    THTTPHeaderView Header;
+    if (!SplitCustomHeader(CustomHeaders.StringRef(Index), Header)) continue;
     CheckName(Header.Name);
     if (IsFramingHeader(Header.Name)) continue;
-    Custom.push_back(std::move(Header));
+    Headers.push_back(Header);
   }
-  const auto Overridden = [&Custom](std::string_view Name) {
-    return std::any_of(Custom.begin(), Custom.end(), [Name](const THTTPHeader& H) { return SameText(H.Name, Name); });
+  const std::size_t CustomCount = Headers.size();
+  const auto Overridden = [&Headers, CustomCount](std::string_view Name) {
+    return std::any_of(Headers.begin(), Headers.begin() + static_cast<std::ptrdiff_t>(CustomCount),
+                       [Name](const THTTPHeaderView& H) { return SameText(H.Name, Name); });
   };
 
-  THTTPHeaders Headers;
-  Headers.reserve(kPropertyHeaders + Custom.size() + static_cast<std::size_t>(Cookies.Count()));
-  const auto AddProperty = [&](std::string_view Name, std::string Value) {
+  std::array<THTTPHeaderView, kPropertyHeaders> Properties;
+  std::size_t PropertyCount = 0;
+  const auto AddProperty = [&](std::string_view Name, std::string_view Value) {
     if (Value.empty() || Overridden(Name)) return;
-    Headers.push_back({std::string(Name), std::move(Value)});
+    Properties[PropertyCount++] = {Name, Value};
   };
-  const auto DateText = [](TDateTime Value) { return Value > 0 ? HeaderDate(Value) : std::string(); };
+  const auto DateText = [](TDateTime Value, TDateText& Text) {
+    return Value > 0 ? Text.Set(HeaderDate(Value)) : std::string_view();
+  };
 
   AddProperty("Location", Location);
-  AddProperty("Content-Type", DeclaredContentType());
+  Texts.ContentType = DeclaredContentType();
+  AddProperty("Content-Type", Texts.ContentType);
   AddProperty("Content-Encoding", ContentEncoding);
-  if (!WWWAuthenticate.empty())
-    AddProperty("WWW-Authenticate", Realm.empty() ? WWWAuthenticate : WWWAuthenticate + " realm=" + QuotedParameter(Realm));
-  AddProperty("Date", DateText(Date));
-  AddProperty("Expires", DateText(Expires));
-  AddProperty("Last-Modified", DateText(LastModified));
+  if (!WWWAuthenticate.empty()) {
+    Texts.Authenticate = Realm.empty() ? WWWAuthenticate : WWWAuthenticate + " realm=" + QuotedParameter(Realm);
+    AddProperty("WWW-Authenticate", Texts.Authenticate);
+  }
+  AddProperty("Date", DateText(Date, Texts.Date));
+  AddProperty("Expires", DateText(Expires, Texts.Expires));
+  AddProperty("Last-Modified", DateText(LastModified, Texts.LastModified));
   AddProperty("Server", Server);
-  for (THTTPHeader& Header : Custom) Headers.push_back(std::move(Header));
-  for (int I = 0; I < Cookies.Count(); ++I) Headers.push_back({"Set-Cookie", Cookies[I].HeaderValue()});
+  Headers.insert(Headers.begin(), Properties.begin(), Properties.begin() + static_cast<std::ptrdiff_t>(PropertyCount));
+  Texts.Cookies.reserve(static_cast<std::size_t>(Cookies.Count()));
+  for (int I = 0; I < Cookies.Count(); ++I) Texts.Cookies.push_back(Cookies[I].HeaderValue());
+  for (const std::string& Cookie : Texts.Cookies) Headers.push_back({"Set-Cookie", Cookie});
 
-  for (const THTTPHeader& Header : Headers) CheckValue(Header.Name, Header.Value);
-  return Headers;
+  for (const THTTPHeaderView& Header : Headers) CheckValue(Header.Name, Header.Value);
 }
+
+THTTPHeaders TWebResponse::BuildHeaders() const {
+  THeaderTexts Texts;
+  THTTPHeaderViews Headers;
+  CollectHeaders(Texts, Headers);
+  return CopyHeaders(Headers);
+}
+
+void TWebResponse::DoSendHeaderViews(const THTTPHeaderViews& Headers) { DoSendResponse(CopyHeaders(Headers)); }
 
 void TWebResponse::SendResponse() {
   if (FSent) return;
-  const THTTPHeaders Headers = BuildHeaders();
+  THeaderTexts Texts;
+  THTTPHeaderViews Headers;
+  CollectHeaders(Texts, Headers);
   FSent = true;
-  DoSendResponse(Headers);
+  DoSendHeaderViews(Headers);
 }
 
 void TWebResponse::SendRedirect(std::string_view URI) {

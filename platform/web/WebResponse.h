@@ -29,6 +29,14 @@ namespace korvella {
 
 class TWebResponse;
 
+// One header line as views: into the reply's own fields and custom header lines, and into texts made for one send
+// (content type, dates, cookies), valid while the send that made them runs.
+struct THTTPHeaderView {
+  std::string_view Name;
+  std::string_view Value;
+};
+using THTTPHeaderViews = std::vector<THTTPHeaderView>;
+
 // A header name or value that would break the header block.
 KV_DECLARE_EXCEPTION(EHeaderValueError, Exception);
 
@@ -157,8 +165,17 @@ class TWebResponse : public TObject {
   // The host's send step with the validated header lines; called at most once per reply, after the reply is
   // marked sent (a send that fails half-way cannot be repeated).
   virtual void DoSendResponse(const THTTPHeaders& Headers) { (void)Headers; }
+  // The same step with the lines as views, for a host that copies them straight into its own reply; the views
+  // last until it returns. By default the lines are copied and handed to DoSendResponse.
+  virtual void DoSendHeaderViews(const THTTPHeaderViews& Headers);
 
  private:
+  // The texts the header lines of one send are made of where the reply holds none to point at.
+  struct THeaderTexts;
+  // The lines BuildHeaders describes, as views into the reply and into Texts, checked.
+  void CollectHeaders(THeaderTexts& Texts, THTTPHeaderViews& Headers) const;
+  // The index of the custom header line named Name, as the list matches names; -1 for none.
+  int CustomHeaderIndex(std::string_view Name) const;
   void ReleaseContentStream() noexcept;
 
   TWebRequest& FHTTPRequest;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -45,6 +48,30 @@ TEST(RunSlots, AThreadHeldInAHandlerLendsItsPlaceAndTakesOneAgainOnlyWhenFree) {
   EXPECT_FALSE(Again.get()) << "no place was free: the thread parked until the stop";
   First.join();
   EXPECT_FALSE(HeldAfterLeave);
+}
+
+// Only a waiting thread lends its place. The kernel's view of a thread follows its name in parentheses, and a name
+// may itself hold ") R ": read from the first parenthesis, a waiting thread so named would look as if it ran.
+TEST(RunSlots, TellsAWaitingThreadFromARunningOne) {
+  EXPECT_FALSE(TRunSlots::Waiting(static_cast<int>(::gettid()))) << "the calling thread runs";
+  EXPECT_TRUE(TRunSlots::Waiting(0)) << "no such thread: lend rather than hold";
+  for (const char* Name : {"plain", "x) R (y"}) {
+    std::promise<int> Id;
+    std::promise<void> Finish;
+    std::thread Sleeper([&] {
+      pthread_setname_np(pthread_self(), Name);
+      Id.set_value(static_cast<int>(::gettid()));
+      Finish.get_future().wait();
+    });
+    const int SleeperId = Id.get_future().get();
+    const auto Bound = std::chrono::steady_clock::now() + kBound;
+    bool Seen = false;
+    while (!(Seen = TRunSlots::Waiting(SleeperId)) && std::chrono::steady_clock::now() < Bound)
+      std::this_thread::yield();
+    EXPECT_TRUE(Seen) << Name;
+    Finish.set_value();
+    Sleeper.join();
+  }
 }
 
 }  // namespace

@@ -226,6 +226,22 @@ TEST_F(ZoneFixture, UtcConversionsFollowTheZone) {
   EXPECT_EQ(Decoded(LocalTimeToUTC(winterUtc)), Decoded(winterUtc));
 }
 
+// The system clock's local time follows the zone even when it changes within a second: each zone, read right after
+// the change, lies its offset from universal time (a second may tick between the two readings).
+TEST_F(ZoneFixture, NowFollowsAZoneChangedWithinTheSecond) {
+  constexpr double kSlack = 2.0 / SecsPerDay;
+  const struct {
+    const char* Zone;
+    double HoursAhead;
+  } cases[] = {{"UTC0", 0}, {"EST5", -5}, {"UTC0", 0}, {"JST-9", 9}, {"EST5", -5}};
+  for (const auto& c : cases) {
+    SetZone(c.Zone);
+    const TDateTime local = Now();
+    const TDateTime utc = NowUTC();
+    EXPECT_NEAR(local - utc, c.HoursAhead / HoursPerDay, kSlack) << c.Zone;
+  }
+}
+
 TEST(UnixTime, SecondsSince1970) {
   EXPECT_EQ(DateTimeToUnix(EncodeDate(1970, 1, 1)), 0);
   EXPECT_EQ(DateTimeToUnix(EncodeDateTime(2001, 9, 9, 1, 46, 40, 0)), 1000000000);

@@ -297,6 +297,42 @@ TEST_F(ResponseHeaders, SetCustomHeaderReplacesAndRemoves) {
   EXPECT_EQ(Response.CustomHeaders.Count(), 0);
 }
 
+// Setting a custom header matches lines as the list's own SetValue does: the name before a line's first "=", in any
+// case unless the list is case-sensitive; a "Name: Value" line or a longer name is another header.
+TEST_F(ResponseHeaders, SetCustomHeaderMatchesLinesAsTheListDoes) {
+  const struct {
+    const char* Name;
+    std::vector<std::string> Lines;
+    const char* Header;
+    const char* Value;
+    bool CaseSensitive;
+  } cases[] = {
+      {"other case", {"X-A=1", "vary=Cookie", "X-B=2"}, "Vary", "Accept", false},
+      {"other case, case-sensitive list", {"vary=Cookie"}, "Vary", "Accept", true},
+      {"longer and shorter names", {"Vary-X=1", "Var=2", "Vary=3"}, "Vary", "4", false},
+      {"colon form", {"Vary: Cookie"}, "Vary", "Accept", false},
+      {"first of two", {"Vary=1", "Vary=2"}, "VARY", "3", false},
+      {"removed", {"X-A=1", "Vary=1", "X-B=2"}, "vary", "", false},
+      {"removed, none there", {"X-A=1"}, "Vary", "", false},
+      {"value holding the separator", {"Vary=a=b"}, "Vary", "c=d", false},
+      {"name holding the separator", {"A=b=c"}, "A=b", "d", false},
+      {"empty list", {}, "Vary", "Cookie", false},
+  };
+  for (const auto& c : cases) {
+    TStringList expected;
+    expected.SetCaseSensitive(c.CaseSensitive);
+    Response.CustomHeaders.Clear();
+    Response.CustomHeaders.SetCaseSensitive(c.CaseSensitive);
+    for (const std::string& line : c.Lines) {
+      expected.Add(line);
+      Response.CustomHeaders.Add(line);
+    }
+    expected.SetValue(c.Header, c.Value);
+    Response.SetCustomHeader(c.Header, c.Value);
+    EXPECT_EQ(Response.CustomHeaders.Text(), expected.Text()) << c.Name;
+  }
+}
+
 struct TInjectionCase {
   const char* What;
   void (*Setup)(TWebResponse&);
