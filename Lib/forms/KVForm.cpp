@@ -167,7 +167,7 @@ bool ShownToThePage(TComponent* AComponent) {
 bool TakesPostedValues(TComponent* AComponent) { return ShownToThePage(AComponent) && IsEnabledControl(AComponent); }
 
 // The frame among a form's components that a component lies on, for the positions script.
-TFrame* FrameOf(TComponent* AComponent) { return dynamic_cast<TFrame*>(AComponent); }
+TFrame* FrameOf(TComponent* AComponent) { return ObjectAs<TFrame>(AComponent); }
 
 }  // namespace
 
