@@ -55,6 +55,7 @@ struct TUnits {
     Controller = TDataModule::CreateNew<TKVServerControllerBase>(nullptr);
     Controller->MaxSessions = 0;
     Controller->MaxSessionStartsPerSecond = 0;
+    Controller->MaxSessionsPerAddress = 0;
   }
   TOwned<TKVServerControllerBase> Controller;
 };
@@ -189,13 +190,29 @@ std::string UrlEncode(std::string_view AText) {
   return result;
 }
 
+// The dispatcher every browser below talks to, made once.
+TKVServer* Dispatcher() {
+  static TOwned<TKVServer> server = [] {
+    Units();
+    TKVAppForm::SetAsMainForm(&demo::TForm20::StaticClass());
+    return TOwned<TKVServer>(TComponent::Create<TKVServer>());
+  }();
+  return server.get();
+}
+
 // A session of Form20 on a dispatcher, started as a browser starts it, and the hidden fields of its page.
 class TForm20Browser {
  public:
-  TForm20Browser() {
-    Units();
-    TKVAppForm::SetAsMainForm(&demo::TForm20::StaticClass());
-    FServer = TComponent::Create<TKVServer>();
+  // AComplete: the size probe's post follows the start, as a browser sends it.
+  explicit TForm20Browser(bool AComplete = true) {
+    FStarted = Start();
+    if (AComplete) FStarted = FStarted && Complete();
+  }
+  // The sessions are left to ForgetSessions or to the benchmark's end.
+  ~TForm20Browser() { tSession = nullptr; }
+
+  // GET "/": the size-probe page with the session's ids, and the session cookies.
+  bool Start() {
     const TCapturedResponse probe = Send("GET", "/");
     for (const std::string& line : probe.HeaderValues("Set-Cookie")) {
       const std::string pair = line.substr(0, line.find(';'));
@@ -203,13 +220,21 @@ class TForm20Browser {
       if (pair.starts_with(std::string(CustomTrackIDCookie) + "=")) FID = pair.substr(pair.find('=') + 1);
     }
     ReadHidden(probe.Body);
+    return probe.StatusCode == 200 && !FID.empty() && probe.Body.find(FID) != std::string::npos;
+  }
+  // The size probe posted with the browser's size: the form's page.
+  bool Complete() {
     for (auto& [name, value] : FHidden) {
       if (name == "KV_width") value = "1280";
       if (name == "KV_height") value = "720";
     }
-    ReadHidden(Send("POST", "/", Body()).Body);
+    const TCapturedResponse page = Send("POST", "/", Body());
+    ReadHidden(page.Body);
+    return page.StatusCode == 200 && page.Body.find(kPageMarker) != std::string::npos;
   }
-  ~TForm20Browser() {
+  bool Started() const noexcept { return FStarted; }
+
+  static void ForgetSessions() {
     GSessions->Clear();
     tSession = nullptr;
   }
@@ -220,7 +245,7 @@ class TForm20Browser {
     if (AMethod == "POST") headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
     TMemoryWebRequest request(AMethod, ATarget, headers, ABody);
     TMemoryWebResponse response(request);
-    FServer->HandleRequest(request, response);
+    Dispatcher()->HandleRequest(request, response);
     if (!response.Sent()) response.SendResponse();
     return response.Captured();
   }
@@ -252,7 +277,7 @@ class TForm20Browser {
   std::size_t HiddenCount() const { return FHidden.size(); }
 
  private:
-  TOwned<TKVServer> FServer;
+  bool FStarted = false;
   std::string FCookies;
   std::string FID;
   std::vector<std::pair<std::string, std::string>> FHidden;
@@ -269,6 +294,7 @@ void BM_Form20Submit(benchmark::State& AState) {
   }
   AState.counters["wrong"] = wrong;
   AState.counters["fields"] = static_cast<double>(browser.HiddenCount());
+  TForm20Browser::ForgetSessions();
 }
 BENCHMARK(BM_Form20Submit)->Unit(benchmark::kMicrosecond);
 
@@ -283,8 +309,36 @@ void BM_Form20Callback(benchmark::State& AState) {
     if (reply.StatusCode != 200 || reply.Body.find(kCallbackMarker) == std::string::npos) ++wrong;
   }
   AState.counters["wrong"] = wrong;
+  TForm20Browser::ForgetSessions();
 }
 BENCHMARK(BM_Form20Callback)->Unit(benchmark::kMicrosecond);
+
+// Session starts as new browsers make them: the start alone (GET "/", the size-probe page and the cookies), and the
+// complete start (the probe's post follows: the form's page). Every reply is checked; the live sessions are freed
+// outside the timing every kSessionsKept starts.
+constexpr int kSessionsKept = 2000;
+
+void RunStarts(benchmark::State& AState, bool AComplete) {
+  Dispatcher();
+  int wrong = 0;
+  int kept = 0;
+  for (auto _ : AState) {
+    if (!TForm20Browser(AComplete).Started()) ++wrong;
+    if (++kept < kSessionsKept) continue;
+    AState.PauseTiming();
+    TForm20Browser::ForgetSessions();
+    kept = 0;
+    AState.ResumeTiming();
+  }
+  AState.counters["wrong"] = wrong;
+  TForm20Browser::ForgetSessions();
+}
+
+void BM_Form20Start(benchmark::State& AState) { RunStarts(AState, false); }
+BENCHMARK(BM_Form20Start)->Unit(benchmark::kMicrosecond);
+
+void BM_Form20CompleteStart(benchmark::State& AState) { RunStarts(AState, true); }
+BENCHMARK(BM_Form20CompleteStart)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korvella

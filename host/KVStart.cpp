@@ -310,20 +310,41 @@ const T* FindSwitch(const T (&ATable)[N], std::string_view AName) {
   return nullptr;
 }
 
+// Set on the main thread while it delivers the queued log lines.
+thread_local bool tDelivering = false;
+
 }  // namespace
 
 struct TKVStart::TImpl {
   explicit TImpl(TKVStartOptions AOptions) : Options(std::move(AOptions)) {}
 
   std::ostream& Out() const { return Options.Out != nullptr ? *Options.Out : std::cout; }
-  // One log line: request data in it cannot break it up or forge another.
+  // One log line: request data in it cannot break it up or forge another. A line printed on its own is flushed
+  // at once; the lines of one delivery (a line per session start under load) are flushed together at its end.
   void Print(const std::string& ALine) {
     const std::string line = EscapeForLog(ALine);
     std::lock_guard lock(OutLock);
-    Out() << line << std::endl;
+    Out() << line << '\n';
+    if (!tDelivering) Out().flush();
   }
   void StartListeners();
   void Deliver();
+
+  // The lines printed while it lives go out with one flush when it ends.
+  class TFlushAtEnd {
+   public:
+    explicit TFlushAtEnd(TImpl& AImpl) : FImpl(AImpl) { tDelivering = true; }
+    ~TFlushAtEnd() {
+      tDelivering = false;
+      std::lock_guard lock(FImpl.OutLock);
+      FImpl.Out().flush();
+    }
+    TFlushAtEnd(const TFlushAtEnd&) = delete;
+    TFlushAtEnd& operator=(const TFlushAtEnd&) = delete;
+
+   private:
+    TImpl& FImpl;
+  };
 
   TKVStartOptions Options;
   std::mutex OutLock;
@@ -406,6 +427,7 @@ void TKVStart::TImpl::StartListeners() {
 
 void TKVStart::TImpl::Deliver() {
   if (!Server) return;
+  const TFlushAtEnd flush(*this);
   for (;;) {
     try {
       Server->LogQueue().Drain();

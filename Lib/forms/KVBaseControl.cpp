@@ -99,7 +99,13 @@ void TKVBaseControl::InitDesignTime() {
     FPaintHandler = InitPainthandler();
     return;
   }
-  if (Name().empty() && Owner() != nullptr) SetName(AutomaticName());
+  if (Name().empty() && Owner() != nullptr && !NamedByReader()) SetName(AutomaticName());
+}
+
+// A component that a form read makes for an owner it is reading gets the name its resource gives it (or none) right
+// after construction: an automatic name would be searched for among the owner's components only to be replaced.
+bool TKVBaseControl::NamedByReader() const {
+  return ComponentState().Contains(csLoading) && Owner()->ComponentState().Contains(csReading);
 }
 
 std::string TKVBaseControl::AutomaticName() const {

@@ -118,7 +118,8 @@ class TKVBaseControl : public TKVVCLBaseControl, public virtual IKVBaseControl {
  protected:
   // AutoSize and ShowHint on; the base delegate.
   void InitControl() override;
-  // The painter while designing; at run time, a name for an unnamed control that has an owner.
+  // The painter while designing; at run time, a name for an unnamed control that has an owner (unless a form read
+  // names it).
   void InitDesignTime() override;
   // Frees the painter; leaves the container.
   void Dispose(bool Freeing) override;
@@ -126,6 +127,8 @@ class TKVBaseControl : public TKVVCLBaseControl, public virtual IKVBaseControl {
  private:
   // The first free name of the class name followed by 1, 2, 3 ... among the owner's components.
   std::string AutomaticName() const;
+  // Made by a form read that names it next.
+  bool NamedByReader() const;
 
   std::unique_ptr<TKVBaseControlImplementation> FBaseImplementation;
   TOwned<TKVPaintHandler> FPaintHandler;

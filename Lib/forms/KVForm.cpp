@@ -37,6 +37,8 @@ int PostedWindowSize(const std::string& AText, int ADefault) {
 // ---- exact texts ------------------------------------------------------------------------------------------------
 
 constexpr std::string_view kCRLF = "\r\n";
+// Tab orders of this many controls or more are indexed for a render, as the other component lists are.
+constexpr std::size_t kRealTabIndexFrom = 128;
 constexpr std::string_view kReleaseLock = "ReleaseLock();";
 constexpr std::string_view kStaticInit = "StaticInit();";
 constexpr std::string_view kActivateLockOn = "GActivateLock = true;";
@@ -167,7 +169,7 @@ bool ShownToThePage(TComponent* AComponent) {
 bool TakesPostedValues(TComponent* AComponent) { return ShownToThePage(AComponent) && IsEnabledControl(AComponent); }
 
 // The frame among a form's components that a component lies on, for the positions script.
-TFrame* FrameOf(TComponent* AComponent) { return dynamic_cast<TFrame*>(AComponent); }
+TFrame* FrameOf(TComponent* AComponent) { return ObjectAs<TFrame>(AComponent); }
 
 }  // namespace
 
@@ -334,12 +336,16 @@ bool TKVForm::CheckUpdateTree(TComponent* AComponent) {
 }
 
 int TKVForm::RealTabOrder(const TComponent* AComponent) {
+  if (FRealTabIndex) {
+    const auto indexed = FRealTabIndex->find(AComponent);
+    return indexed != FRealTabIndex->end() ? indexed->second : -1;
+  }
   const auto found = std::find(FRealTabOrders.begin(), FRealTabOrders.end(), AComponent);
   return found != FRealTabOrders.end() ? static_cast<int>(found - FRealTabOrders.begin()) : -1;
 }
 
 void TKVForm::FillRealTabOrders() {
-  FRealTabOrders.clear();
+  ForgetRealTabOrders();
   const auto walk = [this](auto&& ASelf, TIndexedList<TComponent>& AList) -> void {
     for (TComponent* entry : AList) {
       // Asked through the interface look-up, whose answers are kept per class: a cast across the class tree costs
@@ -353,6 +359,12 @@ void TKVForm::FillRealTabOrders() {
     }
   };
   walk(walk, TabList());
+  if (FRealTabOrders.size() < kRealTabIndexFrom) return;
+  FRealTabIndex = std::make_unique<std::unordered_map<const TComponent*, int>>();
+  FRealTabIndex->reserve(FRealTabOrders.size());
+  // The first place wins, as a search from the front finds it.
+  for (std::size_t i = 0; i < FRealTabOrders.size(); ++i)
+    FRealTabIndex->emplace(FRealTabOrders[i], static_cast<int>(i));
 }
 
 // ---- the whole page -------------------------------------------------------------------------------------------------
@@ -375,13 +387,18 @@ void TKVForm::GenerateForm(TKVRenderStream* AStream) {
       ReportSwallowedFailure("OnAfterRender of form " + Name());
     }
     FPageContext.reset();
-    FRealTabOrders.clear();
+    ForgetRealTabOrders();
     FInitProc.clear();
     throw;
   }
   DoAfterRender();
   FPageContext.reset();
+  ForgetRealTabOrders();
+}
+
+void TKVForm::ForgetRealTabOrders() {
   FRealTabOrders.clear();
+  FRealTabIndex.reset();
 }
 
 void TKVForm::RenderPage(TKVRenderStream& AStream) {

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Lib/core/KVFileReference.h"
@@ -153,6 +154,7 @@ class TKVForm : public TKVBaseHTMLForm, public virtual IKVHTML40Form, public vir
  private:
   TKVPageContext40* EnsurePageContext(bool AWithIndicator);
   void FillRealTabOrders();
+  void ForgetRealTabOrders();
   void RenderWidgets(TKVPageContext40& APage);
   void WriteHiddenFields(TKVPageContext40& APage, TKVContainerContext& AContext);
   std::string HeadText() const;
@@ -173,6 +175,9 @@ class TKVForm : public TKVBaseHTMLForm, public virtual IKVHTML40Form, public vir
   std::string FExtraPageScript;
   std::string FFocusName;
   std::vector<TComponent*> FRealTabOrders;
+  // The places in FRealTabOrders by component, kept for long tab lists only (a search per rendered control would
+  // make rendering them quadratic).
+  std::unique_ptr<std::unordered_map<const TComponent*, int>> FRealTabIndex;
   std::unique_ptr<TKVPageContext40> FPageContext;
   std::unique_ptr<TKVHTML40ContainerImplementation> FHTML40Implementation;
 };

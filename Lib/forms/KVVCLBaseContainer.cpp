@@ -102,11 +102,13 @@ void TKVBaseContainer::ForceAlign() {
   // A tree that is being read or freed is incomplete: a frame may not hold its container yet, or any more.
   if (GetLoading() || ComponentState().Contains(csDestroying)) return;
   Realign();
+  // The class descriptors answer which children are containers or frames: a run-time type search through a
+  // control's many interfaces costs more than aligning it.
   for (TControl* child : ChildControls(*this)) {
     if (child->Parent() != this) continue;
-    if (auto* container = dynamic_cast<TKVBaseContainer*>(child))
+    if (auto* container = child->As<TKVBaseContainer>())
       container->ForceAlign();
-    else if (auto* frame = dynamic_cast<TFrame*>(child))
+    else if (auto* frame = child->As<TFrame>())
       AlignFrameContainers(frame);
   }
 }
@@ -114,7 +116,7 @@ void TKVBaseContainer::ForceAlign() {
 void TKVBaseContainer::AlignFrameContainers(TFrame* AFrame) {
   bool found = false;
   for (TControl* child : ChildControls(*AFrame)) {
-    auto* container = dynamic_cast<TKVBaseContainer*>(child);
+    auto* container = child->As<TKVBaseContainer>();
     if (container == nullptr || container->Parent() != AFrame) continue;
     found = true;
     // The container stands for the frame in the page: it takes the frame's place in the frame's parent.

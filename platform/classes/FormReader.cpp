@@ -133,9 +133,13 @@ class TFormReader : public TFormHandler {
     FStack.push_back(TLevel{component, ContextOf(component, Header.ClassName), ChildOwnerOf(component)});
   }
 
-  void Property(TFormProperty& Prop) override {
+  void Property(TFormProperty& Prop) override { ReplayProperty(Prop, nullptr, nullptr); }
+
+  // A property of a kept tree: Info, when given, is its property looked up once for components of class Class.
+  void ReplayProperty(const TFormProperty& Prop, TClass Class, const TPropInfo* Info) {
     const TLevel& level = FStack.back();
-    ReadProperty(level.Component, level.Component, Prop, level.Context);
+    if (Info != nullptr && level.Component->ClassType() != Class) Info = nullptr;
+    ReadProperty(level.Component, level.Component, Prop, level.Context, Info);
   }
 
   void EndObject() override { FStack.pop_back(); }
@@ -315,9 +319,14 @@ class TFormReader : public TFormHandler {
     for (const TFormProperty& prop : Props) ReadProperty(Instance, Component, prop, Context);
   }
 
-  void ReadProperty(TObject* Instance, TComponent* Component, const TFormProperty& Prop, const std::string& Context) {
+  // Known: the property of Instance's class that Prop names, when it was looked up already.
+  void ReadProperty(TObject* Instance, TComponent* Component, const TFormProperty& Prop, const std::string& Context,
+                    const TPropInfo* Known = nullptr) {
     try {
-      ApplyPath(Instance, Component, Prop, Context);
+      if (Known != nullptr)
+        SetValue(Instance, Component, *Known, Prop, Context);
+      else
+        ApplyPath(Instance, Component, Prop, Context);
     } catch (const TValueProblem& p) {
       ReportOnce(Context, Prop.Path, p.Message, p.Line, p.Column);
     } catch (const Exception& e) {
@@ -547,9 +556,39 @@ class TFormReader : public TFormHandler {
 
 namespace {
 
-// A class's resource is read again for every instance made: its parsed tree is kept, by the resource text, and
-// handed to the reader as the parser would hand it. A text that does not parse is not kept: it is parsed as it is
-// read, so that the reader sees what came before the fault, as without the cache.
+// A kept tree's node, prepared for replay: the class its header names and, for each property whose path is a single
+// name, that class's property of this name (null where the path is dotted or the class has none: those are looked up
+// as they are read). A component of another class (an inherited one, a class registered again) looks every property
+// up by name.
+struct TPreparedObject {
+  TClass Class = nullptr;
+  std::vector<const TPropInfo*> Props;
+  std::vector<TPreparedObject> Children;
+};
+
+TPreparedObject Prepare(const TFormObject& Object) {
+  TPreparedObject prepared;
+  prepared.Class = Object.Kind == okInherited ? nullptr : GetClass(Object.ClassName);
+  prepared.Props.reserve(Object.Props.size());
+  for (const TFormProperty& prop : Object.Props) {
+    const bool single = prop.Path.find('.') == std::string::npos;
+    prepared.Props.push_back(single ? FindPropInfo(prepared.Class, prop.Path) : nullptr);
+  }
+  prepared.Children.reserve(Object.Children.size());
+  for (const TFormObject& child : Object.Children) prepared.Children.push_back(Prepare(child));
+  return prepared;
+}
+
+// A parsed resource and its preparation.
+struct TPreparedTree {
+  explicit TPreparedTree(TFormObject ATree) : Tree(std::move(ATree)), Prepared(Prepare(Tree)) {}
+  TFormObject Tree;
+  TPreparedObject Prepared;
+};
+
+// A class's resource is read again for every instance made: its parsed tree is kept, by the resource text, prepared
+// (see TPreparedObject) and handed to the reader as the parser would hand it. A text that does not parse is not
+// kept: it is parsed as it is read, so that the reader sees what came before the fault, as without the cache.
 class TParsedResources {
  public:
   static TParsedResources& Instance() {
@@ -558,16 +597,16 @@ class TParsedResources {
   }
 
   // The tree of Text; null when Text does not parse.
-  std::shared_ptr<const TFormObject> Find(std::string_view Text) {
+  std::shared_ptr<const TPreparedTree> Find(std::string_view Text) {
     const TKey key{Text.data(), Text.size()};
     {
       std::lock_guard lock(FLock);
       const auto found = FEntries.find(key);
       if (found != FEntries.end() && found->second.Text == Text) return found->second.Tree;
     }
-    std::shared_ptr<const TFormObject> tree;
+    std::shared_ptr<const TPreparedTree> tree;
     try {
-      tree = std::make_shared<const TFormObject>(ParseFormText(Text));
+      tree = std::make_shared<const TPreparedTree>(ParseFormText(Text));
     } catch (const EParserError&) {
       return nullptr;
     }
@@ -583,20 +622,19 @@ class TParsedResources {
   using TKey = std::pair<const char*, std::size_t>;
   struct TEntry {
     std::string Text;  // the resource may be replaced by another text at the same address
-    std::shared_ptr<const TFormObject> Tree;
+    std::shared_ptr<const TPreparedTree> Tree;
   };
   std::mutex FLock;
   std::map<TKey, TEntry> FEntries;
 };
 
-void Replay(const TFormObject& Object, TFormHandler& Handler) {
-  Handler.BeginObject(Object);
-  for (const TFormProperty& prop : Object.Props) {
-    TFormProperty copy = prop;
-    Handler.Property(copy);
-  }
-  for (const TFormObject& child : Object.Children) Replay(child, Handler);
-  Handler.EndObject();
+void Replay(const TFormObject& Object, const TPreparedObject& Prepared, TFormReader& Reader) {
+  Reader.BeginObject(Object);
+  for (std::size_t index = 0; index < Object.Props.size(); ++index)
+    Reader.ReplayProperty(Object.Props[index], Prepared.Class, Prepared.Props[index]);
+  for (std::size_t index = 0; index < Object.Children.size(); ++index)
+    Replay(Object.Children[index], Prepared.Children[index], Reader);
+  Reader.EndObject();
 }
 
 // The read under way on this thread, for the classes that read nested values themselves.
@@ -617,13 +655,13 @@ class TActiveReaderScope {
 // Reads the texts into Root (or a new root) as one read: Loaded runs once, after the last text. A text with a tree
 // in Trees is replayed from it; the others are parsed as they are read.
 TComponent* Read(TComponent* Root, TComponent* NewRootOwner, const std::vector<std::string_view>& Texts,
-                 const std::vector<std::shared_ptr<const TFormObject>>& Trees = {}) {
+                 const std::vector<std::shared_ptr<const TPreparedTree>>& Trees = {}) {
   TFormReader reader(Root, NewRootOwner);
   TActiveReaderScope active(reader);
   try {
     for (std::size_t index = 0; index < Texts.size(); ++index) {
       if (index < Trees.size() && Trees[index]) {
-        Replay(*Trees[index], reader);
+        Replay(Trees[index]->Tree, Trees[index]->Prepared, reader);
         continue;
       }
       ParseFormText(Texts[index], reader);
@@ -647,7 +685,7 @@ TComponent* ReadTexts(TComponent* Root, TComponent* NewRootOwner, const std::vec
 // looks classes, constants and other roots up; no constructor or Loaded handler registers anything (a registration
 // under the read lock would raise), so sessions make their forms side by side instead of one at a time.
 TComponent* ReadResources(TComponent* Root, const std::vector<std::string_view>& Texts) {
-  std::vector<std::shared_ptr<const TFormObject>> trees;
+  std::vector<std::shared_ptr<const TPreparedTree>> trees;
   trees.reserve(Texts.size());
   for (std::string_view text : Texts) trees.push_back(TParsedResources::Instance().Find(text));
   TNameSpaceReadLock lock;

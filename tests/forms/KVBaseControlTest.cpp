@@ -12,6 +12,7 @@
 
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVUtils.h"
+#include "platform/classes/FormReader.h"
 #include "tests/forms/KVControlTestSupport.h"
 
 namespace korvella::test {
@@ -224,6 +225,33 @@ TEST(KVBaseControlNameTest, UnnamedRunTimeControlsTakeTheFirstFreeNumber) {
   EXPECT_EQ(ownerless->Name(), "");
   owner->SetDesigning(true);
   EXPECT_EQ(Make<TTestEdit>(owner)->Name(), "") << "the designer names what it places";
+}
+
+// A form read names what it makes as its resource says (an unnamed object stays unnamed, its friendly name empty);
+// a control made once the read is over is named automatically again.
+TEST(KVBaseControlNameTest, ReadControlsTakeTheirResourceNamesAndLaterOnesAnAutomaticOne) {
+  RegisterClass(&TTestEdit::StaticClass());
+  TFreeList keep;
+  auto* owner = keep.Keep(Make<TComponent>(nullptr));
+  ReadComponentFromText(
+      "object Holder: TComponent\n"
+      "  object Named: TTestEdit\n"
+      "  end\n"
+      "  object TTestEdit\n"
+      "  end\n"
+      "end\n",
+      owner);
+  ASSERT_EQ(owner->ComponentCount(), 2);
+  const auto* named = dynamic_cast<TTestEdit*>(owner->Components(0));
+  const auto* unnamed = dynamic_cast<TTestEdit*>(owner->Components(1));
+  ASSERT_NE(named, nullptr);
+  ASSERT_NE(unnamed, nullptr);
+  EXPECT_EQ(named->Name(), "Named");
+  EXPECT_EQ(named->GetFriendlyName(), "Named");
+  EXPECT_EQ(unnamed->Name(), "");
+  EXPECT_EQ(unnamed->GetFriendlyName(), "");
+  EXPECT_EQ(Make<TTestEdit>(owner)->Name(), "TTestEdit1");
+  UnRegisterClass(&TTestEdit::StaticClass());
 }
 
 // ---- parents and containers -----------------------------------------------------------------------------------------

@@ -81,6 +81,24 @@ TEST(KVFormPageTest, APageWithEveryOptionMatchesItsGolden) {
   ExpectGolden("options-page.html", Normalised(fixture.Page(), *fixture.Session));
 }
 
+// Each edit's tabindex is its place in the form's tab order plus one, alike for a short tab order and for one long
+// enough to be indexed for the render.
+TEST(KVFormPageTest, EditsTakeTheirPlaceInTheTabOrderAsTabIndex) {
+  for (const int count : {3, 200}) {
+    TFormFixture fixture;
+    TPageForm* form = fixture.NewForm();
+    form->SetBounds(0, 0, 640, 40 * count);
+    for (int i = 0; i < count; ++i) fixture.NewControl<TFormEdit>(form, "C" + std::to_string(i), 10, 10 + 30 * i);
+    const std::string page = fixture.Page();
+    for (int i = 0; i < count; ++i) {
+      const std::size_t at = page.find("id=\"C" + std::to_string(i) + "\"");
+      ASSERT_NE(at, std::string::npos) << count << " controls, C" << i;
+      const std::string tag = page.substr(at, page.find('>', at) - at);
+      EXPECT_NE(tag.find("tabindex=\"" + std::to_string(i + 1) + "\""), std::string::npos) << count << " controls: " << tag;
+    }
+  }
+}
+
 // ---- page settings, one fragment each ----------------------------------------------------------------------------------
 
 struct TFragmentCase {

@@ -669,6 +669,48 @@ TEST_F(ClassResourceTest, EveryInstanceReadsTheResourceTextAsItStandsNow) {
   UnRegisterClass(&TDerivedModule::StaticClass());
 }
 
+// A kept resource looks each property up once, for the class it names; a descendant that publishes a property of
+// the same name again gets its own when the ancestor's resource is read into it, before and after the ancestor's
+// instances used the kept look-up.
+class TRepublishBase : public TDataModule {
+ public:
+  KV_CLASS(TRepublishBase, TDataModule)
+  int Level = 0;
+  KV_PUBLISHED_VAR(Level)
+};
+
+class TRepublishDerived : public TRepublishBase {
+ public:
+  KV_CLASS(TRepublishDerived, TRepublishBase)
+  int GetLevel() const { return DerivedLevel; }
+  void SetLevel(int AValue) { DerivedLevel = AValue; }
+  int DerivedLevel = 0;
+  KV_PUBLISHED_PROP(Level, GetLevel, SetLevel)
+};
+
+TEST_F(ClassResourceTest, AKeptResourceSetsTheRepublishedPropertyOfADescendant) {
+  static constexpr std::string_view kText =
+      "object RepublishBase: TRepublishBase\n"
+      "  Level = 7\n"
+      "end\n";
+  RegisterFormClass<TRepublishBase>(kText);
+  struct TCase {
+    bool Derived;
+    int BaseLevel;
+    int DerivedLevel;
+  };
+  const TCase cases[] = {{true, 0, 7}, {false, 7, 0}, {true, 0, 7}, {false, 7, 0}};
+  for (const TCase& c : cases) {
+    TOwned<TRepublishBase> module(c.Derived ? TComponent::Create<TRepublishDerived>()
+                                            : TComponent::Create<TRepublishBase>());
+    EXPECT_EQ(module->Level, c.BaseLevel) << "derived: " << c.Derived;
+    auto* derived = dynamic_cast<TRepublishDerived*>(module.get());
+    EXPECT_EQ(derived != nullptr ? derived->DerivedLevel : 0, c.DerivedLevel) << "derived: " << c.Derived;
+  }
+  RegisterFormResource(&TRepublishBase::StaticClass(), {});
+  UnRegisterClass(&TRepublishBase::StaticClass());
+}
+
 // The first instance made after Hold() waits in Loaded, while it reads its resource, until Release().
 struct TLoadedGate {
   std::mutex Mutex;
