@@ -36,8 +36,8 @@ TEST(NodePool, ABlockGivenBackServesEveryLaterSizeOfItsListWhole) {
 }
 
 TEST(NodePool, BlocksBeyondWhatAThreadKeepsAndThoseOfAnEndedThreadGoBack) {
-  const std::size_t count = TNodePool::kKeptPerSize + 40;
-  std::thread worker([count] {
+  std::thread worker([] {
+    constexpr std::size_t count = TNodePool::kKeptPerSize + 40;
     std::vector<void*> blocks;
     for (std::size_t i = 0; i < count; ++i) blocks.push_back(Filled(64));
     for (void* block : blocks) TNodePool::Release(block, 64);
