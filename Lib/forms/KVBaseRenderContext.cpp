@@ -19,6 +19,10 @@ constexpr std::string_view kFrameRegionName = "KVFrameRegion";
 // The class of application forms; decided by name so that no unit below the forms layer needs the class itself.
 constexpr std::string_view kAppFormClassName = "TKVAppForm";
 constexpr char kPathSeparator = '.';
+// A container context is made for every render: the room its lists take at the first registration, so that they
+// do not grow through every small size (names come with about two aliases each).
+constexpr std::size_t kFirstRegistrations = 16;
+constexpr std::size_t kAliasesPerName = 2;
 
 bool IsAppForm(const TComponent* AComponent) {
   // The names are compared as written, without measuring each one first.
@@ -146,6 +150,13 @@ bool TKVContainerContext::Lists(const TKVBaseComponentContext* AContext) const n
 
 void TKVContainerContext::Register(TKVBaseComponentContext* AContext, TComponent* AComponent,
                                    const std::string& AName) {
+  if (FContexts.capacity() == 0) {
+    FContexts.reserve(kFirstRegistrations);
+    FControls.reserve(kFirstRegistrations);
+    FAliasContexts.reserve(kAliasesPerName * kFirstRegistrations);
+    FAliasControls.reserve(kAliasesPerName * kFirstRegistrations);
+    FAliasIndex.reserve(kAliasesPerName * kFirstRegistrations);
+  }
   Watch(AComponent);
   // A context lists this one as its holder exactly when this one holds it: its own short list answers.
   if (!Contains(AContext->FHolders, this)) {

@@ -376,13 +376,34 @@ void TKVContainer::set_ContainerContext(TKVContainerContext* AContext) {
   if (layout != nullptr && layout != FLayoutMgr) Free(layout);
 }
 
+namespace {
+
+// The temporary layout the previous render of AContainer made, taken from its context so that this render uses it
+// again instead of making and freeing one per render; nil when there is none. It starts as a new one would.
+TKVContainerLayout* TakeTemporaryLayout(TKVContainer* AContainer, TKVContainerContext* APrevious) {
+  TKVContainerLayout* layout = APrevious != nullptr ? APrevious->LayoutMgr : nullptr;
+  if (layout == nullptr || layout == AContainer->LayoutMgr() || layout->Owner() != AContainer ||
+      layout->ClassType() != &TKVLayoutMgrForm::StaticClass())
+    return nullptr;
+  APrevious->LayoutMgr = nullptr;
+  layout->Initialize(brUnknown);
+  layout->Enabled = true;
+  layout->HeadContent.clear();
+  layout->AllowFrames = true;
+  layout->LayoutType = ltGrid;
+  return layout;
+}
+
+}  // namespace
+
 TKVContainerContext* TKVContainer::NewRenderContext(TKVApplication* ASession) {
   auto context = std::make_unique<TKVContainerContext>(ASession, CacheControls());
   TKVContainerLayout* layout = FLayoutMgr;
   if (layout != nullptr && layout->Able()) {
     layout->SetContainer(this);
   } else {
-    layout = TComponent::Create<TKVLayoutMgrForm>(this);
+    layout = TakeTemporaryLayout(this, get_ContainerContext());
+    if (layout == nullptr) layout = TComponent::Create<TKVLayoutMgrForm>(this);
     layout->SetContainer(this);
   }
   context->LayoutMgr = layout;

@@ -61,6 +61,12 @@ constexpr std::size_t kStyleRoom = 256;
 constexpr std::string_view kStyleElement = "style";
 constexpr std::string_view kAttributeElement = "attribute";
 constexpr std::string_view kAttributeName = "name";
+// The same element written around a name and a value that need no escaping.
+constexpr std::string_view kPlainAttributeOpen = "\r\n  <attribute name=\"";
+constexpr std::string_view kPlainAttributeValue = "\">";
+constexpr std::string_view kPlainAttributeClose = "</attribute>";
+static_assert(kPlainAttributeOpen.substr(5, kAttributeElement.size()) == kAttributeElement &&
+              kPlainAttributeClose.substr(2, kAttributeElement.size()) == kAttributeElement);
 
 // The asynchronous events: the client event hooked, the callback name, and how the browser runtime sends it.
 struct TAsyncEventRow {
@@ -161,11 +167,12 @@ bool ActiveFormHasUploadControl() {
 
 // A property child holding AValue as character data the browser reads back exactly ("innerhtml" takes markup into
 // its CDATA section as it is).
+// The tag lower-cases the name itself; the escaped text is made once and handed to its element.
 void AddPropertyChild(TKVXMLTag* ATag, const std::string& AName, const std::string& AValue) {
   if (ATag == nullptr) return;
-  auto* child = static_cast<TKVXMLTag*>(ATag->Contents().AddTag(LowerCase(AName)));
+  auto* child = static_cast<TKVXMLTag*>(ATag->Contents().AddTag(AName));
   if (AValue.empty()) return;
-  child->Contents().AddText(child->GetCDATA() ? AValue : EscapeXMLCharacterData(AValue));
+  child->Contents().AddText({})->TakeText(child->GetCDATA() ? std::string(AValue) : EscapeXMLCharacterData(AValue));
 }
 
 // "background-color" in script spelling: every "-" removed and the character after it upper-cased.
@@ -277,35 +284,62 @@ class TAsyncStyleList {
  public:
   TAsyncStyleList() { FText.reserve(kStyleListRoom); }
 
-  // A declaration whose name is in script spelling already and whose value has no blanks around it.
+  // A declaration made here: its name is a script-spelled word and its value a word or a number with its unit, so
+  // neither holds anything to escape and both go in as they are.
   void Add(std::string_view AName, std::string_view AValue) {
-    FAny = true;
-    AppendAttributeElement(FText, AName, AValue);
+    OpenPlain(AName);
+    FText += AValue;
+    ClosePlain();
   }
   void AddNumber(std::string_view AName, int AValue, std::string_view AUnit) {
-    FValue.clear();
-    AppendInt(FValue, AValue);
-    FValue += AUnit;
-    Add(AName, FValue);
+    OpenPlain(AName);
+    AppendInt(FText, AValue);
+    FText += AUnit;
+    ClosePlain();
   }
-  // The declarations of a style text, read as AddStyleList reads them.
+  // The declarations of a style text, read as AddStyleList reads them. The controls of a form mostly share one
+  // font, so the elements of the last text read on this thread are kept and written again for the same text.
   void AddText(std::string_view AStyle) {
     if (AStyle.empty()) return;
     FAny = true;
+    thread_local TLastStyleText last;
+    if (AStyle == last.Source) {
+      FText += last.Elements;
+      return;
+    }
+    const std::size_t from = FText.size();
     VisitCSSDeclarations(AStyle, [this](std::string_view AName, std::string_view AValue) {
       AppendAttributeElement(FText, AName, AValue);
     });
+    last.Source = AStyle;
+    last.Elements.assign(FText, from);
   }
-  void WriteTo(TKVXMLTag* ATag) const {
+  // Hands the text to the style element of ATag; the list is spent afterwards.
+  void MoveTo(TKVXMLTag* ATag) {
     if (ATag == nullptr || !FAny) return;
     TKVMarkupLanguageTag* style = ATag->Contents().AddTag(kStyleElement);
-    if (!FText.empty()) style->Contents().AddText(FText);
+    if (!FText.empty()) style->Contents().AddText({})->TakeText(std::move(FText));
   }
 
  private:
   static constexpr std::size_t kStyleListRoom = 512;
+
+  // A style text and the elements it was written as.
+  struct TLastStyleText {
+    std::string Source;
+    std::string Elements;
+  };
+
+  // What AppendAttributeElement writes around a name and a value that need no escaping.
+  void OpenPlain(std::string_view AName) {
+    FAny = true;
+    FText += kPlainAttributeOpen;
+    FText += AName;
+    FText += kPlainAttributeValue;
+  }
+  void ClosePlain() { FText += kPlainAttributeClose; }
+
   std::string FText;
-  std::string FValue;
   // Set once anything went in: the style element is there even when its declarations came to nothing.
   bool FAny = false;
 };
@@ -520,7 +554,7 @@ void TKVHTMLControlImplementation::RenderAsyncCommonProperties(TKVCompContext* A
     style.AddNumber("zIndex"sv, ZIndex + kZIndexBase, ""sv);
   if (AProps.Contains(acpFont) && options.RenderFont)
     style.AddText(ReadFont().FontToStringStyle(AContext != nullptr ? AContext->Browser() : brUnknown));
-  style.WriteTo(ATag);
+  style.MoveTo(ATag);
 }
 
 std::string TKVHTMLControlImplementation::GetKVCLName() const {

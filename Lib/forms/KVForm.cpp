@@ -660,18 +660,20 @@ void TKVForm::RenderAsyncReply() {
     // Character data (not a CDATA section): an XML parser would turn a CR LF inside CDATA into LF.
     field->Contents().AddText(EscapeXMLCharacterData(hidden.ValueFromIndex(i)));
   }
-  if (session != nullptr) session->AddCallBackUpdate(own->Render());
   if (!FFocusName.empty() && session != nullptr) {
     const std::string& n = FFocusName;
     session->AddCallBackScript("var xEvent = " + n + "KVCL.onBlur; " + n + "KVCL.onBlur = null; " + n +
                                "KVCL.focus(); " + n + "KVCL.onBlur = xEvent; ");
   }
   FFocusName.clear();
-  for (int i = 0; i < context->GetControlsCount(); ++i) {
-    TKVMarkupLanguageTag* tag = context->GetMarkupLanguageTagList(i);
-    if (tag == nullptr) continue;
-    const std::string markup = tag->Render();
-    if (!markup.empty() && session != nullptr) session->AddCallBackUpdate(markup);
+  // The update element writes the texts it holds one after the other as they are, so the form's element and those
+  // of the changed components go in as one text, written into one stream.
+  if (session != nullptr) {
+    TKVRenderStream updates;
+    own->Render(updates);
+    for (int i = 0; i < context->GetControlsCount(); ++i)
+      if (TKVMarkupLanguageTag* tag = context->GetMarkupLanguageTagList(i)) tag->Render(updates);
+    session->AddCallBackUpdate(updates.Extract());
   }
   if (!FInitProc.empty() && session != nullptr) session->AddCallBackScript(FInitProc);
   FInitProc.clear();

@@ -39,19 +39,30 @@ void TKVHTML40ContainerImplementation::CollectCandidates(TComponent* AComponent,
     for (TComponent* item : frameItems) CollectCandidates(item, ACandidates);
     return;
   }
-  ACandidates.push_back(AComponent);
-  if (auto* container = ObjectAs<TKVContainer>(AComponent)) {
+  // A component known to be no frame: it is a candidate, and so are the components inside it. Every framework
+  // container is a base container, so one look-up settles a plain control; a child's frame look-up is done once.
+  const auto collect = [this, &ACandidates](const auto& ASelf, TComponent* AItem) -> void {
+    ACandidates.push_back(AItem);
+    IKVBaseContainer* base = BaseContainerInterface(AItem);
+    if (base == nullptr) return;
+    auto* container = ObjectAs<TKVContainer>(AItem);
+    if (container == nullptr) {
+      for (int i = 0; i < base->get_KVComponentsCount(); ++i) CollectCandidates(base->get_Component(i), ACandidates);
+      return;
+    }
     for (int i = 0; i < container->get_KVComponentsCount(); ++i) {
       TComponent* child = container->get_Component(i);
-      const bool control = isBaseControl(child);
-      if (ObjectAs<TFrame>(child) != nullptr ||
-          (control && (IsShownControl(child) || FContainer->CheckComponentForRender(child))) ||
-          (!control && isBaseComponent(child)))
+      if (ObjectAs<TFrame>(child) != nullptr) {
         CollectCandidates(child, ACandidates);
+        continue;
+      }
+      const bool control = isBaseControl(child);
+      if ((control && (IsShownControl(child) || FContainer->CheckComponentForRender(child))) ||
+          (!control && isBaseComponent(child)))
+        ASelf(ASelf, child);
     }
-  } else if (IKVBaseContainer* container = BaseContainerInterface(AComponent)) {
-    for (int i = 0; i < container->get_KVComponentsCount(); ++i) CollectCandidates(container->get_Component(i), ACandidates);
-  }
+  };
+  collect(collect, AComponent);
 }
 
 void TKVHTML40ContainerImplementation::RenderAsyncComponents(TKVContainerContext* AContainerContext,

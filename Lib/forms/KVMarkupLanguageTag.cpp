@@ -25,6 +25,8 @@ constexpr std::string_view kLineStartNames[] = {"div", "form"};
 constexpr std::size_t kWriterPiece = 32 * 1024;
 // The room collected output starts with: a tag of a control fits.
 constexpr std::size_t kWriterStart = 256;
+// The room a stream that is written from nothing starts with.
+constexpr std::size_t kDirectStart = 1024;
 // The room a collection makes for its first elements.
 constexpr std::size_t kFirstItems = 4;
 
@@ -312,7 +314,12 @@ void TKVMarkupLanguageTag::SetParams(const TKVTagParamsStringList& AList) { FPar
 class TKVMarkupLanguageTag::TTagWriter {
  public:
   explicit TTagWriter(TKVRenderStream& AStream) : FStream(AStream), FText(AStream.BeginAppend()) {
-    if (FText != nullptr) return;
+    if (FText != nullptr) {
+      // A stream written from nothing (one tag rendered on its own, say) starts with room for a whole tag rather
+      // than growing through every small size on the way.
+      if (FText->empty() && FText->capacity() < kDirectStart) FText->reserve(kDirectStart);
+      return;
+    }
     FOwnText.reserve(kWriterStart);
     FText = &FOwnText;
   }

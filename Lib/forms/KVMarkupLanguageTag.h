@@ -19,6 +19,7 @@
 #include "Lib/core/KVStreams.h"
 #include "Lib/forms/KVColor.h"
 #include "platform/classes/TypInfo.h"
+#include "platform/rtl/NodePool.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/StringList.h"
 
@@ -36,6 +37,8 @@ KV_ENUM(TKVCloseTag, cbAuto, cbFalse, cbTrue, cbSimpleClose)
 class TKVMarkupLanguageElement : public TPersistent {
  public:
   KV_CLASS(TKVMarkupLanguageElement, TPersistent)
+  // Trees are built and freed whole for every render: their blocks come from the thread's pool.
+  KV_POOLED_ALLOCATION
   // The virtual constructor Create(parent) through a class reference: an element of AClass (a descendant of this
   // class) with AParent as its parent link. EInvalidCast when AClass is no element class that can be made.
   static TOwned<TKVMarkupLanguageElement> NewElement(TClass AClass, TKVMarkupLanguageElement* AParent);
@@ -222,6 +225,8 @@ class TKVTextElement : public TKVMarkupLanguageElement {
 
   const std::string& Text() const noexcept { return FText; }
   void SetText(std::string_view AText) { FText = AText; }
+  // Takes a text made for the element over without copying it.
+  void TakeText(std::string&& AText) noexcept { FText = std::move(AText); }
 
   void RenderElement(TKVRenderStream& AStream, int AIndent) override;
   // Copies the text of a text element, then the chain of parent links.
@@ -257,6 +262,8 @@ class TKVBinaryElement : public TKVMarkupLanguageElement {
 class TKVMarkupLanguageTagCollection : public TObject {
  public:
   KV_CLASS(TKVMarkupLanguageTagCollection, TObject)
+  // Trees are built and freed whole for every render: their blocks come from the thread's pool.
+  KV_POOLED_ALLOCATION
   using const_iterator = std::vector<TKVMarkupLanguageElement*>::const_iterator;
 
   TKVMarkupLanguageTagCollection() = default;
