@@ -69,6 +69,9 @@ class TKVRenderStream::TTextStorage final : public TStream {
     FPosition = std::min(FPosition, GetSize());
   }
 
+  void Reserve(std::size_t ABytes) {
+    if (ABytes > FText.capacity()) FText.reserve(ABytes);
+  }
   std::string_view Text() const noexcept { return FText; }
   std::string* AppendTarget() noexcept { return FPosition == GetSize() ? &FText : nullptr; }
   void MoveToEnd() noexcept { FPosition = GetSize(); }
@@ -155,6 +158,10 @@ void TKVRenderStream::WriteRenderStream(TKVRenderStream& AOther) {
 void TKVRenderStream::Swap(TKVRenderStream& AOther) noexcept {
   FStorage.swap(AOther.FStorage);
   std::swap(FText, AOther.FText);
+}
+
+void TKVRenderStream::Reserve(std::size_t ABytes) {
+  if (FText != nullptr) FText->Reserve(ABytes);
 }
 
 std::string* TKVRenderStream::BeginAppend() noexcept { return FText != nullptr ? FText->AppendTarget() : nullptr; }

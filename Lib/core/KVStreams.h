@@ -50,6 +50,9 @@ class TKVRenderStream : public TStream {
   std::string Extract();
   // Exchanges the bytes (and where they are kept) with AOther, without copying them.
   void Swap(TKVRenderStream& AOther) noexcept;
+  // Room for ABytes in all, made at once, when the bytes are kept in memory (a file needs none): a writer that knows
+  // about how much it will write saves the copies of a buffer growing step by step.
+  void Reserve(std::size_t ABytes);
 
   // For writers that produce text in many small pieces: the string the bytes are kept in, when the stream keeps
   // them in memory and stands at its end; null otherwise. The writer only appends to it, and calls EndAppend, which

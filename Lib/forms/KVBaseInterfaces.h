@@ -14,8 +14,10 @@
 //   class TKVButton : public TKVCustomControl, public virtual IKVSubmitControl { ... };
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -279,18 +281,65 @@ inline constexpr std::ptrdiff_t kNoInterface = PTRDIFF_MIN;
 // (the run-time type search, which walks the whole class graph comparing type names) and looked up afterwards.
 std::ptrdiff_t InterfaceOffset(const TObject* AObject, const std::type_info& ATarget,
                                std::ptrdiff_t (*ASearch)(const TObject*));
+
+// In front of InterfaceOffset, a few recent answers per interface that every thread shares. An entry packs a class's
+// virtual table and the distance in one word: a look-up that finds its class is one load and a compare, and an
+// entry that another thread writes is always read whole (the answer is the same whoever works it out). Two classes
+// that fall on one entry take turns; a distance or a table that does not fit is not kept.
+struct TInterfaceSlots {
+  static constexpr unsigned kSlotBits = 5;
+  static constexpr unsigned kOffsetBits = 20;
+  static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
+  static constexpr std::ptrdiff_t kOffsetBias = std::ptrdiff_t{1} << (kOffsetBits - 1);
+  // The field value that stands for "not declared".
+  static constexpr std::uint64_t kNone = kOffsetMask;
+  // Virtual tables lie below this address in every process here (the lower half of the address space).
+  static constexpr std::uintptr_t kTableLimit = std::uintptr_t{1} << 47;
+
+  static std::size_t SlotOf(std::uintptr_t ATable) noexcept {
+    return static_cast<std::size_t>(((ATable >> 3) * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+  }
+  // The packed word for the answer; 0 (never an entry) when it cannot be kept.
+  static std::uint64_t Pack(std::uintptr_t ATable, std::ptrdiff_t AOffset) noexcept {
+    if (ATable >= kTableLimit) return 0;
+    std::uint64_t field = kNone;
+    if (AOffset != kNoInterface) {
+      if (AOffset < -kOffsetBias || AOffset >= kOffsetBias - 1) return 0;
+      field = static_cast<std::uint64_t>(AOffset + kOffsetBias);
+    }
+    return (static_cast<std::uint64_t>(ATable >> 3) << kOffsetBits) | field;
+  }
+  static std::ptrdiff_t Unpack(std::uint64_t AWord) noexcept {
+    const std::uint64_t field = AWord & kOffsetMask;
+    return field == kNone ? kNoInterface : static_cast<std::ptrdiff_t>(field) - kOffsetBias;
+  }
+};
+
+template <class I>
+inline std::atomic<std::uint64_t> gInterfaceSlots[std::size_t{1} << TInterfaceSlots::kSlotBits] = {};
 }  // namespace detail
 
 // The interface I of AObject; null when AObject is null or its class does not declare I.
 template <class I>
 I* KVInterface(TObject* AObject) noexcept {
+  using detail::TInterfaceSlots;
   if (AObject == nullptr) return nullptr;
-  const std::ptrdiff_t offset =
-      detail::InterfaceOffset(AObject, typeid(I), [](const TObject* AFound) -> std::ptrdiff_t {
-        const auto* found = dynamic_cast<const I*>(AFound);
-        if (found == nullptr) return detail::kNoInterface;
-        return reinterpret_cast<const char*>(found) - reinterpret_cast<const char*>(AFound);
-      });
+  std::uintptr_t table = 0;
+  std::memcpy(&table, static_cast<const void*>(AObject), sizeof(table));
+  std::atomic<std::uint64_t>& slot = detail::gInterfaceSlots<I>[TInterfaceSlots::SlotOf(table)];
+  const std::uint64_t word = slot.load(std::memory_order_relaxed);
+  std::ptrdiff_t offset = 0;
+  if (word != 0 && (word >> TInterfaceSlots::kOffsetBits) == (table >> 3)) {
+    offset = TInterfaceSlots::Unpack(word);
+  } else {
+    offset = detail::InterfaceOffset(AObject, typeid(I), [](const TObject* AFound) -> std::ptrdiff_t {
+      const auto* found = dynamic_cast<const I*>(AFound);
+      if (found == nullptr) return detail::kNoInterface;
+      return reinterpret_cast<const char*>(found) - reinterpret_cast<const char*>(AFound);
+    });
+    if (const std::uint64_t packed = TInterfaceSlots::Pack(table, offset); packed != 0)
+      slot.store(packed, std::memory_order_relaxed);
+  }
   if (offset == detail::kNoInterface) return nullptr;
   return reinterpret_cast<I*>(reinterpret_cast<char*>(AObject) + offset);
 }

@@ -7,6 +7,8 @@
 // components in tab order: equal tab orders keep the order of the list, so a page renders the same way every time.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -138,6 +140,14 @@ class TKVContainer : public TKVBaseContainer,
   // Every visible upload control of the same tree, in the same order.
   std::vector<TComponent*> UploadControls();
 
+  // The room the layout gives what it writes next for this container (a form's whole page, another container's
+  // contents): the size of the last one, rounded up to whole KiB (0 before the first), so that about as much again
+  // is written without growing its buffer step by step.
+  std::size_t RenderRoom() const noexcept { return std::size_t{FRenderRoomKiB} << 10; }
+  void NoteRenderSize(std::size_t ABytes) noexcept {
+    FRenderRoomKiB = static_cast<std::uint16_t>(std::min<std::size_t>((ABytes + 1023) >> 10, UINT16_MAX));
+  }
+
   TKVContainerImplementation* ContainerImplementation() const noexcept { return FImplementation.get(); }
   // The layout manager; null when none. Set through set_LayoutMgr of the HTML 4.0 container or the form.
   TKVContainerLayout* LayoutMgr() const noexcept { return FLayoutMgr; }
@@ -181,6 +191,8 @@ class TKVContainer : public TKVBaseContainer,
   // The render in progress and what it found out once.
   int FRenderDepth = 0;
   bool FUploadSearched = false;
+  // See RenderRoom; in KiB, to fit beside the flag above.
+  std::uint16_t FRenderRoomKiB = 0;
   TComponent* FUploadControl = nullptr;
 };
 

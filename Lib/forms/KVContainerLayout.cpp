@@ -179,11 +179,19 @@ void TKVContainerLayout::InsertClassID(TKVContainerContext* AContainerContext, T
   auto* context = ObjectAs<TKVCompContext>(AContainerContext->GetComponentContext(name));
   TKVMarkupLanguageTag* tag = context != nullptr ? context->GetMLTag() : nullptr;
   if (tag == nullptr) return;
-  if (tag->Params().ValueRef(kClassParam).empty())
-    tag->AddStringParam(kClassParam, EscapeHTMLQuotedAttribute(component->RenderCSSClass(nullptr)));
+  // The class is looked up once: the one the tag has, else the one given to it here.
+  std::string_view cssClass = tag->Params().ValueRef(kClassParam);
+  std::string given;
+  if (cssClass.empty()) {
+    given = EscapeHTMLQuotedAttribute(component->RenderCSSClass(nullptr));
+    tag->AddStringParam(kClassParam, given);
+    cssClass = given;
+  }
   if (!AWithStyle) return;
+  // Read before the style is made: the view is into the tag's attributes.
+  const bool ruleClass = IsRuleClass(cssClass, name);
   const std::string style = component->RenderStyle(context);
-  if (!IsRuleClass(tag->Params().ValueRef(kClassParam), name)) {
+  if (!ruleClass) {
     std::string value = EscapeHTMLQuotedAttribute(style);
     value += tag->Params().ValueRef(kStyleParam);
     tag->Params().SetValue(kStyleParam, value);

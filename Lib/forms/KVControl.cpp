@@ -515,21 +515,18 @@ void TKVHTMLControlImplementation::RenderScripts(TKVCompContext* AContext) {
   AContext->AddToKVCLInitProc(line);
   RenderAlignment(AContext);
 
-  const TOwned<TKVScriptEvents> events = TKVScriptEvents::Create(control);
-  if (FScriptEvents) events->Assign(FScriptEvents.get());
-  // The items keep the event index as they come; the collection checks it once, when the hooks are in.
-  events->WithUpdate([&] {
-    IKVBaseComponent* component = BaseComponentInterface(control);
-    IKVInputControl40* input = InputControl40Interface(control);
-    if (component != nullptr && component->SupportsInput() && input != nullptr && input->get_SubmitOnAsyncEvent()) {
-      const TContentChangeHooks& hooks = ContentChangeHooks();
-      for (const std::string& event : hooks.Events) events->HookEvent(event, hooks.Script);
-    }
-    if (IKVHTML40Control* html40 = HTML40Control()) {
-      html40->HookEvents(page, events.get());
-      if (TKVHTMLTag* tag = AContext->GetHTMLTag()) html40->HintEvents(tag);
-    }
-  });
+  // This render's events: the control's own, read where they are, and this render's hooks.
+  const TOwned<TKVPageScriptEvents> events = TKVPageScriptEvents::Create(control, FScriptEvents.get());
+  IKVBaseComponent* component = BaseComponentInterface(control);
+  IKVInputControl40* input = InputControl40Interface(control);
+  if (component != nullptr && component->SupportsInput() && input != nullptr && input->get_SubmitOnAsyncEvent()) {
+    const TContentChangeHooks& hooks = ContentChangeHooks();
+    for (const std::string& event : hooks.Events) events->HookEvent(event, hooks.Script);
+  }
+  if (IKVHTML40Control* html40 = HTML40Control()) {
+    html40->HookEvents(page, events.get());
+    if (TKVHTMLTag* tag = AContext->GetHTMLTag()) html40->HintEvents(tag);
+  }
   events->RenderEvents(AContext);
 }
 

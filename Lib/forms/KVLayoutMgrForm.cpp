@@ -5,6 +5,7 @@
 
 #include "Lib/core/KVGlobal.h"
 #include "Lib/forms/KVBaseHTMLInterfaces.h"
+#include "Lib/forms/KVContainer.h"
 #include "Lib/forms/KVFormSession.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
 #include "Lib/forms/KVHTMLContainer.h"
@@ -39,6 +40,8 @@ constexpr std::string_view kTitleClose = "</Title>\r\n";
 constexpr std::string_view kPageEnter = "<meta http-equiv=\"Page-Enter\" content=\"blendTrans(Duration=0.25)\">\r\n";
 constexpr std::string_view kHeadClose = "</head>\r\n";
 constexpr std::string_view kHTMLClose = "</html>\r\n";
+// Room for the page's styles, the body tag and the closing texts beyond the parts whose sizes are known.
+constexpr std::size_t kPageSlack = 8192;
 
 // Browser versions that need to be told not to emulate an older engine (unless the page is HTML 5).
 bool NeedsCompatibilityMeta(TKVBrowserSubtype ASubType) {
@@ -117,7 +120,14 @@ void TKVLayoutMgrForm::ProcessControls(TKVContainerContext* AContainerContext, T
 
 void TKVLayoutMgrForm::Process(TKVRenderStream& AStream, TKVContainerContext* AContainerContext,
                                TKVPageContext40* APageContext) {
+  // What this container's layout wrote last time gives the room, at once, for what it writes now.
+  auto* container = ObjectAs<TKVContainer>(GetCurrentContainer());
+  const std::int64_t start = AStream.Size();
   TKVRenderStream body;
+  if (container != nullptr) {
+    body.Reserve(container->RenderRoom());
+    AStream.Reserve(static_cast<std::size_t>(start) + container->RenderRoom());
+  }
   TWrapper wrapper(GetNoFormTag(), body);
   for (int i = 0; AContainerContext != nullptr && i < AContainerContext->GetControlsCount(); ++i) {
     TComponent* component = AContainerContext->GetControlInstanceFromIndex(i);
@@ -148,11 +158,11 @@ void TKVLayoutMgrForm::Process(TKVRenderStream& AStream, TKVContainerContext* AC
     }
   }
   wrapper.Flush();
-  if (APageContext != nullptr && HTML40FormInterface(GetCurrentContainer()) != nullptr) {
+  if (APageContext != nullptr && HTML40FormInterface(GetCurrentContainer()) != nullptr)
     WritePage(AStream, body, APageContext);
-    return;
-  }
-  AStream.WriteRenderStream(body);
+  else
+    AStream.WriteRenderStream(body);
+  if (container != nullptr) container->NoteRenderSize(static_cast<std::size_t>(AStream.Size() - start));
 }
 
 void TKVLayoutMgrForm::WritePage(TKVRenderStream& AStream, TKVRenderStream& ABody, TKVPageContext40* APageContext) {
@@ -170,12 +180,16 @@ void TKVLayoutMgrForm::WritePage(TKVRenderStream& AStream, TKVRenderStream& ABod
   if (NeedsCompatibilityMeta(subType) && LowerCase(docType) != kHTML5DocType) head += kCompatibility;
   head += kScriptType;
   if (!APageContext->Title.empty()) head += std::string(kTitleOpen) + APageContext->Title + std::string(kTitleClose);
+  // The script section is the bulk of the head. With it and the body known, the page gets its room before the
+  // first byte (the styles and the closing texts fit the slack).
+  const std::string scripts = ScriptSection(APageContext);
+  AStream.Reserve(static_cast<std::size_t>(AStream.Size() + ABody.Size()) + head.size() + scripts.size() +
+                  HeadContent.size() + kPageSlack);
   AStream.WriteString(head);
   APageContext->StyleTag()->Render(AStream);
 
-  // The script section is the bulk of the head: it goes to the stream as it comes.
   if (settings != nullptr && settings->GetPageTransitions()) AStream.WriteString(kPageEnter);
-  AStream.WriteString(ScriptSection(APageContext));
+  AStream.WriteString(scripts);
   head.assign(HeadContent);
   head += kCRLF;
   head += kHeadClose;

@@ -80,7 +80,25 @@ void AppendCodeLines(std::string& AText, const TStringList& ALines) {
   }
 }
 
+// Whether every line break of AText is a CR LF: then its lines, each followed by CR LF, are the text itself with
+// a CR LF added unless it ends with one (as every hook script the framework makes does).
+bool BreaksAreCRLF(std::string_view AText) {
+  for (std::size_t i = 0; i < AText.size(); ++i) {
+    const char c = AText[i];
+    if (c == '\n') return false;
+    if (c != '\r') continue;
+    if (i + 1 == AText.size() || AText[i + 1] != '\n') return false;
+    ++i;
+  }
+  return true;
+}
+
 void AppendCodeLines(std::string& AText, std::string_view ACode) {
+  if (BreaksAreCRLF(ACode)) {
+    AText += ACode;
+    if (!ACode.empty() && !ACode.ends_with(kCRLF)) AText += kCRLF;
+    return;
+  }
   ForEachTextLine(ACode, [&AText](std::string_view ALine) {
     AText += ALine;
     AText += kCRLF;
@@ -306,48 +324,146 @@ void TKVScriptEvents::HookEvent(const std::string& AEvent, const THookScript& AS
   item->FEventCode.Assign(&AScript.Lines());
 }
 
+namespace {
+
+// Writes the events of one control, one event at a time, with buffers reused from event to event.
+class TEventWriter {
+ public:
+  TEventWriter(TKVCompContext* AContext, IKVBaseHTMLComponent* AControl)
+      : FContext(AContext),
+        FControl(AControl),
+        FName(AControl->get_HTMLName()),
+        FParameter(AContext->Browser() == brIE ? std::string_view() : kEventParameter) {
+    FText.reserve(kPieceRoom);
+    FFunction.reserve(FName.size() + 32);
+    FHookFunction.reserve(FName.size() + 40);
+  }
+
+  // The event's function when it has code (AAppendCode writes the body lines into the text it is given), then one
+  // function per hook.
+  template <class FCode>
+  void Write(std::string_view AEvent, bool AHasCode, FCode&& AAppendCode, const std::vector<std::string>& AHooks) {
+    // NAME_event: the event part lower-cased in place; the client event is that part without its "on".
+    FFunction.assign(FName).append("_"sv);
+    const std::size_t eventStart = FFunction.size();
+    AppendLowerCase(FFunction, AEvent);
+    std::string_view clientEvent = std::string_view(FFunction).substr(eventStart);
+    if (clientEvent.starts_with(kEventPrefix)) clientEvent.remove_prefix(kEventPrefix.size());
+    if (AHasCode) {
+      StartHandlerFunction(FText, FFunction, FParameter);
+      AAppendCode(FText);
+      EndHandlerFunction(FText);
+      FContext->AddToJavaScriptOnce(FText);
+      if (SameText(clientEvent, kLoadEvent)) {
+        FControl->get_ExtraTagParams()->SetValue(kOnLoadParam, FFunction + "()");
+      } else {
+        WriteHookLine(FText, FName, clientEvent, FFunction);
+        FContext->AddToKVCLInitProc(FText);
+      }
+    }
+    for (std::size_t k = 0; k < AHooks.size(); ++k) {
+      FHookFunction.assign(FFunction);
+      AppendInt(FHookFunction, static_cast<std::int64_t>(k));
+      StartHandlerFunction(FText, FHookFunction, FParameter);
+      AppendCodeLines(FText, AHooks[k]);
+      EndHandlerFunction(FText);
+      FContext->AddToJavaScriptOnce(FText);
+      WriteHookLine(FText, FName, clientEvent, FHookFunction);
+      FContext->AddToKVCLInitProc(FText);
+    }
+  }
+
+ private:
+  TKVCompContext* FContext;
+  IKVBaseHTMLComponent* FControl;
+  const std::string FName;
+  const std::string_view FParameter;
+  std::string FText;
+  std::string FFunction;
+  std::string FHookFunction;
+};
+
+}  // namespace
+
 void TKVScriptEvents::RenderEvents(TKVCompContext* AContext) {
   auto* control = KVInterface<IKVBaseHTMLComponent>(Owner());
   if (AContext == nullptr || control == nullptr || Count() == 0) return;
-  const std::string name = control->get_HTMLName();
-  const std::string_view parameter = AContext->Browser() == brIE ? std::string_view() : kEventParameter;
-  std::string text;
-  text.reserve(kPieceRoom);
-  std::string function;
-  function.reserve(name.size() + 32);
-  std::string hookFunction;
-  hookFunction.reserve(name.size() + 40);
+  TEventWriter writer(AContext, control);
   for (int i = 0; i < Count(); ++i) {
     const TKVScriptEventsItem* item = GetItem(i);
-    // NAME_event: the event part lower-cased in place; the client event is that part without its "on".
-    function.assign(name).append("_"sv);
-    const std::size_t eventStart = function.size();
-    AppendLowerCase(function, item->GetEvent());
-    std::string_view clientEvent = std::string_view(function).substr(eventStart);
-    if (clientEvent.starts_with(kEventPrefix)) clientEvent.remove_prefix(kEventPrefix.size());
-    if (!IsBlank(item->FEventCode)) {
-      StartHandlerFunction(text, function, parameter);
-      AppendCodeLines(text, item->FEventCode);
-      EndHandlerFunction(text);
-      AContext->AddToJavaScriptOnce(text);
-      if (SameText(clientEvent, kLoadEvent)) {
-        control->get_ExtraTagParams()->SetValue(kOnLoadParam, function + "()");
-      } else {
-        WriteHookLine(text, name, clientEvent, function);
-        AContext->AddToKVCLInitProc(text);
-      }
-    }
-    const std::vector<std::string>& hooks = item->HookedCode();
-    for (std::size_t k = 0; k < hooks.size(); ++k) {
-      hookFunction.assign(function);
-      AppendInt(hookFunction, static_cast<std::int64_t>(k));
-      StartHandlerFunction(text, hookFunction, parameter);
-      AppendCodeLines(text, hooks[k]);
-      EndHandlerFunction(text);
-      AContext->AddToJavaScriptOnce(text);
-      WriteHookLine(text, name, clientEvent, hookFunction);
-      AContext->AddToKVCLInitProc(text);
-    }
+    const TStringList& lines = item->FEventCode;
+    writer.Write(item->GetEvent(), !IsBlank(lines), [&lines](std::string& AText) { AppendCodeLines(AText, lines); },
+                 item->HookedCode());
+  }
+}
+
+// ---- TKVPageScriptEvents ------------------------------------------------------------------------------------------
+
+TKVPageScriptEvents::TKVPageScriptEvents(TPersistent* AOwner, const TKVScriptEvents* ASource)
+    : TKVScriptEvents(AOwner) {
+  if (ASource == nullptr) return;
+  FEvents.reserve(static_cast<std::size_t>(ASource->Count()));
+  for (int i = 0; i < ASource->Count(); ++i) {
+    const TKVScriptEventsItem* item = ASource->GetItem(i);
+    TEvent& event = FEvents.emplace_back();
+    event.Name = item->GetEvent();
+    // A copy keeps an item of blank code: it writes nothing until a hook gives it code.
+    if (!IsBlank(item->FEventCode)) event.Lines = &item->FEventCode;
+  }
+}
+
+TOwned<TKVPageScriptEvents> TKVPageScriptEvents::Create(TPersistent* AOwner, const TKVScriptEvents* ASource) {
+  return TOwned<TKVPageScriptEvents>(new TKVPageScriptEvents(AOwner, ASource));
+}
+
+TKVPageScriptEvents::TEvent* TKVPageScriptEvents::Find(const std::string& AEvent) {
+  for (TEvent& event : FEvents)
+    if (SameText(event.Name, AEvent)) return &event;
+  return nullptr;
+}
+
+TKVPageScriptEvents::TEvent& TKVPageScriptEvents::Named(const std::string& AEvent) {
+  if (TEvent* found = Find(AEvent)) return *found;
+  // The few events of a control fit the first room.
+  if (FEvents.empty()) FEvents.reserve(8);
+  TEvent& event = FEvents.emplace_back();
+  event.Name = AEvent;
+  return event;
+}
+
+void TKVPageScriptEvents::HookEvent(const std::string& AEvent, const std::string& AScript) {
+  std::string script = HookText(AScript);
+  if (script.empty()) return;
+  TEvent& event = Named(AEvent);
+  if (event.HasCode())
+    event.Hooks.push_back(std::move(script));
+  else
+    event.Script = std::move(script);
+}
+
+void TKVPageScriptEvents::HookEvent(const std::string& AEvent, const THookScript& AScript) {
+  if (AScript.Text().empty()) return;
+  TEvent& event = Named(AEvent);
+  if (event.HasCode())
+    event.Hooks.push_back(AScript.Text());
+  else
+    event.Shared = &AScript.Text();
+}
+
+void TKVPageScriptEvents::RenderEvents(TKVCompContext* AContext) {
+  auto* control = KVInterface<IKVBaseHTMLComponent>(Owner());
+  if (AContext == nullptr || control == nullptr || FEvents.empty()) return;
+  TEventWriter writer(AContext, control);
+  for (const TEvent& event : FEvents) {
+    writer.Write(
+        event.Name, event.HasCode(),
+        [&event](std::string& AText) {
+          if (event.Lines != nullptr)
+            AppendCodeLines(AText, *event.Lines);
+          else
+            AppendCodeLines(AText, event.Shared != nullptr ? std::string_view(*event.Shared) : event.Script);
+        },
+        event.Hooks);
   }
 }
 

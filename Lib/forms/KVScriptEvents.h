@@ -21,6 +21,7 @@ namespace korvella {
 
 class TKVCompContext;
 class TKVScriptEvents;
+class TKVPageScriptEvents;
 
 // An asynchronous event of a control: the sender and the parameters the browser sent with the callback.
 using TKVAsyncEvent = TLazyFunction<void(TObject* Sender, TStringList* AParams)>;
@@ -57,6 +58,7 @@ class TKVScriptEventsItem : public TCollectionItem {
 
  private:
   friend class TKVScriptEvents;
+  friend class TKVPageScriptEvents;
   TKVScriptEvents* Events() const noexcept;
 
   std::string FEvent;
@@ -97,7 +99,7 @@ class TKVScriptEvents : public TCollection {
   // Adds framework script to the event: trimmed; "return true" on a line of its own appended when it holds no
   // "return", and ";" when it does not end with one. The script becomes the event's code when the event has none,
   // otherwise a hook of the event's item. An empty script adds nothing.
-  void HookEvent(const std::string& AEvent, const std::string& AScript);
+  virtual void HookEvent(const std::string& AEvent, const std::string& AScript);
 
   // A script brought into the form HookEvent gives it, once, for scripts that are hooked into many collections.
   class THookScript {
@@ -110,13 +112,14 @@ class TKVScriptEvents : public TCollection {
     std::string FText;
     TStringList FLines;
   };
-  // HookEvent with a prepared script: the same effect, without preparing it again.
-  void HookEvent(const std::string& AEvent, const THookScript& AScript);
+  // HookEvent with a prepared script: the same effect, without preparing it again. A prepared script is meant to be
+  // kept: page events (below) refer to it until they are rendered instead of copying it.
+  virtual void HookEvent(const std::string& AEvent, const THookScript& AScript);
 
   // Writes one function per piece of code and per hook into AContext's script, and the lines that attach them to
   // the control's client object into its client-object start-up code (after the line that creates the object).
   // The load event is attached through the control's "onload" extra tag parameter instead.
-  void RenderEvents(TKVCompContext* AContext);
+  virtual void RenderEvents(TKVCompContext* AContext);
 
   // From another collection: the items, then the event index rebuilt.
   void Assign(const TPersistent* Source) override;
@@ -142,6 +145,38 @@ class TKVScriptEvents : public TCollection {
   // Event name to item, in collection order; names compare ignoring case.
   TStringList FIndex;
   std::vector<TOwned<TKVScriptEventsItem>> FDiscarded;
+};
+
+// The events one render of a control writes into its page: the control's own events, read where they are, and the
+// hooks the framework adds for this render, kept as plain texts. It writes exactly what a copy of the control's
+// events given the same hooks would write, without copying items or code lines and without an event index; its own
+// item list stays empty (it takes hooks and renders them, nothing else).
+class TKVPageScriptEvents final : public TKVScriptEvents {
+ public:
+  KV_CLASS(TKVPageScriptEvents, TKVScriptEvents)
+  // ASource (null for none) holds the control's own events: it must outlive this object and stay as it is meanwhile.
+  TKVPageScriptEvents(TPersistent* AOwner, const TKVScriptEvents* ASource);
+  static TOwned<TKVPageScriptEvents> Create(TPersistent* AOwner, const TKVScriptEvents* ASource);
+
+  void HookEvent(const std::string& AEvent, const std::string& AScript) override;
+  void HookEvent(const std::string& AEvent, const THookScript& AScript) override;
+  void RenderEvents(TKVCompContext* AContext) override;
+
+ private:
+  // One event: its code is the control's own lines, a shared prepared script or a script of its own (in that
+  // order of precedence); none of them when the event has no code.
+  struct TEvent {
+    std::string Name;
+    const TStringList* Lines = nullptr;
+    const std::string* Shared = nullptr;
+    std::string Script;
+    std::vector<std::string> Hooks;
+    bool HasCode() const noexcept { return Lines != nullptr || Shared != nullptr || !Script.empty(); }
+  };
+  TEvent* Find(const std::string& AEvent);
+  TEvent& Named(const std::string& AEvent);
+
+  std::vector<TEvent> FEvents;
 };
 
 }  // namespace korvella

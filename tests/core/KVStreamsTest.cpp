@@ -91,6 +91,24 @@ TEST_P(KVRenderStream, OverwritesAndZeroFillsGaps) {
   EXPECT_EQ(stream->Extract(), "a");
 }
 
+// Room made ahead (more than held, less than held, at any position) changes neither bytes, size nor position.
+TEST_P(KVRenderStream, ReservingRoomKeepsBytesSizeAndPosition) {
+  auto stream = NewStream();
+  stream->Reserve(0);
+  EXPECT_EQ(stream->Size(), 0);
+  stream->WriteString("abcdef");
+  stream->SetPosition(2);
+  for (const std::size_t room : {std::size_t{1}, std::size_t{6}, std::size_t{100000}}) {
+    stream->Reserve(room);
+    EXPECT_EQ(stream->Size(), 6) << room;
+    EXPECT_EQ(stream->Position(), 2) << room;
+  }
+  stream->WriteString("XY");
+  stream->Seek(0, soEnd);
+  stream->WriteString("!");
+  EXPECT_EQ(stream->Extract(), "abXYef!");
+}
+
 // Either storage appends the other's bytes, and leaves the other read to its end.
 TEST_P(KVRenderStream, WriteRenderStreamAcrossStorages) {
   TScratchDir cache;

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Lib/core/KVResourceStrings.h"
 #include "platform/classes/FormReader.h"
@@ -148,6 +151,75 @@ class TScriptedForm : public TKVBaseForm {
   TTestEditBox* Edit1 = nullptr;
   KV_PUBLISHED_FIELD(Edit1)
 };
+
+// A render's page events write what a copy of the control's events given the same hooks writes: functions, client
+// object lines and the load attribute, in the same order, for every way an event gets its code and its hooks.
+TEST(KVScriptEventsTest, PageEventsWriteWhatACopyGivenTheSameHooksWrites) {
+  struct THook {
+    const char* Event;
+    const char* Script;
+    bool Prepared;
+  };
+  struct TCase {
+    const char* Name;
+    TKVBrowser Browser;
+    std::vector<std::pair<const char*, const char*>> Own;  // code "" makes an item without code
+    std::vector<THook> Hooks;
+  };
+  const std::vector<TCase> cases = {
+      {"hooks only, names differing in case", brGecko, {},
+       {{"onChange", "a()", false}, {"OnCHANGE", "return b()", false}, {"onKeyPress", "c();", true}}},
+      {"own code first, hooks after it", brGecko, {{"onClick", "mine();\r\nreturn false;"}},
+       {{"OnClick", "submit()", false}, {"onFocus", "f()", true}, {"onclick", "  ", false}}},
+      {"an own item without code takes the first hook as code", brGecko, {{"onBlur", ""}, {"onClick", "x();"}},
+       {{"OnBlur", "left()", true}, {"onBlur", "again()", false}}},
+      {"load code goes to the attribute, its hooks to the object", brGecko, {{"onLoad", "started();"}},
+       {{"onload", "more()", false}}},
+      {"code and hooks with every kind of line break", brIE, {{"onClick", "a();\nb();\r\rc();\r\n"}},
+       {{"onClick", "d();\ne();", false}, {"onMouseOver", "f();\r\n\r\ng();", false}, {"onMouseOut", "\r\nh()", true}}},
+  };
+  struct TWritten {
+    std::string JavaScript, ObjectLines, OnLoad;
+  };
+  const auto render = [](const TCase& c, bool APageEvents) {
+    TEventsFixture f;
+    for (const auto& [event, code] : c.Own) {
+      if (*code == 0)
+        f.Events.Add(event);
+      else
+        f.Events.SetItemByEvent(event, code);
+    }
+    TOwned<TKVScriptEvents> events;
+    if (APageEvents) {
+      events = TKVPageScriptEvents::Create(f.Edit, &f.Events);
+    } else {
+      events = TKVScriptEvents::Create(f.Edit);
+      events->Assign(&f.Events);
+    }
+    std::vector<std::unique_ptr<TKVScriptEvents::THookScript>> prepared;
+    for (const THook& hook : c.Hooks) {
+      if (hook.Prepared)
+        events->HookEvent(hook.Event, *prepared.emplace_back(std::make_unique<TKVScriptEvents::THookScript>(hook.Script)));
+      else
+        events->HookEvent(hook.Event, std::string(hook.Script));
+    }
+    const TOwned<TKVApplication> session = PageSession({c.Browser, brsNone});
+    TKVPageContext40 page(session.get());
+    TKVContainerContext container(session.get(), true);
+    TKVCompContext context(f.Edit, &page, &container);
+    events->RenderEvents(&context);
+    return TWritten{context.JavaScript(), context.KVCLInitProc(), f.Edit->get_ExtraTagParams()->Values("onload")};
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TWritten copy = render(c, false);
+    const TWritten page = render(c, true);
+    EXPECT_FALSE(copy.JavaScript.empty());
+    EXPECT_EQ(page.JavaScript, copy.JavaScript);
+    EXPECT_EQ(page.ObjectLines, copy.ObjectLines);
+    EXPECT_EQ(page.OnLoad, copy.OnLoad);
+  }
+}
 
 TEST(KVScriptEventsTest, EventsStreamWithTheControlsFormResource) {
   RegisterClasses({&TTestEditBox::StaticClass(), &TScriptedForm::StaticClass()});
