@@ -660,6 +660,103 @@ void TKVForm::RenderAsyncReply() {
   FInitProc.clear();
 }
 
+// ---- field-name search ------------------------------------------------------------------------------------------------
+
+namespace {
+
+// What the search asks of a component of a container before it reads the component's answer to a name.
+struct TSearchedChild {
+  TComponent* Component = nullptr;
+  IKVInputControl* Input = nullptr;
+  bool Container = false;
+  bool VisibleFrame = false;
+};
+
+TSearchedChild FactsOf(TComponent* AChild) {
+  TSearchedChild facts{AChild, InputInterface(AChild), BaseContainerInterface(AChild) != nullptr, false};
+  if (facts.Container) return facts;
+  auto* frame = ObjectAs<TFrame>(AChild);
+  facts.VisibleFrame = frame != nullptr && frame->Visible();
+  return facts;
+}
+
+// A control that is not shown takes no posted field, unless it says it does.
+bool HiddenFromPosts(TComponent* AComponent) {
+  return isBaseControl(AComponent) && !IsVisibleControl(AComponent) &&
+         KVInterface<IKVSubmitInvisible>(AComponent) == nullptr;
+}
+
+// Adds what one component of a container answers to AName.
+void SearchChild(const std::string& AName, const TSearchedChild& AChild, int ALevel, std::vector<TComponent*>& VResult) {
+  // A container that posts a field of its own (a region's splitter, a tab control's page) answers for it.
+  if (AChild.Input != nullptr && AChild.Input->IsForThisControl(AName)) {
+    VResult.push_back(AChild.Component);
+    return;
+  }
+  if (!AChild.Container && !AChild.VisibleFrame) return;
+  std::vector<TComponent*> inner;
+  LocateComponent(AName, AChild.Component, ALevel + 1, inner);
+  VResult.insert(VResult.end(), inner.begin(), inner.end());
+}
+
+// LocateComponent from a form over the fields of one post: what the search asks of the form's own components is
+// looked up once, not once per field. The form's components stay as they are while it is in use.
+class TPostedFieldSearch {
+ public:
+  explicit TPostedFieldSearch(TComponent* AForm) : FForm(AForm) {
+    FContainer = AForm != nullptr && !HiddenFromPosts(AForm) ? BaseContainerInterface(AForm) : nullptr;
+    if (FContainer == nullptr) return;
+    const int count = FContainer->get_KVComponentsCount();
+    FChildren.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) FChildren.push_back(FactsOf(FContainer->get_Component(i)));
+  }
+
+  void Locate(const std::string& AName, std::vector<TComponent*>& VResult) const {
+    if (FContainer == nullptr) {
+      LocateComponent(AName, FForm, 0, VResult);
+      return;
+    }
+    VResult.clear();
+    if (TComponent* found = FContainer->FindComponentByName(AName)) {
+      VResult.push_back(found);
+      return;
+    }
+    for (const TSearchedChild& child : FChildren) SearchChild(AName, child, 0, VResult);
+  }
+
+ private:
+  TComponent* FForm = nullptr;
+  IKVBaseContainer* FContainer = nullptr;
+  std::vector<TSearchedChild> FChildren;
+};
+
+}  // namespace
+
+void LocateComponent(const std::string& AName, TComponent* AComponent, int ALevel, std::vector<TComponent*>& VResult) {
+  VResult.clear();
+  if (AComponent == nullptr || HiddenFromPosts(AComponent)) return;
+  if (IKVBaseContainer* container = BaseContainerInterface(AComponent)) {
+    if (TComponent* found = container->FindComponentByName(AName)) {
+      VResult.push_back(found);
+      return;
+    }
+    for (int i = 0; i < container->get_KVComponentsCount(); ++i)
+      SearchChild(AName, FactsOf(container->get_Component(i)), ALevel, VResult);
+    return;
+  }
+  auto* frame = ObjectAs<TFrame>(AComponent);
+  if (frame == nullptr || !frame->Visible()) return;
+  for (int i = 0; i < frame->ComponentCount(); ++i) {
+    TComponent* child = frame->Components(i);
+    if (BaseContainerInterface(child) == nullptr) continue;
+    std::vector<TComponent*> inner;
+    LocateComponent(AName, child, ALevel + 1, inner);
+    if (inner.empty()) continue;
+    VResult.insert(VResult.end(), inner.begin(), inner.end());
+    break;
+  }
+}
+
 // ---- submit processing --------------------------------------------------------------------------------------------
 
 void TKVForm::DoDefaultAction() {
@@ -791,9 +888,10 @@ bool TKVForm::DistributeValues(TStringList& AValues) {
   const bool uploadSubmit = !AValues.Values(SubmitControlField).empty();
   // 4. Each line to the input controls that answer to its name, once per control.
   std::vector<std::pair<TComponent*, int>> assignments;
+  const TPostedFieldSearch search(this);
+  std::vector<TComponent*> found;
   for (int i = 0; i < AValues.Count(); ++i) {
-    std::vector<TComponent*> found;
-    LocateComponent(UpperCase(AValues.Names(i)), this, 0, found);
+    search.Locate(UpperCase(AValues.Names(i)), found);
     for (TComponent* component : found) {
       if (!isBaseComponent(component) || InputInterface(component) == nullptr) continue;
       if (!TakesPostedValues(component)) continue;
@@ -830,51 +928,6 @@ bool TKVForm::DistributeValues(TStringList& AValues) {
     throw EKVException(Format(kTrappedExceptions, std::string(failures.size() > 1 ? "s" : ""), lines));
   }
   return uploadSubmit;
-}
-
-// ---- field-name search ------------------------------------------------------------------------------------------------
-
-void LocateComponent(const std::string& AName, TComponent* AComponent, int ALevel, std::vector<TComponent*>& VResult) {
-  VResult.clear();
-  if (AComponent == nullptr) return;
-  if (isBaseControl(AComponent) && !IsVisibleControl(AComponent) &&
-      KVInterface<IKVSubmitInvisible>(AComponent) == nullptr)
-    return;
-  if (IKVBaseContainer* container = BaseContainerInterface(AComponent)) {
-    if (TComponent* found = container->FindComponentByName(AName)) {
-      VResult.push_back(found);
-      return;
-    }
-    for (int i = 0; i < container->get_KVComponentsCount(); ++i) {
-      TComponent* child = container->get_Component(i);
-      std::vector<TComponent*> inner;
-      IKVInputControl* childInput = InputInterface(child);
-      if (BaseContainerInterface(child) != nullptr) {
-        // A container that posts a field of its own (a region's splitter, a tab control's page) answers for it.
-        if (childInput != nullptr && childInput->IsForThisControl(AName))
-          inner.push_back(child);
-        else
-          LocateComponent(AName, child, ALevel + 1, inner);
-      } else if (childInput != nullptr && childInput->IsForThisControl(AName)) {
-        inner.push_back(child);
-      } else if (auto* frame = ObjectAs<TFrame>(child); frame != nullptr && frame->Visible()) {
-        LocateComponent(AName, child, ALevel + 1, inner);
-      }
-      VResult.insert(VResult.end(), inner.begin(), inner.end());
-    }
-    return;
-  }
-  auto* frame = ObjectAs<TFrame>(AComponent);
-  if (frame == nullptr || !frame->Visible()) return;
-  for (int i = 0; i < frame->ComponentCount(); ++i) {
-    TComponent* child = frame->Components(i);
-    if (BaseContainerInterface(child) == nullptr) continue;
-    std::vector<TComponent*> inner;
-    LocateComponent(AName, child, ALevel + 1, inner);
-    if (inner.empty()) continue;
-    VResult.insert(VResult.end(), inner.begin(), inner.end());
-    break;
-  }
 }
 
 }  // namespace korvella
