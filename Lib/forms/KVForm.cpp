@@ -730,6 +730,79 @@ class TPostedFieldSearch {
   std::vector<TSearchedChild> FChildren;
 };
 
+// Posted field names hashed and compared in any (ASCII) case, read where the post holds them.
+char FoldedChar(char AChar) { return AChar >= 'a' && AChar <= 'z' ? static_cast<char>(AChar - 'a' + 'A') : AChar; }
+struct TFieldNameHash {
+  std::size_t operator()(std::string_view AName) const noexcept {
+    std::size_t hash = 14695981039346656037ull;
+    for (const char c : AName) hash = (hash ^ static_cast<unsigned char>(FoldedChar(c))) * 1099511628211ull;
+    return hash;
+  }
+};
+struct TFieldNameEqual {
+  bool operator()(std::string_view A, std::string_view B) const noexcept { return SameText(A, B); }
+};
+
+// Whether JoinRepeatedFields has anything to join: a line whose name (in any case; a line without a separator
+// counts as the empty name) follows a first named line of that name that has a value.
+bool RepeatsAFilledField(const TStringList& AValues) {
+  std::unordered_map<std::string_view, bool, TFieldNameHash, TFieldNameEqual> firstHasValue;
+  firstHasValue.reserve(static_cast<std::size_t>(AValues.Count()));
+  for (int i = 0; i < AValues.Count(); ++i) {
+    const std::string_view line = AValues.StringRef(i);
+    const std::size_t separator = line.find(AValues.NameValueSeparator);
+    const bool named = separator != std::string_view::npos;
+    const std::string_view name = named ? line.substr(0, separator) : std::string_view();
+    if (const auto first = firstHasValue.find(name); first != firstHasValue.end()) {
+      if (first->second) return true;
+      continue;
+    }
+    if (named) firstHasValue.emplace(name, separator + 1 < line.size());
+  }
+  return false;
+}
+
+// Repeated fields become one comma-separated value: the first line of a name (in any case) that has a value gathers
+// the values of the later ones. The first line of each name is kept in an index, so that a post of many fields is
+// not searched again for every field, and values are appended to it in place: a post repeating one name thousands
+// of times costs its own length, not the square of it. The joined line takes the name as the last of its lines
+// spells it. A post without such repeats (the usual one) is left as it is.
+void JoinRepeatedFields(TStringList& AValues) {
+  if (!RepeatsAFilledField(AValues)) return;
+  struct TJoined {
+    std::string Name;
+    std::string Value;  // the whole line when it has no name
+    bool Named = false;
+  };
+  std::vector<TJoined> joined;
+  joined.reserve(static_cast<std::size_t>(AValues.Count()));
+  std::unordered_map<std::string, std::size_t> firstOfName;
+  for (int i = 0; i < AValues.Count(); ++i) {
+    const std::string& line = AValues.StringRef(i);
+    const std::size_t separator = line.find(AValues.NameValueSeparator);
+    const bool named = separator != std::string::npos;
+    const std::string_view name = named ? std::string_view(line).substr(0, separator) : std::string_view();
+    std::string key = UpperCase(name);
+    if (const auto first = firstOfName.find(key); first != firstOfName.end()) {
+      TJoined& gathered = joined[first->second];
+      if (!gathered.Value.empty()) {
+        gathered.Name.assign(name);
+        gathered.Value.append(",");
+        if (named) gathered.Value.append(line, separator + 1);
+        continue;
+      }
+    }
+    if (named)
+      joined.push_back({std::string(name), line.substr(separator + 1), true});
+    else
+      joined.push_back({{}, line, false});
+    if (named) firstOfName.emplace(std::move(key), joined.size() - 1);
+  }
+  AValues.Clear();
+  for (const TJoined& entry : joined)
+    AValues.Add(entry.Named ? entry.Name + AValues.NameValueSeparator + entry.Value : entry.Value);
+}
+
 }  // namespace
 
 void LocateComponent(const std::string& AName, TComponent* AComponent, int ALevel, std::vector<TComponent*>& VResult) {
@@ -843,43 +916,8 @@ bool TKVForm::DistributeValues(TStringList& AValues) {
     hidden.Put(i, name + "=" + AValues.ValueFromIndex(at));
     AValues.Delete(at);
   }
-  // 2. Repeated fields become one comma-separated value: the first line of a name (in any case) that has a value
-  //    gathers the values of the later ones. The first line of each name is kept in an index, so that a post of many
-  //    fields is not searched again for every field, and values are appended to it in place: a post repeating one
-  //    name thousands of times costs its own length, not the square of it.
-  //    The joined line takes the name as the last of its lines spells it.
-  struct TJoined {
-    std::string Name;
-    std::string Value;  // the whole line when it has no name
-    bool Named = false;
-  };
-  std::vector<TJoined> joined;
-  joined.reserve(static_cast<std::size_t>(AValues.Count()));
-  std::unordered_map<std::string, std::size_t> firstOfName;
-  for (int i = 0; i < AValues.Count(); ++i) {
-    const std::string& line = AValues.StringRef(i);
-    const std::size_t separator = line.find(AValues.NameValueSeparator);
-    const bool named = separator != std::string::npos;
-    const std::string_view name = named ? std::string_view(line).substr(0, separator) : std::string_view();
-    std::string key = UpperCase(name);
-    if (const auto first = firstOfName.find(key); first != firstOfName.end()) {
-      TJoined& gathered = joined[first->second];
-      if (!gathered.Value.empty()) {
-        gathered.Name.assign(name);
-        gathered.Value.append(",");
-        if (named) gathered.Value.append(line, separator + 1);
-        continue;
-      }
-    }
-    if (named)
-      joined.push_back({std::string(name), line.substr(separator + 1), true});
-    else
-      joined.push_back({{}, line, false});
-    if (named) firstOfName.emplace(std::move(key), joined.size() - 1);
-  }
-  AValues.Clear();
-  for (const TJoined& entry : joined)
-    AValues.Add(entry.Named ? entry.Name + AValues.NameValueSeparator + entry.Value : entry.Value);
+  // 2. Repeated fields become one comma-separated value.
+  JoinRepeatedFields(AValues);
   // 3. The page's fields that name the form.
   for (std::string_view field : {FormNameField, kFormClassField}) {
     const int at = AValues.IndexOfName(field);
