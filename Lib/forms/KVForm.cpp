@@ -700,18 +700,15 @@ void SearchChild(const std::string& AName, const TSearchedChild& AChild, int ALe
 }
 
 // LocateComponent from a form over the fields of one post: what the search asks of the form's own components is
-// looked up once, not once per field. The form's components stay as they are while it is in use.
+// looked up once, when the first name is not found by the form's name search, not once per field. The form's
+// components stay as they are while it is in use.
 class TPostedFieldSearch {
  public:
   explicit TPostedFieldSearch(TComponent* AForm) : FForm(AForm) {
     FContainer = AForm != nullptr && !HiddenFromPosts(AForm) ? BaseContainerInterface(AForm) : nullptr;
-    if (FContainer == nullptr) return;
-    const int count = FContainer->get_KVComponentsCount();
-    FChildren.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) FChildren.push_back(FactsOf(FContainer->get_Component(i)));
   }
 
-  void Locate(const std::string& AName, std::vector<TComponent*>& VResult) const {
+  void Locate(const std::string& AName, std::vector<TComponent*>& VResult) {
     if (FContainer == nullptr) {
       LocateComponent(AName, FForm, 0, VResult);
       return;
@@ -721,13 +718,23 @@ class TPostedFieldSearch {
       VResult.push_back(found);
       return;
     }
-    for (const TSearchedChild& child : FChildren) SearchChild(AName, child, 0, VResult);
+    for (const TSearchedChild& child : Children()) SearchChild(AName, child, 0, VResult);
   }
 
  private:
+  const std::vector<TSearchedChild>& Children() {
+    if (FChildrenRead) return FChildren;
+    const int count = FContainer->get_KVComponentsCount();
+    FChildren.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) FChildren.push_back(FactsOf(FContainer->get_Component(i)));
+    FChildrenRead = true;
+    return FChildren;
+  }
+
   TComponent* FForm = nullptr;
   IKVBaseContainer* FContainer = nullptr;
   std::vector<TSearchedChild> FChildren;
+  bool FChildrenRead = false;
 };
 
 // Posted field names hashed and compared in any (ASCII) case, read where the post holds them.
@@ -926,7 +933,7 @@ bool TKVForm::DistributeValues(TStringList& AValues) {
   const bool uploadSubmit = !AValues.Values(SubmitControlField).empty();
   // 4. Each line to the input controls that answer to its name, once per control.
   std::vector<std::pair<TComponent*, int>> assignments;
-  const TPostedFieldSearch search(this);
+  TPostedFieldSearch search(this);
   std::vector<TComponent*> found;
   for (int i = 0; i < AValues.Count(); ++i) {
     search.Locate(UpperCase(AValues.Names(i)), found);

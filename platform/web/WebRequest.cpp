@@ -104,7 +104,8 @@ void ExtractFormFields(std::string_view Text, TStrings& Fields) {
   // Each field is decoded straight into its line: most names and values hold nothing to decode and are copied once.
   std::string Line;
   const auto AppendDecoded = [&Line](std::string_view Part) {
-    if (Part.find_first_of("%+") == std::string_view::npos)
+    // One pass over the bytes: a search for a set of two would look each byte up in the set.
+    if (std::none_of(Part.begin(), Part.end(), [](char C) { return C == '%' || C == '+'; }))
       Line.append(Part);
     else
       Line.append(DecodeURLComponent(Part, true));
