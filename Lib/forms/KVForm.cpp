@@ -660,6 +660,21 @@ void TKVForm::RenderAsyncReply() {
   FInitProc.clear();
 }
 
+// ---- posted values --------------------------------------------------------------------------------------------------
+
+namespace {
+
+// The value of the first line named AName, that line taken out of AValues; "" and nothing taken when none is.
+std::string TakeValue(TStringList& AValues, std::string_view AName) {
+  const int at = AValues.IndexOfName(AName);
+  if (at < 0) return {};
+  std::string value = AValues.ValueFromIndex(at);
+  AValues.Delete(at);
+  return value;
+}
+
+}  // namespace
+
 // ---- field-name search ------------------------------------------------------------------------------------------------
 
 namespace {
@@ -851,12 +866,8 @@ void TKVForm::ExecuteForm() {
   }
   korvella::SetDoRefreshControl(this, false);
   TStringList& values = PostedValues();
-  std::string action = values.Values(kActionField);
-  const std::string param = values.Values(kActionParamField);
-  for (std::string_view field : {kActionField, kActionParamField}) {
-    const int at = values.IndexOfName(field);
-    if (at >= 0) values.Delete(at);
-  }
+  std::string action = TakeValue(values, kActionField);
+  const std::string param = TakeValue(values, kActionParamField);
   const std::string postedWidth = values.Values(WidthField);
   const std::string postedHeight = values.Values(HeightField);
   if (!postedWidth.empty() && !postedHeight.empty()) {
