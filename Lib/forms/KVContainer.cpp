@@ -277,10 +277,12 @@ TComponent* TKVContainer::get_Component(int AIndex) { return FImplementation->Co
 int TKVContainer::get_KVComponentsCount() { return FImplementation ? FImplementation->Count() : 0; }
 
 TComponent* TKVContainer::FindComponentByName(const std::string& AName) {
-  for (int i = 0; i < get_KVComponentsCount(); ++i) {
-    TComponent* component = FImplementation->Component(i);
-    // The name first: it rules out nearly every component without an interface query.
-    if (SameText(FImplementation->Key(i), AName) && isBaseComponent(component)) return component;
+  const int count = get_KVComponentsCount();
+  for (int i = 0; i < count; ++i) {
+    // The name first, its length before its letters: it rules out nearly every component without an interface query.
+    const std::string& key = FImplementation->Key(i);
+    if (key.size() != AName.size() || !SameText(key, AName)) continue;
+    if (TComponent* component = FImplementation->Component(i); isBaseComponent(component)) return component;
   }
   if (TKVContainerContext* context = get_ContainerContext()) return context->GetControlInstance(AName);
   return nullptr;

@@ -679,6 +679,198 @@ void TKVForm::RenderAsyncReply() {
   FInitProc.clear();
 }
 
+// ---- posted values --------------------------------------------------------------------------------------------------
+
+namespace {
+
+// The value of the first line named AName, that line taken out of AValues; "" and nothing taken when none is.
+std::string TakeValue(TStringList& AValues, std::string_view AName) {
+  const int at = AValues.IndexOfName(AName);
+  if (at < 0) return {};
+  std::string value = AValues.ValueFromIndex(at);
+  AValues.Delete(at);
+  return value;
+}
+
+}  // namespace
+
+// ---- field-name search ------------------------------------------------------------------------------------------------
+
+namespace {
+
+// What the search asks of a component of a container before it reads the component's answer to a name.
+struct TSearchedChild {
+  TComponent* Component = nullptr;
+  IKVInputControl* Input = nullptr;
+  bool Container = false;
+  bool VisibleFrame = false;
+};
+
+TSearchedChild FactsOf(TComponent* AChild) {
+  TSearchedChild facts{AChild, InputInterface(AChild), BaseContainerInterface(AChild) != nullptr, false};
+  if (facts.Container) return facts;
+  auto* frame = ObjectAs<TFrame>(AChild);
+  facts.VisibleFrame = frame != nullptr && frame->Visible();
+  return facts;
+}
+
+// A control that is not shown takes no posted field, unless it says it does.
+bool HiddenFromPosts(TComponent* AComponent) {
+  return isBaseControl(AComponent) && !IsVisibleControl(AComponent) &&
+         KVInterface<IKVSubmitInvisible>(AComponent) == nullptr;
+}
+
+// Adds what one component of a container answers to AName.
+void SearchChild(const std::string& AName, const TSearchedChild& AChild, int ALevel, std::vector<TComponent*>& VResult) {
+  // A container that posts a field of its own (a region's splitter, a tab control's page) answers for it.
+  if (AChild.Input != nullptr && AChild.Input->IsForThisControl(AName)) {
+    VResult.push_back(AChild.Component);
+    return;
+  }
+  if (!AChild.Container && !AChild.VisibleFrame) return;
+  std::vector<TComponent*> inner;
+  LocateComponent(AName, AChild.Component, ALevel + 1, inner);
+  VResult.insert(VResult.end(), inner.begin(), inner.end());
+}
+
+// LocateComponent from a form over the fields of one post: what the search asks of the form's own components is
+// looked up once, when the first name is not found by the form's name search, not once per field. The form's
+// components stay as they are while it is in use.
+class TPostedFieldSearch {
+ public:
+  explicit TPostedFieldSearch(TComponent* AForm) : FForm(AForm) {
+    FContainer = AForm != nullptr && !HiddenFromPosts(AForm) ? BaseContainerInterface(AForm) : nullptr;
+  }
+
+  void Locate(const std::string& AName, std::vector<TComponent*>& VResult) {
+    if (FContainer == nullptr) {
+      LocateComponent(AName, FForm, 0, VResult);
+      return;
+    }
+    VResult.clear();
+    if (TComponent* found = FContainer->FindComponentByName(AName)) {
+      VResult.push_back(found);
+      return;
+    }
+    for (const TSearchedChild& child : Children()) SearchChild(AName, child, 0, VResult);
+  }
+
+ private:
+  const std::vector<TSearchedChild>& Children() {
+    if (FChildrenRead) return FChildren;
+    const int count = FContainer->get_KVComponentsCount();
+    FChildren.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) FChildren.push_back(FactsOf(FContainer->get_Component(i)));
+    FChildrenRead = true;
+    return FChildren;
+  }
+
+  TComponent* FForm = nullptr;
+  IKVBaseContainer* FContainer = nullptr;
+  std::vector<TSearchedChild> FChildren;
+  bool FChildrenRead = false;
+};
+
+// Posted field names hashed and compared in any (ASCII) case, read where the post holds them.
+char FoldedChar(char AChar) { return AChar >= 'a' && AChar <= 'z' ? static_cast<char>(AChar - 'a' + 'A') : AChar; }
+struct TFieldNameHash {
+  std::size_t operator()(std::string_view AName) const noexcept {
+    std::size_t hash = 14695981039346656037ull;
+    for (const char c : AName) hash = (hash ^ static_cast<unsigned char>(FoldedChar(c))) * 1099511628211ull;
+    return hash;
+  }
+};
+struct TFieldNameEqual {
+  bool operator()(std::string_view A, std::string_view B) const noexcept { return SameText(A, B); }
+};
+
+// Whether JoinRepeatedFields has anything to join: a line whose name (in any case; a line without a separator
+// counts as the empty name) follows a first named line of that name that has a value.
+bool RepeatsAFilledField(const TStringList& AValues) {
+  std::unordered_map<std::string_view, bool, TFieldNameHash, TFieldNameEqual> firstHasValue;
+  firstHasValue.reserve(static_cast<std::size_t>(AValues.Count()));
+  for (int i = 0; i < AValues.Count(); ++i) {
+    const std::string_view line = AValues.StringRef(i);
+    const std::size_t separator = line.find(AValues.NameValueSeparator);
+    const bool named = separator != std::string_view::npos;
+    const std::string_view name = named ? line.substr(0, separator) : std::string_view();
+    if (const auto first = firstHasValue.find(name); first != firstHasValue.end()) {
+      if (first->second) return true;
+      continue;
+    }
+    if (named) firstHasValue.emplace(name, separator + 1 < line.size());
+  }
+  return false;
+}
+
+// Repeated fields become one comma-separated value: the first line of a name (in any case) that has a value gathers
+// the values of the later ones. The first line of each name is kept in an index, so that a post of many fields is
+// not searched again for every field, and values are appended to it in place: a post repeating one name thousands
+// of times costs its own length, not the square of it. The joined line takes the name as the last of its lines
+// spells it. A post without such repeats (the usual one) is left as it is.
+void JoinRepeatedFields(TStringList& AValues) {
+  if (!RepeatsAFilledField(AValues)) return;
+  struct TJoined {
+    std::string Name;
+    std::string Value;  // the whole line when it has no name
+    bool Named = false;
+  };
+  std::vector<TJoined> joined;
+  joined.reserve(static_cast<std::size_t>(AValues.Count()));
+  std::unordered_map<std::string, std::size_t> firstOfName;
+  for (int i = 0; i < AValues.Count(); ++i) {
+    const std::string& line = AValues.StringRef(i);
+    const std::size_t separator = line.find(AValues.NameValueSeparator);
+    const bool named = separator != std::string::npos;
+    const std::string_view name = named ? std::string_view(line).substr(0, separator) : std::string_view();
+    std::string key = UpperCase(name);
+    if (const auto first = firstOfName.find(key); first != firstOfName.end()) {
+      TJoined& gathered = joined[first->second];
+      if (!gathered.Value.empty()) {
+        gathered.Name.assign(name);
+        gathered.Value.append(",");
+        if (named) gathered.Value.append(line, separator + 1);
+        continue;
+      }
+    }
+    if (named)
+      joined.push_back({std::string(name), line.substr(separator + 1), true});
+    else
+      joined.push_back({{}, line, false});
+    if (named) firstOfName.emplace(std::move(key), joined.size() - 1);
+  }
+  AValues.Clear();
+  for (const TJoined& entry : joined)
+    AValues.Add(entry.Named ? entry.Name + AValues.NameValueSeparator + entry.Value : entry.Value);
+}
+
+}  // namespace
+
+void LocateComponent(const std::string& AName, TComponent* AComponent, int ALevel, std::vector<TComponent*>& VResult) {
+  VResult.clear();
+  if (AComponent == nullptr || HiddenFromPosts(AComponent)) return;
+  if (IKVBaseContainer* container = BaseContainerInterface(AComponent)) {
+    if (TComponent* found = container->FindComponentByName(AName)) {
+      VResult.push_back(found);
+      return;
+    }
+    for (int i = 0; i < container->get_KVComponentsCount(); ++i)
+      SearchChild(AName, FactsOf(container->get_Component(i)), ALevel, VResult);
+    return;
+  }
+  auto* frame = ObjectAs<TFrame>(AComponent);
+  if (frame == nullptr || !frame->Visible()) return;
+  for (int i = 0; i < frame->ComponentCount(); ++i) {
+    TComponent* child = frame->Components(i);
+    if (BaseContainerInterface(child) == nullptr) continue;
+    std::vector<TComponent*> inner;
+    LocateComponent(AName, child, ALevel + 1, inner);
+    if (inner.empty()) continue;
+    VResult.insert(VResult.end(), inner.begin(), inner.end());
+    break;
+  }
+}
+
 // ---- submit processing --------------------------------------------------------------------------------------------
 
 void TKVForm::DoDefaultAction() {
@@ -693,12 +885,8 @@ void TKVForm::ExecuteForm() {
   }
   korvella::SetDoRefreshControl(this, false);
   TStringList& values = PostedValues();
-  std::string action = values.Values(kActionField);
-  const std::string param = values.Values(kActionParamField);
-  for (std::string_view field : {kActionField, kActionParamField}) {
-    const int at = values.IndexOfName(field);
-    if (at >= 0) values.Delete(at);
-  }
+  std::string action = TakeValue(values, kActionField);
+  const std::string param = TakeValue(values, kActionParamField);
   const std::string postedWidth = values.Values(WidthField);
   const std::string postedHeight = values.Values(HeightField);
   if (!postedWidth.empty() && !postedHeight.empty()) {
@@ -765,43 +953,8 @@ bool TKVForm::DistributeValues(TStringList& AValues) {
     hidden.Put(i, name + "=" + AValues.ValueFromIndex(at));
     AValues.Delete(at);
   }
-  // 2. Repeated fields become one comma-separated value: the first line of a name (in any case) that has a value
-  //    gathers the values of the later ones. The first line of each name is kept in an index, so that a post of many
-  //    fields is not searched again for every field, and values are appended to it in place: a post repeating one
-  //    name thousands of times costs its own length, not the square of it.
-  //    The joined line takes the name as the last of its lines spells it.
-  struct TJoined {
-    std::string Name;
-    std::string Value;  // the whole line when it has no name
-    bool Named = false;
-  };
-  std::vector<TJoined> joined;
-  joined.reserve(static_cast<std::size_t>(AValues.Count()));
-  std::unordered_map<std::string, std::size_t> firstOfName;
-  for (int i = 0; i < AValues.Count(); ++i) {
-    const std::string& line = AValues.StringRef(i);
-    const std::size_t separator = line.find(AValues.NameValueSeparator);
-    const bool named = separator != std::string::npos;
-    const std::string_view name = named ? std::string_view(line).substr(0, separator) : std::string_view();
-    std::string key = UpperCase(name);
-    if (const auto first = firstOfName.find(key); first != firstOfName.end()) {
-      TJoined& gathered = joined[first->second];
-      if (!gathered.Value.empty()) {
-        gathered.Name.assign(name);
-        gathered.Value.append(",");
-        if (named) gathered.Value.append(line, separator + 1);
-        continue;
-      }
-    }
-    if (named)
-      joined.push_back({std::string(name), line.substr(separator + 1), true});
-    else
-      joined.push_back({{}, line, false});
-    if (named) firstOfName.emplace(std::move(key), joined.size() - 1);
-  }
-  AValues.Clear();
-  for (const TJoined& entry : joined)
-    AValues.Add(entry.Named ? entry.Name + AValues.NameValueSeparator + entry.Value : entry.Value);
+  // 2. Repeated fields become one comma-separated value.
+  JoinRepeatedFields(AValues);
   // 3. The page's fields that name the form.
   for (std::string_view field : {FormNameField, kFormClassField}) {
     const int at = AValues.IndexOfName(field);
@@ -810,9 +963,10 @@ bool TKVForm::DistributeValues(TStringList& AValues) {
   const bool uploadSubmit = !AValues.Values(SubmitControlField).empty();
   // 4. Each line to the input controls that answer to its name, once per control.
   std::vector<std::pair<TComponent*, int>> assignments;
+  TPostedFieldSearch search(this);
+  std::vector<TComponent*> found;
   for (int i = 0; i < AValues.Count(); ++i) {
-    std::vector<TComponent*> found;
-    LocateComponent(UpperCase(AValues.Names(i)), this, 0, found);
+    search.Locate(UpperCase(AValues.Names(i)), found);
     for (TComponent* component : found) {
       if (!isBaseComponent(component) || InputInterface(component) == nullptr) continue;
       if (!TakesPostedValues(component)) continue;
@@ -849,51 +1003,6 @@ bool TKVForm::DistributeValues(TStringList& AValues) {
     throw EKVException(Format(kTrappedExceptions, std::string(failures.size() > 1 ? "s" : ""), lines));
   }
   return uploadSubmit;
-}
-
-// ---- field-name search ------------------------------------------------------------------------------------------------
-
-void LocateComponent(const std::string& AName, TComponent* AComponent, int ALevel, std::vector<TComponent*>& VResult) {
-  VResult.clear();
-  if (AComponent == nullptr) return;
-  if (isBaseControl(AComponent) && !IsVisibleControl(AComponent) &&
-      KVInterface<IKVSubmitInvisible>(AComponent) == nullptr)
-    return;
-  if (IKVBaseContainer* container = BaseContainerInterface(AComponent)) {
-    if (TComponent* found = container->FindComponentByName(AName)) {
-      VResult.push_back(found);
-      return;
-    }
-    for (int i = 0; i < container->get_KVComponentsCount(); ++i) {
-      TComponent* child = container->get_Component(i);
-      std::vector<TComponent*> inner;
-      IKVInputControl* childInput = InputInterface(child);
-      if (BaseContainerInterface(child) != nullptr) {
-        // A container that posts a field of its own (a region's splitter, a tab control's page) answers for it.
-        if (childInput != nullptr && childInput->IsForThisControl(AName))
-          inner.push_back(child);
-        else
-          LocateComponent(AName, child, ALevel + 1, inner);
-      } else if (childInput != nullptr && childInput->IsForThisControl(AName)) {
-        inner.push_back(child);
-      } else if (auto* frame = ObjectAs<TFrame>(child); frame != nullptr && frame->Visible()) {
-        LocateComponent(AName, child, ALevel + 1, inner);
-      }
-      VResult.insert(VResult.end(), inner.begin(), inner.end());
-    }
-    return;
-  }
-  auto* frame = ObjectAs<TFrame>(AComponent);
-  if (frame == nullptr || !frame->Visible()) return;
-  for (int i = 0; i < frame->ComponentCount(); ++i) {
-    TComponent* child = frame->Components(i);
-    if (BaseContainerInterface(child) == nullptr) continue;
-    std::vector<TComponent*> inner;
-    LocateComponent(AName, child, ALevel + 1, inner);
-    if (inner.empty()) continue;
-    VResult.insert(VResult.end(), inner.begin(), inner.end());
-    break;
-  }
 }
 
 }  // namespace korvella

@@ -482,11 +482,8 @@ void TKVApplication::GenerateActiveForm(TKVRenderStream* AStream) {
 }
 
 void TKVApplication::ExecuteActiveForm(const TStrings& AParams) {
-  TStringList params;
-  params.Assign(&AParams);
   // The marker a callback's re-submit URL carries in its query is no posted value.
   const std::string marker = FAppID + IntToStr(TrackID);
-  for (int at = params.IndexOf(marker); at >= 0; at = params.IndexOf(marker)) params.Delete(at);
   RedirectURL.clear();
   // Whatever the application raises (its own exceptions or any other) goes to the controller's exception event;
   // unless that handles it, the message is shown: the exception's own for a framework exception, else a general
@@ -494,7 +491,9 @@ void TKVApplication::ExecuteActiveForm(const TStrings& AParams) {
   CatchAsFrameworkException(
       [&] {
         if (TKVBaseForm* form = GetActiveForm()) {
-          form->PostedValues().Assign(&params);
+          TStringList& params = form->PostedValues();
+          params.Assign(&AParams);
+          for (int at = params.IndexOf(marker); at >= 0; at = params.IndexOf(marker)) params.Delete(at);
           form->ExecuteForm();
         }
         FreeReleasedForms();

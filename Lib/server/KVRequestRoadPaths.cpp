@@ -85,8 +85,13 @@ void CutSessionSegment(std::string& APath, const std::string& AID) {
 
 // Every line of AList as valid UTF-8: invalid sequences become U+FFFD.
 void KeepValidUTF8(TStrings& AList) {
-  for (int i = 0; i < AList.Count(); ++i)
-    if (!IsValidUTF8(AList[i])) AList.Put(i, ValidUTF8(AList[i]));
+  // A plain list's lines are read where they are stored; another list's through copies.
+  auto* stored = dynamic_cast<TStringList*>(&AList);
+  for (int i = 0; i < AList.Count(); ++i) {
+    const std::string copy = stored != nullptr ? std::string() : AList[i];
+    const std::string& line = stored != nullptr ? stored->StringRef(i) : copy;
+    if (!IsValidUTF8(line)) AList.Put(i, ValidUTF8(line));
+  }
 }
 
 }  // namespace

@@ -146,11 +146,18 @@ int TStrings::IndexOf(std::string_view S) const {
 }
 
 int TStrings::IndexOfName(std::string_view Name) const {
+  // A line's name is what comes before its first separator, so a name holding the separator names no line.
+  if (Name.find(NameValueSeparator) != std::string_view::npos) return -1;
+  // Both comparisons lists use find equal strings only among strings of one length: a line matches only when the
+  // separator stands right after as many characters as Name has, which is read without searching the line.
+  const std::size_t length = Name.size();
   std::string scratch;
-  for (int i = 0; i < GetCount(); ++i) {
+  const int count = GetCount();
+  for (int i = 0; i < count; ++i) {
     const std::string_view s = StringAt(i, scratch);
-    const std::size_t sep = s.find(NameValueSeparator);
-    if (sep != std::string_view::npos && CompareStrings(s.substr(0, sep), Name) == 0) return i;
+    if (s.size() <= length || s[length] != NameValueSeparator) continue;
+    const std::string_view name = s.substr(0, length);
+    if (CompareStrings(name, Name) == 0 && name.find(NameValueSeparator) == std::string_view::npos) return i;
   }
   return -1;
 }

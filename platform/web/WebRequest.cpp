@@ -26,7 +26,7 @@ constexpr std::array<TMethodName, 4> MethodNames{{
     {"HEAD", mtHead},
 }};
 
-void AddField(TStrings& Fields, std::string Line) {
+void AddField(TStrings& Fields, const std::string& Line) {
   if (Fields.Count() >= MaxRequestFields) throw EWebRequestError(Format(TooManyFieldsMsg, MaxRequestFields));
   Fields.Add(Line);
 }
@@ -101,14 +101,24 @@ TMethodType MethodTypeOf(std::string_view Method) {
 }
 
 void ExtractFormFields(std::string_view Text, TStrings& Fields) {
-  ForEachItem(Text, '&', [&Fields](std::string_view Item) {
+  // Each field is decoded straight into its line: most names and values hold nothing to decode and are copied once.
+  std::string Line;
+  const auto AppendDecoded = [&Line](std::string_view Part) {
+    // One pass over the bytes: a search for a set of two would look each byte up in the set.
+    if (std::none_of(Part.begin(), Part.end(), [](char C) { return C == '%' || C == '+'; }))
+      Line.append(Part);
+    else
+      Line.append(DecodeURLComponent(Part, true));
+  };
+  ForEachItem(Text, '&', [&](std::string_view Item) {
+    Line.clear();
     const std::size_t Eq = Item.find('=');
-    if (Eq == std::string_view::npos) {
-      AddField(Fields, DecodeURLComponent(Item, true));
-      return;
+    AppendDecoded(Item.substr(0, Eq));
+    if (Eq != std::string_view::npos) {
+      Line += '=';
+      AppendDecoded(Item.substr(Eq + 1));
     }
-    AddField(Fields, DecodeURLComponent(Item.substr(0, Eq), true) + "=" +
-                         DecodeURLComponent(Item.substr(Eq + 1), true));
+    AddField(Fields, Line);
   });
 }
 

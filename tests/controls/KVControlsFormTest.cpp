@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Lib/core/KVGlobal.h"
+#include "Lib/forms/KVRegion.h"
 #include "tests/controls/KVControlsTestSupport.h"
 #include "tests/forms/KVFormTestSupport.h"
 
@@ -79,6 +80,34 @@ TEST(KVControlsFormTest, AReadOnlyEditKeepsItsTextAndABadDurationIsReportedWitho
   EXPECT_EQ(form.Task->getText(), "kept");
   EXPECT_EQ(form.Estimate->GetMinutes(), 45);
   EXPECT_EQ(form.Notes->getText(), "still\r\n");
+}
+
+// One post whose fields name controls on the form, inside a region, the region's own splitter field, a hidden control
+// and nothing at all: each value reaches the control that answers to it, and only that one.
+TEST(KVControlsFormTest, APostReachesTheControlsOnTheFormAndInsideARegion) {
+  TFormFixture fixture;
+  TPageForm* form = fixture.NewForm();
+  TKVEdit* top = fixture.NewControl<TKVEdit>(form, "Top", 300, 10);
+  TKVEdit* hidden = fixture.NewControl<TKVEdit>(form, "Hidden", 300, 40);
+  hidden->set_Visible(false);
+  auto* region = fixture.NewControl<TKVRegion>(form, "Side", 0, 0);
+  region->SetBounds(0, 0, 200, 100);
+  region->Splitter = true;
+  region->SetAlign(alTop);
+  auto* inner = TComponent::Create<TKVEdit>(form);
+  inner->SetName("Inner");
+  inner->SetParent(region);
+  inner->SetBounds(10, 10, 100, 20);
+  hidden->SetText("kept");
+  fixture.Page();
+  form->PostedValues().Clear();
+  for (const char* line : {"TOP=a", "INNER=b", "SIDE_DATA=0,60", "HIDDEN=forged", "NOBODY=c", "KV_Action=", "KV_ActionParam=x"})
+    form->PostedValues().Add(line);
+  form->ExecuteForm();
+  EXPECT_EQ(top->getText(), "a");
+  EXPECT_EQ(inner->getText(), "b");
+  EXPECT_EQ(region->Height(), 60);
+  EXPECT_EQ(hidden->getText(), "kept") << "a control the page does not show takes no posted value";
 }
 
 TEST(KVControlsFormTest, TheMessageFormShowsItsTextAndOkButtonAndOkGoesBack) {

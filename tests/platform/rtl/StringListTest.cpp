@@ -215,6 +215,25 @@ TEST(StringListNameValue, NamesAndValuesOfLinesWithAndWithoutSeparator) {
   EXPECT_EQ(list.IndexOfName("A"), 4);
 }
 
+// Names that are a prefix or an extension of a line's name, or that hold the separator, name no line.
+TEST(StringListNameValue, IndexOfNameMatchesTheWholeNameBeforeTheFirstSeparator) {
+  TStringList list;
+  Fill(list, {"ab=1", "a=b=2", "abc", "=3", "x:y=4"});
+  struct Case {
+    std::string Name;
+    int Index;
+  };
+  const Case cases[] = {{"a", 1},   {"A", 1},    {"ab", 0},  {"AB", 0}, {"abc", -1}, {"a=b", -1},
+                        {"ab=", -1}, {"", 3},     {"x:y", 4}, {"x", -1}, {"abcd", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(list.IndexOfName(c.Name), c.Index);
+  }
+  list.NameValueSeparator = ':';
+  EXPECT_EQ(list.IndexOfName("x"), 4);
+  EXPECT_EQ(list.IndexOfName("x:y"), -1);
+}
+
 TEST(StringListNameValue, SetValueReplacesInPlaceAppendsOrDeletes) {
   TStringList list;
   Fill(list, {"x=1", "y=2", "z=3"});
