@@ -33,7 +33,7 @@ struct TBenchPage : TPageFormFixture {
       control->SetText("Value " + std::to_string(i));
       if (i % 7 == 0) control->set_UseFrame(true);
       if (i % 3 == 0) control->SetHint("Hint for " + name);
-      if (i % 10 == 0) control->OnAsyncClick = [](TObject*, TStringList*) {};
+      if (i % 10 == 0) control->SetAsyncEvent(aeClick, [](TObject*, TStringList*) {});
       Controls.push_back(control);
     }
   }

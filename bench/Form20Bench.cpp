@@ -1,14 +1,16 @@
-// What a live session holding the benchmark form costs: heap bytes per session (mallinfo2 before and after) once
+// What a live session holding the benchmark form costs: heap bytes per session (before and after; see HeapInUse) once
 // 20,000 sessions each hold a TForm20 (20 controls, made from its form file), after the form is made and after its
 // first page was rendered (goal: at most 24 KiB each); the time to make such a session and to render its page; and
 // what the dispatcher spends on a submit (a row's button) and on an asynchronous callback (the button's click) on a
 // live session, through TKVServer on the in-memory request pair, as scripts/run-load-bench sends them; and what
 // compressing the rendered page costs beside rendering it.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <malloc.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +38,20 @@ constexpr std::string_view kPageMarker = "id=\"ROW5RESULT\"";
 const TKVBrowserType kBrowser{brChrome, brsNone};
 thread_local TKVApplication* tSession = nullptr;
 
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
+// Heap bytes in use: the release allocator's count, its size classes included, when the program runs on it
+// (LD_PRELOAD=libjemalloc.so.2, as the serving program links it), else the C library's.
+std::size_t HeapInUse() {
+  using TMallctl = int (*)(const char*, void*, std::size_t*, void*, std::size_t);
+  static const auto mallctl = reinterpret_cast<TMallctl>(dlsym(RTLD_DEFAULT, "mallctl"));
+  if (mallctl == nullptr) return mallinfo2().uordblks;
+  std::uint64_t epoch = 1;
+  std::size_t size = sizeof(epoch);
+  mallctl("epoch", &epoch, &size, &epoch, size);  // refreshes the counts
+  std::size_t allocated = 0;
+  size = sizeof(allocated);
+  mallctl("stats.allocated", &allocated, &size, nullptr, 0);
+  return allocated;
+}
 
 // The units and the controller a page render reads, and the benchmark form registered.
 struct TUnits {

@@ -39,7 +39,7 @@ class TKVDBCheckBox : public TKVCustomCheckBox {
   KV_PUBLISHED_PROP(FriendlyName, GetStoredFriendlyName, SetFriendlyName)
   KV_PUBLISHED_VAR(ValueChecked)
   KV_PUBLISHED_VAR(ValueUnchecked)
-  KV_PUBLISHED_VAR(OnAsyncClick)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncClick, aeClick)
 
  protected:
   void InitControl() override;

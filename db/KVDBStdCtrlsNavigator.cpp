@@ -52,12 +52,12 @@ const TButtonInfo& Info(TNavigateBtn AButton) { return kButtons[static_cast<std:
 class TSubmitSettings {
  public:
   TSubmitSettings(TKVCustomControl* AControl, const std::string& AConfirmation, bool AValidate)
-      : FControl(AControl), FConfirmation(AControl->Confirmation), FValidate(AControl->DoSubmitValidation) {
-    AControl->Confirmation = AConfirmation;
+      : FControl(AControl), FConfirmation(AControl->GetConfirmation()), FValidate(AControl->DoSubmitValidation) {
+    AControl->SetConfirmation(AConfirmation);
     AControl->DoSubmitValidation = AValidate;
   }
   ~TSubmitSettings() {
-    FControl->Confirmation = FConfirmation;
+    FControl->SetConfirmation(FConfirmation);
     FControl->DoSubmitValidation = FValidate;
   }
   TSubmitSettings(const TSubmitSettings&) = delete;

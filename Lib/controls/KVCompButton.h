@@ -45,7 +45,7 @@ class TKVButton : public TKVCustomButton {
   KV_CLASS(TKVButton, TKVCustomButton)
   KV_PUBLISHED_VAR(ButtonType)
   KV_PUBLISHED_PROP(Caption, GetCaption, SetCaption)
-  KV_PUBLISHED_VAR(Confirmation)
+  KV_PUBLISHED_PROP(Confirmation, GetConfirmation, SetConfirmation)
   KV_PUBLISHED_VAR(DoSubmitValidation)
   KV_PUBLISHED_PROP(Enabled, Enabled, SetEnabled)
   KV_PUBLISHED_PROP(Color, get_WebColor, set_WebColor)
@@ -54,10 +54,10 @@ class TKVButton : public TKVCustomButton {
   KV_PUBLISHED_VAR(HotKey)
   KV_PUBLISHED_PROP(TabOrder, get_TabOrder, set_TabOrder)
   KV_PUBLISHED_VAR(OnClick)
-  KV_PUBLISHED_VAR(OnAsyncClick)
-  KV_PUBLISHED_VAR(OnAsyncDoubleClick)
-  KV_PUBLISHED_VAR(OnAsyncEnter)
-  KV_PUBLISHED_VAR(OnAsyncExit)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncClick, aeClick)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncDoubleClick, aeDoubleClick)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncEnter, aeEnter)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncExit, aeExit)
 };
 
 }  // namespace korvella

@@ -69,12 +69,12 @@ class TKVLabel : public TKVCustomLabel {
   KV_PUBLISHED_PROP(FriendlyName, GetStoredFriendlyName, SetFriendlyName)
   KV_PUBLISHED_PROP(Caption, GetCaption, SetCaption)
   KV_PUBLISHED_VAR(RawText)
-  KV_PUBLISHED_VAR(OnAsyncClick)
-  KV_PUBLISHED_VAR(OnAsyncMouseDown)
-  KV_PUBLISHED_VAR(OnAsyncMouseMove)
-  KV_PUBLISHED_VAR(OnAsyncMouseOver)
-  KV_PUBLISHED_VAR(OnAsyncMouseOut)
-  KV_PUBLISHED_VAR(OnAsyncMouseUp)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncClick, aeClick)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncMouseDown, aeMouseDown)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncMouseMove, aeMouseMove)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncMouseOver, aeMouseOver)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncMouseOut, aeMouseOut)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncMouseUp, aeMouseUp)
 };
 
 }  // namespace korvella

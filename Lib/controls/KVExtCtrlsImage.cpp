@@ -112,7 +112,7 @@ void TKVCustomImage::SetOnMouseDown(TKVImageOnMouseDown AValue) {
   if (FOnMouseDown) OnClick = nullptr;
 }
 
-bool TKVCustomImage::get_HasTabOrder() const { return static_cast<bool>(OnClick) || static_cast<bool>(OnAsyncClick); }
+bool TKVCustomImage::get_HasTabOrder() const { return static_cast<bool>(OnClick) || static_cast<bool>(AsyncEvent(aeClick)); }
 
 void TKVCustomImage::Submit(const std::string& AParam) {
   inherited::Submit(AParam);
@@ -152,7 +152,7 @@ TOwned<TKVHTMLTag> TKVCustomImage::ImageHTML(TKVCompContext* AContext, const std
     link->AddStringParam("OnMouseOver",
                          EscapeHTMLQuotedAttribute("return ImageSetEvent(this,'" + TextToJSStringLiteral(name) + "'," +
                                                    BoolText(DoSubmitValidation) + ",'" +
-                                                   TextToJSStringLiteral(Confirmation) + "');"));
+                                                   TextToJSStringLiteral(GetConfirmation()) + "');"));
   } else if (OnClick) {
     link = SubmitLink("", "", false, browser);
   }
@@ -169,12 +169,12 @@ void TKVCustomImage::HookEvents(TKVPageContext40* APageContext, TKVScriptEvents*
   if (AEvents == nullptr || !FOnMouseDown) return;
   if (!OneOf(RenderBrowser(APageContext), {brIE, brOpera})) return;
   AEvents->HookEvent("OnMouseDown", std::string("return ImageClick(this.name,event,") + BoolText(DoSubmitValidation) +
-                                        ", '" + TextToJSStringLiteral(Confirmation) + "');");
+                                        ", '" + TextToJSStringLiteral(GetConfirmation()) + "');");
 }
 
 std::string TKVCustomImage::RenderStyle(TKVCompContext* AContext) {
   std::string style = inherited::RenderStyle(AContext);
-  if (get_WebCursor() == crAuto && OnAsyncClick) style += kPointerStyle;
+  if (get_WebCursor() == crAuto && AsyncEvent(aeClick)) style += kPointerStyle;
   return style;
 }
 

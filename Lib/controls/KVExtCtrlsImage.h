@@ -63,7 +63,7 @@ class TKVCustomImage : public TKVCustomControl, public virtual IKVSubmitControl 
   KV_PUBLISHED_VAR(AltText)
   KV_PUBLISHED_PROP(AutoSize, GetAutoSize, SetAutoSize)
   KV_PUBLISHED_READONLY(BorderOptions, GetBorderOptions)
-  KV_PUBLISHED_VAR(Confirmation)
+  KV_PUBLISHED_PROP(Confirmation, GetConfirmation, SetConfirmation)
   KV_PUBLISHED_VAR(DoSubmitValidation)
   KV_PUBLISHED_PROP(Enabled, Enabled, SetEnabled)
   KV_PUBLISHED_PROP(TabOrder, get_TabOrder, set_TabOrder)
@@ -125,12 +125,12 @@ class TKVImage : public TKVDynamicImage {
   KV_PUBLISHED_VAR(OutputType)
   KV_PUBLISHED_READONLY(ScriptEvents, get_ScriptEvents)
   KV_PUBLISHED_READONLY(ExtraTagParams, get_ExtraTagParams)
-  KV_PUBLISHED_VAR(OnAsyncClick)
-  KV_PUBLISHED_VAR(OnAsyncMouseDown)
-  KV_PUBLISHED_VAR(OnAsyncMouseMove)
-  KV_PUBLISHED_VAR(OnAsyncMouseOver)
-  KV_PUBLISHED_VAR(OnAsyncMouseOut)
-  KV_PUBLISHED_VAR(OnAsyncMouseUp)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncClick, aeClick)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncMouseDown, aeMouseDown)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncMouseMove, aeMouseMove)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncMouseOver, aeMouseOver)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncMouseOut, aeMouseOut)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncMouseUp, aeMouseUp)
 };
 
 class TKVImageFile : public TKVCustomImage {
@@ -151,12 +151,12 @@ class TKVImageFile : public TKVCustomImage {
   KV_PUBLISHED_PROP(FriendlyName, GetStoredFriendlyName, SetFriendlyName)
   KV_PUBLISHED_READONLY(ScriptEvents, get_ScriptEvents)
   KV_PUBLISHED_READONLY(ExtraTagParams, get_ExtraTagParams)
-  KV_PUBLISHED_VAR(OnAsyncClick)
-  KV_PUBLISHED_VAR(OnAsyncMouseDown)
-  KV_PUBLISHED_VAR(OnAsyncMouseMove)
-  KV_PUBLISHED_VAR(OnAsyncMouseOver)
-  KV_PUBLISHED_VAR(OnAsyncMouseOut)
-  KV_PUBLISHED_VAR(OnAsyncMouseUp)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncClick, aeClick)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncMouseDown, aeMouseDown)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncMouseMove, aeMouseMove)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncMouseOver, aeMouseOver)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncMouseOut, aeMouseOut)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncMouseUp, aeMouseUp)
 
  protected:
   void InitControl() override;

@@ -45,7 +45,7 @@ class TKVCustomRadioGroup : public TKVCustomControl,
   std::string RenderStyle(TKVCompContext* AContext) override;
 
   KV_PUBLISHED_VAR(OnClick)
-  KV_PUBLISHED_VAR(Confirmation)
+  KV_PUBLISHED_PROP(Confirmation, GetConfirmation, SetConfirmation)
   KV_PUBLISHED_PROP(SubmitOnAsyncEvent, get_SubmitOnAsyncEvent, set_SubmitOnAsyncEvent)
 
  protected:

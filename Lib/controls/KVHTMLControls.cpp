@@ -169,7 +169,7 @@ void TKVLink::InitControl() {
 }
 
 TOwned<TKVHTMLTag> TKVLink::RenderHTML(TKVCompContext* AContext) {
-  if (!Enabled() || (!HasOnClick() && !OnAsyncClick)) {
+  if (!Enabled() || (!HasOnClick() && !AsyncEvent(aeClick))) {
     TOwned<TKVLabel> label(TComponent::Create<TKVLabel>(this));
     label->SetName(Name());
     label->RawText = RawText;

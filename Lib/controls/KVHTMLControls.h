@@ -100,11 +100,11 @@ class TKVLink : public TKVLinkBase {
   TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override;
   void HookEvents(TKVPageContext40* APageContext, TKVScriptEvents* AEvents) override;
 
-  KV_PUBLISHED_VAR(Confirmation)
+  KV_PUBLISHED_PROP(Confirmation, GetConfirmation, SetConfirmation)
   KV_PUBLISHED_VAR(DoSubmitValidation)
   KV_PUBLISHED_PROP(FriendlyName, GetStoredFriendlyName, SetFriendlyName)
   KV_PUBLISHED_VAR(OnClick)
-  KV_PUBLISHED_VAR(OnAsyncClick)
+  KV_PUBLISHED_ASYNC_EVENT(OnAsyncClick, aeClick)
   KV_PUBLISHED_PROP(TabOrder, get_TabOrder, set_TabOrder)
   KV_PUBLISHED_VAR(RawText)
   KV_PUBLISHED_PROP(Caption, GetCaption, SetCaption)

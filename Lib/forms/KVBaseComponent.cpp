@@ -36,16 +36,39 @@ bool TKVBaseComponentImplementation::SupportsInput() const {
 bool TKVBaseComponentImplementation::SupportsSubmit() const { return isSubmitControl(FComponent); }
 
 void TKVBaseComponentImplementation::AddFreeNotifier(TObject* AObject) {
-  if (FreeNotificationInterface(AObject) != nullptr) FFreeNotifiers.push_back(AObject);
+  if (FreeNotificationInterface(AObject) == nullptr) return;
+  if (FFirstFreeNotifier == nullptr) {
+    FFirstFreeNotifier = AObject;
+    return;
+  }
+  if (!FMoreFreeNotifiers) FMoreFreeNotifiers = std::make_unique<std::vector<TObject*>>();
+  FMoreFreeNotifiers->push_back(AObject);
 }
 
 void TKVBaseComponentImplementation::RemoveFreeNotifier(TObject* AObject) {
-  const auto it = std::find(FFreeNotifiers.begin(), FFreeNotifiers.end(), AObject);
-  if (it != FFreeNotifiers.end()) FFreeNotifiers.erase(it);
+  if (AObject == nullptr || FFirstFreeNotifier == nullptr) return;
+  std::vector<TObject*>* more = FMoreFreeNotifiers.get();
+  if (AObject == FFirstFreeNotifier) {
+    FFirstFreeNotifier = more != nullptr && !more->empty() ? more->front() : nullptr;
+    if (FFirstFreeNotifier != nullptr) more->erase(more->begin());
+    return;
+  }
+  if (more == nullptr) return;
+  const auto it = std::find(more->begin(), more->end(), AObject);
+  if (it != more->end()) more->erase(it);
+}
+
+std::vector<TObject*> TKVBaseComponentImplementation::FreeNotifiers() const {
+  std::vector<TObject*> notifiers;
+  if (FFirstFreeNotifier == nullptr) return notifiers;
+  notifiers.push_back(FFirstFreeNotifier);
+  if (FMoreFreeNotifiers) notifiers.insert(notifiers.end(), FMoreFreeNotifiers->begin(), FMoreFreeNotifiers->end());
+  return notifiers;
 }
 
 void TKVBaseComponentImplementation::DoFreeNotification() {
-  const std::vector<TObject*> notifiers = FFreeNotifiers;
+  if (FFirstFreeNotifier == nullptr) return;
+  const std::vector<TObject*> notifiers = FreeNotifiers();
   for (TObject* notifier : notifiers)
     if (IKVFreeNotification* target = FreeNotificationInterface(notifier)) target->Freeing(FComponent);
 }

@@ -43,14 +43,17 @@ class TKVBaseComponentImplementation : public TObject {
   // Tells every listed object, in list order, that the component is being freed. An object may take itself (or
   // another) off the list meanwhile: the objects told are those listed when the call began.
   void DoFreeNotification();
-  const std::vector<TObject*>& FreeNotifiers() const noexcept { return FFreeNotifiers; }
+  std::vector<TObject*> FreeNotifiers() const;
 
  private:
   TComponent* FComponent;
   mutable std::unique_ptr<TStringList> FExtraTagParams;
   // The control that InvalidateOnExtraTagParamsChange named; null for none.
   TControl* FInvalidatedControl = nullptr;
-  std::vector<TObject*> FFreeNotifiers;
+  // The list: nearly every component has one notifier (its container), kept here without a list of its own;
+  // the others follow it in FMoreFreeNotifiers. Null when there is none.
+  TObject* FFirstFreeNotifier = nullptr;
+  std::unique_ptr<std::vector<TObject*>> FMoreFreeNotifiers;
 };
 
 // IKVBaseComponent's operations that the delegate keeps, once for components and controls: a class answers

@@ -66,15 +66,6 @@ IKVBaseContainer* TKVBaseControlImplementation::ParentContainer() const {
   return nullptr;
 }
 
-TKVDesignCanvas* TKVBaseControlImplementation::Canvas() {
-  if (FLentCanvas != nullptr) return FLentCanvas;
-  if (!FCanvas) FCanvas = std::make_unique<TKVDesignCanvas>();
-  return FCanvas.get();
-}
-
-TKVDesignCanvas* TKVBaseControlImplementation::LendCanvas(TKVDesignCanvas* ACanvas) noexcept {
-  return std::exchange(FLentCanvas, ACanvas);
-}
 
 // ---- TKVBaseControl -----------------------------------------------------------------------------------------------
 
@@ -96,7 +87,7 @@ void TKVBaseControl::InitControl() {
 void TKVBaseControl::InitDesignTime() {
   inherited::InitDesignTime();
   if (DesignMode()) {
-    FPaintHandler = InitPainthandler();
+    DesignTime().PaintHandler = InitPainthandler();
     return;
   }
   if (Name().empty() && Owner() != nullptr && !NamedByReader()) SetName(AutomaticName());
@@ -119,7 +110,7 @@ std::string TKVBaseControl::AutomaticName() const {
 TOwned<TKVPaintHandler> TKVBaseControl::InitPainthandler() { return CreatePaintHandler(ClassName(), this); }
 
 void TKVBaseControl::Dispose(bool Freeing) {
-  if (DesignMode()) FPaintHandler.reset();
+  if (DesignMode() && FDesignTime) FDesignTime->PaintHandler.reset();
   if (Freeing)
     if (IKVBaseContainer* container = ParentContainer()) container->KVRemoveComponent(this);
   inherited::Dispose(Freeing);
@@ -154,18 +145,28 @@ IKVBaseContainer* TKVBaseControl::ParentContainer() { return FBaseImplementation
 
 void TKVBaseControl::Paint() {
   if (!DesignMode()) return;
-  if (FPaintHandler) return FPaintHandler->Paint();
+  if (TKVPaintHandler* painter = PaintHandler()) return painter->Paint();
   inherited::Paint();
 }
 
-TKVDesignCanvas* TKVBaseControl::get_Canvas() { return FBaseImplementation->Canvas(); }
+TKVBaseControl::TDesignTime& TKVBaseControl::DesignTime() {
+  if (!FDesignTime) FDesignTime = std::make_unique<TDesignTime>();
+  return *FDesignTime;
+}
+
+TKVDesignCanvas* TKVBaseControl::get_Canvas() {
+  TDesignTime& design = DesignTime();
+  if (design.LentCanvas != nullptr) return design.LentCanvas;
+  if (!design.Canvas) design.Canvas = std::make_unique<TKVDesignCanvas>();
+  return design.Canvas.get();
+}
 
 void TKVBaseControl::PaintTo(TKVDesignCanvas* ACanvas) {
   struct TLend {
-    TKVBaseControlImplementation& Delegate;
+    TKVDesignCanvas*& Lent;
     TKVDesignCanvas* Previous;
-    ~TLend() { Delegate.LendCanvas(Previous); }
-  } lend{*FBaseImplementation, FBaseImplementation->LendCanvas(ACanvas)};
+    ~TLend() { Lent = Previous; }
+  } lend{DesignTime().LentCanvas, std::exchange(DesignTime().LentCanvas, ACanvas)};
   static_cast<IKVBaseControl*>(this)->Paint();
 }
 

@@ -50,7 +50,7 @@ void KVUnRegisterPaintHandler(const std::string& AClassName);
 // Unit shutdown: frees the registry (a later registration creates it again).
 void FinalizeKVBaseControl();
 
-// The base delegate of a control: the container it was last given as parent and its design-surface canvas.
+// The base delegate of a control: the container it was last given as parent.
 class TKVBaseControlImplementation : public TObject {
  public:
   KV_CLASS(TKVBaseControlImplementation, TObject)
@@ -64,16 +64,9 @@ class TKVBaseControlImplementation : public TObject {
   // when it is one; else, when that parent is a frame lying on a container, that container; else null.
   IKVBaseContainer* ParentContainer() const;
 
-  // The canvas painters draw on: the one PaintTo lent, else the control's own (made on first use).
-  TKVDesignCanvas* Canvas();
-  // Lends ACanvas (null: none) and returns the one lent before.
-  TKVDesignCanvas* LendCanvas(TKVDesignCanvas* ACanvas) noexcept;
-
  private:
   TKVBaseControl* FControl;
   TWinControl* FParent = nullptr;
-  std::unique_ptr<TKVDesignCanvas> FCanvas;
-  TKVDesignCanvas* FLentCanvas = nullptr;
 };
 
 class TKVBaseControl : public TKVVCLBaseControl, public virtual IKVBaseControl {
@@ -109,7 +102,7 @@ class TKVBaseControl : public TKVVCLBaseControl, public virtual IKVBaseControl {
   // Raises OnClick when assigned.
   virtual void DoClick();
 
-  TKVPaintHandler* PaintHandler() const noexcept { return FPaintHandler.get(); }
+  TKVPaintHandler* PaintHandler() const noexcept { return FDesignTime ? FDesignTime->PaintHandler.get() : nullptr; }
   TKVBaseControlImplementation* BaseImplementation() const noexcept { return FBaseImplementation.get(); }
 
   // Forgets a stored parent that is being freed.
@@ -130,8 +123,17 @@ class TKVBaseControl : public TKVVCLBaseControl, public virtual IKVBaseControl {
   // Made by a form read that names it next.
   bool NamedByReader() const;
 
+  // What only a designed control uses: its painter, and the canvas painters draw on (the one PaintTo lent, else the
+  // control's own, made on first use). Made on first use: controls at run time have none of it.
+  struct TDesignTime {
+    TOwned<TKVPaintHandler> PaintHandler;
+    std::unique_ptr<TKVDesignCanvas> Canvas;
+    TKVDesignCanvas* LentCanvas = nullptr;
+  };
+  TDesignTime& DesignTime();
+
   std::unique_ptr<TKVBaseControlImplementation> FBaseImplementation;
-  TOwned<TKVPaintHandler> FPaintHandler;
+  std::unique_ptr<TDesignTime> FDesignTime;
 };
 
 }  // namespace korvella

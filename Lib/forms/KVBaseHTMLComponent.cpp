@@ -7,8 +7,15 @@ namespace korvella {
 
 // ---- TKVBaseHTMLComponentImplementation -------------------------------------------------------------------------
 
+void TKVBaseHTMLComponentImplementation::setOnHTMLTag(const TKVOnHTMLTag& AValue) {
+  if (FOnHTMLTag)
+    *FOnHTMLTag = AValue;
+  else if (AValue)
+    FOnHTMLTag = std::make_unique<TKVOnHTMLTag>(AValue);
+}
+
 void TKVBaseHTMLComponentImplementation::DoHTMLTag(TKVHTMLTag* ATag) {
-  if (FOnHTMLTag) FOnHTMLTag(Component(), ATag);
+  if (FOnHTMLTag && *FOnHTMLTag) (*FOnHTMLTag)(Component(), ATag);
 }
 
 void TKVBaseHTMLComponentImplementation::MakeHTMLTag(TKVHTMLTag* ATag, TKVRenderStream& AStream) {

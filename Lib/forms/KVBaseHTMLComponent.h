@@ -17,8 +17,8 @@ class TKVBaseHTMLComponentImplementation : public TKVBaseComponentImplementation
   KV_CLASS(TKVBaseHTMLComponentImplementation, TKVBaseComponentImplementation)
   using TKVBaseComponentImplementation::TKVBaseComponentImplementation;
 
-  const TKVOnHTMLTag& getOnHTMLTag() const noexcept { return FOnHTMLTag; }
-  void setOnHTMLTag(const TKVOnHTMLTag& AValue) { FOnHTMLTag = AValue; }
+  const TKVOnHTMLTag& getOnHTMLTag() const noexcept { return FOnHTMLTag ? *FOnHTMLTag : kNoHook; }
+  void setOnHTMLTag(const TKVOnHTMLTag& AValue);
   // Raises the hook with the component as sender, when one is assigned.
   void DoHTMLTag(TKVHTMLTag* ATag);
   // Appends the extra tag parameters to ATag's attributes and writes ATag into AStream.
@@ -27,7 +27,9 @@ class TKVBaseHTMLComponentImplementation : public TKVBaseComponentImplementation
   virtual std::string getHTMLName() const;
 
  private:
-  TKVOnHTMLTag FOnHTMLTag;
+  // Few components have the hook: it is made when one is set.
+  inline static const TKVOnHTMLTag kNoHook;
+  std::unique_ptr<TKVOnHTMLTag> FOnHTMLTag;
 };
 
 // IKVBaseHTMLComponent's operations that the delegate keeps, once for HTML components and controls.

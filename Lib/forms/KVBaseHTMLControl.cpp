@@ -233,7 +233,7 @@ int TKVBaseHTMLControl::getTabOrder() const {
   if (FTabListHint < list->size() && (*list)[FTabListHint] == this) return static_cast<int>(FTabListHint);
   const int position = list->IndexOf(this);
   if (position < 0) return -1;
-  FTabListHint = static_cast<std::size_t>(position);
+  FTabListHint = static_cast<std::uint32_t>(position);
   return position;
 }
 

@@ -50,9 +50,6 @@ class TKVBaseHTMLControlImplementation : public TKVBaseHTMLComponentImplementati
   TKVFont* Font() const;
   // The font, or the default font while none was made (for readers that must not make it).
   const TKVFont& ReadFont() const noexcept;
-  TKVColor Color = clNone;
-  bool Visible = true;
-  int TabOrder = -1;
 
   // Name followed by the parent container's prefix; for a control owned by a frame outside any container, the
   // frame's Name followed by Name; else Name; upper-cased.
@@ -61,6 +58,12 @@ class TKVBaseHTMLControlImplementation : public TKVBaseHTMLComponentImplementati
  private:
   TControl* FControl;
   mutable std::unique_ptr<TKVFont> FFont;
+
+ public:
+  // Declared last, the flag last of all: a derived delegate's small fields fill the padding after it.
+  TKVColor Color = clNone;
+  int TabOrder = -1;
+  bool Visible = true;
 };
 
 // Implements the value-side operations of IKVInputControl (Editable, NonEditableAsLabel, ControlEncode) without
@@ -175,11 +178,12 @@ class TKVBaseHTMLControl : public TKVBaseControl,
   void HookExtraTagParams();
 
   std::unique_ptr<TKVBaseHTMLControlImplementation> FHTMLImplementation;
-  bool FEditable = true;
-  bool FNonEditableAsLabel = true;
   TKVControlEncode FControlEncode = ceNone;
   // Where the control stood in its tab list when last looked for: tried first, as positions rarely change.
-  mutable std::size_t FTabListHint = 0;
+  mutable std::uint32_t FTabListHint = 0;
+  // The flags last: a deriving control's own flags fill the padding after them.
+  bool FEditable = true;
+  bool FNonEditableAsLabel = true;
 };
 
 }  // namespace korvella

@@ -70,29 +70,28 @@ static_assert(kPlainAttributeOpen.substr(5, kAttributeElement.size()) == kAttrib
 
 // The asynchronous events: the client event hooked, the callback name, and how the browser runtime sends it.
 struct TAsyncEventRow {
-  TKVAsyncEvent TKVCustomControl::*Event;
   std::string_view ClientEvent;
   std::string_view CallBackName;
   bool DirectSend;
   bool Append;
 };
 const std::array<TAsyncEventRow, KVAsyncEventCount> kAsyncEvents = {{
-    {&TKVCustomControl::OnAsyncClick, "OnClick", "DoOnAsyncClick", false, true},
-    {&TKVCustomControl::OnAsyncDoubleClick, "OnDblClick", "DoOnAsyncDoubleClick", false, true},
-    {&TKVCustomControl::OnAsyncChange, "OnChange", "DoOnAsyncChange", false, false},
-    {&TKVCustomControl::OnAsyncEnter, "OnFocus", "DoOnAsyncEnter", true, false},
-    {&TKVCustomControl::OnAsyncExit, "OnBlur", "DoOnAsyncExit", true, false},
-    {&TKVCustomControl::OnAsyncKeyDown, "OnKeyDown", "DoOnAsyncKeyDown", false, true},
-    {&TKVCustomControl::OnAsyncKeyUp, "OnKeyUp", "DoOnAsyncKeyUp", false, true},
-    {&TKVCustomControl::OnAsyncKeyPress, "OnKeyPress", "DoOnAsyncKeyPress", false, true},
-    {&TKVCustomControl::OnAsyncMouseDown, "OnMouseDown", "DoOnAsyncMouseDown", true, true},
-    {&TKVCustomControl::OnAsyncMouseMove, "OnMouseMove", "DoOnAsyncMouseMove", false, false},
-    {&TKVCustomControl::OnAsyncMouseOver, "OnMouseOver", "DoOnAsyncMouseOver", false, false},
-    {&TKVCustomControl::OnAsyncMouseOut, "OnMouseOut", "DoOnAsyncMouseOut", false, false},
-    {&TKVCustomControl::OnAsyncMouseUp, "OnMouseUp", "DoOnAsyncMouseUp", false, true},
-    {&TKVCustomControl::OnAsyncSelect, "OnSelect", "DoOnAsyncSelect", false, true},
-    {&TKVCustomControl::OnAsyncLoad, "OnLoad", "DoOnAsyncLoad", false, true},
-    {&TKVCustomControl::OnAsyncUnLoad, "OnUnLoad", "DoOnAsyncUnLoad", false, true},
+    {"OnClick", "DoOnAsyncClick", false, true},
+    {"OnDblClick", "DoOnAsyncDoubleClick", false, true},
+    {"OnChange", "DoOnAsyncChange", false, false},
+    {"OnFocus", "DoOnAsyncEnter", true, false},
+    {"OnBlur", "DoOnAsyncExit", true, false},
+    {"OnKeyDown", "DoOnAsyncKeyDown", false, true},
+    {"OnKeyUp", "DoOnAsyncKeyUp", false, true},
+    {"OnKeyPress", "DoOnAsyncKeyPress", false, true},
+    {"OnMouseDown", "DoOnAsyncMouseDown", true, true},
+    {"OnMouseMove", "DoOnAsyncMouseMove", false, false},
+    {"OnMouseOver", "DoOnAsyncMouseOver", false, false},
+    {"OnMouseOut", "DoOnAsyncMouseOut", false, false},
+    {"OnMouseUp", "DoOnAsyncMouseUp", false, true},
+    {"OnSelect", "DoOnAsyncSelect", false, true},
+    {"OnLoad", "DoOnAsyncLoad", false, true},
+    {"OnUnLoad", "DoOnAsyncUnLoad", false, true},
 }};
 
 // The CSS cursor of each TKVCursor value; crHandPoint shows the pointing hand.
@@ -574,8 +573,8 @@ void TKVCustomControl::InitControl() {
   set_ControlEncode(ceNone);
   SetBounds(Left(), Top(), kDefaultSize, kDefaultSize);
   set_Visible(true);
-  Confirmation.clear();
-  StatusText.clear();
+  SetConfirmation(std::string());
+  SetStatusText(std::string());
   DoSubmitValidation = true;
   FSubmitOnAsyncEvent = SupportsInput();
 }
@@ -589,7 +588,34 @@ void TKVCustomControl::SetName(const std::string& NewName) {
   // The rename may be refused: FriendlyName follows only a name that was taken.
   const std::string oldName = Name();
   inherited::SetName(NewName);
-  if (FFriendlyName.empty() || SameText(FFriendlyName, oldName)) FFriendlyName = NewName;
+  if (!FTexts || !FTexts->OwnFriendlyName) return;  // it follows the name
+  const std::string& friendly = FTexts->FriendlyName;
+  if (friendly.empty() || SameText(friendly, oldName) || friendly == NewName) {
+    FTexts->OwnFriendlyName = false;
+    FTexts->FriendlyName.clear();
+  }
+}
+
+void TKVCustomControl::SetFriendlyName(const std::string& AValue) {
+  if (AValue == Name()) {
+    if (FTexts) {
+      FTexts->OwnFriendlyName = false;
+      FTexts->FriendlyName.clear();
+    }
+    return;
+  }
+  Texts().OwnFriendlyName = true;
+  FTexts->FriendlyName = AValue;
+}
+
+TKVCustomControl::TTexts& TKVCustomControl::Texts() {
+  if (!FTexts) FTexts = std::make_unique<TTexts>();
+  return *FTexts;
+}
+
+void TKVCustomControl::SetRareText(std::string TTexts::*AField, const std::string& AValue) {
+  if (AValue.empty() && !FTexts) return;
+  Texts().*AField = AValue;
 }
 
 // ---- TKVCustomControl: refresh flag -------------------------------------------------------------------------------
@@ -684,7 +710,7 @@ bool TKVCustomControl::IsForThisControl(const std::string& AName) { return AName
 
 void TKVCustomControl::SetFileValue(TAbstractWebRequestFile* /*AFile*/) {}
 
-void TKVCustomControl::Submit(const std::string& AParam) { FSubmitParam = AParam; }
+void TKVCustomControl::Submit(const std::string& AParam) { SetRareText(&TTexts::SubmitParam, AParam); }
 
 TKVSubmitProc TKVCustomControl::getSubmitProc() {
   return [this](const std::string& AParam) { Submit(AParam); };
@@ -695,12 +721,12 @@ TKVSubmitProc TKVCustomControl::getSubmitProc() {
 std::string TKVCustomControl::SubmitHandler(const std::string& AParam, const std::string& AName, bool AReturnFalse) {
   const std::string name = Lit(AName.empty() ? get_HTMLName() : AName);
   const std::string param = Lit(AParam);
-  const std::string confirmation = Lit(Confirmation);
+  const std::string confirmation = Lit(GetConfirmation());
   if (ActiveFormHasUploadControl()) {
     std::string script = "SubmitNextFile('" + name + "','" + param + "');";
     script += AReturnFalse ? "return false;" : "return true;";
     if (DoSubmitValidation) script = "if (Validate()){" + script + "}else{return false;}";
-    if (!Confirmation.empty()) script = "if (window.confirm('" + confirmation + "')) {" + script + "}";
+    if (!GetConfirmation().empty()) script = "if (window.confirm('" + confirmation + "')) {" + script + "}";
     return script;
   }
   const std::string call = "SubmitClickConfirm('" + name + "','" + param + "', " + BoolText(DoSubmitValidation) +
@@ -736,8 +762,17 @@ TOwned<TKVHTMLTag> TKVCustomControl::SubmitLink(const std::string& AText, const 
 
 // ---- TKVCustomControl: asynchronous events -------------------------------------------------------------------------
 
-TKVAsyncEvent& TKVCustomControl::AsyncEvent(TKVAsyncEventKind AKind) {
-  return this->*(kAsyncEvents.at(static_cast<std::size_t>(AKind)).Event);
+const TKVAsyncEvent& TKVCustomControl::AsyncEvent(TKVAsyncEventKind AKind) const noexcept {
+  static const TKVAsyncEvent unassigned;
+  return FAsyncEvents ? (*FAsyncEvents)[static_cast<std::size_t>(AKind)] : unassigned;
+}
+
+void TKVCustomControl::SetAsyncEvent(TKVAsyncEventKind AKind, TKVAsyncEvent AHandler) {
+  if (!FAsyncEvents) {
+    if (!AHandler) return;
+    FAsyncEvents = std::make_unique<std::array<TKVAsyncEvent, KVAsyncEventCount>>();
+  }
+  FAsyncEvents->at(static_cast<std::size_t>(AKind)) = std::move(AHandler);
 }
 
 void TKVCustomControl::DoOnAsyncEvent(TKVAsyncEventKind AKind, TStringList& AParams) {
@@ -764,7 +799,7 @@ void TKVCustomControl::AssignAsyncEvents(TKVPageContext40* APageContext, TKVScri
   for (std::size_t i = 0; i < kAsyncEvents.size(); ++i) {
     const TAsyncEventRow& row = kAsyncEvents[i];
     const auto kind = static_cast<TKVAsyncEventKind>(i);
-    if (!(this->*row.Event) && !own.Contains(kind)) continue;
+    if (!AsyncEvent(kind) && !own.Contains(kind)) continue;
     if (name.empty()) name = get_HTMLName();
     if (session != nullptr)
       session->RegisterCallBack(name + "." + std::string(row.CallBackName),
@@ -786,9 +821,9 @@ void TKVCustomControl::AddAsyncEventHandler(const std::string& AClientEvent, con
 void TKVCustomControl::HookEvents(TKVPageContext40* APageContext, TKVScriptEvents* AEvents) {
   if (AEvents == nullptr) return;
   const bool statusHint = KV50Hint && ShowHint() && !Hint().empty();
-  const bool statusText = !KV50Hint && !StatusText.empty();
+  const bool statusText = !KV50Hint && !GetStatusText().empty();
   if (statusHint || statusText) {
-    const std::string show = "return Status('" + Lit(statusHint ? Hint() : StatusText) + "')";
+    const std::string show = "return Status('" + Lit(statusHint ? Hint() : GetStatusText()) + "')";
     for (const std::string_view event : kStatusShowEvents) AEvents->HookEvent(std::string(event), show);
     for (const std::string_view event : kStatusHideEvents) AEvents->HookEvent(std::string(event), std::string(kStatusHide));
   }

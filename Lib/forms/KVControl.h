@@ -52,6 +52,9 @@ KV_ENUM(TKVAsyncEventKind, aeClick, aeDoubleClick, aeChange, aeEnter, aeExit, ae
 inline constexpr int KVAsyncEventCount = aeUnLoad + 1;
 using TKVAsyncEventKinds = TSet<TKVAsyncEventKind, KVAsyncEventCount>;
 
+// Publishes the asynchronous event AKind of a control under Name (OnAsyncClick for aeClick).
+#define KV_PUBLISHED_ASYNC_EVENT(Name, AKind) KV_PUBLISHED_PROP(Name, AsyncEventOf<AKind>, SetAsyncEventOf<AKind>)
+
 // What a control asks of the region it lies on, and what the rendering asks of a region rendered as a control: the
 // pixel width of its border and whether it clips its content. The region class implements it.
 class IKVRegion {
@@ -89,8 +92,8 @@ class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
   bool SupportsPartial = true;
   // The last RenderSize the control was given.
   bool RenderSize = false;
-  int ZIndex = 0;
   bool Clip = false;
+  int ZIndex = 0;
   TKVCursor Cursor = crAuto;
   // The CSS class and the skin: empty for most controls, so kept apart until one is set.
   const std::string& Css() const noexcept { return StyleName(&TStyleNames::Css); }
@@ -146,19 +149,26 @@ class TKVCustomControl : public TKVBaseHTMLControl,
   KV_CLASS(TKVCustomControl, TKVBaseHTMLControl)
   // ---- settings -----------------------------------------------------------------------------------------------------
   // A question the browser asks before it submits for the control.
-  std::string Confirmation;
+  const std::string& GetConfirmation() const noexcept { return FTexts ? FTexts->Confirmation : kNoText; }
+  void SetConfirmation(const std::string& AValue) { SetRareText(&TTexts::Confirmation, AValue); }
   // Whether the page's validation runs before a submit for the control.
   bool DoSubmitValidation = true;
   // The older hint behaviour: the status line instead of a title attribute.
   bool KV50Hint = false;
   // Shown in the status line while the pointer is over the control.
-  std::string StatusText;
+  const std::string& GetStatusText() const noexcept { return FTexts ? FTexts->StatusText : kNoText; }
+  void SetStatusText(const std::string& AValue) { SetRareText(&TTexts::StatusText, AValue); }
 
   // A display name: follows Name while it is empty or equal to Name (ignoring case).
-  const std::string& GetFriendlyName() const noexcept { return FFriendlyName; }
-  void SetFriendlyName(const std::string& AValue) { FFriendlyName = AValue; }
+  const std::string& GetFriendlyName() const noexcept {
+    return FTexts && FTexts->OwnFriendlyName ? FTexts->FriendlyName : Name();
+  }
+  void SetFriendlyName(const std::string& AValue);
   // FriendlyName as form files keep it: empty while it is Name, which it follows.
-  std::string GetStoredFriendlyName() const { return FFriendlyName == Name() ? std::string() : FFriendlyName; }
+  std::string GetStoredFriendlyName() const {
+    const std::string& friendly = GetFriendlyName();
+    return friendly == Name() ? std::string() : friendly;
+  }
 
   // ---- refresh flag -------------------------------------------------------------------------------------------------
   bool get_DoRefreshControl() const override { return FDoRefreshControl; }
@@ -214,7 +224,7 @@ class TKVCustomControl : public TKVBaseHTMLControl,
   // The control's Submit.
   TKVSubmitProc getSubmitProc() override;
   // The parameter of the last Submit.
-  std::string GetSubmitParam() const override { return FSubmitParam; }
+  std::string GetSubmitParam() const override { return FTexts ? FTexts->SubmitParam : std::string(); }
 
   // ---- submit scripts -------------------------------------------------------------------------------------------------
   // The script that submits the page for the control (AName: the submitting name, the HTML name when empty): through
@@ -233,24 +243,21 @@ class TKVCustomControl : public TKVBaseHTMLControl,
   virtual std::string UploadStatusScript() const { return {}; }
 
   // ---- asynchronous events ------------------------------------------------------------------------------------------
-  // Subclasses publish the ones that apply to them; OnAsyncLoad and OnAsyncUnLoad no control publishes.
-  TKVAsyncEvent OnAsyncClick;
-  TKVAsyncEvent OnAsyncDoubleClick;
-  TKVAsyncEvent OnAsyncChange;
-  TKVAsyncEvent OnAsyncEnter;
-  TKVAsyncEvent OnAsyncExit;
-  TKVAsyncEvent OnAsyncKeyDown;
-  TKVAsyncEvent OnAsyncKeyUp;
-  TKVAsyncEvent OnAsyncKeyPress;
-  TKVAsyncEvent OnAsyncMouseDown;
-  TKVAsyncEvent OnAsyncMouseMove;
-  TKVAsyncEvent OnAsyncMouseOver;
-  TKVAsyncEvent OnAsyncMouseOut;
-  TKVAsyncEvent OnAsyncMouseUp;
-  TKVAsyncEvent OnAsyncSelect;
-  TKVAsyncEvent OnAsyncLoad;
-  TKVAsyncEvent OnAsyncUnLoad;
-  TKVAsyncEvent& AsyncEvent(TKVAsyncEventKind AKind);
+  // Subclasses publish the ones that apply to them (KV_PUBLISHED_ASYNC_EVENT) as OnAsyncClick ... OnAsyncUnLoad;
+  // OnAsyncLoad and OnAsyncUnLoad no control publishes. Most controls have none assigned, so the handlers are kept
+  // apart, made when the first one is set.
+  // The handler of an asynchronous event: an unassigned one when none was set.
+  const TKVAsyncEvent& AsyncEvent(TKVAsyncEventKind AKind) const noexcept;
+  // Assigns (or, with an empty handler, clears) the handler of an asynchronous event.
+  void SetAsyncEvent(TKVAsyncEventKind AKind, TKVAsyncEvent AHandler);
+  template <TKVAsyncEventKind AKind>
+  const TKVAsyncEvent& AsyncEventOf() const noexcept {
+    return AsyncEvent(AKind);
+  }
+  template <TKVAsyncEventKind AKind>
+  void SetAsyncEventOf(TKVAsyncEvent AHandler) {
+    SetAsyncEvent(AKind, std::move(AHandler));
+  }
   // The session callback name of an asynchronous event ("DoOnAsyncClick") and the client event it is hooked into
   // ("OnClick").
   static std::string_view AsyncCallBackName(TKVAsyncEventKind AKind);
@@ -336,7 +343,7 @@ class TKVCustomControl : public TKVBaseHTMLControl,
   KV_PUBLISHED_VAR(KV50Hint)
   KV_PUBLISHED_PROP(ParentShowHint, get_ParentShowHint, set_ParentShowHint)
   KV_PUBLISHED_PROP(ShowHint, get_ShowHint, set_ShowHint)
-  KV_PUBLISHED_VAR(StatusText)
+  KV_PUBLISHED_PROP(StatusText, GetStatusText, SetStatusText)
   KV_PUBLISHED_PROP(ZIndex, get_ZIndex, set_ZIndex)
   KV_PUBLISHED_PROP(RenderSize, get_RenderSize, set_RenderSize)
   KV_PUBLISHED_READONLY(StyleRenderOptions, get_StyleRenderOptions)
@@ -353,11 +360,25 @@ class TKVCustomControl : public TKVBaseHTMLControl,
   bool FFocusable = false;
 
  private:
-  std::string FFriendlyName;
-  std::string FSubmitParam;
+  // The texts most controls leave empty, kept apart until one is set. FriendlyName is held only while it differs
+  // from Name (OwnFriendlyName); otherwise it follows Name.
+  inline static const std::string kNoText;
+  struct TTexts {
+    std::string Confirmation;
+    std::string StatusText;
+    std::string SubmitParam;
+    std::string FriendlyName;
+    bool OwnFriendlyName = false;
+  };
+  void SetRareText(std::string TTexts::*AField, const std::string& AValue);
+  TTexts& Texts();
+
+  // The flags before the pointers: with the ones above they fill the padding the base class leaves.
   bool FSubmitOnAsyncEvent = false;
   bool FDoRefreshControl = false;
   bool FUseFrame = false;
+  std::unique_ptr<TTexts> FTexts;
+  std::unique_ptr<std::array<TKVAsyncEvent, KVAsyncEventCount>> FAsyncEvents;
 };
 
 // A control with the default handling of a posted value.

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "platform/classes/TypInfo.h"
+#include "platform/rtl/LazyList.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/Sets.h"
 
@@ -200,7 +201,8 @@ class TComponent : public TPersistent {
 
   TComponent* FOwner = nullptr;
   std::string FName;
-  std::vector<TComponent*> FComponents;
+  // Most components own none: the list takes no room until the first.
+  TLazyList<TComponent*> FComponents;
   std::vector<TComponent*> FFreeNotifies;
   TComponentState FComponentState;
   bool FDesignFlag = false;

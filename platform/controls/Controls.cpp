@@ -188,8 +188,8 @@ void TControl::SetAlign(TAlign Value) {
 }
 
 void TControl::SetAnchors(TAnchors Value) {
-  if (FAnchors == Value) return;
-  FAnchors = Value;
+  if (Anchors() == Value) return;
+  FAnchors = static_cast<std::uint8_t>(Value.Bits());
   UpdateAnchorRules();
   if (FAlign != alNone) RequestAlign();
 }
@@ -210,9 +210,9 @@ TRect TControl::AnchoredBounds(TPoint ParentSize) {
     UpdateAnchorRules();
     return BoundsRect();
   }
-  const TAxis h = AnchorAxis(FAnchors.Contains(akLeft), FAnchors.Contains(akRight), {FLeft, FWidth},
+  const TAxis h = AnchorAxis(Anchors().Contains(akLeft), Anchors().Contains(akRight), {FLeft, FWidth},
                              {FOriginalBounds.Left, FOriginalBounds.Width()}, ParentSize.X, FOriginalParentSize.X);
-  const TAxis v = AnchorAxis(FAnchors.Contains(akTop), FAnchors.Contains(akBottom), {FTop, FHeight},
+  const TAxis v = AnchorAxis(Anchors().Contains(akTop), Anchors().Contains(akBottom), {FTop, FHeight},
                              {FOriginalBounds.Top, FOriginalBounds.Height()}, ParentSize.Y, FOriginalParentSize.Y);
   return RectOf({h.Pos, v.Pos, h.Size, v.Size});
 }
@@ -249,6 +249,13 @@ void TControl::TakeParentShowHint() {
   if (!FParentShowHint || FParent == nullptr || FShowHint == FParent->ShowHint()) return;
   FShowHint = FParent->ShowHint();
   ShowHintChanged();
+}
+
+void TControl::SetHint(const std::string& Value) {
+  if (FHint)
+    *FHint = Value;
+  else if (!Value.empty())
+    FHint = std::make_unique<std::string>(Value);
 }
 
 void TControl::SetText(const std::string& Value) {
@@ -446,7 +453,7 @@ void TWinControl::AlignControls(TRect& Rect) {
   for (TAlign align : kPlacedAlignments) {
     for (TControl* c : AlignGroup(align)) {
       if (!stillHere(c)) continue;
-      const TRect start = c->FAnchors == AnchorAlign[align] ? c->BoundsRect() : c->AnchoredBounds(parentSize);
+      const TRect start = c->Anchors() == AnchorAlign[align] ? c->BoundsRect() : c->AnchoredBounds(parentSize);
       PlaceChild(c, RectOf(PlaceInArea(align, BoxOf(start), area)));
     }
   }

@@ -34,7 +34,9 @@
 // reader through SetParentComponent and in the writer through GetChildren.
 #pragma once
 
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,7 +125,7 @@ class TControl : public TComponent {
   // ---- alignment ----------------------------------------------------------------------------------------------------
   TAlign Align() const noexcept { return FAlign; }
   void SetAlign(TAlign Value);
-  TAnchors Anchors() const noexcept { return FAnchors; }
+  TAnchors Anchors() const noexcept { return TAnchors::FromBits(FAnchors); }
   void SetAnchors(TAnchors Value);
   // Asks the parent to lay out its children again.
   virtual void RequestAlign();
@@ -133,8 +135,8 @@ class TControl : public TComponent {
   void SetVisible(bool Value);
   bool Enabled() const noexcept { return FEnabled; }
   virtual void SetEnabled(bool Value);
-  const std::string& Hint() const noexcept { return FHint; }
-  void SetHint(const std::string& Value) { FHint = Value; }
+  const std::string& Hint() const noexcept { return FHint ? *FHint : kNoHint; }
+  void SetHint(const std::string& Value);
   // Setting ShowHint turns ParentShowHint off; while ParentShowHint is on, ShowHint follows the parent's.
   bool ShowHint() const noexcept { return FShowHint; }
   void SetShowHint(bool Value);
@@ -199,25 +201,28 @@ class TControl : public TComponent {
 
   static constexpr TColor kWindowColor = static_cast<TColor>(0xFF000005u);  // the system window colour
 
+  // Ordered by size so that the flags share one word; the hint, which most controls leave empty, is kept apart.
+  inline static const std::string kNoHint;
   TWinControl* FParent = nullptr;
+  std::unique_ptr<std::string> FHint;
+  std::string FText;
+  // Anchor rules and the mark of a move made by the parent's layout (which keeps the rules).
+  TRect FOriginalBounds;
+  TPoint FOriginalParentSize;
   int FLeft = 0;
   int FTop = 0;
   int FWidth = 0;
   int FHeight = 0;
   TAlign FAlign = alNone;
-  TAnchors FAnchors = AnchorAlign[alNone];
+  TColor FColor = kWindowColor;
   bool FVisible = true;
   bool FEnabled = true;
-  std::string FHint;
   bool FShowHint = false;
   bool FParentShowHint = true;
-  std::string FText;
-  TColor FColor = kWindowColor;
   bool FAutoSize = false;
-  // Anchor rules and the mark of a move made by the parent's layout (which keeps the rules).
-  TRect FOriginalBounds;
-  TPoint FOriginalParentSize;
   bool FAnchorMove = false;
+  // The anchors' bits (four kinds): a byte beside the flags instead of a word of its own.
+  std::uint8_t FAnchors = static_cast<std::uint8_t>(AnchorAlign[alNone].Bits());
 };
 
 class TWinControl : public TControl {

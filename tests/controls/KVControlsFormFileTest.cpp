@@ -117,7 +117,7 @@ TEST(KVControlsFormFileTest, AFormFileNamesTheControlsAndIsWrittenBackUnchanged)
   EXPECT_EQ(form->Clicks, 1) << "OnClick bound to the form's handler";
   ASSERT_NE(form->CountLabel, nullptr);
   EXPECT_EQ(form->CountLabel->GetForControl(), form->TaskEdit);
-  EXPECT_TRUE(form->CountLabel->OnAsyncClick);
+  EXPECT_TRUE(form->CountLabel->AsyncEvent(aeClick));
   EXPECT_EQ(form->Notes->GetLines()->Count(), 2);
   EXPECT_FALSE(form->Notes->WantReturns);
   EXPECT_EQ(form->TaskEdit->getText(), "Buy milk");

@@ -48,10 +48,10 @@ TEST(KVControlsPageTest, ThePageHoldsTheControlsInItsFormAndTheirClientObjects) 
 TEST(KVControlsPageTest, AnAsynchronousClickRepliesWithTheLabelItsHandlerChanged) {
   TTaskPage p;
   int tasks = 0;
-  p.Add_->OnAsyncClick = [&](TObject*, TStringList* AParams) {
+  p.Add_->SetAsyncEvent(aeClick, [&](TObject*, TStringList* AParams) {
     ++tasks;
     p.Count->SetCaption(IntToStr(tasks) + " task: " + AParams->Values("TASK"));
-  };
+  });
   const std::string page = p.Form->RenderPage(p.Session.get());
   EXPECT_NE(page.find("processAjaxEvent(event, ADDKVCL,\"ADD.DoOnAsyncClick\",false, null, true);"), std::string::npos);
 

@@ -564,7 +564,7 @@ TEST(KVGridTest, AChangedCellControlIsSentOnItsOwnInAnAsynchronousReply) {
   auto* add = p.Add<TKVButton>("Add");
   count->SetCaption("none");
   grid->GetCell(0, 0)->SetControl(count);
-  add->OnAsyncClick = [count](TObject*, TStringList*) { count->SetCaption("1 <task>"); };
+  add->SetAsyncEvent(aeClick, [count](TObject*, TStringList*) { count->SetCaption("1 <task>"); });
   const std::string page = p.Form->RenderPage(p.Session.get());
   EXPECT_EQ(Occurrences(page, "id=\"COUNT\""), 1) << page;
 

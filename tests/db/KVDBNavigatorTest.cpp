@@ -172,7 +172,7 @@ TEST_P(KVDBNavigatorTest, AsksTheButtonsQuestionBeforeItSubmits) {
   navigator->Confirmations()->Delete = "Really delete it?";
   const std::string html = Page.Html(navigator);
   EXPECT_NE(html.find("Really delete it?"), std::string::npos) << html;
-  EXPECT_TRUE(navigator->Confirmation.empty()) << "the question belongs to its button only";
+  EXPECT_TRUE(navigator->GetConfirmation().empty()) << "the question belongs to its button only";
   EXPECT_TRUE(navigator->DoSubmitValidation);
 }
 

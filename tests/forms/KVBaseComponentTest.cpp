@@ -114,6 +114,46 @@ TEST(KVBaseComponentTest, ListsOnlyObjectsThatTakeFreeNotifications) {
   EXPECT_TRUE(timer->Implementation()->FreeNotifiers().empty());
 }
 
+// Adds ("+a") and removals ("-a") of the notifiers a, b and c, and the list they leave, in order.
+TEST(KVBaseComponentTest, KeepsTheListInOrderThroughAddsAndRemovals) {
+  struct TCase {
+    std::vector<std::string> Steps;
+    std::string Left;
+  };
+  const std::vector<TCase> cases = {
+      {{"+a", "+b", "+c"}, "abc"},
+      {{"+a", "+b", "+c", "-a"}, "bc"},
+      {{"+a", "+b", "+c", "-b"}, "ac"},
+      {{"+a", "+b", "+c", "-c", "-a"}, "b"},
+      {{"+a", "+b", "-a", "+a"}, "ba"},
+      {{"+a", "+a", "-a"}, "a"},
+      {{"+a", "-a", "+b", "+c", "-c"}, "b"},
+      {{"+a", "+b", "-a", "-b", "+c"}, "c"},
+  };
+  for (const TCase& c : cases) {
+    std::string trace;
+    for (const std::string& step : c.Steps) trace += step + " ";
+    SCOPED_TRACE(trace);
+    std::vector<std::string> log;
+    TNotifiedObject a("a", &log), b("b", &log), cc("c", &log);
+    TFreeList keep;  // frees the component before the notifiers go
+    auto* timer = keep.Keep(Make<TKVBaseHTML40Component>(nullptr, "Timer1"));
+    const auto notifier = [&](char AName) { return AName == 'a' ? &a : AName == 'b' ? &b : &cc; };
+    for (const std::string& step : c.Steps) {
+      if (step[0] == '+')
+        timer->AddFreeNotifier(notifier(step[1]));
+      else
+        timer->RemoveFreeNotifier(notifier(step[1]));
+    }
+    std::string left;
+    for (TObject* o : timer->Implementation()->FreeNotifiers())
+      left += o == &a ? 'a' : o == &b ? 'b' : 'c';
+    EXPECT_EQ(left, c.Left);
+    timer->Implementation()->DoFreeNotification();
+    EXPECT_EQ(log.size(), c.Left.size()) << "each listed notifier is told once";
+  }
+}
+
 TEST(KVBaseComponentTest, TellsNotifiersInListOrderEvenWhenOneLeavesMeanwhile) {
   TFreeList keep;
   auto* timer = keep.Keep(Make<TKVBaseHTML40Component>(nullptr, "Timer1"));

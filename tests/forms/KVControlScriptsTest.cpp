@@ -56,7 +56,7 @@ TEST(KVSubmitHandlerTest, BuildsTheSubmitScriptOfTheControl) {
     auto* upload = page.Add<TTestUploadBox>("File1");
     upload->set_Visible(c.Upload);
     button->DoSubmitValidation = c.Validate;
-    button->Confirmation = c.Confirmation;
+    button->SetConfirmation(c.Confirmation);
     EXPECT_EQ(button->SubmitHandler(c.Param, c.SubmitName, c.ReturnFalse), c.Script);
   }
 }
@@ -108,7 +108,7 @@ TEST(KVSubmitLinkTest, AnAnchorThatSubmitsForTheControl) {
     SCOPED_TRACE(c.Name);
     TPageFixture page({c.Browser, brsNone});
     auto* link = page.Add<TTestTextBox>("Link1");
-    link->Confirmation = "Go?";
+    link->SetConfirmation("Go?");
     link->SetHint("A <b>hint</b>");
     const TOwned<TKVHTMLTag> tag = link->SubmitLink("<img src=\"x.gif\"/>", "it's \"x\"", c.ScriptEvents, c.Browser);
     // The attribute is read back as the browser reads it: the script itself, quotes and all.
@@ -172,7 +172,8 @@ TEST(KVAsyncEventsTest, EachAssignedEventIsRegisteredAndHookedIntoItsClientEvent
     TPageFixture page;
     auto* edit = page.Add<TTestEditBox>("Edit1");
     std::vector<std::string> received;
-    edit->AsyncEvent(c.Kind) = [&received](TObject*, TStringList* AParams) { received.push_back(AParams->Text()); };
+    edit->SetAsyncEvent(c.Kind,
+                        [&received](TObject*, TStringList* AParams) { received.push_back(AParams->Text()); });
     TKVPageContext40 context(page.Session.get());
     const TOwned<TKVScriptEvents> events = TKVScriptEvents::Create(edit);
     edit->HookEvents(&context, events.get());
@@ -188,7 +189,7 @@ TEST(KVAsyncEventsTest, EachAssignedEventIsRegisteredAndHookedIntoItsClientEvent
 TEST(KVAsyncEventsTest, AllSixteenEventsGoInTableOrder) {
   TPageFixture page;
   auto* edit = page.Add<TTestEditBox>("Edit1");
-  for (const TAsyncEventCase& c : kAsyncEvents) edit->AsyncEvent(c.Kind) = [](TObject*, TStringList*) {};
+  for (const TAsyncEventCase& c : kAsyncEvents) edit->SetAsyncEvent(c.Kind, [](TObject*, TStringList*) {});
   TKVPageContext40 context(page.Session.get());
   const TOwned<TKVScriptEvents> events = TKVScriptEvents::Create(edit);
   edit->AssignAsyncEvents(&context, events.get());
@@ -219,7 +220,7 @@ TEST(KVAsyncEventsTest, StatusTextAndOlderHintsGoToTheStatusLineAsScriptLiterals
     auto* edit = page.Add<TTestEditBox>("Edit1");
     edit->KV50Hint = c.KV50Hint;
     edit->SetHint(c.Hint);
-    edit->StatusText = c.StatusText;
+    edit->SetStatusText(c.StatusText);
     const TOwned<TKVScriptEvents> events = TKVScriptEvents::Create(edit);
     edit->HookEvents(nullptr, events.get());
     if (c.Shown == nullptr) {
@@ -264,7 +265,7 @@ TEST(KVAsyncCallbackTest, RunsOnlyForAnEnabledVisibleControlOnTheActiveForm) {
     auto* region = page.Add<TTestPageRegion>("Region1");
     auto* edit = page.Add<TTestEditBox>("Edit1", region);
     int runs = 0;
-    edit->OnAsyncChange = [&runs](TObject* ASender, TStringList*) { runs += ASender != nullptr ? 1 : 0; };
+    edit->SetAsyncEvent(aeChange, [&runs](TObject* ASender, TStringList*) { runs += ASender != nullptr ? 1 : 0; });
     page.Form->RenderPage(page.Session.get());
     c.Change(page, edit, region);
     page.Perform(c.CallBack);
@@ -276,8 +277,8 @@ TEST(KVAsyncCallbackTest, AFreedControlTakesItsCallbacksWithIt) {
   TPageFixture page;
   auto* edit = page.Add<TTestEditBox>("Edit1");
   int runs = 0;
-  edit->OnAsyncClick = [&runs](TObject*, TStringList*) { ++runs; };
-  edit->OnAsyncExit = [&runs](TObject*, TStringList*) { ++runs; };
+  edit->SetAsyncEvent(aeClick, [&runs](TObject*, TStringList*) { ++runs; });
+  edit->SetAsyncEvent(aeExit, [&runs](TObject*, TStringList*) { ++runs; });
   page.Form->RenderPage(page.Session.get());
   ASSERT_EQ(page.Session->CallBacks().Count(), 2);
   Free(edit);
@@ -290,10 +291,10 @@ TEST(KVAsyncCallbackTest, AControlMayFreeItselfFromItsOwnEventHandler) {
   TPageFixture page;
   auto* edit = page.Add<TTestEditBox>("Edit1");
   auto* label = page.Add<TTestTextBox>("Label1");
-  edit->OnAsyncClick = [edit, label](TObject*, TStringList*) {
+  edit->SetAsyncEvent(aeClick, [edit, label](TObject*, TStringList*) {
     Free(edit);
     label->SetText("gone");
-  };
+  });
   page.Form->RenderPage(page.Session.get());
   page.Perform("EDIT1.DoOnAsyncClick");
   EXPECT_EQ(page.Form->FindComponent("Edit1"), nullptr);
@@ -304,13 +305,34 @@ TEST(KVAsyncCallbackTest, AControlMayFreeItselfFromItsOwnEventHandler) {
   EXPECT_NE(page.Form->RenderReply(page.Session.get()).find("LABEL1"), std::string::npos);
 }
 
+// Each kind keeps its own handler; a cleared one is registered no more, and the others stay.
+TEST(KVAsyncCallbackTest, OnlyTheAssignedEventsAreRegistered) {
+  TPageFixture page;
+  auto* edit = page.Add<TTestEditBox>("Edit1");
+  EXPECT_FALSE(edit->AsyncEvent(aeClick));
+  edit->SetAsyncEvent(aeClick, nullptr);
+  page.Form->RenderPage(page.Session.get());
+  EXPECT_EQ(page.Session->CallBacks().Count(), 0) << "clearing an unassigned event assigns nothing";
+
+  std::vector<std::string> seen;
+  edit->SetAsyncEvent(aeKeyUp, [&seen](TObject*, TStringList*) { seen.push_back("key up"); });
+  edit->SetAsyncEvent(aeSelect, [&seen](TObject*, TStringList*) { seen.push_back("select"); });
+  EXPECT_FALSE(edit->AsyncEvent(aeKeyDown));
+  edit->SetAsyncEvent(aeKeyUp, nullptr);
+  page.Form->RenderPage(page.Session.get());
+  EXPECT_EQ(page.Session->CallBacks().Count(), 1);
+  page.Perform("EDIT1.DoOnAsyncKeyUp");
+  page.Perform("EDIT1.DoOnAsyncSelect");
+  EXPECT_EQ(seen, std::vector<std::string>{"select"});
+}
+
 TEST(KVAsyncCallbackTest, CallbacksAreRegisteredAgainAtEveryRender) {
   TPageFixture page;
   auto* edit = page.Add<TTestEditBox>("Edit1");
   std::vector<std::string> seen;
-  edit->OnAsyncClick = [&seen](TObject*, TStringList*) { seen.push_back("first"); };
+  edit->SetAsyncEvent(aeClick, [&seen](TObject*, TStringList*) { seen.push_back("first"); });
   page.Form->RenderPage(page.Session.get());
-  edit->OnAsyncClick = [&seen](TObject*, TStringList*) { seen.push_back("second"); };
+  edit->SetAsyncEvent(aeClick, [&seen](TObject*, TStringList*) { seen.push_back("second"); });
   page.Form->RenderPage(page.Session.get());
   page.Perform("EDIT1.DoOnAsyncClick");
   EXPECT_EQ(seen, std::vector<std::string>{"second"});

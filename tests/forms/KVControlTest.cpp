@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/forms/KVControlTestSupport.h"
@@ -148,6 +149,41 @@ TEST(KVCustomControlTest, FriendlyNameFollowsTheNameUntilItIsGivenItsOwn) {
   edit->SetFriendlyName("Customer name");
   edit->SetName("Edit4");
   EXPECT_EQ(edit->GetFriendlyName(), "Customer name");
+}
+
+// Steps on a control named Edit1: "name X" renames it, "friendly X" gives it a friendly name.
+struct TFriendlyNameCase {
+  const char* What;
+  std::vector<std::pair<std::string, std::string>> Steps;
+  const char* Friendly;
+  const char* Stored;  // as a form file keeps it
+};
+
+const std::vector<TFriendlyNameCase> kFriendlyNameCases = {
+    {"never given", {{"name", "Edit2"}}, "Edit2", ""},
+    {"given the name itself", {{"friendly", "Edit1"}, {"name", "Edit2"}}, "Edit2", ""},
+    {"given an empty one", {{"friendly", ""}}, "", ""},
+    {"empty, then renamed", {{"friendly", ""}, {"name", "Edit2"}}, "Edit2", ""},
+    {"its own", {{"friendly", "Customer"}}, "Customer", "Customer"},
+    {"its own, renamed to it", {{"friendly", "Customer"}, {"name", "Customer"}}, "Customer", ""},
+    {"its own, renamed to it and on", {{"friendly", "Customer"}, {"name", "Customer"}, {"name", "Edit5"}}, "Edit5", ""},
+    {"its own, then the name again", {{"friendly", "Customer"}, {"friendly", "Edit1"}, {"name", "Edit2"}}, "Edit2", ""},
+};
+
+TEST(KVCustomControlTest, FriendlyNameKeptOnlyWhileItDiffersFromTheName) {
+  for (const TFriendlyNameCase& c : kFriendlyNameCases) {
+    SCOPED_TRACE(c.What);
+    TFreeList keep;
+    auto* edit = keep.Keep(Make<TTestEdit>(nullptr, "Edit1"));
+    for (const auto& [step, value] : c.Steps) {
+      if (step == "name")
+        edit->SetName(value);
+      else
+        edit->SetFriendlyName(value);
+    }
+    EXPECT_EQ(edit->GetFriendlyName(), c.Friendly);
+    EXPECT_EQ(edit->GetStoredFriendlyName(), c.Stored);
+  }
 }
 
 TEST(KVCustomControlTest, SubmitKeepsTheParameterForTheSubmitProcedure) {

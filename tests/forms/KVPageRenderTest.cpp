@@ -25,7 +25,7 @@ struct TNestedPage : TPageFormFixture {
     Status = Add<TTestTextBox>("Status", Inner, 4, 4);
     Go = Add<TTestButtonBox>("Go", Form, 10, 80);
     Go->SetText("Go");
-    Go->Confirmation = "Send \"it\"?\r\n</script>";
+    Go->SetConfirmation("Send \"it\"?\r\n</script>");
   }
   template <class T>
   T* Add(const std::string& AName, TWinControl* AParent, int ALeft, int ATop) {
@@ -93,10 +93,10 @@ TEST(KVPageRenderTest, AFormWithNestedContainersRendersAWholePage) {
 
 TEST(KVPageRenderTest, ACallbackRepliesWithTheChangesItsHandlerMade) {
   TNestedPage p;
-  p.Name->OnAsyncChange = [&p](TObject*, TStringList* AParams) {
+  p.Name->SetAsyncEvent(aeChange, [&p](TObject*, TStringList* AParams) {
     p.Status->SetText("Hello, " + AParams->Values("NAME") + "\r\nWelcome <back> & \"on\"");
     p.Framed->set_Visible(false);
-  };
+  });
   p.Form->RenderPage(p.Session.get());
   ASSERT_GE(p.Session->CallBacks().IndexOf("NAME.DoOnAsyncChange"), 0);
 
