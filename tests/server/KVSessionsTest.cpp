@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <map>
 #include <mutex>
@@ -376,6 +377,11 @@ TEST_P(SessionsClearTest, EverySessionGoesWithItsDestroyEventsOnce) {
   std::mutex lock;
   std::map<std::string, TEvents> events;
   std::set<std::thread::id> freeingThreads;
+  std::condition_variable anotherThreadFrees;
+  // With many sessions, the first thread to free one waits until another frees one too: the sessions are shared out,
+  // so the others go on without it. Waiting for that, rather than hoping the scheduler runs two at once, keeps the
+  // check true on a loaded machine.
+  const bool holdFirstFreer = row.Sessions > 1000 && severalCores;
   bool allCurrent = true;
   std::string arrivedId;
   MakeController().OnCloseSession = [&](TKVApplication* ASession) {
@@ -388,12 +394,18 @@ TEST_P(SessionsClearTest, EverySessionGoesWithItsDestroyEventsOnce) {
     ++Destroyed;
     bool arrive = false;
     {
-      std::lock_guard guard(lock);
+      std::unique_lock guard(lock);
       ++events[ASession->AppID()].Destroyed;
+      const bool firstFreer = freeingThreads.empty();
       freeingThreads.insert(std::this_thread::get_id());
       allCurrent = allCurrent && tCurrentSession == ASession;
       arrive = row.OneArrivesMeanwhile && arrivedId.empty();
       if (arrive) arrivedId = "?";
+      if (holdFirstFreer && firstFreer) {
+        anotherThreadFrees.wait_for(guard, std::chrono::minutes(1), [&] { return freeingThreads.size() > 1; });
+      } else if (freeingThreads.size() > 1) {
+        anotherThreadFrees.notify_all();
+      }
     }
     if (!arrive) return;
     const std::string id = RegisteredSession()->AppID();
@@ -430,9 +442,7 @@ TEST_P(SessionsClearTest, EverySessionGoesWithItsDestroyEventsOnce) {
     EXPECT_EQ(events[id].Destroyed, 1) << id;
   }
   EXPECT_TRUE(allCurrent) << "each session is its freeing thread's current one";
-  if (row.Sessions > 1000 && severalCores) {
-    EXPECT_GT(freeingThreads.size(), 1U) << "many sessions, one thread";
-  }
+  if (holdFirstFreer) EXPECT_GT(freeingThreads.size(), 1U) << "many sessions, one thread";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SessionsClearTest,
