@@ -28,11 +28,14 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -59,6 +62,10 @@ constexpr std::size_t MaxPendingBodyBytes = MaxChunkLineBytes + MaxTrailerBytes 
 constexpr std::chrono::seconds LingerTime{2};
 constexpr std::chrono::seconds ForceCloseWait{2};
 constexpr std::chrono::milliseconds AcceptRetryDelay{50};
+// The header block of a reply: room for the status line, and for the fields the listener adds.
+constexpr std::size_t StatusLineBytes = 16;
+constexpr std::size_t FieldsBytes = 96;
+constexpr std::string_view LineEnd = "\r\n";
 // How many waiting connections one accept pass takes at most.
 constexpr int MaxAcceptsPerPass = 64;
 constexpr std::string_view ContinueReply = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -123,6 +130,9 @@ bool TakesUploadRoad(const TBeastRequest::header_type& Request) {
   while (!Type.empty() && (Type.front() == ' ' || Type.front() == '\t')) Type.remove_prefix(1);
   return beast::iequals(Type, SpooledContentType);
 }
+
+// The last decimal digit of Value, as the status line writes it.
+constexpr char Digit(unsigned Value) { return static_cast<char>('0' + Value % 10); }
 
 bool IsHttpParseError(const beast::error_code& Ec) {
   return Ec.category() == http::make_error_code(http::error::bad_method).category();
@@ -299,6 +309,39 @@ void FinishPayload(TBeastResponse& Response, bool KeepAlive) {
     Response.content_length(Response.body().Length);
   }
   Response.keep_alive(KeepAlive);
+}
+
+// The header block of a reply: status line, the lines the handler's side wrote as text, the fields, the empty line.
+void BuildHead(const TBeastResponse& Response, std::string& Head) {
+  const unsigned Version = Response.version();
+  const unsigned Code = Response.result_int();
+  const std::string_view Reason = Response.reason();
+  const std::string& Lines = Response.body().Head;
+  Head.clear();
+  Head.reserve(StatusLineBytes + Reason.size() + Lines.size() + FieldsBytes);
+  const char StatusLine[] = {'H', 'T', 'T', 'P', '/', Digit(Version / 10), '.', Digit(Version), ' ', Digit(Code / 100),
+                             Digit(Code / 10), Digit(Code), ' '};
+  Head.append(StatusLine, sizeof StatusLine).append(Reason).append(LineEnd).append(Lines);
+  for (const auto& Field : Response)
+    Head.append(Field.name_string()).append(": ").append(Field.value()).append(LineEnd);
+  Head.append(LineEnd);
+}
+
+// A streamed reply (a file, most often) is written by the serializer, which knows only fields: the text lines
+// become fields first.
+void MoveHeadToFields(TBeastResponse& Response) {
+  std::string Lines = std::move(Response.body().Head);
+  Response.body().Head.clear();
+  std::string_view Rest(Lines);
+  for (std::size_t End = Rest.find(LineEnd); End != std::string_view::npos; End = Rest.find(LineEnd)) {
+    const std::string_view Line = Rest.substr(0, End);
+    Rest.remove_prefix(End + LineEnd.size());
+    const std::size_t Colon = Line.find(':');
+    if (Colon == std::string_view::npos) continue;
+    std::string_view Value = Line.substr(Colon + 1);
+    while (!Value.empty() && Value.front() == ' ') Value.remove_prefix(1);
+    Response.insert(Line.substr(0, Colon), Value);
+  }
 }
 
 template <class Derived>
@@ -623,13 +666,38 @@ class TConnection : public TConnectionHandle {
     Write(false);
   }
 
+  // A reply held in memory is written from a header block of our own and its body; one read from a stream goes
+  // through the serializer, which pulls the body piece by piece.
   void Write(bool KeepAlive) {
     FPhase = TPhase::Writing;
     FKeepAlive = KeepAlive;
+    if (!FResponse->body().Reader) {
+      BuildHead(*FResponse, FHead);
+      FWritten = 0;
+      return WriteHeld();
+    }
+    MoveHeadToFields(*FResponse);
     FSerializer.emplace(*FResponse);
     FSerializer->split(FIsHead);
     WriteSome();
   }
+
+  // Writes the header block and the body (none for HEAD) piece by piece, under the write time-out like WriteSome.
+  void WriteHeld() {
+    Self().Tcp().expires_after(Opt().WriteTimeout);
+    const std::string& Body = FResponse->body().Data;
+    const net::const_buffer BodyBytes(Body.data(), FIsHead ? 0 : Body.size());
+    std::array<net::const_buffer, 2> Pieces{net::buffer(FHead) + FWritten, BodyBytes};
+    if (FWritten >= FHead.size()) Pieces = {BodyBytes + (FWritten - FHead.size()), net::const_buffer()};
+    Self().Stream().async_write_some(Pieces, [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t Size) {
+      if (Ec) return Me->OnWritten(Ec);
+      Me->FWritten += Size;
+      if (Me->FWritten >= Me->HeldSize()) return Me->OnWritten({});
+      Me->WriteHeld();
+    });
+  }
+
+  std::size_t HeldSize() const { return FHead.size() + (FIsHead ? 0 : FResponse->body().Data.size()); }
 
   // Writes piece by piece so that the write time-out bounds each wait for the client to take more, not the whole
   // reply: a large download over a slow link is not cut off, a client that stops reading is.
@@ -684,6 +752,8 @@ class TConnection : public TConnectionHandle {
   }
 
   beast::flat_buffer FBuffer;
+  std::string FHead;         // the header block of the reply under way; its room is kept from reply to reply
+  std::size_t FWritten = 0;  // bytes of the header block and body written so far
   std::optional<http::request_parser<TRequestBody>> FParser;
   std::function<void(std::uint64_t, std::string_view, beast::error_code&)> FOnChunkHeader;
   TBeastRequest FRequest;  // from the end of the read until the handler returns
