@@ -62,6 +62,9 @@ constexpr std::size_t MaxPendingBodyBytes = MaxChunkLineBytes + MaxTrailerBytes 
 constexpr std::chrono::seconds LingerTime{2};
 constexpr std::chrono::seconds ForceCloseWait{2};
 constexpr std::chrono::milliseconds AcceptRetryDelay{50};
+// The connection's timer waits at least this long, whatever the time-outs: a time-out shorter than it may end late
+// by up to this much, and the timer never spins.
+constexpr std::chrono::milliseconds MinTimerWait{10};
 // The header block of a reply: room for the status line, and for the fields the listener adds.
 constexpr std::size_t StatusLineBytes = 16;
 constexpr std::size_t FieldsBytes = 96;
@@ -388,7 +391,7 @@ class TConnection : public TConnectionHandle {
     FPhase = TPhase::Idle;
     if (FState->Stopping) return CloseNow();
     if (FBuffer.size() > 0) return ReadHeader();
-    Self().Tcp().expires_after(Opt().IdleTimeout);
+    ArmDeadline(Opt().IdleTimeout);
     Self().Stream().async_read_some(FBuffer.prepare(IdleReadChunk),
                                     [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t Size) {
                                       Me->OnIdleRead(Ec, Size);
@@ -396,7 +399,7 @@ class TConnection : public TConnectionHandle {
   }
 
   void CloseNow() {
-    // The read deadline's timer holds the connection; it is let go of also when a read that completed before the
+    // The deadline's timer holds the connection; it is let go of also when a read that completed before the
     // close re-armed it afterwards, or the connection would outlive the stop's grace.
     DisarmDeadline();
     FDeadline.cancel();
@@ -444,8 +447,7 @@ class TConnection : public TConnectionHandle {
     FParser->body_limit(std::max(Opt().MaxBodyBytes, Opt().MaxUploadBytes));
     FParser->eager(false);
     FParser->on_chunk_header(FOnChunkHeader);
-    Self().Tcp().expires_never();
-    ArmDeadline();
+    ArmDeadline(Opt().ReadTimeout);
     ContinueHeader();
   }
 
@@ -569,7 +571,7 @@ class TConnection : public TConnectionHandle {
                                       Me->FBuffer.commit(Size);
                                       // An upload may take longer than any fixed time: each wait for more of it
                                       // is bounded instead, so a client that stops sending is still cut off.
-                                      if (Me->FSpooled) Me->ArmDeadline();
+                                      if (Me->FSpooled) Me->ArmDeadline(Me->Opt().ReadTimeout);
                                       Me->ReadBody();
                                     });
   }
@@ -684,7 +686,7 @@ class TConnection : public TConnectionHandle {
 
   // Writes the header block and the body (none for HEAD) piece by piece, under the write time-out like WriteSome.
   void WriteHeld() {
-    Self().Tcp().expires_after(Opt().WriteTimeout);
+    ArmDeadline(Opt().WriteTimeout);
     const std::string& Body = FResponse->body().Data;
     const net::const_buffer BodyBytes(Body.data(), FIsHead ? 0 : Body.size());
     std::array<net::const_buffer, 2> Pieces{net::buffer(FHead) + FWritten, BodyBytes};
@@ -702,7 +704,7 @@ class TConnection : public TConnectionHandle {
   // Writes piece by piece so that the write time-out bounds each wait for the client to take more, not the whole
   // reply: a large download over a slow link is not cut off, a client that stops reading is.
   void WriteSome() {
-    Self().Tcp().expires_after(Opt().WriteTimeout);
+    ArmDeadline(Opt().WriteTimeout);
     http::async_write_some(Self().Stream(), *FSerializer,
                            [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t) {
                              if (Ec || Me->WriteDone()) return Me->OnWritten(Ec);
@@ -716,7 +718,7 @@ class TConnection : public TConnectionHandle {
     FSerializer.reset();
     FResponse.reset();
     if (Ec) return CloseNow();
-    Self().Tcp().expires_never();
+    DisarmDeadline();
     if (!FKeepAlive || FState->Stopping) {
       FPhase = TPhase::Closing;
       return Self().CloseGracefully();
@@ -724,28 +726,35 @@ class TConnection : public TConnectionHandle {
     StartIdle();
   }
 
-  // The read deadline is a timer of our own rather than the stream's, whose expiry closes the socket: a request
-  // that takes too long to arrive is still answered 408. Arming and disarming only move FReadDeadline; the timer
-  // is left running and, when it fires early, waits again for the deadline now in force. Each request therefore
-  // costs no timer operation, as the deadlines only move later.
-  void ArmDeadline() {
+  // Every wait of the connection (the handshake, the idle wait, the request's read, each piece of the reply) is
+  // bounded by one timer of our own rather than the stream's: a request that takes too long to arrive is still
+  // answered 408, and a timer operation per wait would take the reactor's lock several times a request. Arming and
+  // disarming only move FDeadlineAt; the timer is left running and, when it fires early, waits again for the
+  // deadline now in force, never longer than the shortest time-out, so that no deadline armed meanwhile can fall
+  // before the end of its wait.
+  void ArmDeadline(std::chrono::milliseconds Timeout) {
     if (FClosed) return;
-    FReadDeadline = std::chrono::steady_clock::now() + Opt().ReadTimeout;
+    FDeadlineAt = std::chrono::steady_clock::now() + Timeout;
     if (!FTimerRunning) StartTimer();
   }
 
-  void DisarmDeadline() { FReadDeadline = std::chrono::steady_clock::time_point::max(); }
+  void DisarmDeadline() { FDeadlineAt = std::chrono::steady_clock::time_point::max(); }
 
   void StartTimer() {
     FTimerRunning = true;
-    FDeadline.expires_at(FReadDeadline);
+    const auto Shortest = std::max(MinTimerWait, std::min({Opt().ReadTimeout, Opt().IdleTimeout, Opt().WriteTimeout}));
+    FDeadline.expires_at(std::min(FDeadlineAt, std::chrono::steady_clock::now() + Shortest));
     FDeadline.async_wait([Me = Self().shared_from_this()](beast::error_code Ec) { Me->OnTimer(Ec); });
   }
 
   void OnTimer(const beast::error_code& Ec) {
     FTimerRunning = false;
-    if (Ec || FClosed || FPhase != TPhase::Reading) return;  // restarted by the next request
-    if (std::chrono::steady_clock::now() < FReadDeadline) return StartTimer();
+    // Cancelled, closed, or no wait under way: the next wait starts it again.
+    if (Ec || FClosed || FDeadlineAt == std::chrono::steady_clock::time_point::max()) return;
+    if (std::chrono::steady_clock::now() < FDeadlineAt) return StartTimer();
+    DisarmDeadline();
+    // Idle too long, or not taking the reply: the connection goes, as the stream's own time-out would close it.
+    if (FPhase != TPhase::Reading) return CloseNow();
     FTimedOut = true;
     beast::error_code Ignored;
     Self().Tcp().socket().cancel(Ignored);
@@ -760,7 +769,7 @@ class TConnection : public TConnectionHandle {
   std::optional<TBeastResponse> FResponse;
   std::optional<http::response_serializer<TSourceBody>> FSerializer;
   net::steady_timer FDeadline;
-  std::chrono::steady_clock::time_point FReadDeadline = std::chrono::steady_clock::time_point::max();
+  std::chrono::steady_clock::time_point FDeadlineAt = std::chrono::steady_clock::time_point::max();
   bool FTimerRunning = false;
   bool FTimedOut = false;
   bool FIsHead = false;
@@ -809,7 +818,7 @@ class TTlsConnection : public TConnection<TTlsConnection>, public std::enable_sh
   // The handshake counts as idle time: a stop closes it, and its deadline is the read time-out.
   void Begin() {
     FPhase = TPhase::Idle;
-    Tcp().expires_after(Opt().ReadTimeout);
+    ArmDeadline(Opt().ReadTimeout);
     FStream.async_handshake(ssl::stream_base::server, [Me = shared_from_this()](beast::error_code Ec) {
       if (Ec) return Me->CloseNow();  // includes clients offering only protocols older than TLS 1.2
       Me->StartIdle();
