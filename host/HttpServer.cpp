@@ -30,8 +30,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -79,6 +81,7 @@ constexpr std::string_view SpooledContentType = "multipart/form-data";
 // run as a script or shown as a page because its bytes look like one.
 constexpr std::string_view NoSniffHeader = "X-Content-Type-Options";
 constexpr std::string_view NoSniff = "nosniff";
+constexpr std::string_view ContentLengthName = "Content-Length";
 // How soon a client refused for want of room (a connection or body memory) may ask again.
 constexpr std::string_view RetryAfterSeconds = "2";
 // What a refused connection may already have sent is read (and dropped) at most this many times before closing.
@@ -299,17 +302,21 @@ int EffectiveConnectionCap(int Asked) {
 // The per-address cap in force: the one asked for, but never more than a share of the total in force.
 int EffectiveAddressCap(int Asked, int Total) { return std::min(Asked, std::max(1, Total / AddressShareDivisor)); }
 
-// Sets Content-Length from the body really sent, drops a body where the status allows none, says "nosniff", and the
-// Connection semantics.
+// Drops a body where the status allows none, says "nosniff" and Content-Length from the body really sent (as text
+// lines after the handler's, in place of any such fields), and sets the Connection semantics.
 void FinishPayload(TBeastResponse& Response, bool KeepAlive) {
   Response.erase(http::field::transfer_encoding);
-  Response.set(NoSniffHeader, NoSniff);
+  Response.erase(http::field::content_length);
+  Response.erase(NoSniffHeader);
+  std::string& Head = Response.body().Head;
+  Head.append(NoSniffHeader).append(": ").append(NoSniff).append(LineEnd);
   const unsigned Code = Response.result_int();
   if (Code == 204 || Code == 304) {
     Response.body().SetData({});
-    Response.erase(http::field::content_length);
   } else {
-    Response.content_length(Response.body().Length);
+    char Digits[24];
+    const auto End = std::to_chars(std::begin(Digits), std::end(Digits), Response.body().Length).ptr;
+    Head.append(ContentLengthName).append(": ").append(std::begin(Digits), End).append(LineEnd);
   }
   Response.keep_alive(KeepAlive);
 }
