@@ -302,6 +302,11 @@ int EffectiveConnectionCap(int Asked) {
 // The per-address cap in force: the one asked for, but never more than a share of the total in force.
 int EffectiveAddressCap(int Asked, int Total) { return std::min(Asked, std::max(1, Total / AddressShareDivisor)); }
 
+// Setting the Connection semantics rewrites the Connection field's tokens: most replies already have the ones asked.
+void SetKeepAlive(TBeastResponse& Response, bool KeepAlive) {
+  if (Response.keep_alive() != KeepAlive) Response.keep_alive(KeepAlive);
+}
+
 // Drops a body where the status allows none, says "nosniff" and Content-Length from the body really sent (as text
 // lines after the handler's, in place of any such fields), and sets the Connection semantics.
 void FinishPayload(TBeastResponse& Response, bool KeepAlive) {
@@ -318,7 +323,7 @@ void FinishPayload(TBeastResponse& Response, bool KeepAlive) {
     const auto End = std::to_chars(std::begin(Digits), std::end(Digits), Response.body().Length).ptr;
     Head.append(ContentLengthName).append(": ").append(std::begin(Digits), End).append(LineEnd);
   }
-  Response.keep_alive(KeepAlive);
+  SetKeepAlive(Response, KeepAlive);
 }
 
 // The header block of a reply: status line, the lines the handler's side wrote as text, the fields, the empty line.
@@ -634,7 +639,7 @@ class TConnection : public TConnectionHandle {
   void Handle() {
     FResponse.emplace();
     FResponse->version(FRequest.version());
-    FResponse->keep_alive(FRequest.keep_alive());
+    SetKeepAlive(*FResponse, FRequest.keep_alive());
     FState->Slots->Enter();
     RunHandler(FRequest);
     FState->Slots->Leave();

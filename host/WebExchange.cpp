@@ -27,6 +27,8 @@ constexpr std::array<std::string_view, 3> ListenersOwnHeaders{"Content-Length", 
                                                               "X-Content-Type-Options"};
 // ": " and the line end around a header line's name and value.
 constexpr std::size_t LineExtra = 4;
+// Room for the lines the listener adds after the handler's (nosniff and the length).
+constexpr std::size_t ListenersLinesBytes = 64;
 
 TWebRequestInfo MakeRequestInfo(const TConnectionInfo& Connection, const TBeastRequest::header_type& Request,
                                 std::string Content) {
@@ -169,7 +171,7 @@ class THostWebResponse : public TWebResponse {
     if (Reason != boost::beast::http::obsolete_reason(FReply.result())) FReply.reason(Reason);
     // The lines go into the reply as one text, written as it is: a field per line would cost a heap block and a
     // tree insert each, on every reply.
-    FReply.body().Head.reserve(HeadSize(Headers));
+    FReply.body().Head.reserve(HeadSize(Headers) + ListenersLinesBytes);
     for (const THTTPHeaderView& Header : Headers) AddHeader(FReply, Header);
     SetBody(FReply);
   }
