@@ -28,11 +28,16 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -59,6 +64,13 @@ constexpr std::size_t MaxPendingBodyBytes = MaxChunkLineBytes + MaxTrailerBytes 
 constexpr std::chrono::seconds LingerTime{2};
 constexpr std::chrono::seconds ForceCloseWait{2};
 constexpr std::chrono::milliseconds AcceptRetryDelay{50};
+// The connection's timer waits at least this long, whatever the time-outs: a time-out shorter than it may end late
+// by up to this much, and the timer never spins.
+constexpr std::chrono::milliseconds MinTimerWait{10};
+// The header block of a reply: room for the status line, and for the fields the listener adds.
+constexpr std::size_t StatusLineBytes = 16;
+constexpr std::size_t FieldsBytes = 96;
+constexpr std::string_view LineEnd = "\r\n";
 // How many waiting connections one accept pass takes at most.
 constexpr int MaxAcceptsPerPass = 64;
 constexpr std::string_view ContinueReply = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -69,6 +81,7 @@ constexpr std::string_view SpooledContentType = "multipart/form-data";
 // run as a script or shown as a page because its bytes look like one.
 constexpr std::string_view NoSniffHeader = "X-Content-Type-Options";
 constexpr std::string_view NoSniff = "nosniff";
+constexpr std::string_view ContentLengthName = "Content-Length";
 // How soon a client refused for want of room (a connection or body memory) may ask again.
 constexpr std::string_view RetryAfterSeconds = "2";
 // What a refused connection may already have sent is read (and dropped) at most this many times before closing.
@@ -123,6 +136,9 @@ bool TakesUploadRoad(const TBeastRequest::header_type& Request) {
   while (!Type.empty() && (Type.front() == ' ' || Type.front() == '\t')) Type.remove_prefix(1);
   return beast::iequals(Type, SpooledContentType);
 }
+
+// The last decimal digit of Value, as the status line writes it.
+constexpr char Digit(unsigned Value) { return static_cast<char>('0' + Value % 10); }
 
 bool IsHttpParseError(const beast::error_code& Ec) {
   return Ec.category() == http::make_error_code(http::error::bad_method).category();
@@ -286,19 +302,61 @@ int EffectiveConnectionCap(int Asked) {
 // The per-address cap in force: the one asked for, but never more than a share of the total in force.
 int EffectiveAddressCap(int Asked, int Total) { return std::min(Asked, std::max(1, Total / AddressShareDivisor)); }
 
-// Sets Content-Length from the body really sent, drops a body where the status allows none, says "nosniff", and the
-// Connection semantics.
+// Setting the Connection semantics rewrites the Connection field's tokens: most replies already have the ones asked.
+void SetKeepAlive(TBeastResponse& Response, bool KeepAlive) {
+  if (Response.keep_alive() != KeepAlive) Response.keep_alive(KeepAlive);
+}
+
+// Drops a body where the status allows none, says "nosniff" and Content-Length from the body really sent (as text
+// lines after the handler's, in place of any such fields), and sets the Connection semantics.
 void FinishPayload(TBeastResponse& Response, bool KeepAlive) {
   Response.erase(http::field::transfer_encoding);
-  Response.set(NoSniffHeader, NoSniff);
+  Response.erase(http::field::content_length);
+  Response.erase(NoSniffHeader);
+  std::string& Head = Response.body().Head;
+  Head.append(NoSniffHeader).append(": ").append(NoSniff).append(LineEnd);
   const unsigned Code = Response.result_int();
   if (Code == 204 || Code == 304) {
     Response.body().SetData({});
-    Response.erase(http::field::content_length);
   } else {
-    Response.content_length(Response.body().Length);
+    char Digits[24];
+    const auto End = std::to_chars(std::begin(Digits), std::end(Digits), Response.body().Length).ptr;
+    Head.append(ContentLengthName).append(": ").append(std::begin(Digits), End).append(LineEnd);
   }
-  Response.keep_alive(KeepAlive);
+  SetKeepAlive(Response, KeepAlive);
+}
+
+// The header block of a reply: status line, the lines the handler's side wrote as text, the fields, the empty line.
+void BuildHead(const TBeastResponse& Response, std::string& Head) {
+  const unsigned Version = Response.version();
+  const unsigned Code = Response.result_int();
+  const std::string_view Reason = Response.reason();
+  const std::string& Lines = Response.body().Head;
+  Head.clear();
+  Head.reserve(StatusLineBytes + Reason.size() + Lines.size() + FieldsBytes);
+  const char StatusLine[] = {'H', 'T', 'T', 'P', '/', Digit(Version / 10), '.', Digit(Version), ' ', Digit(Code / 100),
+                             Digit(Code / 10), Digit(Code), ' '};
+  Head.append(StatusLine, sizeof StatusLine).append(Reason).append(LineEnd).append(Lines);
+  for (const auto& Field : Response)
+    Head.append(Field.name_string()).append(": ").append(Field.value()).append(LineEnd);
+  Head.append(LineEnd);
+}
+
+// A streamed reply (a file, most often) is written by the serializer, which knows only fields: the text lines
+// become fields first.
+void MoveHeadToFields(TBeastResponse& Response) {
+  std::string Lines = std::move(Response.body().Head);
+  Response.body().Head.clear();
+  std::string_view Rest(Lines);
+  for (std::size_t End = Rest.find(LineEnd); End != std::string_view::npos; End = Rest.find(LineEnd)) {
+    const std::string_view Line = Rest.substr(0, End);
+    Rest.remove_prefix(End + LineEnd.size());
+    const std::size_t Colon = Line.find(':');
+    if (Colon == std::string_view::npos) continue;
+    std::string_view Value = Line.substr(Colon + 1);
+    while (!Value.empty() && Value.front() == ' ') Value.remove_prefix(1);
+    Response.insert(Line.substr(0, Colon), Value);
+  }
 }
 
 template <class Derived>
@@ -345,7 +403,7 @@ class TConnection : public TConnectionHandle {
     FPhase = TPhase::Idle;
     if (FState->Stopping) return CloseNow();
     if (FBuffer.size() > 0) return ReadHeader();
-    Self().Tcp().expires_after(Opt().IdleTimeout);
+    ArmDeadline(Opt().IdleTimeout);
     Self().Stream().async_read_some(FBuffer.prepare(IdleReadChunk),
                                     [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t Size) {
                                       Me->OnIdleRead(Ec, Size);
@@ -353,7 +411,7 @@ class TConnection : public TConnectionHandle {
   }
 
   void CloseNow() {
-    // The read deadline's timer holds the connection; it is let go of also when a read that completed before the
+    // The deadline's timer holds the connection; it is let go of also when a read that completed before the
     // close re-armed it afterwards, or the connection would outlive the stop's grace.
     DisarmDeadline();
     FDeadline.cancel();
@@ -401,8 +459,7 @@ class TConnection : public TConnectionHandle {
     FParser->body_limit(std::max(Opt().MaxBodyBytes, Opt().MaxUploadBytes));
     FParser->eager(false);
     FParser->on_chunk_header(FOnChunkHeader);
-    Self().Tcp().expires_never();
-    ArmDeadline();
+    ArmDeadline(Opt().ReadTimeout);
     ContinueHeader();
   }
 
@@ -526,7 +583,7 @@ class TConnection : public TConnectionHandle {
                                       Me->FBuffer.commit(Size);
                                       // An upload may take longer than any fixed time: each wait for more of it
                                       // is bounded instead, so a client that stops sending is still cut off.
-                                      if (Me->FSpooled) Me->ArmDeadline();
+                                      if (Me->FSpooled) Me->ArmDeadline(Me->Opt().ReadTimeout);
                                       Me->ReadBody();
                                     });
   }
@@ -582,7 +639,7 @@ class TConnection : public TConnectionHandle {
   void Handle() {
     FResponse.emplace();
     FResponse->version(FRequest.version());
-    FResponse->keep_alive(FRequest.keep_alive());
+    SetKeepAlive(*FResponse, FRequest.keep_alive());
     FState->Slots->Enter();
     RunHandler(FRequest);
     FState->Slots->Leave();
@@ -623,18 +680,43 @@ class TConnection : public TConnectionHandle {
     Write(false);
   }
 
+  // A reply held in memory is written from a header block of our own and its body; one read from a stream goes
+  // through the serializer, which pulls the body piece by piece.
   void Write(bool KeepAlive) {
     FPhase = TPhase::Writing;
     FKeepAlive = KeepAlive;
+    if (!FResponse->body().Reader) {
+      BuildHead(*FResponse, FHead);
+      FWritten = 0;
+      return WriteHeld();
+    }
+    MoveHeadToFields(*FResponse);
     FSerializer.emplace(*FResponse);
     FSerializer->split(FIsHead);
     WriteSome();
   }
 
+  // Writes the header block and the body (none for HEAD) piece by piece, under the write time-out like WriteSome.
+  void WriteHeld() {
+    ArmDeadline(Opt().WriteTimeout);
+    const std::string& Body = FResponse->body().Data;
+    const net::const_buffer BodyBytes(Body.data(), FIsHead ? 0 : Body.size());
+    std::array<net::const_buffer, 2> Pieces{net::buffer(FHead) + FWritten, BodyBytes};
+    if (FWritten >= FHead.size()) Pieces = {BodyBytes + (FWritten - FHead.size()), net::const_buffer()};
+    Self().Stream().async_write_some(Pieces, [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t Size) {
+      if (Ec) return Me->OnWritten(Ec);
+      Me->FWritten += Size;
+      if (Me->FWritten >= Me->HeldSize()) return Me->OnWritten({});
+      Me->WriteHeld();
+    });
+  }
+
+  std::size_t HeldSize() const { return FHead.size() + (FIsHead ? 0 : FResponse->body().Data.size()); }
+
   // Writes piece by piece so that the write time-out bounds each wait for the client to take more, not the whole
   // reply: a large download over a slow link is not cut off, a client that stops reading is.
   void WriteSome() {
-    Self().Tcp().expires_after(Opt().WriteTimeout);
+    ArmDeadline(Opt().WriteTimeout);
     http::async_write_some(Self().Stream(), *FSerializer,
                            [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t) {
                              if (Ec || Me->WriteDone()) return Me->OnWritten(Ec);
@@ -648,7 +730,7 @@ class TConnection : public TConnectionHandle {
     FSerializer.reset();
     FResponse.reset();
     if (Ec) return CloseNow();
-    Self().Tcp().expires_never();
+    DisarmDeadline();
     if (!FKeepAlive || FState->Stopping) {
       FPhase = TPhase::Closing;
       return Self().CloseGracefully();
@@ -656,41 +738,50 @@ class TConnection : public TConnectionHandle {
     StartIdle();
   }
 
-  // The read deadline is a timer of our own rather than the stream's, whose expiry closes the socket: a request
-  // that takes too long to arrive is still answered 408. Arming and disarming only move FReadDeadline; the timer
-  // is left running and, when it fires early, waits again for the deadline now in force. Each request therefore
-  // costs no timer operation, as the deadlines only move later.
-  void ArmDeadline() {
+  // Every wait of the connection (the handshake, the idle wait, the request's read, each piece of the reply) is
+  // bounded by one timer of our own rather than the stream's: a request that takes too long to arrive is still
+  // answered 408, and a timer operation per wait would take the reactor's lock several times a request. Arming and
+  // disarming only move FDeadlineAt; the timer is left running and, when it fires early, waits again for the
+  // deadline now in force, never longer than the shortest time-out, so that no deadline armed meanwhile can fall
+  // before the end of its wait.
+  void ArmDeadline(std::chrono::milliseconds Timeout) {
     if (FClosed) return;
-    FReadDeadline = std::chrono::steady_clock::now() + Opt().ReadTimeout;
+    FDeadlineAt = std::chrono::steady_clock::now() + Timeout;
     if (!FTimerRunning) StartTimer();
   }
 
-  void DisarmDeadline() { FReadDeadline = std::chrono::steady_clock::time_point::max(); }
+  void DisarmDeadline() { FDeadlineAt = std::chrono::steady_clock::time_point::max(); }
 
   void StartTimer() {
     FTimerRunning = true;
-    FDeadline.expires_at(FReadDeadline);
+    const auto Shortest = std::max(MinTimerWait, std::min({Opt().ReadTimeout, Opt().IdleTimeout, Opt().WriteTimeout}));
+    FDeadline.expires_at(std::min(FDeadlineAt, std::chrono::steady_clock::now() + Shortest));
     FDeadline.async_wait([Me = Self().shared_from_this()](beast::error_code Ec) { Me->OnTimer(Ec); });
   }
 
   void OnTimer(const beast::error_code& Ec) {
     FTimerRunning = false;
-    if (Ec || FClosed || FPhase != TPhase::Reading) return;  // restarted by the next request
-    if (std::chrono::steady_clock::now() < FReadDeadline) return StartTimer();
+    // Cancelled, closed, or no wait under way: the next wait starts it again.
+    if (Ec || FClosed || FDeadlineAt == std::chrono::steady_clock::time_point::max()) return;
+    if (std::chrono::steady_clock::now() < FDeadlineAt) return StartTimer();
+    DisarmDeadline();
+    // Idle too long, or not taking the reply: the connection goes, as the stream's own time-out would close it.
+    if (FPhase != TPhase::Reading) return CloseNow();
     FTimedOut = true;
     beast::error_code Ignored;
     Self().Tcp().socket().cancel(Ignored);
   }
 
   beast::flat_buffer FBuffer;
+  std::string FHead;         // the header block of the reply under way; its room is kept from reply to reply
+  std::size_t FWritten = 0;  // bytes of the header block and body written so far
   std::optional<http::request_parser<TRequestBody>> FParser;
   std::function<void(std::uint64_t, std::string_view, beast::error_code&)> FOnChunkHeader;
   TBeastRequest FRequest;  // from the end of the read until the handler returns
   std::optional<TBeastResponse> FResponse;
   std::optional<http::response_serializer<TSourceBody>> FSerializer;
   net::steady_timer FDeadline;
-  std::chrono::steady_clock::time_point FReadDeadline = std::chrono::steady_clock::time_point::max();
+  std::chrono::steady_clock::time_point FDeadlineAt = std::chrono::steady_clock::time_point::max();
   bool FTimerRunning = false;
   bool FTimedOut = false;
   bool FIsHead = false;
@@ -739,7 +830,7 @@ class TTlsConnection : public TConnection<TTlsConnection>, public std::enable_sh
   // The handshake counts as idle time: a stop closes it, and its deadline is the read time-out.
   void Begin() {
     FPhase = TPhase::Idle;
-    Tcp().expires_after(Opt().ReadTimeout);
+    ArmDeadline(Opt().ReadTimeout);
     FStream.async_handshake(ssl::stream_base::server, [Me = shared_from_this()](beast::error_code Ec) {
       if (Ec) return Me->CloseNow();  // includes clients offering only protocols older than TLS 1.2
       Me->StartIdle();

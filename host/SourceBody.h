@@ -23,6 +23,9 @@ struct TSourceBody {
   using TReader = std::function<std::size_t(char* Dest, std::size_t Size)>;
 
   struct value_type {
+    // Header lines ("Name: value\r\n" each, already checked) that the handler's side wrote as text instead of
+    // fields; sent after the status line, before the fields of the reply.
+    std::string Head;
     std::string Data;      // used when Reader is empty
     TReader Reader;        // pulls Length bytes when set
     std::uint64_t Length = 0;

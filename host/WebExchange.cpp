@@ -22,6 +22,13 @@ namespace {
 
 constexpr std::string_view ConnectionHeader = "Connection";
 constexpr std::string_view CloseToken = "close";
+// Header lines the listener writes itself for every reply, from the body it really sends.
+constexpr std::array<std::string_view, 3> ListenersOwnHeaders{"Content-Length", "Transfer-Encoding",
+                                                              "X-Content-Type-Options"};
+// ": " and the line end around a header line's name and value.
+constexpr std::size_t LineExtra = 4;
+// Room for the lines the listener adds after the handler's (nosniff and the length).
+constexpr std::size_t ListenersLinesBytes = 64;
 
 TWebRequestInfo MakeRequestInfo(const TConnectionInfo& Connection, const TBeastRequest::header_type& Request,
                                 std::string Content) {
@@ -162,8 +169,17 @@ class THostWebResponse : public TWebResponse {
       if (!IsValidHeader(Header)) throw EHeaderValueError("Invalid header line '" + std::string(Header.Name) + "'");
     // The status's own text is what the reply writes when it is given none.
     if (Reason != boost::beast::http::obsolete_reason(FReply.result())) FReply.reason(Reason);
+    // The lines go into the reply as one text, written as it is: a field per line would cost a heap block and a
+    // tree insert each, on every reply.
+    FReply.body().Head.reserve(HeadSize(Headers) + ListenersLinesBytes);
     for (const THTTPHeaderView& Header : Headers) AddHeader(FReply, Header);
     SetBody(FReply);
+  }
+
+  static std::size_t HeadSize(const THTTPHeaderViews& Headers) {
+    std::size_t Size = 0;
+    for (const THTTPHeaderView& Header : Headers) Size += Header.Name.size() + Header.Value.size() + LineExtra;
+    return Size;
   }
 
   static void AddHeader(TBeastResponse& Reply, const THTTPHeaderView& Header) {
@@ -172,7 +188,14 @@ class THostWebResponse : public TWebResponse {
       if (boost::beast::iequals(Header.Value, CloseToken)) Reply.keep_alive(false);
       return;
     }
-    Reply.insert(Header.Name, Header.Value);
+    // The listener replaces these with its own from the body it sends, as it does for fields.
+    if (IsListenersOwn(Header.Name)) return;
+    Reply.body().Head.append(Header.Name).append(": ").append(Header.Value).append("\r\n");
+  }
+
+  static bool IsListenersOwn(std::string_view Name) {
+    return std::any_of(ListenersOwnHeaders.begin(), ListenersOwnHeaders.end(),
+                       [Name](std::string_view Own) { return boost::beast::iequals(Own, Name); });
   }
 
   void SetBody(TBeastResponse& Reply) {

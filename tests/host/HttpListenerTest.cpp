@@ -500,6 +500,56 @@ TEST(HttpListenerReply, WritesStatusHeadersAndCookies) {
   EXPECT_TRUE(Reply->keep_alive());
 }
 
+// A reply held in memory and a streamed one go out by different roads: both carry every line of the handler once,
+// the listener's own lines once (a handler's "nosniff" or length replaced), the status line as set, and a HEAD
+// reply the length without the body. The next reply on the connection shows that nothing stray was left.
+TEST(HttpListenerReply, WritesEveryLineOnceOnEitherRoadOfTheBody) {
+  TTestServer Server([](TWebRequest& Request, TWebResponse& Response) {
+    Response.StatusCode = 299;
+    Response.ReasonString = "Fine Enough";
+    Response.SetCustomHeader("X-Note", "kept");
+    Response.SetCustomHeader("X-Content-Type-Options", "sniff");
+    Response.CustomHeaders.Add("Transfer-Encoding: chunked");
+    TCookie& Cookie = Response.Cookies.Add();
+    Cookie.Name = "sid";
+    Cookie.Value = "abc";
+    Response.Content = "in memory";
+    if (Request.PathInfo() == "/stream") Response.SetContentStream(std::make_unique<TStringStream>("from a stream"));
+  });
+  const struct {
+    const char* Name;
+    std::string Request;
+    bool Head;
+    const char* Body;
+    const char* Length;
+    bool KeepAliveLine;  // an HTTP/1.0 client is told that the connection stays
+  } Cases[] = {
+      {"held", Get("/"), false, "in memory", "9", false},
+      {"streamed", Get("/stream"), false, "from a stream", "13", false},
+      {"held, HEAD", "HEAD / HTTP/1.1\r\nHost: a\r\n\r\n", true, "", "9", false},
+      {"streamed, HEAD", "HEAD /stream HTTP/1.1\r\nHost: a\r\n\r\n", true, "", "13", false},
+      {"held, HTTP/1.0", "GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", false, "in memory", "9", true},
+  };
+  for (const auto& Case : Cases) {
+    TTestClient Client(Server.Port);
+    auto Reply = Client.Exchange(Case.Request, Case.Head);
+    ASSERT_TRUE(Reply) << Case.Name;
+    EXPECT_EQ(Reply->result_int(), 299) << Case.Name;
+    EXPECT_EQ(Reply->reason(), "Fine Enough") << Case.Name;
+    EXPECT_EQ(Reply->body(), Case.Body) << Case.Name;
+    EXPECT_EQ(HeaderOf(*Reply, http::field::content_length), Case.Length) << Case.Name;
+    EXPECT_EQ(HeaderOf(*Reply, "X-Note"), "kept") << Case.Name;
+    EXPECT_EQ(HeaderOf(*Reply, "X-Content-Type-Options"), "nosniff") << Case.Name;
+    for (const char* Once : {"X-Note", "X-Content-Type-Options", "Set-Cookie", "Content-Length"})
+      EXPECT_EQ(Reply->count(Once), 1u) << Case.Name << ": " << Once;
+    EXPECT_EQ(Reply->count(http::field::transfer_encoding), 0u) << Case.Name;
+    EXPECT_EQ(Reply->count(http::field::connection), Case.KeepAliveLine ? 1u : 0u) << Case.Name;
+    auto Next = Client.Exchange(Get("/"));
+    ASSERT_TRUE(Next) << Case.Name;
+    EXPECT_EQ(Next->body(), "in memory") << Case.Name;
+  }
+}
+
 TEST(HttpListenerReply, SendsNoBodyWhereTheStatusAllowsNone) {
   TTestServer Server([](TWebRequest& Request, TWebResponse& Response) {
     Response.StatusCode = Request.PathInfo() == "/204" ? 204 : 304;
