@@ -3,6 +3,10 @@
 #include "Lib/forms/KVControl.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
 
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/forms/KVBaseForm.h"
@@ -286,15 +290,13 @@ class TAsyncStyleList {
   // A declaration made here: its name is a script-spelled word and its value a word or a number with its unit, so
   // neither holds anything to escape and both go in as they are.
   void Add(std::string_view AName, std::string_view AValue) {
-    OpenPlain(AName);
-    FText += AValue;
-    ClosePlain();
+    AppendPlain({kPlainAttributeOpen, AName, kPlainAttributeValue, AValue, kPlainAttributeClose});
   }
   void AddNumber(std::string_view AName, int AValue, std::string_view AUnit) {
-    OpenPlain(AName);
-    AppendInt(FText, AValue);
-    FText += AUnit;
-    ClosePlain();
+    char digits[16];
+    const std::string_view number(digits, static_cast<std::size_t>(
+                                              std::to_chars(std::begin(digits), std::end(digits), AValue).ptr - digits));
+    AppendPlain({kPlainAttributeOpen, AName, kPlainAttributeValue, number, AUnit, kPlainAttributeClose});
   }
   // The declarations of a style text, read as AddStyleList reads them. The controls of a form mostly share one
   // font, so the elements of the last text read on this thread are kept and written again for the same text.
@@ -329,14 +331,20 @@ class TAsyncStyleList {
     std::string Elements;
   };
 
-  // What AppendAttributeElement writes around a name and a value that need no escaping.
-  void OpenPlain(std::string_view AName) {
+  // A declaration that needs no escaping, as AppendAttributeElement writes it: its pieces go in with one growth
+  // of the text instead of one append each.
+  void AppendPlain(std::initializer_list<std::string_view> AParts) {
     FAny = true;
-    FText += kPlainAttributeOpen;
-    FText += AName;
-    FText += kPlainAttributeValue;
+    std::size_t size = 0;
+    for (const std::string_view part : AParts) size += part.size();
+    const std::size_t at = FText.size();
+    FText.resize(at + size);
+    char* out = FText.data() + at;
+    for (const std::string_view part : AParts) {
+      std::memcpy(out, part.data(), part.size());
+      out += part.size();
+    }
   }
-  void ClosePlain() { FText += kPlainAttributeClose; }
 
   std::string FText;
   // Set once anything went in: the style element is there even when its declarations came to nothing.
