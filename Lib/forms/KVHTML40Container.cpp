@@ -103,12 +103,14 @@ class TCandidateWalk {
   [[gnu::always_inline]] const TClassFacts& Facts(TComponent* AComponent) {
     const std::uintptr_t table = TableOf(AComponent);
     for (std::size_t i = 0; i < FTables.size(); ++i)
-      if (FTables[i] == table) return FClasses[i];
+      if (FTables[i] == table) return *FKnown[i];
     return Learn(AComponent, table);
   }
   [[gnu::noinline]] const TClassFacts& Learn(TComponent* AComponent, std::uintptr_t ATable) {
+    const TClassFacts& facts = FClasses.emplace_back(FactsOf(AComponent));
     FTables.push_back(ATable);
-    return FClasses.emplace_back(FactsOf(AComponent));
+    FKnown.push_back(&facts);
+    return facts;
   }
 
   void Visit(TComponent* AComponent, const TClassFacts& AFacts) {
@@ -159,7 +161,9 @@ class TCandidateWalk {
   }
 
   TKVContainer* FContainer;
+  // The classes met so far: their tables, and their facts (which stay where they are while more are added).
   std::vector<std::uintptr_t> FTables;
+  std::vector<const TClassFacts*> FKnown;
   std::deque<TClassFacts> FClasses;
   std::vector<TComponent*>& FKept;
 };
