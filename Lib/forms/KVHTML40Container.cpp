@@ -42,7 +42,7 @@ constexpr std::ptrdiff_t kAbsent = std::numeric_limits<std::ptrdiff_t>::min();
 
 // What the walk asks of a component, the same for every object of its class: where the interfaces it needs lie
 // from the object, and whether it is a frame. A page holds many controls of a few classes, so each class is asked
-// once per walk, and an unchanged control costs the reads of its flags and not a look-up per interface.
+// once, and an unchanged control costs the reads of its flags and not a look-up per interface.
 struct TClassFacts {
   bool Frame = false;
   bool BaseComponent = false;
@@ -86,6 +86,60 @@ TClassFacts FactsOf(TComponent* AComponent) {
   return facts;
 }
 
+// The facts of the classes met by the walks of this thread. A class's facts never change, so they are kept from one
+// reply to the next; a thread that met very many classes starts afresh before a walk (never during one, while the
+// walk holds references to them).
+class TClassFactsCache {
+ public:
+  static constexpr std::size_t kMostClasses = 256;
+
+  // Marks a walk of this thread for as long as it lasts.
+  class TWalkScope {
+   public:
+    explicit TWalkScope(TClassFactsCache& ACache) : FCache(ACache) {
+      if (FCache.FWalks++ == 0 && FCache.FTables.size() > kMostClasses) FCache.Clear();
+    }
+    ~TWalkScope() { --FCache.FWalks; }
+    TWalkScope(const TWalkScope&) = delete;
+    TWalkScope& operator=(const TWalkScope&) = delete;
+
+   private:
+    TClassFactsCache& FCache;
+  };
+
+  static TClassFactsCache& OfThisThread() {
+    thread_local TClassFactsCache cache;
+    return cache;
+  }
+
+  // The facts of AComponent's class; the reference stays good while a walk lasts.
+  [[gnu::always_inline]] const TClassFacts& Facts(TComponent* AComponent) {
+    const std::uintptr_t table = TableOf(AComponent);
+    for (std::size_t i = 0; i < FTables.size(); ++i)
+      if (FTables[i] == table) return *FKnown[i];
+    return Learn(AComponent, table);
+  }
+
+ private:
+  [[gnu::noinline]] const TClassFacts& Learn(TComponent* AComponent, std::uintptr_t ATable) {
+    const TClassFacts& facts = FClasses.emplace_back(FactsOf(AComponent));
+    FTables.push_back(ATable);
+    FKnown.push_back(&facts);
+    return facts;
+  }
+  void Clear() {
+    FTables.clear();
+    FKnown.clear();
+    FClasses.clear();
+  }
+
+  // The classes met so far: their tables, and their facts (which stay where they are while more are added).
+  std::vector<std::uintptr_t> FTables;
+  std::vector<const TClassFacts*> FKnown;
+  std::deque<TClassFacts> FClasses;
+  int FWalks = 0;
+};
+
 // The components of a container's tree that take part in its asynchronous reply, in the order of its component
 // lists: the HTML 4.0 containers (whose changed components are looked for inside) and the changed components.
 // Every component the walk reaches is a candidate: frames stand for what they show; inside a framework container
@@ -93,25 +147,14 @@ TClassFacts FactsOf(TComponent* AComponent) {
 class TCandidateWalk {
  public:
   // Those kept go to AKept; AContainer decides on the controls it renders although they are hidden.
-  TCandidateWalk(TKVContainer* AContainer, std::vector<TComponent*>& AKept) : FContainer(AContainer), FKept(AKept) {}
+  TCandidateWalk(TKVContainer* AContainer, std::vector<TComponent*>& AKept)
+      : FContainer(AContainer), FKept(AKept), FClasses(TClassFactsCache::OfThisThread()), FScope(FClasses) {}
 
   // AComponent, which may be a frame, and what it holds.
   void Visit(TComponent* AComponent) { Visit(AComponent, Facts(AComponent)); }
 
  private:
-  // The facts of AComponent's class; the reference stays good for the whole walk.
-  [[gnu::always_inline]] const TClassFacts& Facts(TComponent* AComponent) {
-    const std::uintptr_t table = TableOf(AComponent);
-    for (std::size_t i = 0; i < FTables.size(); ++i)
-      if (FTables[i] == table) return *FKnown[i];
-    return Learn(AComponent, table);
-  }
-  [[gnu::noinline]] const TClassFacts& Learn(TComponent* AComponent, std::uintptr_t ATable) {
-    const TClassFacts& facts = FClasses.emplace_back(FactsOf(AComponent));
-    FTables.push_back(ATable);
-    FKnown.push_back(&facts);
-    return facts;
-  }
+  const TClassFacts& Facts(TComponent* AComponent) { return FClasses.Facts(AComponent); }
 
   void Visit(TComponent* AComponent, const TClassFacts& AFacts) {
     if (AFacts.Frame) {
@@ -161,11 +204,9 @@ class TCandidateWalk {
   }
 
   TKVContainer* FContainer;
-  // The classes met so far: their tables, and their facts (which stay where they are while more are added).
-  std::vector<std::uintptr_t> FTables;
-  std::vector<const TClassFacts*> FKnown;
-  std::deque<TClassFacts> FClasses;
   std::vector<TComponent*>& FKept;
+  TClassFactsCache& FClasses;
+  TClassFactsCache::TWalkScope FScope;
 };
 
 }  // namespace
