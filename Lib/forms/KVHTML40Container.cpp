@@ -229,7 +229,7 @@ void TKVHTML40ContainerImplementation::RenderAsyncComponents(TKVContainerContext
   // so those kept stay in the order the whole sorted list had them.
   std::vector<TComponent*> kept;
   CollectCandidates(FContainer, kept);
-  SortByTabOrder(kept);
+  if (kept.size() > 1) SortByTabOrder(kept);
   for (TComponent* candidate : kept) {
     if (IKVHTML40Container* container = HTML40ContainerInterface(candidate))
       container->RenderAsyncComponents(AContainerContext, APageContext);
