@@ -17,9 +17,9 @@ constexpr int kControls = 200;
 constexpr int kChanged = 20;
 
 struct TBenchPage : TPageFormFixture {
-  TBenchPage() {
+  explicit TBenchPage(int ACount = kControls) {
     Form->SetBounds(0, 0, 1024, 4000);
-    for (int i = 0; i < kControls; ++i) {
+    for (int i = 0; i < ACount; ++i) {
       const std::string name = "C" + std::to_string(i);
       TKVCustomControl* control = nullptr;
       switch (i % 4) {
@@ -91,6 +91,29 @@ void BM_AsyncReply(benchmark::State& AState) {
   AState.counters["wrong"] = static_cast<double>(wrong);
 }
 BENCHMARK(BM_AsyncReply)->Unit(benchmark::kMicrosecond);
+
+// The reply when one control of a page changed: with 25 and with 200 controls on the page it should cost about the
+// same, the unchanged controls being passed over cheaply. Clearing the marks afterwards belongs to the next request,
+// not to the reply, and is left out of the count.
+[[gnu::noinline]] std::string RenderOneChangedReply(TBenchPage& APage) {
+  APage.Controls[APage.Controls.size() / 2]->Invalidate();
+  return APage.Form->RenderReply(APage.Session.get());
+}
+
+void BM_AsyncReplyOneChanged(benchmark::State& AState) {
+  TBenchPage page(static_cast<int>(AState.range(0)));
+  page.Form->RenderPage(page.Session.get());
+  SetDoRefreshControl(page.Form, false);
+  std::int64_t wrong = 0;
+  for (auto _ : AState) {
+    const std::string reply = RenderOneChangedReply(page);
+    SetDoRefreshControl(page.Form, false);
+    if (Occurrences(reply, "<control id=") != 1 || !reply.ends_with("</response>")) ++wrong;
+    benchmark::DoNotOptimize(reply.data());
+  }
+  AState.counters["wrong"] = static_cast<double>(wrong);
+}
+BENCHMARK(BM_AsyncReplyOneChanged)->Arg(25)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korvella::test

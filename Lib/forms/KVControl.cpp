@@ -3,6 +3,9 @@
 #include "Lib/forms/KVControl.h"
 
 #include <algorithm>
+#include <charconv>
+#include <initializer_list>
+#include <iterator>
 
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/forms/KVBaseForm.h"
@@ -285,16 +288,11 @@ class TAsyncStyleList {
 
   // A declaration made here: its name is a script-spelled word and its value a word or a number with its unit, so
   // neither holds anything to escape and both go in as they are.
-  void Add(std::string_view AName, std::string_view AValue) {
-    OpenPlain(AName);
-    FText += AValue;
-    ClosePlain();
-  }
+  void Add(std::string_view AName, std::string_view AValue) { AppendPlain(AName, AValue, {}); }
   void AddNumber(std::string_view AName, int AValue, std::string_view AUnit) {
-    OpenPlain(AName);
-    AppendInt(FText, AValue);
-    FText += AUnit;
-    ClosePlain();
+    char digits[16];
+    const char* end = std::to_chars(std::begin(digits), std::end(digits), AValue).ptr;
+    AppendPlain(AName, std::string_view(digits, static_cast<std::size_t>(end - digits)), AUnit);
   }
   // The declarations of a style text, read as AddStyleList reads them. The controls of a form mostly share one
   // font, so the elements of the last text read on this thread are kept and written again for the same text.
@@ -329,14 +327,30 @@ class TAsyncStyleList {
     std::string Elements;
   };
 
-  // What AppendAttributeElement writes around a name and a value that need no escaping.
-  void OpenPlain(std::string_view AName) {
+  static constexpr std::size_t kPlainLineRoom = 128;
+
+  // A declaration that needs no escaping, as AppendAttributeElement writes it: put together on the stack and added
+  // in one piece rather than in six appends.
+  void AppendPlain(std::string_view AName, std::string_view AValue, std::string_view AUnit) {
     FAny = true;
-    FText += kPlainAttributeOpen;
-    FText += AName;
-    FText += kPlainAttributeValue;
+    const std::size_t size = kPlainAttributeOpen.size() + AName.size() + kPlainAttributeValue.size() + AValue.size() +
+                             AUnit.size() + kPlainAttributeClose.size();
+    char line[kPlainLineRoom];
+    if (size > sizeof(line)) {
+      for (const std::string_view part : {kPlainAttributeOpen, AName, kPlainAttributeValue, AValue, AUnit,
+                                          kPlainAttributeClose})
+        FText += part;
+      return;
+    }
+    char* out = Put(line, kPlainAttributeOpen);
+    out = Put(out, AName);
+    out = Put(out, kPlainAttributeValue);
+    out = Put(out, AValue);
+    out = Put(out, AUnit);
+    Put(out, kPlainAttributeClose);
+    FText.append(line, size);
   }
-  void ClosePlain() { FText += kPlainAttributeClose; }
+  static char* Put(char* AOut, std::string_view APart) { return std::copy(APart.begin(), APart.end(), AOut); }
 
   std::string FText;
   // Set once anything went in: the style element is there even when its declarations came to nothing.

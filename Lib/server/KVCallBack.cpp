@@ -87,8 +87,18 @@ void TKVCallBackResponse::DoFullSubmit() { throw Exception(std::string(NotImplem
 void TKVCallBackResponse::StreamResponse(TKVRenderStream& AStream) {
   AStream.WriteString(XMLDeclaration);
   FResponse->Render(AStream);
-  const std::string text = AStream.Extract();
-  AStream.WriteString(ControllerUsesUTF8() ? text : AnsiToUtf8(text));
+  // Text already in UTF-8 stays where it was written; other text is converted as a whole and, when the stream keeps
+  // its bytes in memory, handed back to it without another copy.
+  if (ControllerUsesUTF8()) return;
+  std::string converted = AnsiToUtf8(AStream.Extract());
+  std::string* target = AStream.BeginAppend();
+  if (target == nullptr || !target->empty()) {
+    if (target != nullptr) AStream.EndAppend();
+    AStream.WriteString(converted);
+    return;
+  }
+  *target = std::move(converted);
+  AStream.EndAppend();
 }
 
 }  // namespace korvella

@@ -11,6 +11,7 @@
 
 #include "platform/rtl/Escape.h"
 #include "platform/rtl/Exceptions.h"
+#include "tests/core/ScratchDir.h"
 #include "tests/server/KVXmlTestSupport.h"
 
 namespace korvella {
@@ -76,6 +77,28 @@ TEST(KVCallBackResponseTest, MinimalReplyIsDeclarationAndTwoEmptyElements) {
 TEST(KVCallBackResponseTest, WithoutInitializeTheResponseIsEmpty) {
   TKVCallBackResponse reply;
   EXPECT_EQ(Streamed(reply), kDeclaration + "<response></response>");
+}
+
+// The reply goes into the caller's stream after what it already holds, whether the stream keeps its bytes in memory
+// or in a file, and the stream stands at its end for whatever is written next.
+TEST(KVCallBackResponseTest, TheReplyIsAppendedToEitherStorageAndLeavesItAtItsEnd) {
+  TScratchDir cache;
+  TKVCallBackResponse reply;
+  reply.Initialize();
+  reply.AddTagToUpdate(std::string_view("<control id=\"E\">caf\xc3\xa9</control>"));
+  const std::string body = Streamed(reply);
+  ASSERT_EQ(body.rfind(kDeclaration, 0), 0u);
+  for (const TKVRenderMode mode : {rnInMemory, rnInFile}) {
+    for (const std::string& before : {std::string(), std::string("head|")}) {
+      SCOPED_TRACE((mode == rnInMemory ? "in memory, "s : "in a file, "s) + "before: \"" + before + "\"");
+      TKVRenderStream stream(mode, cache.Path());
+      stream.WriteString(before);
+      reply.StreamResponse(stream);
+      EXPECT_EQ(stream.Position(), stream.Size());
+      stream.WriteString("|tail");
+      EXPECT_EQ(stream.Extract(), before + body + "|tail");
+    }
+  }
 }
 
 struct TItemCase {
