@@ -740,8 +740,9 @@ void SearchChild(const std::string& AName, const TSearchedChild& AChild, int ALe
 constexpr std::string_view kFrameworkFields[] = {TrackIDField, ProofTokenField, WidthField, HeightField,
                                                  CallbackQueryKey};
 bool IsFrameworkField(std::string_view AName) {
-  return std::any_of(std::begin(kFrameworkFields), std::end(kFrameworkFields),
-                     [AName](std::string_view AField) { return SameText(AField, AName); });
+  return std::any_of(std::begin(kFrameworkFields), std::end(kFrameworkFields), [AName](std::string_view AField) {
+    return AField.size() == AName.size() && SameText(AField, AName);
+  });
 }
 
 // LocateComponent from a form over the fields of one post: what the search asks of the form's own components is
