@@ -32,6 +32,15 @@ constexpr std::string_view kNameSeparator = ".";
 constexpr std::string_view kVisibilityHidden = "visibility: hidden; ";
 constexpr std::string_view kStyleParam = "style";
 
+// SameText of two names of one length, in line: the names of a form's controls mostly share their length and first
+// letters, and a post asks for each of its fields.
+char FoldedLetter(char AChar) { return AChar >= 'a' && AChar <= 'z' ? static_cast<char>(AChar - 'a' + 'A') : AChar; }
+bool SameLetters(std::string_view A, std::string_view B) {
+  for (std::size_t i = 0; i < A.size(); ++i)
+    if (A[i] != B[i] && FoldedLetter(A[i]) != FoldedLetter(B[i])) return false;
+  return true;
+}
+
 IKVTabListContainer* TabListContainer(TComponent* AComponent) {
   return KVInterface<IKVTabListContainer>(AComponent);
 }
@@ -277,12 +286,13 @@ TComponent* TKVContainer::get_Component(int AIndex) { return FImplementation->Co
 int TKVContainer::get_KVComponentsCount() { return FImplementation ? FImplementation->Count() : 0; }
 
 TComponent* TKVContainer::FindComponentByName(const std::string& AName) {
-  const int count = get_KVComponentsCount();
-  for (int i = 0; i < count; ++i) {
-    // The name first, its length before its letters: it rules out nearly every component without an interface query.
-    const std::string& key = FImplementation->Key(i);
-    if (key.size() != AName.size() || !SameText(key, AName)) continue;
-    if (TComponent* component = FImplementation->Component(i); isBaseComponent(component)) return component;
+  if (FImplementation) {
+    for (const auto& [key, component] : FImplementation->Entries()) {
+      // The name first, its length before its letters: it rules out nearly every component without an interface
+      // query.
+      if (key.size() != AName.size() || !SameLetters(key, AName)) continue;
+      if (isBaseComponent(component)) return component;
+    }
   }
   if (TKVContainerContext* context = get_ContainerContext()) return context->GetControlInstance(AName);
   return nullptr;

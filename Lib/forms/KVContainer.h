@@ -53,6 +53,8 @@ class TKVContainerImplementation : public TObject {
   // EListError outside the list.
   TComponent* Component(int AIndex) const;
   const std::string& Key(int AIndex) const;
+  // The list itself: each component under the name it is listed by.
+  const std::vector<std::pair<std::string, TComponent*>>& Entries() const noexcept { return FComponents; }
 
   // The container context of the render in progress (owned; freed when replaced and with the delegate).
   TKVContainerContext* ContainerContext() const noexcept { return FContainerContext.get(); }

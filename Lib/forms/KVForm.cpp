@@ -3,6 +3,8 @@
 #include "Lib/forms/KVForm.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -733,6 +735,16 @@ void SearchChild(const std::string& AName, const TSearchedChild& AChild, int ALe
   VResult.insert(VResult.end(), inner.begin(), inner.end());
 }
 
+// The fields every page posts for the framework itself (and the callback's name the host adds to a callback's
+// post): read by the session and the form, never a control's value, whatever a control is named.
+constexpr std::string_view kFrameworkFields[] = {TrackIDField, ProofTokenField, WidthField, HeightField,
+                                                 CallbackQueryKey};
+bool IsFrameworkField(std::string_view AName) {
+  return std::any_of(std::begin(kFrameworkFields), std::end(kFrameworkFields), [AName](std::string_view AField) {
+    return AField.size() == AName.size() && SameText(AField, AName);
+  });
+}
+
 // LocateComponent from a form over the fields of one post: what the search asks of the form's own components is
 // looked up once, when the first name is not found by the form's name search, not once per field. The form's
 // components stay as they are while it is in use.
@@ -784,9 +796,51 @@ struct TFieldNameEqual {
   bool operator()(std::string_view A, std::string_view B) const noexcept { return SameText(A, B); }
 };
 
+// A post line's name and whether it has one (a line without a separator counts as the empty name) and a value.
+struct TPostedName {
+  std::string_view Name;
+  bool Named = false;
+  bool Filled = false;
+};
+TPostedName PostedNameOf(const TStringList& AValues, int AIndex) {
+  const std::string_view line = AValues.StringRef(AIndex);
+  const std::size_t separator = line.find(AValues.NameValueSeparator);
+  if (separator == std::string_view::npos) return {};
+  return {line.substr(0, separator), true, separator + 1 < line.size()};
+}
+
+// A post of up to this many lines is checked for repeats in a small table on the stack: for a page's usual dozen
+// fields that is cheaper than a map with a heap node per name.
+constexpr int kRepeatsCheckedOnTheStack = 32;
+constexpr std::size_t kRepeatSlots = 64;  // a power of two, twice the lines at least
+
+bool RepeatsAFilledFieldOnTheStack(const TStringList& AValues) {
+  std::array<TPostedName, kRepeatsCheckedOnTheStack> lines;
+  std::array<std::int8_t, kRepeatSlots> slots;  // the line first named so, by hash; -1 for none
+  slots.fill(-1);
+  for (int i = 0; i < AValues.Count(); ++i) {
+    const TPostedName line = PostedNameOf(AValues, i);
+    for (std::size_t slot = TFieldNameHash{}(line.Name);; ++slot) {
+      std::int8_t& first = slots[slot % kRepeatSlots];
+      if (first < 0) {
+        if (!line.Named) break;
+        first = static_cast<std::int8_t>(i);
+        lines[static_cast<std::size_t>(i)] = line;
+        break;
+      }
+      const TPostedName& earlier = lines[static_cast<std::size_t>(first)];
+      if (!SameText(earlier.Name, line.Name)) continue;
+      if (earlier.Filled) return true;
+      break;
+    }
+  }
+  return false;
+}
+
 // Whether JoinRepeatedFields has anything to join: a line whose name (in any case; a line without a separator
 // counts as the empty name) follows a first named line of that name that has a value.
 bool RepeatsAFilledField(const TStringList& AValues) {
+  if (AValues.Count() <= kRepeatsCheckedOnTheStack) return RepeatsAFilledFieldOnTheStack(AValues);
   std::unordered_map<std::string_view, bool, TFieldNameHash, TFieldNameEqual> firstHasValue;
   firstHasValue.reserve(static_cast<std::size_t>(AValues.Count()));
   for (int i = 0; i < AValues.Count(); ++i) {
@@ -961,12 +1015,18 @@ bool TKVForm::DistributeValues(TStringList& AValues) {
     if (at >= 0) AValues.Delete(at);
   }
   const bool uploadSubmit = !AValues.Values(SubmitControlField).empty();
-  // 4. Each line to the input controls that answer to its name, once per control.
+  // 4. Each line to the input controls that answer to its name, once per control; the fields the framework posts
+  // for itself name no control.
   std::vector<std::pair<TComponent*, int>> assignments;
   TPostedFieldSearch search(this);
   std::vector<TComponent*> found;
+  std::string name;
   for (int i = 0; i < AValues.Count(); ++i) {
-    search.Locate(UpperCase(AValues.Names(i)), found);
+    const TPostedName posted = PostedNameOf(AValues, i);
+    if (IsFrameworkField(posted.Name)) continue;
+    name.assign(posted.Name);
+    std::transform(name.begin(), name.end(), name.begin(), FoldedChar);
+    search.Locate(name, found);
     for (TComponent* component : found) {
       if (!isBaseComponent(component) || InputInterface(component) == nullptr) continue;
       if (!TakesPostedValues(component)) continue;

@@ -1,6 +1,10 @@
 // Accessors of the HTML 4.0 interfaces, and the walks that set the active control and the refresh flags.
 #include "Lib/forms/KVHTML40Interfaces.h"
 
+#include <array>
+#include <cstddef>
+#include <utility>
+
 #include "Lib/core/KVResourceStrings.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/Exceptions.h"
@@ -31,14 +35,34 @@ void SetComponentRefresh(TComponent* AComponent, bool AValue) {
   if (IKVHTML40Component* component = HTML40ComponentInterface(AComponent)) component->set_DoRefreshControl(AValue);
 }
 
+// Whether components are frames, by their classes: a form holds many controls of a few classes, and every post
+// walks them all, so each class's ancestry is walked once per walk instead of once per control.
+class TFrameClasses {
+ public:
+  TFrame* FrameOf(TComponent* AComponent) {
+    if (AComponent == nullptr) return nullptr;
+    const TClass type = AComponent->ClassType();
+    for (std::size_t i = 0; i < FCount; ++i)
+      if (FKnown[i].first == type) return FKnown[i].second ? static_cast<TFrame*>(AComponent) : nullptr;
+    TFrame* frame = ObjectAs<TFrame>(AComponent);
+    if (FCount < FKnown.size()) FKnown[FCount++] = {type, frame != nullptr};
+    return frame;
+  }
+
+ private:
+  std::array<std::pair<TClass, bool>, 8> FKnown{};
+  std::size_t FCount = 0;
+};
+
 }  // namespace
 
 void SetDoRefreshControl(TComponent* AContainer, bool AValue) {
   if (IKVBaseContainer* container = BaseContainerInterface(AContainer)) {
+    TFrameClasses frames;
     for (int i = 0; i < container->get_KVComponentsCount(); ++i) {
       TComponent* component = container->get_Component(i);
       SetComponentRefresh(component, AValue);
-      if (auto* frame = ObjectAs<TFrame>(component))
+      if (auto* frame = frames.FrameOf(component))
         for (int j = 0; j < frame->ComponentCount(); ++j) SetComponentRefresh(frame->Components(j), AValue);
     }
   }

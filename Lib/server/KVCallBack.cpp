@@ -25,9 +25,7 @@ std::string_view UnwrapCData(std::string_view AScript) {
   return AScript.substr(kCDataOpen.size(), AScript.size() - kCDataOpen.size() - kCDataClose.size());
 }
 
-bool ControllerUsesUTF8() {
-  return gServerController != nullptr && LowerCase(gServerController->CharSet) == kUTF8CharSet;
-}
+bool ControllerUsesUTF8() { return gServerController != nullptr && SameText(gServerController->CharSet, kUTF8CharSet); }
 
 }  // namespace
 
@@ -37,11 +35,15 @@ TKVCallBackResponse::TKVCallBackResponse(TObject* AOwner)
 TKVCallBackResponse::~TKVCallBackResponse() = default;
 
 void TKVCallBackResponse::Initialize() {
+  // A callback initialises its reply before the execution and again before the handler: a reply nothing was added
+  // to since is already what this would make.
+  if (FFresh) return;
   FUpdate = nullptr;
   FExecute = nullptr;
   FResponse->Contents().Clear();
   FUpdate = FResponse->Contents().AddTagAsObject(TKVXMLTag::Create(UpdateElement));
   FExecute = FResponse->Contents().AddTagAsObject(TKVXMLTag::Create(ExecuteElement));
+  FFresh = true;
 }
 
 void TKVCallBackResponse::EnsureInitialized() {
@@ -49,6 +51,7 @@ void TKVCallBackResponse::EnsureInitialized() {
 }
 
 TKVXMLTag* TKVCallBackResponse::AddTextElement(TKVXMLTag& AParent, std::string_view AName, std::string_view AText) {
+  FFresh = false;
   TKVXMLTag* tag = AParent.Contents().AddTagAsObject(TKVXMLTag::Create(AName));
   tag->Contents().AddText(EscapeXMLCharacterData(AText));
   return tag;
@@ -62,17 +65,20 @@ void TKVCallBackResponse::AddJavaScriptToExecute(const std::string& AScript) {
 void TKVCallBackResponse::AddTagToExecute(TOwned<TKVXMLTag> ATag) {
   if (!ATag) return;
   EnsureInitialized();
+  FFresh = false;
   FExecute->Contents().AddTagAsObject(std::move(ATag));
 }
 
 void TKVCallBackResponse::AddTagToUpdate(std::string_view AMarkup) {
   EnsureInitialized();
+  FFresh = false;
   FUpdate->Contents().AddText(AMarkup);
 }
 
 void TKVCallBackResponse::AddTagToUpdate(TOwned<TKVXMLTag> ATag) {
   if (!ATag) return;
   EnsureInitialized();
+  FFresh = false;
   FUpdate->Contents().AddTagAsObject(std::move(ATag));
 }
 

@@ -70,6 +70,8 @@ class TKVCallBackResponse : public IKVCallBackReply {
   // Children of FResponse, owned by its contents; null until Initialize.
   TKVXMLTag* FUpdate = nullptr;
   TKVXMLTag* FExecute = nullptr;
+  // Initialize ran and nothing was added since.
+  bool FFresh = false;
 };
 
 }  // namespace korvella

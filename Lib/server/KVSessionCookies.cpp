@@ -12,6 +12,7 @@
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/web/WebRequest.h"
 #include "platform/web/WebResponse.h"
@@ -61,15 +62,21 @@ std::int64_t TrackNumber(const std::string& AText) { return StrToInt64Def(AText,
 
 std::string Cookie(TWebRequest& ARequest, std::string_view ABaseName) { return RequestCookie(ARequest, ABaseName); }
 
-// Whether the request's cookie list names ABaseName's cookie with two different values.
+// Whether the request's cookie list names ABaseName's cookie with two different values. The lines are read where
+// the list keeps them: every request with a session asks this twice.
 bool ConflictsIn(TWebRequest& ARequest, std::string_view ABaseName) {
   const std::string name = SessionCookieName(ABaseName, ARequest.IsSecure());
   const TStrings& cookies = ARequest.CookieFields();
+  const auto* list = ObjectAs<TStringList>(&cookies);
+  std::string scratch;
   std::optional<std::string> first;
   for (int i = 0; i < cookies.Count(); ++i) {
-    if (cookies.Names(i) != name) continue;
-    if (!first) first = cookies.ValueFromIndex(i);
-    else if (cookies.ValueFromIndex(i) != *first) return true;
+    const std::string_view line = list != nullptr ? std::string_view(list->StringRef(i)) : (scratch = cookies.Get(i));
+    const std::size_t separator = line.find(cookies.NameValueSeparator);
+    if (separator == std::string_view::npos || line.substr(0, separator) != name) continue;
+    const std::string_view value = line.substr(separator + 1);
+    if (!first) first = std::string(value);
+    else if (value != *first) return true;
   }
   return false;
 }
@@ -105,8 +112,23 @@ std::string BoundSessionID(TWebRequest& ARequest) {
 }  // namespace
 
 std::string SessionCookieName() {
-  const std::string appName = gServerController != nullptr ? gServerController->AppName() : std::string();
-  return std::string(SessionCookiePrefix) + KVStringReplace(appName, " ", "");
+  // Every request with a session reads the name a few times: each thread keeps the last one it made, with the
+  // application name it made it from.
+  struct TMadeName {
+    bool Made = false;
+    std::string AppName;
+    std::string Name;
+  };
+  thread_local TMadeName last;
+  static const std::string kNoAppName;
+  const std::string& appName = gServerController != nullptr ? gServerController->AppName() : kNoAppName;
+  if (!last.Made || last.AppName != appName) {
+    last.Made = false;  // until both are set again
+    last.Name = std::string(SessionCookiePrefix) + KVStringReplace(appName, " ", "");
+    last.AppName = appName;
+    last.Made = true;
+  }
+  return last.Name;
 }
 
 std::string SessionCookieName(std::string_view ABaseName, bool ASecure) {

@@ -123,18 +123,31 @@ void ExtractFormFields(std::string_view Text, TStrings& Fields) {
 }
 
 void ExtractCookieFields(std::string_view Header, TStrings& Fields) {
-  ForEachItem(Header, ';', [&Fields](std::string_view Item) {
+  // Each cookie is decoded straight into its line; a part without an escape is copied once.
+  std::string Line;
+  const auto AppendDecoded = [&Line](std::string_view Part) {
+    if (Part.find('%') == std::string_view::npos)
+      Line.append(Part);
+    else
+      Line.append(DecodeURLComponent(Part, false));
+  };
+  ForEachItem(Header, ';', [&](std::string_view Item) {
     Item = TrimBlanks(Item);
     if (Item.empty()) return;
+    Line.clear();
     const std::size_t Eq = Item.find('=');
     if (Eq == std::string_view::npos) {
-      AddField(Fields, DecodeURLComponent(Item, false));
+      AppendDecoded(Item);
+      AddField(Fields, Line);
       return;
     }
     const std::string_view Name = TrimBlanks(Item.substr(0, Eq));
     std::string_view Value = TrimBlanks(Item.substr(Eq + 1));
     if (Value.size() >= 2 && Value.front() == '"' && Value.back() == '"') Value = Value.substr(1, Value.size() - 2);
-    AddField(Fields, DecodeURLComponent(Name, false) + "=" + DecodeURLComponent(Value, false));
+    AppendDecoded(Name);
+    Line += '=';
+    AppendDecoded(Value);
+    AddField(Fields, Line);
   });
 }
 
@@ -144,7 +157,7 @@ TWebRequest::TWebRequest(TWebRequestInfo Info) : FInfo(std::move(Info)) {
   const std::size_t QueryStart = Target.find('?');
   FURL = std::string(Target.substr(0, QueryStart));
   if (QueryStart != std::string_view::npos) FQuery = std::string(Target.substr(QueryStart + 1));
-  if (FURL.empty()) FURL = "/";
+  if (FURL.empty()) FURL.assign(1, '/');
   FPathInfo = DecodeURLComponent(BelowScriptName(FURL, FInfo.ScriptName), false);
   FHost = HostNameOf(HeaderValue("Host"));
 }

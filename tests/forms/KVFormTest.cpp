@@ -360,7 +360,15 @@ TEST(KVFormSubmitTest, EverySubmitCaseDoesWhatItShouldAndNoMore) {
        {"CRASH=p", "BAD=q", "NAME=still", "KV_Action=SEND"}, "still", 0, 0,
        "The following exceptions occured\r\n  Crash: An unexpected error occurred in the application.\r\n  Bad: refused q"},
   };
-  for (const TSubmitCase& c : cases) {
+  std::vector<TSubmitCase> all(std::begin(cases), std::end(cases));
+  // A long post (the repeats are found another way past a few dozen lines): one with a repeat, one without.
+  std::vector<std::string> longPost = {"NAME=a"};
+  for (int i = 0; i < 40; ++i) longPost.push_back("F" + std::to_string(i) + "=" + (i % 2 == 0 ? "" : "v"));
+  longPost.push_back("KV_Action=SEND");
+  all.push_back({"a long post without repeats", none, longPost, "a", 1, 0, nullptr});
+  longPost.push_back("name=b");
+  all.push_back({"a long post joins its repeats", none, longPost, "a,b", 1, 0, nullptr});
+  for (const TSubmitCase& c : all) {
     SCOPED_TRACE(c.Name);
     TFormFixture fixture;
     TSubmitForm form = MakeSubmitForm(fixture);
@@ -376,6 +384,26 @@ TEST(KVFormSubmitTest, EverySubmitCaseDoesWhatItShouldAndNoMore) {
     EXPECT_EQ(form.Edit->Text(), c.Edit);
     EXPECT_EQ(form.Button->Clicks, c.Clicks);
     EXPECT_EQ(form.DefaultActions, c.DefaultActions);
+  }
+}
+
+// The callback's name, which the host adds to a callback's post, is read by the session: a control that happens to
+// be named so does not take it as its value (nor do the page's own "KV_" fields reach a control: a control's name
+// holds no "_"); the other fields still arrive.
+TEST(KVFormSubmitTest, TheCallbacksNameReachesNoControlOfThatName) {
+  const struct {
+    const char* Control;
+    const char* Field;
+  } cases[] = {{"Callback", "callback=SEND.DoOnAsyncClick"}, {"callBack", "CALLBACK=SEND.DoOnAsyncClick"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Control);
+    TFormFixture fixture;
+    TSubmitForm form = MakeSubmitForm(fixture);
+    TFormEdit* namesake = fixture.NewControl<TFormEdit>(form.Form, c.Control);
+    form.Form->Show();
+    Post(*form.Form, {"NAME=ada", c.Field});
+    EXPECT_EQ(namesake->Text(), "");
+    EXPECT_EQ(form.Edit->Text(), "ada");
   }
 }
 

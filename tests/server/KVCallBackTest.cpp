@@ -202,15 +202,43 @@ TEST(KVCallBackResponseTest, InitializeStartsAFreshReply) {
                 "</response>");
 }
 
-// Before the first Initialize nothing added may be lost (nor crash for want of "update" and "execute").
-TEST(KVCallBackResponseTest, ItemsAddedBeforeInitializeAreKept) {
-  const std::vector<std::pair<const char*, std::function<void(TKVCallBackResponse&)>>> adders = {
+// One item of each kind that goes into "update" or "execute", added by its own operation.
+using TItemAdder = std::pair<const char*, std::function<void(TKVCallBackResponse&)>>;
+std::vector<TItemAdder> UpdateAndExecuteAdders() {
+  return {
       {"script", [](TKVCallBackResponse& r) { r.AddJavaScriptToExecute("early();"); }},
       {"execute element", [](TKVCallBackResponse& r) { r.AddTagToExecute(TKVXMLTag::Create("literal")); }},
       {"update markup", [](TKVCallBackResponse& r) { r.AddTagToUpdate("<control></control>"); }},
       {"update element", [](TKVCallBackResponse& r) { r.AddTagToUpdate(ControlUpdate("E", "t")); }},
   };
+}
+
+// A callback initialises its reply twice, the second time only when nothing came in between: whatever single item
+// was added after an Initialize, the next one drops it, also when the one before it had nothing to drop.
+TEST(KVCallBackResponseTest, EachKindOfItemAddedSinceTheLastInitializeIsDropped) {
+  std::vector<TItemAdder> adders = UpdateAndExecuteAdders();
+  adders.push_back({"submit URL", [](TKVCallBackResponse& r) { r.SetSubmitURL("/stale"); }});
+  adders.push_back({"track number", [](TKVCallBackResponse& r) { r.SetTrackNumber("7"); }});
+  const std::string fresh = kDeclaration + "<response>" + kEmptyUpdate + kEmptyExecute + "</response>";
   for (const auto& [name, add] : adders) {
+    SCOPED_TRACE(name);
+    TKVCallBackResponse reply;
+    reply.Initialize();
+    reply.Initialize();
+    EXPECT_EQ(Streamed(reply), fresh);
+    add(reply);
+    ASSERT_NE(Streamed(reply), fresh);
+    reply.Initialize();
+    EXPECT_EQ(Streamed(reply), fresh);
+    add(reply);  // and again after a fresh reply
+    reply.Initialize();
+    EXPECT_EQ(Streamed(reply), fresh);
+  }
+}
+
+// Before the first Initialize nothing added may be lost (nor crash for want of "update" and "execute").
+TEST(KVCallBackResponseTest, ItemsAddedBeforeInitializeAreKept) {
+  for (const auto& [name, add] : UpdateAndExecuteAdders()) {
     SCOPED_TRACE(name);
     TKVCallBackResponse reply;
     add(reply);

@@ -124,6 +124,10 @@ TEST_F(SessionCookiesTest, ASessionCookieNamedTwiceWithDifferentValuesIsRefused)
       {"KV_CustomTrackID=a; KV_CustomTrackID=a; Korvella_MyShopApp=a_1; KV_CookieCheck_=Enabled", false},
       {"KV_CookieCheck_=Enabled; KV_CookieCheck_=Other; KV_CustomTrackID=a", false},
       {"other=1; other=2; KV_CustomTrackID=a; KV_CookieCheck_=Enabled", false},
+      // a cookie without a value names nothing; names differing in case are other cookies
+      {"KV_CustomTrackID; KV_CustomTrackID=a; KV_CookieCheck_=Enabled", false},
+      {"kv_customtrackid=b; KV_CustomTrackID=a; KV_CookieCheck_=Enabled", false},
+      {"KV_CustomTrackID=a; KV_CustomTrackID=a%62; KV_CookieCheck_=Enabled", true},
   };
   for (const auto& c : cases) {
     const auto request = Request("GET", "/$/", c.Cookies);
@@ -135,6 +139,21 @@ TEST_F(SessionCookiesTest, ASessionCookieNamedTwiceWithDifferentValuesIsRefused)
         EXPECT_NO_THROW(Extract(command, *request)) << c.Cookies << " " << command;
     }
     EXPECT_NO_THROW(Extract(icNone, *request)) << "files and images name no session";
+  }
+}
+
+// The name is kept between requests: a renamed application's cookie goes by the new name at once.
+TEST_F(SessionCookiesTest, TheSessionCookieNameFollowsTheApplicationsName) {
+  const struct {
+    const char* AppName;
+    const char* Cookie;
+  } cases[] = {
+      {"My Shop App", "Korvella_MyShopApp"}, {"Other", "Korvella_Other"}, {"My Shop App", "Korvella_MyShopApp"}};
+  for (const auto& c : cases) {
+    Controller->SetAppName(c.AppName);
+    EXPECT_EQ(SessionCookieName(), c.Cookie) << c.AppName;
+    const auto request = Request("GET", "/$/", std::string(c.Cookie) + "=id_3; KV_CookieCheck_=Enabled");
+    EXPECT_EQ(CookieSessionID(*request), "id") << c.AppName;
   }
 }
 
