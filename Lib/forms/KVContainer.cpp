@@ -306,6 +306,7 @@ void TKVContainer::ParentChanging(TWinControl* AOldParent, TWinControl* ANewPare
 void TKVContainer::Loaded() {
   inherited::Loaded();
   SortTabList();
+  if (FImplementation) FImplementation->ShrinkToFit();
 }
 
 void TKVContainer::SortTabList() {
