@@ -316,6 +316,7 @@ void TKVContainer::ParentChanging(TWinControl* AOldParent, TWinControl* ANewPare
 void TKVContainer::Loaded() {
   inherited::Loaded();
   SortTabList();
+  if (FImplementation) FImplementation->ShrinkToFit();
 }
 
 void TKVContainer::SortTabList() {

@@ -47,6 +47,9 @@ class TKVContainerImplementation : public TObject {
   void AddComponent(TComponent* AComponent);
   // Takes AComponent off the list and unregisters the container as its free notifier.
   void RemoveComponent(TComponent* AComponent);
+  // Gives back the list's spare room once a form file's components are all listed: it grew by doubling, and a
+  // session keeps it as long as its form lives.
+  void ShrinkToFit() { FComponents.shrink_to_fit(); }
   // The list index of AComponent; -1 when it is not listed.
   int FindComponent(const TComponent* AComponent) const noexcept;
   int Count() const noexcept { return static_cast<int>(FComponents.size()); }

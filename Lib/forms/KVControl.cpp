@@ -384,20 +384,25 @@ TKVHTMLControlImplementation::TKVHTMLControlImplementation(TControl* AControl)
   if (AControl->IsPrototype()) ScriptEvents();
 }
 
-const std::string& TKVHTMLControlImplementation::StyleName(std::string TStyleNames::*AField) const noexcept {
+const std::string& TKVHTMLControlImplementation::StyleName(std::string TRareParts::*AField) const noexcept {
   static const std::string none;
-  return FStyleNames ? (*FStyleNames).*AField : none;
+  return FRare ? (*FRare).*AField : none;
 }
 
-void TKVHTMLControlImplementation::SetStyleName(std::string TStyleNames::*AField, const std::string& AValue) {
-  if (!FStyleNames && AValue.empty()) return;
-  if (!FStyleNames) FStyleNames = std::make_unique<TStyleNames>();
-  (*FStyleNames).*AField = AValue;
+void TKVHTMLControlImplementation::SetStyleName(std::string TRareParts::*AField, const std::string& AValue) {
+  if (!FRare && AValue.empty()) return;
+  Rare().*AField = AValue;
+}
+
+TKVHTMLControlImplementation::TRareParts& TKVHTMLControlImplementation::Rare() const {
+  if (!FRare) FRare = std::make_unique<TRareParts>();
+  return *FRare;
 }
 
 TKVScriptEvents* TKVHTMLControlImplementation::ScriptEvents() const {
-  if (!FScriptEvents) FScriptEvents = TKVScriptEvents::Create(Control());
-  return FScriptEvents.get();
+  TRareParts& rare = Rare();
+  if (!rare.ScriptEvents) rare.ScriptEvents = TKVScriptEvents::Create(Control());
+  return rare.ScriptEvents.get();
 }
 
 TControl* TKVHTMLControlImplementation::PlatformControl() const { return ObjectAs<TControl>(Component()); }
@@ -529,7 +534,7 @@ void TKVHTMLControlImplementation::RenderScripts(TKVCompContext* AContext) {
   RenderAlignment(AContext);
 
   // This render's events: the control's own, read where they are, and this render's hooks.
-  const TOwned<TKVPageScriptEvents> events = TKVPageScriptEvents::Create(control, FScriptEvents.get());
+  const TOwned<TKVPageScriptEvents> events = TKVPageScriptEvents::Create(control, ScriptEventsIfMade());
   IKVBaseComponent* component = BaseComponentInterface(control);
   IKVInputControl40* input = InputControl40Interface(control);
   if (component != nullptr && component->SupportsInput() && input != nullptr && input->get_SubmitOnAsyncEvent()) {

@@ -79,9 +79,11 @@ void ForEachCSSDeclaration(std::string_view AStyle,
 
 // The HTML delegate of a control of the control library.
 class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
-  struct TStyleNames {
+  // What few controls have, kept apart until one is set: the CSS class, the skin and the client-side handlers.
+  struct TRareParts {
     std::string Css;
     std::string SkinId;
+    TOwned<TKVScriptEvents> ScriptEvents;
   };
 
  public:
@@ -95,11 +97,11 @@ class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
   bool Clip = false;
   int ZIndex = 0;
   TKVCursor Cursor = crAuto;
-  // The CSS class and the skin: empty for most controls, so kept apart until one is set.
-  const std::string& Css() const noexcept { return StyleName(&TStyleNames::Css); }
-  void SetCss(const std::string& AValue) { SetStyleName(&TStyleNames::Css, AValue); }
-  const std::string& SkinId() const noexcept { return StyleName(&TStyleNames::SkinId); }
-  void SetSkinId(const std::string& AValue) { SetStyleName(&TStyleNames::SkinId, AValue); }
+  // The CSS class and the skin: empty for most controls.
+  const std::string& Css() const noexcept { return StyleName(&TRareParts::Css); }
+  void SetCss(const std::string& AValue) { SetStyleName(&TRareParts::Css, AValue); }
+  const std::string& SkinId() const noexcept { return StyleName(&TRareParts::SkinId); }
+  void SetSkinId(const std::string& AValue) { SetStyleName(&TRareParts::SkinId, AValue); }
 
   // The name of the control's client object: the HTML name followed by "KVCL".
   std::string GetKVCLName() const;
@@ -109,7 +111,7 @@ class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
   // most controls have none.
   TKVScriptEvents* ScriptEvents() const;
   // The handlers when they were made; null otherwise (for readers that must not make them).
-  const TKVScriptEvents* ScriptEventsIfMade() const noexcept { return FScriptEvents.get(); }
+  const TKVScriptEvents* ScriptEventsIfMade() const noexcept { return FRare ? FRare->ScriptEvents.get() : nullptr; }
 
   // The control's position in the page, in pixels, for the browser of the thread's session.
   int GetHTMLLeft() const;
@@ -129,13 +131,14 @@ class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
   std::string ClientObjectOwner() const;
   void RenderAlignment(TKVCompContext* AContext) const;
 
-  const std::string& StyleName(std::string TStyleNames::*AField) const noexcept;
-  // The names are made for the first non-empty value.
-  void SetStyleName(std::string TStyleNames::*AField, const std::string& AValue);
+  const std::string& StyleName(std::string TRareParts::*AField) const noexcept;
+  // The rare parts are made for the first non-empty name.
+  void SetStyleName(std::string TRareParts::*AField, const std::string& AValue);
+  TRareParts& Rare() const;
 
   mutable TKVStyleRenderOptions FStyleRenderOptions;
-  mutable TOwned<TKVScriptEvents> FScriptEvents;
-  std::unique_ptr<TStyleNames> FStyleNames;
+  // One pointer for all three keeps the delegate within the allocators' next smaller block.
+  mutable std::unique_ptr<TRareParts> FRare;
 };
 
 // Implements the operations of IKVInputControl40 and IKVSubmitControl without declaring them: the controls that

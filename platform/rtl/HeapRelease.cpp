@@ -17,6 +17,8 @@ constexpr const char* kFlushThreadCache = "thread.tcache.flush";
 }  // namespace
 
 void ReleaseThreadCache() noexcept {
+  // The pool's blocks first: they go back through the cache.
+  ReleaseKeptPoolBlocks();
   if (mallctl != nullptr) mallctl(kFlushThreadCache, nullptr, nullptr, nullptr, 0);
 }
 

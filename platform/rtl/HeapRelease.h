@@ -1,6 +1,8 @@
 // Giving the memory of many freed objects back to the system, whichever allocator the program was linked with.
 #pragma once
 
+#include <cstddef>
+
 namespace korvella {
 
 // Returns the free pages the allocator keeps to the system: the calling thread's cache of freed blocks, the system
@@ -8,9 +10,15 @@ namespace korvella {
 // purge of all its arenas, which otherwise give pages back only as later allocations pass through them.
 void ReleaseFreeHeap() noexcept;
 
-// Hands the blocks the calling thread's allocator cache keeps for its next allocations back to their arenas (jemalloc
-// only; the system allocator has no such call). A thread that falls idle after a burst calls it: otherwise those
-// blocks stay cached as long as it sleeps, and each keeps the page it lies in from going back to the system.
+// Hands the blocks the calling thread keeps for its next allocations back: those of the node pool (TNodePool), with
+// either allocator, and those of the allocator's own cache (jemalloc only; the system allocator has no such call).
+// A thread that falls idle after a burst calls it: otherwise those blocks stay kept as long as it sleeps, and each
+// keeps the page it lies in from going back to the system.
 void ReleaseThreadCache() noexcept;
+
+// The node pool's share of it (kept with the pool's lists, platform/rtl/NodePool.cpp): hands every block the calling
+// thread keeps for its next markup elements back to the allocator; and how many it keeps now.
+void ReleaseKeptPoolBlocks() noexcept;
+std::size_t KeptPoolBlocks() noexcept;
 
 }  // namespace korvella

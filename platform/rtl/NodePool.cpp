@@ -3,6 +3,8 @@
 
 #include <new>
 
+#include "platform/rtl/HeapRelease.h"
+
 namespace korvella {
 
 namespace {
@@ -102,6 +104,15 @@ void TNodePool::Release(void* ABlock, std::size_t ASize) noexcept {
   block->Next = list->First;
   list->First = block;
   ++list->Count;
+}
+
+// Declared with the other ways of giving memory back (HeapRelease.h).
+void ReleaseKeptPoolBlocks() noexcept { DrainAll(); }
+
+std::size_t KeptPoolBlocks() noexcept {
+  std::size_t count = 0;
+  for (const TSizeList& list : tLists.Lists) count += list.Count;
+  return count;
 }
 
 }  // namespace korvella

@@ -1,5 +1,5 @@
 // Tests of the per-thread pool of small blocks: a block given back at one size serves every later size of its list
-// whole, blocks kept by an ending thread go back, and sizes beyond the pool still work.
+// whole, blocks kept by an ending thread or one falling idle go back, and sizes beyond the pool still work.
 #include <malloc.h>
 
 #include <cstring>
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/rtl/HeapRelease.h"
 #include "platform/rtl/NodePool.h"
 
 namespace korvella {
@@ -47,6 +48,29 @@ TEST(NodePool, BlocksBeyondWhatAThreadKeepsAndThoseOfAnEndedThreadGoBack) {
   });
   worker.join();
   TNodePool::Release(nullptr, 64);
+}
+
+// A thread falling idle hands back what it keeps: otherwise blocks freed late in a burst stay kept while it sleeps,
+// each holding its page from the system after the burst's other objects are gone.
+TEST(NodePool, AThreadFallingIdleHandsBackEveryBlockItKeeps) {
+  std::thread worker([] {
+    const std::size_t sizes[] = {16, 40, 64, 200, 256};
+    std::vector<void*> blocks;
+    for (std::size_t size : sizes)
+      for (int i = 0; i < 3; ++i) blocks.push_back(Filled(size));
+    for (std::size_t i = 0; i < blocks.size(); ++i) TNodePool::Release(blocks[i], sizes[i / 3]);
+    if (KeptPoolBlocks() == 0) GTEST_SKIP() << "no pooling in this build";
+    EXPECT_EQ(KeptPoolBlocks(), blocks.size());
+
+    ReleaseThreadCache();
+    EXPECT_EQ(KeptPoolBlocks(), 0u);
+    // The pool keeps serving and keeping afterwards.
+    TNodePool::Release(Filled(64), 64);
+    EXPECT_EQ(KeptPoolBlocks(), 1u);
+    ReleaseFreeHeap();
+    EXPECT_EQ(KeptPoolBlocks(), 0u);
+  });
+  worker.join();
 }
 
 }  // namespace
