@@ -12,6 +12,7 @@ namespace korvella {
 class TKVCustomLabel : public TKVCustomControl {
  public:
   KV_CLASS(TKVCustomLabel, TKVCustomControl)
+  KV_NOTIFIED_OF_REMOVALS
   // The caption is the control's text.
   std::string GetCaption() const { return getText(); }
   void SetCaption(const std::string& AValue) { SetText(AValue); }

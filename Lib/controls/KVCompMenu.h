@@ -94,6 +94,7 @@ class TKVHTMLTable : public TKVHTMLTag {
 class TKVMenu : public TKVCustomControl, public virtual IKVSubmitControl {
  public:
   KV_CLASS(TKVMenu, TKVCustomControl)
+  KV_NOTIFIED_OF_REMOVALS
   int TimeOut = 0;
   bool ComboBoxHide = true;
   std::string SubMenuCss;

@@ -16,6 +16,7 @@ class TKVPageContext40;
 class TKVBaseContainerLayout : public TKVBaseLayoutComponent {
  public:
   KV_CLASS(TKVBaseContainerLayout, TKVBaseLayoutComponent)
+  KV_NOTIFIED_OF_REMOVALS
   // Text written into the page head; the form sets it for each render.
   std::string HeadContent;
 

@@ -22,6 +22,7 @@ class TKVRenderStream;
 class TKVBaseForm : public TKVContainer {
  public:
   KV_CLASS(TKVBaseForm, TKVContainer)
+  KV_NOTIFIED_OF_REMOVALS
   // A form: its class names its templates, and its controls take their places in its tab list.
   bool IsForm() const override { return true; }
 

@@ -81,6 +81,7 @@ class TKVContainer : public TKVBaseContainer,
                      public virtual IKVTabListContainer {
  public:
   KV_CLASS(TKVContainer, TKVBaseContainer)
+  KV_NOTIFIED_OF_REMOVALS
   // Fired on the form before every full render (DoRender).
   TNotifyEvent OnRender;
   KV_PUBLISHED_VAR(OnRender)

@@ -56,6 +56,7 @@ class IKVAJAXNotifier {
 class TKVForm : public TKVBaseHTMLForm, public virtual IKVHTML40Form, public virtual IKVAJAXNotificationForm {
  public:
   KV_CLASS(TKVForm, TKVBaseHTMLForm)
+  KV_NOTIFIED_OF_REMOVALS
   // ---- settings -----------------------------------------------------------------------------------------------------
   // The control that has the focus when the page has loaded.
   TComponent* ActiveControl() const noexcept { return FActiveControl; }

@@ -12,6 +12,7 @@ namespace korvella {
 class TKVFreeWatch : public TComponent {
  public:
   KV_CLASS(TKVFreeWatch, TComponent)
+  KV_NOTIFIED_OF_REMOVALS
   // Called with each watched component as it is freed.
   std::function<void(TComponent*)> OnFreed;
 

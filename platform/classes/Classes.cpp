@@ -223,6 +223,9 @@ bool TComponent::HasPartner(const TComponent* AComponent) const noexcept {
 
 void TComponent::AddPartner(TComponent* AComponent) {
   if (HasPartner(AComponent)) return;
+  // A control placed in a container gets two partners at once (its parent and the container's watch): room for
+  // both spares growing the list in between.
+  if (FFreeNotifies.capacity() == 0) FFreeNotifies.reserve(2);
   FFreeNotifies.push_back(AComponent);
   if (FLookups && FLookups->PartnersKept) {
     FLookups->Partners.insert(AComponent);
@@ -389,6 +392,10 @@ void TComponent::Remove(TComponent* AComponent) {
     AComponent->FCountedHearing = false;
     --FHearing;
   }
+  if (AComponent->FCountedInserts) {
+    AComponent->FCountedInserts = false;
+    --FHearingInserts;
+  }
   AComponent->FOwner = nullptr;
 }
 
@@ -514,12 +521,14 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   }
   // Walk from the end; a component may leave the list while it is told. Telling only those that hear such news
   // keeps making and freeing a form linear in its components.
-  if (FHearing == 0) return;
+  const bool inserted = Operation == opInsert;
+  if ((inserted ? FHearingInserts : FHearing) == 0) return;
   size_t i = FComponents.size();
   while (i > 0) {
     --i;
     TComponent* component = FComponents[i];
-    if (component->HearsSiblings()) component->Notification(AComponent, Operation);
+    if (inserted ? component->HearsInserts() : component->HearsSiblings())
+      component->Notification(AComponent, Operation);
     i = std::min(i, FComponents.size());
   }
 }
@@ -530,14 +539,24 @@ void TComponent::HearSiblings() noexcept {
 }
 
 void TComponent::CountHearing() noexcept {
-  if (FCountedHearing || FOwner == nullptr || !HearsSiblings()) return;
-  FCountedHearing = true;
-  ++FOwner->FHearing;
+  if (FOwner == nullptr) return;
+  if (!FCountedHearing && HearsSiblings()) {
+    FCountedHearing = true;
+    ++FOwner->FHearing;
+  }
+  if (!FCountedInserts && HearsInserts()) {
+    FCountedInserts = true;
+    ++FOwner->FHearingInserts;
+  }
 }
 
 bool TComponent::HearsSiblings() const noexcept {
   // A component paired by FreeNotification is told by its partner directly when the partner is freed.
   return FHearsSiblings || ClassType()->HearsSiblings || !FComponents.empty();
+}
+
+bool TComponent::HearsInserts() const noexcept {
+  return FHearsSiblings || ClassType()->HearsInserts || !FComponents.empty();
 }
 
 // ---- TComponent: streaming -----------------------------------------------------------------------------------------

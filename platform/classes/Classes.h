@@ -184,6 +184,8 @@ class TComponent : public TPersistent {
   void RemoveNotification(TComponent* AComponent);
   // True when the owner's news of a component inserted or removed reaches this component.
   bool HearsSiblings() const noexcept;
+  // True when the owner's news of a component inserted reaches this component (see TMetaClass::HearsInserts).
+  bool HearsInserts() const noexcept;
   // Counts this component among its owner's components that hear, once it does.
   void CountHearing() noexcept;
   // Tells everyone who asked that this component goes, frees what it owns and leaves its owner.
@@ -211,7 +213,10 @@ class TComponent : public TPersistent {
   bool FHearsSiblings = false;
   // Counted in the owner's FHearing: an owner none of whose components hear tells none.
   bool FCountedHearing = false;
+  // Counted in the owner's FHearingInserts (the same for news of insertions); both fit the gaps of the fields above.
+  bool FCountedInserts = false;
   int FHearing = 0;
+  int FHearingInserts = 0;
   std::unique_ptr<TLookups, TLookupsDeleter> FLookups;
 };
 

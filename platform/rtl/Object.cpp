@@ -24,6 +24,7 @@ void TMetaClass::InheritPublished() {
   AppendInherited(AllMethods, parent.AllMethods, Methods);
   AppendInherited(AllFields, parent.AllFields, Fields);
   HearsSiblings = HearsSiblings || parent.HearsSiblings || !AllFields.empty();
+  HearsInserts = HearsInserts || parent.HearsInserts;
 }
 
 const TMetaClass& TObject::StaticClass() {

@@ -44,6 +44,9 @@ struct TMetaClass {
   // references or fields, which the notification clears). Components of other classes are told only while they
   // own components or asked for a free notice themselves.
   bool HearsSiblings = false;
+  // Of those, the classes told of a component inserted too: a class whose Notification override acts only on
+  // removals says so (KV_NOTIFIED_OF_REMOVALS), and its components are not walked for every insertion.
+  bool HearsInserts = false;
   // Published members declared by this class itself, in declaration order.
   std::vector<const TPropInfo*> Props;
   std::vector<const TMethodInfo*> Methods;
@@ -124,6 +127,13 @@ struct TPublisher {
       return false;
     }
   }
+  // True when Self's own Notification override also acts on insertions (see KV_NOTIFIED_OF_REMOVALS).
+  template <class Self, class Base>
+  static constexpr bool HearsInserts() {
+    if constexpr (requires { typename Self::kvNotifiedOfRemovals; })
+      if constexpr (std::is_same_v<typename Self::kvNotifiedOfRemovals, Self>) return false;
+    return OverridesNotification<Self, Base>();
+  }
   // How many slots T has below N.
   template <class T, int N = kSlotWindow>
   static constexpr std::size_t CountBelow() {
@@ -162,6 +172,7 @@ TMetaClass MakeMetaClass(const char* Name) {
   meta.Factory = FactoryFor<Self>();
   meta.WithoutPrototype = requires { Self::kvWithoutPrototype; };
   meta.HearsSiblings = TPublisher::OverridesNotification<Self, Base>();
+  meta.HearsInserts = TPublisher::HearsInserts<Self, Base>();
   TPublisher::Run<Self>(meta);
   meta.InheritPublished();
   return meta;
@@ -259,6 +270,10 @@ using TOwned = std::unique_ptr<T, TFreeDeleter>;
 // TComponent::HearSiblings on the instances that need it): its override alone does not make every instance hear
 // of every sibling inserted or removed.
 #define KV_NOTIFIED_ON_REQUEST using kvNotifiedOnRequest = kvSelf;
+
+// Marks a class whose Notification override acts only when a component is removed or freed: its components are not
+// told of every sibling inserted (their owner skips them, and skips the walk when none of its components is told).
+#define KV_NOTIFIED_OF_REMOVALS using kvNotifiedOfRemovals = kvSelf;
 
 // An object that can copy itself from another of a compatible class.
 class TPersistent : public TObject {

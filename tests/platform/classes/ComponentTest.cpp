@@ -1,6 +1,7 @@
 // The component model: init chain, ownership, names, notifications, state, registry and data modules.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "TestComponents.h"
@@ -264,6 +265,62 @@ TEST_F(ComponentTest, EveryComponentThatHearsOfSiblingsIsToldOfAFreedOne) {
   EXPECT_EQ(nested->Seen.back(), std::make_pair(static_cast<TComponent*>(target), opRemove));
   EXPECT_TRUE(TWatcher::StaticClass().HearsSiblings);
   EXPECT_FALSE(TComponent::StaticClass().HearsSiblings);
+}
+
+// A class whose handler acts on removals alone, and one below it that handles every news again.
+class TRemovalsOnly : public TComponent {
+ public:
+  KV_CLASS(TRemovalsOnly, TComponent)
+  KV_NOTIFIED_OF_REMOVALS
+  std::vector<std::pair<TComponent*, TOperation>> Seen;
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    Seen.emplace_back(AComponent, Operation);
+    inherited::Notification(AComponent, Operation);
+  }
+};
+class TBelowRemovalsOnly : public TRemovalsOnly {
+ public:
+  KV_CLASS(TBelowRemovalsOnly, TRemovalsOnly)
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    inherited::Notification(AComponent, Operation);
+  }
+};
+
+// News of an insertion skip the components that act on removals alone, and still reach every other that may act on
+// them: a class that handles them again below such a class, a component that asked to hear everything, and a
+// watcher owned by a sibling. Removals reach them all.
+TEST_F(ComponentTest, InsertNewsReachOnlyTheComponentsThatMayActOnThem) {
+  using TSeen = std::vector<std::pair<TComponent*, TOperation>>;
+  struct TCase {
+    const char* Name;
+    std::function<TSeen*(TComponent*)> Listener;  // made in the owner given
+    bool ToldOfInserts;
+  };
+  const TCase cases[] = {
+      {"acts on removals alone", [](TComponent* o) { return &TComponent::Create<TRemovalsOnly>(o)->Seen; }, false},
+      {"handles them again", [](TComponent* o) { return &TComponent::Create<TBelowRemovalsOnly>(o)->Seen; }, true},
+      {"asked to hear everything",
+       [](TComponent* o) {
+         auto* listener = TComponent::Create<TRemovalsOnly>(o);
+         listener->HearSiblings();
+         return &listener->Seen;
+       },
+       true},
+      {"owned by a sibling",
+       [](TComponent* o) { return &TComponent::Create<TWatcher>(TComponent::Create<TComponent>(o))->Seen; }, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto owner = TComponent::Create<TComponent>();
+    TSeen* seen = c.Listener(owner.get());
+    seen->clear();
+    auto* added = TComponent::Create<TComponent>(owner.get());
+    Free(added);
+    const TSeen told = c.ToldOfInserts ? TSeen{{added, opInsert}, {added, opRemove}} : TSeen{{added, opRemove}};
+    EXPECT_EQ(*seen, told);
+  }
+  EXPECT_FALSE(TRemovalsOnly::StaticClass().HearsInserts);
+  EXPECT_TRUE(TRemovalsOnly::StaticClass().HearsSiblings);
 }
 
 TEST_F(ComponentTest, FreeNotificationClearsAReferenceToAComponentOfAnotherOwner) {
