@@ -72,20 +72,24 @@ std::string TKVBaseHTMLControl::TextToHTML(std::string_view AText, bool AConvert
 
 std::string TKVBaseHTMLControl::TextToJSStringLiteral(std::string_view AText) {
   std::string result;
-  result.reserve(AText.size() + AText.size() / 8);
+  AppendJSStringLiteral(result, AText);
+  return result;
+}
+
+void TKVBaseHTMLControl::AppendJSStringLiteral(std::string& AResult, std::string_view AText) {
+  AResult.reserve(AResult.size() + AText.size() + AText.size() / 8);
   for (const char c : AText) {
     switch (c) {
-      case '\n': result += kJSLineFeed; break;
+      case '\n': AResult += kJSLineFeed; break;
       case '\r': break;
-      case '"': result += kJSQuote; break;
-      case '\'': result += kJSApostrophe; break;
-      case '\\': result += kJSBackslash; break;
-      case '<': result += kJSLess; break;
-      case '>': result += kJSGreater; break;
-      default: result += c;
+      case '"': AResult += kJSQuote; break;
+      case '\'': AResult += kJSApostrophe; break;
+      case '\\': AResult += kJSBackslash; break;
+      case '<': AResult += kJSLess; break;
+      case '>': AResult += kJSGreater; break;
+      default: AResult += c;
     }
   }
-  return result;
 }
 
 // ---- TKVBaseHTMLControlImplementation -----------------------------------------------------------------------------

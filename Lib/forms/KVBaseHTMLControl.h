@@ -85,6 +85,8 @@ class TKVBaseHTMLControl : public TKVBaseControl,
   // '"' ' and \ get a backslash in front, and < > become \x3C \x3E, so that no "</script>" can end the script
   // the literal stands in.
   static std::string TextToJSStringLiteral(std::string_view AText);
+  // The same text appended to AResult.
+  static void AppendJSStringLiteral(std::string& AResult, std::string_view AText);
 
   // ---- IKVBaseComponent, IKVBaseHTMLComponent (the rest comes from the delegation) ------------------------------
   // Copies the lines of AValue; at run time their changes invalidate the control again.

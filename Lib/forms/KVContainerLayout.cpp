@@ -93,43 +93,48 @@ bool TKVContainerLayout::GetNoFormTag() const {
 }
 
 std::string TKVContainerLayout::ScriptSection(TKVPageContext40* APageContext) {
+  std::string text;
+  AppendScriptSection(text, APageContext);
+  return text;
+}
+
+void TKVContainerLayout::AppendScriptSection(std::string& AText, TKVPageContext40* APageContext) {
   const IKVControllerSettings* settings = ServerControllerSettings();
   const IKVFormSession* session = FormSession(APageContext != nullptr ? APageContext->WebApplication() : nullptr);
   const bool debug = settings != nullptr && settings->GetJavascriptDebug();
   const bool versioned = GAppType == atStandAlone || (settings != nullptr && settings->GetUseInternalFiles());
 
-  std::string text(kDebugOpen);
-  text += debug ? "true" : "false";
-  text += kDebugClose;
-  text += kScriptSourceOpen;
-  if (session != nullptr) text += session->GetInternalURLBase();
-  text += kPreScriptFile;
+  AText += kDebugOpen;
+  AText += debug ? "true" : "false";
+  AText += kDebugClose;
+  AText += kScriptSourceOpen;
+  if (session != nullptr) AText += session->GetInternalURLBase();
+  AText += kPreScriptFile;
   if (versioned) {
-    text += kVersionSeparator;
-    text += KVRuntimeVersion;
+    AText += kVersionSeparator;
+    AText += KVRuntimeVersion;
   }
-  text += kScriptSourceClose;
-  if (APageContext == nullptr) return text;
+  AText += kScriptSourceClose;
+  if (APageContext == nullptr) return;
   const std::string preScripts = APageContext->RenderPreScriptFiles();
   const std::string links = APageContext->RenderLinkFiles();
   const std::string initProc = APageContext->GetInitProc();
   const std::string onReady = APageContext->GetOnReadyProc();
-  // The page's scripts are large: the text gets its room once.
-  text.reserve(text.size() + preScripts.size() + links.size() + APageContext->JavaScript().size() +
+  // The page's scripts are large: the AText gets its room once.
+  AText.reserve(AText.size() + preScripts.size() + links.size() + APageContext->JavaScript().size() +
                APageContext->GetKVCLInitProc().size() + initProc.size() + onReady.size() + kScriptOpen.size() +
                kInitKVCLOpen.size() + kInitializeOpen.size() + kCRLF.size() + kScriptClose.size());
-  text += preScripts;
-  text += links;
-  text += kScriptOpen;
-  text += APageContext->JavaScript();
-  text += kInitKVCLOpen;
-  text += APageContext->GetKVCLInitProc();
-  text += kInitializeOpen;
-  text += initProc;
-  text += kCRLF;
-  text += onReady;
-  text += kScriptClose;
-  return text;
+  AText += preScripts;
+  AText += links;
+  AText += kScriptOpen;
+  AText += APageContext->JavaScript();
+  AText += kInitKVCLOpen;
+  AText += APageContext->GetKVCLInitProc();
+  AText += kInitializeOpen;
+  AText += initProc;
+  AText += kCRLF;
+  AText += onReady;
+  AText += kScriptClose;
 }
 
 void TKVContainerLayout::ProcessControl(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext,

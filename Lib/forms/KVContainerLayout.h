@@ -25,6 +25,8 @@ class TKVContainerLayout : public TKVBaseContainerLayout {
   // The head scripts of a page: the debug switch, the pre-script, the page's pre-script and style-sheet files, and
   // the page script with InitKVCLObjects and Initialize.
   virtual std::string ScriptSection(TKVPageContext40* APageContext);
+  // The same text appended to AText, for a page writer that puts it straight into the page.
+  void AppendScriptSection(std::string& AText, TKVPageContext40* APageContext);
   // A component's id and name, its hidden inputs in the page's form, and its script moved into the page.
   virtual void ProcessControl(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext,
                               TComponent* AComponent);

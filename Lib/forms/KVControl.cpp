@@ -37,6 +37,7 @@ std::string ChainedHandler(const std::vector<std::string>& APieces) {
 using namespace std::string_view_literals;
 
 constexpr int kDefaultSize = 24;
+constexpr std::string_view kCRLF = "\r\n";
 constexpr std::string_view kClientObjectSuffix = "KVCL";
 constexpr std::string_view kFormClientObject = "KVCLForm";
 constexpr std::string_view kCSSClassSuffix = "CSS";
@@ -53,9 +54,25 @@ struct TContentChangeHooks {
   std::array<std::string, 4> Events{"OnChange", "OnKeyPress", "OnClick", "OnSelect"};
   TKVScriptEvents::THookScript Script{"OnControlContentChange(event);"};
 };
-constexpr std::array<std::string_view, 2> kStatusShowEvents = {"OnMouseOver", "OnFocus"};
-constexpr std::array<std::string_view, 2> kStatusHideEvents = {"OnMouseOut", "OnBlur"};
-constexpr std::string_view kStatusHide = "return Status('')";
+// The status-line hooks of a control with a hint or status text: shown on these events, hidden (a prepared
+// script, shared by every control) on those.
+struct TStatusHooks {
+  std::array<std::string, 2> ShowEvents{"OnMouseOver", "OnFocus"};
+  std::array<std::string, 2> HideEvents{"OnMouseOut", "OnBlur"};
+  TKVScriptEvents::THookScript Hide{"return Status('')"};
+};
+constexpr std::string_view kStatusShowOpen = "return Status('";
+constexpr std::string_view kStatusShowClose = "')";
+// The submit call of a click and the asynchronous event call, around the texts they carry.
+constexpr std::string_view kReturnCall = "return ";
+constexpr std::string_view kReturnFalse = "return false;";
+constexpr std::string_view kSubmitClickOpen = "SubmitClickConfirm('";
+constexpr std::string_view kSubmitClickParam = "','";
+constexpr std::string_view kSubmitClickValidate = "', ";
+constexpr std::string_view kSubmitClickConfirmation = ", '";
+constexpr std::string_view kSubmitClickClose = "');";
+constexpr std::size_t kSubmitClickRoom = 64;
+constexpr std::string_view kAjaxEventOpen = "processAjaxEvent(event, ";
 // No z-index is written for this value; any other is written raised by the base.
 constexpr int kNoZIndex = -100;
 constexpr int kZIndexBase = 100;
@@ -110,9 +127,35 @@ const TContentChangeHooks& ContentChangeHooks() {
   return hooks;
 }
 
+const TStatusHooks& StatusHooks() {
+  static const TStatusHooks hooks;
+  return hooks;
+}
+
 std::string Lit(std::string_view AText) { return TKVBaseHTMLControl::TextToJSStringLiteral(AText); }
 
+
 const char* BoolText(bool AValue) { return AValue ? "true" : "false"; }
+
+// "return SubmitClickConfirm('NAME','PARAM', VALIDATE, 'CONFIRMATION');", or the call followed by "return false;",
+// built in one text.
+std::string SubmitClickHandler(std::string_view AName, std::string_view AParam, bool AValidate,
+                               std::string_view AConfirmation, bool AReturnFalse) {
+  std::string script;
+  script.reserve(kSubmitClickRoom + AName.size() + AParam.size() + AConfirmation.size());
+  if (!AReturnFalse) script += kReturnCall;
+  script += kSubmitClickOpen;
+  TKVBaseHTMLControl::AppendJSStringLiteral(script, AName);
+  script += kSubmitClickParam;
+  TKVBaseHTMLControl::AppendJSStringLiteral(script, AParam);
+  script += kSubmitClickValidate;
+  script += BoolText(AValidate);
+  script += kSubmitClickConfirmation;
+  TKVBaseHTMLControl::AppendJSStringLiteral(script, AConfirmation);
+  script += kSubmitClickClose;
+  if (AReturnFalse) script += kReturnFalse;
+  return script;
+}
 
 // ABefore, the number, AAfter: one part of a style text.
 void AppendPart(std::string& AText, std::string_view ABefore, int AValue, std::string_view AAfter) {
@@ -522,15 +565,15 @@ void TKVHTMLControlImplementation::RenderScripts(TKVCompContext* AContext) {
   if (AContext == nullptr || control->ComponentState().Contains(csDesigning)) return;
   auto* page = ObjectAs<TKVPageContext40>(AContext->PageContext());
   const std::string name = getHTMLName();
-  std::string line;
-  line.reserve(2 * name.size() + 64);
+  // "var NAMEKVCL = null;" in the page's script and "NAMEKVCL = NewKVCL(OWNER,"NAME",SHOWN);" in the control's
+  // start-up code, each a line of its own, written in place.
   if (page != nullptr) {
-    line.append("var ").append(name).append(kClientObjectSuffix).append(" = null;");
-    page->AddToJavaScriptOnce(line);
+    std::string& script = page->JavaScriptToAppend();
+    script.append("var "sv).append(name).append(kClientObjectSuffix).append(" = null;"sv).append(kCRLF);
   }
-  line.assign(name).append(kClientObjectSuffix).append(" = NewKVCL(").append(ClientObjectOwner());
-  line.append(",\"").append(name).append("\",").append(IsShown(control) ? "true);" : "false);");
-  AContext->AddToKVCLInitProc(line);
+  std::string& initProc = AContext->KVCLInitProcToAppend();
+  initProc.append(name).append(kClientObjectSuffix).append(" = NewKVCL("sv).append(ClientObjectOwner());
+  initProc.append(",\""sv).append(name).append("\","sv).append(IsShown(control) ? "true);"sv : "false);"sv).append(kCRLF);
   RenderAlignment(AContext);
 
   // This render's events: the control's own, read where they are, and this render's hooks.
@@ -738,19 +781,20 @@ TKVSubmitProc TKVCustomControl::getSubmitProc() {
 // ---- TKVCustomControl: submit scripts ------------------------------------------------------------------------------
 
 std::string TKVCustomControl::SubmitHandler(const std::string& AParam, const std::string& AName, bool AReturnFalse) {
+  if (!ActiveFormHasUploadControl()) {
+    std::string ownName;
+    if (AName.empty()) ownName = get_HTMLName();
+    return SubmitClickHandler(AName.empty() ? std::string_view(ownName) : std::string_view(AName), AParam, DoSubmitValidation, GetConfirmation(),
+                              AReturnFalse);
+  }
   const std::string name = Lit(AName.empty() ? get_HTMLName() : AName);
   const std::string param = Lit(AParam);
   const std::string confirmation = Lit(GetConfirmation());
-  if (ActiveFormHasUploadControl()) {
-    std::string script = "SubmitNextFile('" + name + "','" + param + "');";
-    script += AReturnFalse ? "return false;" : "return true;";
-    if (DoSubmitValidation) script = "if (Validate()){" + script + "}else{return false;}";
-    if (!GetConfirmation().empty()) script = "if (window.confirm('" + confirmation + "')) {" + script + "}";
-    return script;
-  }
-  const std::string call = "SubmitClickConfirm('" + name + "','" + param + "', " + BoolText(DoSubmitValidation) +
-                           ", '" + confirmation + "');";
-  return AReturnFalse ? call + "return false;" : "return " + call;
+  std::string script = "SubmitNextFile('" + name + "','" + param + "');";
+  script += AReturnFalse ? "return false;" : "return true;";
+  if (DoSubmitValidation) script = "if (Validate()){" + script + "}else{return false;}";
+  if (!GetConfirmation().empty()) script = "if (window.confirm('" + confirmation + "')) {" + script + "}";
+  return script;
 }
 
 TOwned<TKVHTMLTag> TKVCustomControl::SubmitLink(const std::string& AText, const std::string& AParam,
@@ -815,6 +859,7 @@ void TKVCustomControl::AssignAsyncEvents(TKVPageContext40* APageContext, TKVScri
   IKVFormSession* session = FormSession(APageContext != nullptr ? APageContext->WebApplication() : nullptr);
   std::string name;
   const TKVAsyncEventKinds own = OwnAsyncEvents();
+  if (!FAsyncEvents && own.Empty()) return;
   for (std::size_t i = 0; i < kAsyncEvents.size(); ++i) {
     const TAsyncEventRow& row = kAsyncEvents[i];
     const auto kind = static_cast<TKVAsyncEventKind>(i);
@@ -831,9 +876,19 @@ void TKVCustomControl::AssignAsyncEvents(TKVPageContext40* APageContext, TKVScri
 void TKVCustomControl::AddAsyncEventHandler(const std::string& AClientEvent, const std::string& ACallBackName,
                                             TKVScriptEvents* AEvents, bool ADirectSend, bool AAppend) {
   if (AEvents == nullptr) return;
-  const std::string script = "processAjaxEvent(event, " + HTMLControlImplementation()->GetKVCLName() + ",\"" +
-                             Lit(get_HTMLName() + "." + ACallBackName) + "\"," + BoolText(ADirectSend) +
-                             ", null, " + BoolText(AAppend) + ");";
+  // "processAjaxEvent(event, NAMEKVCL,"NAME.CALLBACK",DIRECT, null, APPEND);"
+  const std::string name = get_HTMLName();
+  std::string script(kAjaxEventOpen);
+  script += HTMLControlImplementation()->GetKVCLName();
+  script += ",\""sv;
+  TKVBaseHTMLControl::AppendJSStringLiteral(script, name);
+  script += '.';
+  TKVBaseHTMLControl::AppendJSStringLiteral(script, ACallBackName);
+  script += "\","sv;
+  script += BoolText(ADirectSend);
+  script += ", null, "sv;
+  script += BoolText(AAppend);
+  script += ");"sv;
   AEvents->HookEvent(AClientEvent, script);
 }
 
@@ -842,9 +897,12 @@ void TKVCustomControl::HookEvents(TKVPageContext40* APageContext, TKVScriptEvent
   const bool statusHint = KV50Hint && ShowHint() && !Hint().empty();
   const bool statusText = !KV50Hint && !GetStatusText().empty();
   if (statusHint || statusText) {
-    const std::string show = "return Status('" + Lit(statusHint ? Hint() : GetStatusText()) + "')";
-    for (const std::string_view event : kStatusShowEvents) AEvents->HookEvent(std::string(event), show);
-    for (const std::string_view event : kStatusHideEvents) AEvents->HookEvent(std::string(event), std::string(kStatusHide));
+    const TStatusHooks& hooks = StatusHooks();
+    std::string show(kStatusShowOpen);
+    TKVBaseHTMLControl::AppendJSStringLiteral(show, statusHint ? Hint() : GetStatusText());
+    show += kStatusShowClose;
+    for (const std::string& event : hooks.ShowEvents) AEvents->HookEvent(event, show);
+    for (const std::string& event : hooks.HideEvents) AEvents->HookEvent(event, hooks.Hide);
   }
   AssignAsyncEvents(APageContext, AEvents);
 }

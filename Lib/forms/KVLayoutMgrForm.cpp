@@ -180,16 +180,22 @@ void TKVLayoutMgrForm::WritePage(TKVRenderStream& AStream, TKVRenderStream& ABod
   if (NeedsCompatibilityMeta(subType) && LowerCase(docType) != kHTML5DocType) head += kCompatibility;
   head += kScriptType;
   if (!APageContext->Title.empty()) head += std::string(kTitleOpen) + APageContext->Title + std::string(kTitleClose);
-  // The script section is the bulk of the head. With it and the body known, the page gets its room before the
-  // first byte (the styles and the closing texts fit the slack).
-  const std::string scripts = ScriptSection(APageContext);
-  AStream.Reserve(static_cast<std::size_t>(AStream.Size() + ABody.Size()) + head.size() + scripts.size() +
+  // The page's script and its start-up code are the bulk of the head. With them and the body known, the page gets
+  // its room before the first byte (the styles, the script files and the closing texts fit the slack); the script
+  // section is then written straight into the page.
+  const std::size_t scripts = APageContext->JavaScript().size() + APageContext->GetKVCLInitProc().size();
+  AStream.Reserve(static_cast<std::size_t>(AStream.Size() + ABody.Size()) + head.size() + scripts +
                   HeadContent.size() + kPageSlack);
   AStream.WriteString(head);
   APageContext->StyleTag()->Render(AStream);
 
   if (settings != nullptr && settings->GetPageTransitions()) AStream.WriteString(kPageEnter);
-  AStream.WriteString(scripts);
+  if (std::string* text = AStream.BeginAppend()) {
+    AppendScriptSection(*text, APageContext);
+    AStream.EndAppend();
+  } else {
+    AStream.WriteString(ScriptSection(APageContext));
+  }
   head.assign(HeadContent);
   head += kCRLF;
   head += kHeadClose;

@@ -116,6 +116,9 @@ class TKVPageContext40 : public TKVBaseHTMLPageContext {
   // Appends the text to the page's script, with a line break unless the text ends with one.
   void AddToJavaScriptOnce(const std::string& AText);
   const std::string& JavaScript() const noexcept { return FJavaScript; }
+  // The page's script, for a writer that appends its piece in place instead of building it first; the piece ends
+  // with a line break, as AddToJavaScriptOnce ends it.
+  std::string& JavaScriptToAppend() noexcept { return FJavaScript; }
   // A condition that must hold before a submit and the message shown when it does not. The message goes into a
   // script string literal as it is: callers escape it.
   void AddValidation(const std::string& ACondition, const std::string& AMessage);
@@ -196,6 +199,10 @@ class TKVCompContext : public TKVBaseComponentContext {
   const std::string& JavaScript() const noexcept { return FJavaScript; }
   const std::string& KVCLInitProc() const noexcept { return FKVCLInitProc; }
   const std::string& UpdateInitProc() const noexcept { return FUpdateInitProc; }
+  // The component's script and client-object start-up code, for a writer that appends its pieces in place instead
+  // of building each first; every piece ends with a line break, as the Add calls above end theirs.
+  std::string& JavaScriptToAppend() noexcept { return FJavaScript; }
+  std::string& KVCLInitProcToAppend() noexcept { return FKVCLInitProc; }
 
  private:
   friend class TKVPageContext40;

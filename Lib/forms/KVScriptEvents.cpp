@@ -25,8 +25,10 @@ constexpr std::string_view kEventPrefix = "on";
 constexpr std::string_view kLoadEvent = "load";
 constexpr std::string_view kOnLoadParam = "onload";
 constexpr std::string_view kClientObjectSuffix = "KVCL";
-// The room the buffer of the handler functions starts with: a function of a few lines fits.
-constexpr std::size_t kPieceRoom = 256;
+// The room a handler function gets in the script: one of a few lines fits; and a hook line beside twice the
+// control's name.
+constexpr std::size_t kPieceRoom = 160;
+constexpr std::size_t kHookLineRoom = 48;
 
 // Only characters up to the blank (control characters and blanks) in every line, as Trim sees them.
 bool IsBlank(const TStringList& ALines) {
@@ -54,13 +56,20 @@ std::string HookText(std::string_view AScript) {
   return script;
 }
 
-// The functions and hook lines are written into one reused buffer each, and handed to the context from there.
+// The functions and hook lines are appended in place to the component's script and start-up code. A hook's
+// function is named after its event's function followed by the hook's number (none for the event's own code).
+constexpr std::int64_t kNoHookNumber = -1;
+
+void AppendFunctionName(std::string& AText, std::string_view AName, std::int64_t AHookNumber) {
+  AText += AName;
+  if (AHookNumber != kNoHookNumber) AppendInt(AText, AHookNumber);
+}
 
 // "function NAME(PARAMETER) {", the body, "}", each ending a line.
-void StartHandlerFunction(std::string& AText, std::string_view AName, std::string_view AParameter) {
-  AText.clear();
+void StartHandlerFunction(std::string& AText, std::string_view AName, std::int64_t AHookNumber,
+                          std::string_view AParameter) {
   AText += "function "sv;
-  AText += AName;
+  AppendFunctionName(AText, AName, AHookNumber);
   AText += '(';
   AText += AParameter;
   AText += ") {"sv;
@@ -105,10 +114,19 @@ void AppendCodeLines(std::string& AText, std::string_view ACode) {
   });
 }
 
-// "if (NAMEKVCL) NAMEKVCL.HookEvent("EVENT",FUNCTION);"
+// The body of a hook: a hook of an item's, or a page hook (a prepared script's body, or a script of its own).
+void AppendHookLines(std::string& AText, const std::string& AHook) { AppendCodeLines(AText, AHook); }
+template <class THook>
+void AppendHookLines(std::string& AText, const THook& AHook) {
+  if (AHook.Shared != nullptr)
+    AText += AHook.Shared->Body();
+  else
+    AppendCodeLines(AText, AHook.Script);
+}
+
+// "if (NAMEKVCL) NAMEKVCL.HookEvent("EVENT",FUNCTION);" ending a line.
 void WriteHookLine(std::string& AText, std::string_view AHTMLName, std::string_view AClientEvent,
-                   std::string_view AFunction) {
-  AText.clear();
+                   std::string_view AFunction, std::int64_t AHookNumber) {
   AText += "if ("sv;
   AText += AHTMLName;
   AText += kClientObjectSuffix;
@@ -118,8 +136,9 @@ void WriteHookLine(std::string& AText, std::string_view AHTMLName, std::string_v
   AText += ".HookEvent(\""sv;
   AText += AClientEvent;
   AText += "\","sv;
-  AText += AFunction;
+  AppendFunctionName(AText, AFunction, AHookNumber);
   AText += ");"sv;
+  AText += kCRLF;
 }
 
 }  // namespace
@@ -310,6 +329,7 @@ void TKVScriptEvents::HookEvent(const std::string& AEvent, const std::string& AS
 
 TKVScriptEvents::THookScript::THookScript(std::string_view AScript) : FText(HookText(AScript)) {
   FLines.SetText(FText);
+  AppendCodeLines(FBody, FLines);
 }
 
 void TKVScriptEvents::HookEvent(const std::string& AEvent, const THookScript& AScript) {
@@ -326,23 +346,24 @@ void TKVScriptEvents::HookEvent(const std::string& AEvent, const THookScript& AS
 
 namespace {
 
-// Writes the events of one control, one event at a time, with buffers reused from event to event.
+// Writes the events of one control straight into its context's script and start-up code, one event at a time.
 class TEventWriter {
  public:
-  TEventWriter(TKVCompContext* AContext, IKVBaseHTMLComponent* AControl)
-      : FContext(AContext),
-        FControl(AControl),
+  // APieces: about how many functions will be written, for the room the texts get at once.
+  TEventWriter(TKVCompContext* AContext, IKVBaseHTMLComponent* AControl, std::size_t APieces)
+      : FControl(AControl),
         FName(AControl->get_HTMLName()),
-        FParameter(AContext->Browser() == brIE ? std::string_view() : kEventParameter) {
-    FText.reserve(kPieceRoom);
-    FFunction.reserve(FName.size() + 32);
-    FHookFunction.reserve(FName.size() + 40);
+        FParameter(AContext->Browser() == brIE ? std::string_view() : kEventParameter),
+        FScript(AContext->JavaScriptToAppend()),
+        FInitProc(AContext->KVCLInitProcToAppend()) {
+    FScript.reserve(FScript.size() + APieces * kPieceRoom);
+    FInitProc.reserve(FInitProc.size() + APieces * (2 * FName.size() + kHookLineRoom));
   }
 
   // The event's function when it has code (AAppendCode writes the body lines into the text it is given), then one
-  // function per hook.
-  template <class FCode>
-  void Write(std::string_view AEvent, bool AHasCode, FCode&& AAppendCode, const std::vector<std::string>& AHooks) {
+  // function per hook (AppendHookLines writes each hook's body).
+  template <class FCode, class THooks>
+  void Write(std::string_view AEvent, bool AHasCode, FCode&& AAppendCode, const THooks& AHooks) {
     // NAME_event: the event part lower-cased in place; the client event is that part without its "on".
     FFunction.assign(FName).append("_"sv);
     const std::size_t eventStart = FFunction.size();
@@ -350,37 +371,31 @@ class TEventWriter {
     std::string_view clientEvent = std::string_view(FFunction).substr(eventStart);
     if (clientEvent.starts_with(kEventPrefix)) clientEvent.remove_prefix(kEventPrefix.size());
     if (AHasCode) {
-      StartHandlerFunction(FText, FFunction, FParameter);
-      AAppendCode(FText);
-      EndHandlerFunction(FText);
-      FContext->AddToJavaScriptOnce(FText);
-      if (SameText(clientEvent, kLoadEvent)) {
+      StartHandlerFunction(FScript, FFunction, kNoHookNumber, FParameter);
+      AAppendCode(FScript);
+      EndHandlerFunction(FScript);
+      if (SameText(clientEvent, kLoadEvent))
         FControl->get_ExtraTagParams()->SetValue(kOnLoadParam, FFunction + "()");
-      } else {
-        WriteHookLine(FText, FName, clientEvent, FFunction);
-        FContext->AddToKVCLInitProc(FText);
-      }
+      else
+        WriteHookLine(FInitProc, FName, clientEvent, FFunction, kNoHookNumber);
     }
     for (std::size_t k = 0; k < AHooks.size(); ++k) {
-      FHookFunction.assign(FFunction);
-      AppendInt(FHookFunction, static_cast<std::int64_t>(k));
-      StartHandlerFunction(FText, FHookFunction, FParameter);
-      AppendCodeLines(FText, AHooks[k]);
-      EndHandlerFunction(FText);
-      FContext->AddToJavaScriptOnce(FText);
-      WriteHookLine(FText, FName, clientEvent, FHookFunction);
-      FContext->AddToKVCLInitProc(FText);
+      const auto number = static_cast<std::int64_t>(k);
+      StartHandlerFunction(FScript, FFunction, number, FParameter);
+      AppendHookLines(FScript, AHooks[k]);
+      EndHandlerFunction(FScript);
+      WriteHookLine(FInitProc, FName, clientEvent, FFunction, number);
     }
   }
 
  private:
-  TKVCompContext* FContext;
   IKVBaseHTMLComponent* FControl;
   const std::string FName;
   const std::string_view FParameter;
-  std::string FText;
+  std::string& FScript;
+  std::string& FInitProc;
+  // NAME_event of the event being written; short names stay in the string's own room.
   std::string FFunction;
-  std::string FHookFunction;
 };
 
 }  // namespace
@@ -388,7 +403,7 @@ class TEventWriter {
 void TKVScriptEvents::RenderEvents(TKVCompContext* AContext) {
   auto* control = KVInterface<IKVBaseHTMLComponent>(Owner());
   if (AContext == nullptr || control == nullptr || Count() == 0) return;
-  TEventWriter writer(AContext, control);
+  TEventWriter writer(AContext, control, static_cast<std::size_t>(Count()));
   for (int i = 0; i < Count(); ++i) {
     const TKVScriptEventsItem* item = GetItem(i);
     const TStringList& lines = item->FEventCode;
@@ -436,7 +451,7 @@ void TKVPageScriptEvents::HookEvent(const std::string& AEvent, const std::string
   if (script.empty()) return;
   TEvent& event = Named(AEvent);
   if (event.HasCode())
-    event.Hooks.push_back(std::move(script));
+    event.Hooks.push_back({nullptr, std::move(script)});
   else
     event.Script = std::move(script);
 }
@@ -445,23 +460,27 @@ void TKVPageScriptEvents::HookEvent(const std::string& AEvent, const THookScript
   if (AScript.Text().empty()) return;
   TEvent& event = Named(AEvent);
   if (event.HasCode())
-    event.Hooks.push_back(AScript.Text());
+    event.Hooks.push_back({&AScript, {}});
   else
-    event.Shared = &AScript.Text();
+    event.Shared = &AScript;
 }
 
 void TKVPageScriptEvents::RenderEvents(TKVCompContext* AContext) {
   auto* control = KVInterface<IKVBaseHTMLComponent>(Owner());
   if (AContext == nullptr || control == nullptr || FEvents.empty()) return;
-  TEventWriter writer(AContext, control);
+  std::size_t pieces = 0;
+  for (const TEvent& event : FEvents) pieces += (event.HasCode() ? 1 : 0) + event.Hooks.size();
+  TEventWriter writer(AContext, control, pieces);
   for (const TEvent& event : FEvents) {
     writer.Write(
         event.Name, event.HasCode(),
         [&event](std::string& AText) {
           if (event.Lines != nullptr)
             AppendCodeLines(AText, *event.Lines);
+          else if (event.Shared != nullptr)
+            AText += event.Shared->Body();
           else
-            AppendCodeLines(AText, event.Shared != nullptr ? std::string_view(*event.Shared) : event.Script);
+            AppendCodeLines(AText, event.Script);
         },
         event.Hooks);
   }

@@ -107,10 +107,13 @@ class TKVScriptEvents : public TCollection {
     explicit THookScript(std::string_view AScript);
     const std::string& Text() const noexcept { return FText; }
     const TStringList& Lines() const noexcept { return FLines; }
+    // The lines, each followed by CR LF: the body of a function written for the script.
+    const std::string& Body() const noexcept { return FBody; }
 
    private:
     std::string FText;
     TStringList FLines;
+    std::string FBody;
   };
   // HookEvent with a prepared script: the same effect, without preparing it again. A prepared script is meant to be
   // kept: page events (below) refer to it until they are rendered instead of copying it.
@@ -163,14 +166,19 @@ class TKVPageScriptEvents final : public TKVScriptEvents {
   void RenderEvents(TKVCompContext* AContext) override;
 
  private:
+  // A hook: a shared prepared script, else a script of its own.
+  struct THook {
+    const THookScript* Shared = nullptr;
+    std::string Script;
+  };
   // One event: its code is the control's own lines, a shared prepared script or a script of its own (in that
   // order of precedence); none of them when the event has no code.
   struct TEvent {
     std::string Name;
     const TStringList* Lines = nullptr;
-    const std::string* Shared = nullptr;
+    const THookScript* Shared = nullptr;
     std::string Script;
-    std::vector<std::string> Hooks;
+    std::vector<THook> Hooks;
     bool HasCode() const noexcept { return Lines != nullptr || Shared != nullptr || !Script.empty(); }
   };
   TEvent* Find(const std::string& AEvent);

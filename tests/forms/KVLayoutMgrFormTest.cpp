@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Lib/core/KVUtils.h"
+#include "tests/core/ScratchDir.h"
 #include "tests/forms/KVPageTestSupport.h"
 #include "tests/server/KVServerControllerTestSupport.h"
 
@@ -159,6 +160,35 @@ TEST_F(KVLayoutTest, TheWholePageOfAForm) {
             "<input type=\"text\" value=\"hi\" class=\"EDIT1CSS\" id=\"EDIT1\" name=\"EDIT1\" tabindex=\"0\"></form>"
             "<span class=\"LABEL1CSS\" id=\"LABEL1\" tabindex=\"0\">Name</span>\r\n"
             "<form>\r\n  <input type=\"HIDDEN\" name=\"EDIT1\"></form></body></html>\r\n");
+}
+
+// The script section goes straight into a page kept in memory, and through a text of its own into a page kept in a
+// file: both pages are the same, and each holds the section exactly as ScriptSection gives it.
+TEST_F(KVLayoutTest, ThePageHoldsItsScriptSectionWhereverItsBytesAreKept) {
+  auto* edit = Add<TTestEditBox>("Edit1", 20);
+  edit->SetAsyncEvent(aeClick, [](TObject*, TStringList*) {});
+  edit->get_ScriptEvents()->SetItemByEvent("OnChange", "check(this);");
+  Add<TTestButtonBox>("Button1", 50)->SetConfirmation("Sure?");
+  Add<TTestTextBox>("Label1", 80)->SetHint("A hint");
+  TScratchDir cache;
+  std::vector<std::string> pages;
+  for (const TKVRenderMode mode : {rnInMemory, rnInFile}) {
+    SCOPED_TRACE(mode == rnInMemory ? "in memory" : "in a file");
+    TKVPageContext40 page(Session.get());
+    TKVContainerContext* context = Form->InitContainerContext(Session.get());
+    Form->RenderComponents(context, &page);
+    page.FinalizeContext();
+    TKVRenderStream stream(mode, cache.Path());
+    context->LayoutMgr->Process(stream, context, &page);
+    pages.push_back(stream.Extract());
+    const std::string section = context->LayoutMgr->ScriptSection(&page);
+    EXPECT_EQ(Occurrences(pages.back(), section), 1u);
+    EXPECT_EQ(Occurrences(section, "function EDIT1_onchange(event) {\r\ncheck(this);\r\n}\r\n"), 1u);
+    EXPECT_EQ(Occurrences(section, "function EDIT1_onclick0(event) {\r\nprocessAjaxEvent(event, EDIT1KVCL,"), 1u);
+    EXPECT_EQ(Occurrences(section, "SubmitClickConfirm('BUTTON1','', true, 'Sure?')"), 1u);
+    EXPECT_EQ(Occurrences(section, "if (BUTTON1KVCL) BUTTON1KVCL.HookEvent(\"click\",BUTTON1_onclick);\r\n"), 1u);
+  }
+  EXPECT_EQ(pages[0], pages[1]);
 }
 
 TEST_F(KVLayoutTest, TheHeadFollowsTheSettingsAndTheBrowserVersion) {
