@@ -442,7 +442,9 @@ TEST_P(SessionsClearTest, EverySessionGoesWithItsDestroyEventsOnce) {
     EXPECT_EQ(events[id].Destroyed, 1) << id;
   }
   EXPECT_TRUE(allCurrent) << "each session is its freeing thread's current one";
-  if (holdFirstFreer) EXPECT_GT(freeingThreads.size(), 1U) << "many sessions, one thread";
+  if (holdFirstFreer) {
+    EXPECT_GT(freeingThreads.size(), 1U) << "many sessions, one thread";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SessionsClearTest,
