@@ -2,9 +2,12 @@
 // some with hints and asynchronous events), and the asynchronous reply after 20 of them changed. Every page and
 // reply is checked (its end, its last control, the number of updates); "wrong" counts those that failed. The goal
 // is a full render under 2 us per control ("per_control"). One page and one reply each are made by a function of
-// their own, so that an instruction count can name them: scripts/count-render-instructions.
+// their own, so that an instruction count can name them: scripts/count-render-instructions. The "Sized" variants
+// render pages of other sizes (a tenth of the controls changed), so that a cost growing faster than the controls
+// shows as a per-control figure rising with the size.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,12 +17,11 @@ namespace korvella::test {
 namespace {
 
 constexpr int kControls = 200;
-constexpr int kChanged = 20;
 
 struct TBenchPage : TPageFormFixture {
-  explicit TBenchPage(int ACount = kControls) {
-    Form->SetBounds(0, 0, 1024, 4000);
-    for (int i = 0; i < ACount; ++i) {
+  explicit TBenchPage(int AControls = kControls) : Changed(AControls / 10) {
+    Form->SetBounds(0, 0, 1024, std::max(4000, 10 + (AControls / 5 + 1) * 30));
+    for (int i = 0; i < AControls; ++i) {
       const std::string name = "C" + std::to_string(i);
       TKVCustomControl* control = nullptr;
       switch (i % 4) {
@@ -39,6 +41,7 @@ struct TBenchPage : TPageFormFixture {
   }
 
   std::vector<TKVCustomControl*> Controls;
+  int Changed;
 };
 
 std::size_t Occurrences(const std::string& AText, std::string_view APart) {
@@ -52,15 +55,15 @@ std::size_t Occurrences(const std::string& AText, std::string_view APart) {
 
 [[gnu::noinline]] std::string RenderChangedReply(TBenchPage& APage) {
   // Edits and texts spread over the page change (buttons send no update).
-  for (int i = 0; i < kChanged; ++i) APage.Controls[static_cast<std::size_t>(8 * i + i % 2)]->Invalidate();
+  for (int i = 0; i < APage.Changed; ++i) APage.Controls[static_cast<std::size_t>(8 * i + i % 2)]->Invalidate();
   std::string reply = APage.Form->RenderReply(APage.Session.get());
   SetDoRefreshControl(APage.Form, false);
   return reply;
 }
 
-void BM_FullPage(benchmark::State& AState) {
-  TBenchPage page;
-  const std::string last = "id=\"C" + std::to_string(kControls - 1) + "\"";
+void FullPage(benchmark::State& AState, int AControls) {
+  TBenchPage page(AControls);
+  const std::string last = "id=\"C" + std::to_string(AControls - 1) + "\"";
   std::int64_t wrong = 0;
   std::size_t bytes = 0;
   for (auto _ : AState) {
@@ -70,27 +73,36 @@ void BM_FullPage(benchmark::State& AState) {
     benchmark::DoNotOptimize(text.data());
   }
   AState.counters["per_control"] =
-      benchmark::Counter(kControls, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      benchmark::Counter(AControls, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   AState.counters["page_bytes"] = static_cast<double>(bytes);
   AState.counters["wrong"] = static_cast<double>(wrong);
 }
-BENCHMARK(BM_FullPage)->Unit(benchmark::kMicrosecond);
 
-void BM_AsyncReply(benchmark::State& AState) {
-  TBenchPage page;
+void BM_FullPage(benchmark::State& AState) { FullPage(AState, kControls); }
+BENCHMARK(BM_FullPage)->Unit(benchmark::kMicrosecond);
+void BM_FullPageSized(benchmark::State& AState) { FullPage(AState, static_cast<int>(AState.range(0))); }
+BENCHMARK(BM_FullPageSized)->Arg(25)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void AsyncReply(benchmark::State& AState, int AControls) {
+  TBenchPage page(AControls);
   page.Form->RenderPage(page.Session.get());
   SetDoRefreshControl(page.Form, false);
   std::int64_t wrong = 0;
   for (auto _ : AState) {
     const std::string reply = RenderChangedReply(page);
-    if (Occurrences(reply, "<control id=") != kChanged || !reply.ends_with("</response>")) ++wrong;
+    if (Occurrences(reply, "<control id=") != static_cast<std::size_t>(page.Changed) || !reply.ends_with("</response>"))
+      ++wrong;
     benchmark::DoNotOptimize(reply.data());
   }
   AState.counters["per_control"] =
-      benchmark::Counter(kChanged, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      benchmark::Counter(page.Changed, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   AState.counters["wrong"] = static_cast<double>(wrong);
 }
+
+void BM_AsyncReply(benchmark::State& AState) { AsyncReply(AState, kControls); }
 BENCHMARK(BM_AsyncReply)->Unit(benchmark::kMicrosecond);
+void BM_AsyncReplySized(benchmark::State& AState) { AsyncReply(AState, static_cast<int>(AState.range(0))); }
+BENCHMARK(BM_AsyncReplySized)->Arg(25)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // The reply when one control of a page changed: with 25 and with 200 controls on the page it should cost about the
 // same, the unchanged controls being passed over cheaply. Clearing the marks afterwards belongs to the next request,

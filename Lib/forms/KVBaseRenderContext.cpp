@@ -2,6 +2,7 @@
 #include "Lib/forms/KVBaseRenderContext.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -23,6 +24,14 @@ constexpr char kPathSeparator = '.';
 // do not grow through every small size (names come with about two aliases each).
 constexpr std::size_t kFirstRegistrations = 16;
 constexpr std::size_t kAliasesPerName = 2;
+// A reset keeps the names of the alias index while they are not many more than the names registered (a container
+// whose components are renamed or replaced over time would otherwise gather names without end).
+constexpr std::size_t kKeptNamesPerAlias = 2;
+constexpr std::size_t kKeptNamesAtLeast = 64;
+// Likewise the watch on components registered before, so that freeing a container whose context stays watching
+// does not hear of many more components than one rendering registers.
+constexpr std::size_t kKeptWatchesPerRegistration = 2;
+constexpr std::size_t kKeptWatchesAtLeast = 32;
 
 bool IsAppForm(const TComponent* AComponent) {
   // The names are compared as written, without measuring each one first.
@@ -115,12 +124,40 @@ TKVContainerContext::TKVContainerContext(TKVApplication* ASession, bool ACacheCo
 
 TKVContainerContext::~TKVContainerContext() {
   // Unhooked first, so that neither side calls back into a context half gone.
-  for (TComponent* component : FWatched) FWatch->RemoveFreeNotification(component);
+  UnwatchAll();
   FWatch.reset();
+  ReleaseContexts();
+}
+
+void TKVContainerContext::Reset() {
+  if (FWatched.size() > kKeptWatchesPerRegistration * FHeld.size() + kKeptWatchesAtLeast) UnwatchAll();
+  ReleaseContexts();
+  ClearAliasIndex();
+  UpdateTree = false;
+  FControlEncode = ceNone;
+  FLastOwner = nullptr;
+}
+
+void TKVContainerContext::UnwatchAll() noexcept {
+  // Last watched first: the watch finds each at the end of its own list.
+  for (auto it = FWatched.rbegin(); it != FWatched.rend(); ++it) FWatch->RemoveFreeNotification(*it);
+  FWatched.clear();
+  FWatchedSlots.clear();
+}
+
+void TKVContainerContext::ReleaseContexts() {
   for (TKVBaseComponentContext* context : FHeld) context->RemoveHolder(this);
+  FHeld.clear();
   std::vector<TKVBaseComponentContext*> owned;
+  owned.reserve(FContexts.size() + FOrphans.size());
   for (const auto& entry : FContexts) owned.push_back(entry.second);
   owned.insert(owned.end(), FOrphans.begin(), FOrphans.end());
+  // The lists are emptied before the contexts go, so that nothing freed with them finds itself still listed.
+  FContexts.clear();
+  FControls.clear();
+  FAliasContexts.clear();
+  FAliasControls.clear();
+  FOrphans.clear();
   for (TKVBaseComponentContext* context : owned) Free(context);
 }
 
@@ -166,12 +203,13 @@ void TKVContainerContext::Register(TKVBaseComponentContext* AContext, TComponent
   FContexts.emplace_back(AName, AContext);
   FControls.emplace_back(AName, AComponent);
   AddAlias(AContext, AComponent, AName);
-  const std::string path = UpperCase(OwnerPath(AComponent));
+  // Upper-casing goes letter by letter, so the path is the upper-case owner path joined to the upper-case name.
+  const std::string bare = UpperCase(AComponent->Name());
+  const std::string path = UpperPathOf(AComponent, bare);
   if (path == AName) return;
   AddAlias(AContext, AComponent, path);
   // The bare name is often the name registered first: an alias that repeats one for the same component and context
   // would change no look-up.
-  const std::string bare = UpperCase(AComponent->Name());
   if (bare != AName && bare != path) AddAlias(AContext, AComponent, bare);
 }
 
@@ -182,6 +220,29 @@ void TKVContainerContext::AddAlias(TKVBaseComponentContext* AContext, TComponent
   TAliasEntry& entry = FAliasIndex.try_emplace(AName).first->second;
   if (entry.Control == nullptr) entry.Control = AComponent;
   if (entry.Context == nullptr) entry.Context = AContext;
+}
+
+std::string TKVContainerContext::UpperPathOf(const TComponent* AComponent, const std::string& AUpperName) {
+  const TComponent* owner = AComponent->Owner();
+  if (owner == nullptr || owner->Name().empty()) return AUpperName;
+  if (owner != FLastOwner || owner->Name() != FLastOwnerName) {
+    FLastOwner = owner;
+    FLastOwnerName = owner->Name();
+    FLastOwnerIsAppForm = IsAppForm(owner);
+    FLastOwnerPrefix = FLastOwnerIsAppForm ? std::string() : UpperCase(OwnerPath(owner)) + kPathSeparator;
+  }
+  if (FLastOwnerIsAppForm) return AUpperName;
+  if (SameText(AComponent->Name(), kFrameRegionName)) return UpperCase(OwnerPath(owner));
+  return FLastOwnerPrefix + AUpperName;
+}
+
+void TKVContainerContext::ClearAliasIndex() noexcept {
+  if (FAliasIndex.size() > std::max(kKeptNamesAtLeast, kKeptNamesPerAlias * FAliasControls.capacity())) {
+    FAliasIndex.clear();
+    return;
+  }
+  // An empty entry answers as a missing one: the look-ups go on to the dotted search.
+  for (auto& entry : FAliasIndex) entry.second = TAliasEntry{};
 }
 
 void TKVContainerContext::RebuildAliasIndex() {
@@ -208,7 +269,7 @@ void TKVContainerContext::RemoveComponent(TKVBaseComponentContext* AContext) {
 // ---- TKVContainerContext: freed components and contexts -----------------------------------------------------------
 
 void TKVContainerContext::Watch(TComponent* AComponent) {
-  if (Contains(FWatched, AComponent)) return;
+  if (IsWatched(AComponent)) return;
   if (FWatch == nullptr) {
     auto watch = TComponent::Create<TKVFreeWatch>();
     watch->OnFreed = [this](TComponent* AFreed) { ComponentFreed(AFreed); };
@@ -216,10 +277,53 @@ void TKVContainerContext::Watch(TComponent* AComponent) {
   }
   FWatch->FreeNotification(AComponent);
   FWatched.push_back(AComponent);
+  AddWatchedSlot(AComponent);
+}
+
+namespace {
+
+std::size_t SlotOf(const TComponent* AComponent, std::size_t AMask) noexcept {
+  // Objects are at least 16-byte aligned: the low bits say nothing.
+  return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(AComponent) >> 4) * 0x9E3779B97F4A7C15ull) & AMask;
+}
+
+}  // namespace
+
+bool TKVContainerContext::IsWatched(const TComponent* AComponent) const noexcept {
+  if (FWatchedSlots.empty()) return false;
+  const std::size_t mask = FWatchedSlots.size() - 1;
+  for (std::size_t i = SlotOf(AComponent, mask);; i = (i + 1) & mask) {
+    if (FWatchedSlots[i] == AComponent) return true;
+    if (FWatchedSlots[i] == nullptr) return false;
+  }
+}
+
+void TKVContainerContext::AddWatchedSlot(const TComponent* AComponent) {
+  if (2 * FWatched.size() > FWatchedSlots.size()) {
+    RebuildWatchedSlots();  // FWatched holds AComponent already
+    return;
+  }
+  const std::size_t mask = FWatchedSlots.size() - 1;
+  std::size_t i = SlotOf(AComponent, mask);
+  while (FWatchedSlots[i] != nullptr) i = (i + 1) & mask;
+  FWatchedSlots[i] = AComponent;
+}
+
+void TKVContainerContext::RebuildWatchedSlots() {
+  std::size_t size = 2 * kFirstRegistrations;
+  while (size < 2 * FWatched.size()) size *= 2;
+  FWatchedSlots.assign(size, nullptr);
+  const std::size_t mask = size - 1;
+  for (const TComponent* component : FWatched) {
+    std::size_t i = SlotOf(component, mask);
+    while (FWatchedSlots[i] != nullptr) i = (i + 1) & mask;
+    FWatchedSlots[i] = component;
+  }
 }
 
 void TKVContainerContext::ComponentFreed(TComponent* AComponent) {
   EraseIf(FWatched, [AComponent](const TComponent* watched) { return watched == AComponent; });
+  RebuildWatchedSlots();
   const auto isFreed = [AComponent](const auto& entry) { return entry.second == AComponent; };
   EraseIf(FControls, isFreed);
   EraseIf(FAliasControls, isFreed);

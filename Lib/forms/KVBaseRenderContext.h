@@ -96,6 +96,12 @@ class TKVContainerContext : public TObject {
   // Frees the component contexts registered here.
   ~TKVContainerContext() override;
 
+  // Makes the context ready for another rendering of the same container, as a new one would be: frees the component
+  // contexts registered here (and their tags) and empties every list. What costs most to make again stays: the room
+  // of the lists, the names seen before and the watch on the components registered before (a container renders
+  // mostly the same components each time). LayoutMgr is left to the container.
+  void Reset();
+
   TKVApplication* WebApplication() const noexcept { return FWebApplication; }
   // Whether the layout may reuse the tags rendered by the walk (otherwise it renders each component again).
   bool CacheControls() const noexcept { return FCacheControls; }
@@ -146,6 +152,12 @@ class TKVContainerContext : public TObject {
   // Whether AContext is among the registered contexts.
   bool Lists(const TKVBaseComponentContext* AContext) const noexcept;
   void Watch(TComponent* AComponent);
+  // Frees the owned component contexts and empties the lists; the watch stays.
+  void ReleaseContexts();
+  void UnwatchAll() noexcept;
+  // The upper-case path of AComponent from the application form (the names of the owners between, joined with dots),
+  // given its upper-case name; the owner's part is remembered for the next component, which mostly has the same owner.
+  std::string UpperPathOf(const TComponent* AComponent, const std::string& AUpperName);
   // A watched component is being freed: it leaves every list.
   void ComponentFreed(TComponent* AComponent);
   // A context listed here is being freed: it leaves every list.
@@ -170,6 +182,8 @@ class TKVContainerContext : public TObject {
   };
   std::unordered_map<std::string, TAliasEntry, TNameHash, std::equal_to<>> FAliasIndex;
   void RebuildAliasIndex();
+  // Empties the index; a reset keeps the names, with empty entries, up to a bound.
+  void ClearAliasIndex() noexcept;
   const TAliasEntry* FindAlias(std::string_view AName) const;
   // Contexts registered here whose component was freed: no longer listed, still owned.
   std::vector<TKVBaseComponentContext*> FOrphans;
@@ -177,7 +191,18 @@ class TKVContainerContext : public TObject {
   std::vector<TKVBaseComponentContext*> FHeld;
   // Told by the platform when a registered component is freed.
   TOwned<TComponent> FWatch;
+  // In the order they were first watched, which their unhooking reverses.
   std::vector<TComponent*> FWatched;
+  // The same components as a set (open addressing, nil for a free slot, at most half full), so that a component is
+  // found watched without walking the list for each registration.
+  std::vector<const TComponent*> FWatchedSlots;
+  bool IsWatched(const TComponent* AComponent) const noexcept;
+  void AddWatchedSlot(const TComponent* AComponent);
+  void RebuildWatchedSlots();
+  const TComponent* FLastOwner = nullptr;
+  std::string FLastOwnerName;
+  std::string FLastOwnerPrefix;
+  bool FLastOwnerIsAppForm = false;
 };
 
 }  // namespace korvella

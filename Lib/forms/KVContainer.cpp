@@ -410,15 +410,27 @@ TKVContainerLayout* TakeTemporaryLayout(TKVContainer* AContainer, TKVContainerCo
 }  // namespace
 
 TKVContainerContext* TKVContainer::NewRenderContext(TKVApplication* ASession) {
-  auto context = std::make_unique<TKVContainerContext>(ASession, CacheControls());
+  TKVContainerContext* previous = get_ContainerContext();
   TKVContainerLayout* layout = FLayoutMgr;
   if (layout != nullptr && layout->Able()) {
     layout->SetContainer(this);
   } else {
-    layout = TakeTemporaryLayout(this, get_ContainerContext());
+    layout = TakeTemporaryLayout(this, previous);
     if (layout == nullptr) layout = TComponent::Create<TKVLayoutMgrForm>(this);
     layout->SetContainer(this);
   }
+  // The previous render's context is made ready again rather than freed and made anew (each asynchronous reply
+  // renders in its container's context), when it is a plain one for the same session and caching.
+  if (previous != nullptr && previous->ClassType() == &TKVContainerContext::StaticClass() &&
+      previous->WebApplication() == ASession && previous->CacheControls() == CacheControls()) {
+    TKVContainerLayout* old = previous->LayoutMgr;
+    previous->LayoutMgr = nullptr;
+    previous->Reset();
+    previous->LayoutMgr = layout;
+    if (old != nullptr && old != layout && old != FLayoutMgr) Free(old);
+    return previous;
+  }
+  auto context = std::make_unique<TKVContainerContext>(ASession, CacheControls());
   context->LayoutMgr = layout;
   TKVContainerContext* result = context.release();
   set_ContainerContext(result);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,48 @@ TEST(KVContainerContextTest, AControlFreedWhileARenderListsItIsForgotten) {
   Free(region);
   EXPECT_EQ(f.Form->get_ContainerContext()->GetControlInstance("REGION1"), nullptr);
   EXPECT_EQ(f.Form->get_KVComponentsCount(), 0);
+}
+
+// Each reply renders in the context the last one used, made ready again: it must answer byte for byte as a new
+// context does, also after the controls it listed were freed, renamed or made anew.
+TEST(KVContainerContextTest, AReplyInTheLastRepliesContextIsTheReplyOfANewContext) {
+  TContainerFixture f;
+  auto* region = f.Add<TTestPageRegion>("Region1");
+  auto* inner = f.Add<TTestTextBox>("Inner1", region);
+  auto* edit = f.Add<TTestEditBox>("Edit1");
+  auto* text = f.Add<TTestTextBox>("Text1");
+  f.Form->RenderPage(f.Session.get());
+  SetDoRefreshControl(f.Form, false);
+  struct TStep {
+    const char* Name;
+    std::function<void()> Change;
+    std::vector<std::string> Found;
+    std::vector<std::string> NotFound;
+  };
+  const std::vector<TStep> steps = {
+      {"two changed", [&] { edit->SetText("a"); inner->SetText("b"); }, {"EDIT1", "INNER1"}, {"TEXT1"}},
+      {"others changed", [&] { text->SetText("c"); }, {"TEXT1"}, {"EDIT1", "INNER1"}},
+      {"a listed control freed, one made",
+       [&] {
+         Free(text);
+         text = f.Add<TTestTextBox>("Text2");
+         text->SetText("d");
+       },
+       {"TEXT2"}, {"TEXT1"}},
+      {"a listed control renamed", [&] { text->SetName("Text3"); text->SetText("e"); }, {"TEXT3"}, {"TEXT2"}},
+      {"nothing changed", [] {}, {}, {"TEXT3", "EDIT1"}},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.Name);
+    step.Change();
+    const std::string kept = f.Form->RenderReply(f.Session.get());
+    TKVContainerContext* context = f.Form->get_ContainerContext();
+    for (const std::string& name : step.Found) EXPECT_NE(context->GetControlInstance(name), nullptr) << name;
+    for (const std::string& name : step.NotFound) EXPECT_EQ(context->GetControlInstance(name), nullptr) << name;
+    f.Form->set_ContainerContext(nullptr);
+    EXPECT_EQ(kept, f.Form->RenderReply(f.Session.get()));
+    SetDoRefreshControl(f.Form, false);
+  }
 }
 
 }  // namespace

@@ -915,5 +915,76 @@ TEST(KVContainerContextFreedTest, AComponentFreedWhileRegisteredLeavesEveryName)
   }
 }
 
+// ---- reset for another rendering ---------------------------------------------------------------------------------------
+
+TEST(KVContainerContextResetTest, AResetContextAnswersAsANewOneAndFreesWhatItHeld) {
+  TFreeList keep;
+  auto* form = keep.Keep(Make<TMainTestForm>(nullptr, "MainForm"));
+  TTestEdit* onFrame = EditOnFrame(form, "Frame1", "Edit1");
+  auto* panel = Make<TTestContainer>(form, "Panel1");
+  auto* upload = Make<TTestEdit>(form, "Upload1");
+  upload->SetParent(panel);
+  upload->set_ControlEncode(ceMPFormData);
+  int freed = 0;
+  TKVContainerContext container(nullptr, true);
+  for (TComponent* component : {static_cast<TComponent*>(onFrame), static_cast<TComponent*>(upload)})
+    ASSERT_TRUE(container.AddComponent(std::make_unique<TCountedContext>(component, &container, &freed).release(),
+                                       nullptr, true));
+  container.UpdateTree = true;
+  const std::vector<std::string> names = {"EDIT1", "FRAME1.EDIT1", "EDIT1FRAME1", "UPLOAD1"};
+
+  container.Reset();
+  EXPECT_EQ(freed, 2);
+  EXPECT_EQ(container.GetControlsCount(), 0);
+  EXPECT_EQ(container.ControlEncode(), ceNone);
+  EXPECT_FALSE(container.UpdateTree);
+  for (const std::string& name : names) {
+    EXPECT_EQ(container.GetControlInstance(name), nullptr) << name;
+    EXPECT_EQ(container.GetComponentContext(name), nullptr) << name;
+  }
+
+  TKVCompContext* again = Register(container, onFrame);
+  ASSERT_NE(again, nullptr) << "a component registered before the reset is registered again";
+  for (const char* name : {"EDIT1", "FRAME1.EDIT1", "EDIT1FRAME1"})
+    EXPECT_EQ(container.GetComponentContext(name), again) << name;
+  EXPECT_EQ(container.GetControlInstance("UPLOAD1"), nullptr);
+  EXPECT_EQ(container.GetControlInstanceFromIndex(0), onFrame);
+  EXPECT_EQ(freed, 2) << "nothing registered now was freed";
+}
+
+// A context made ready again keeps watching the components it listed before: one freed in between must be forgotten,
+// and one made afterwards (often where the freed one was) must be watched anew. Also with many components, whose
+// watch the platform indexes.
+TEST(KVContainerContextResetTest, ComponentsFreedAroundAResetLeaveEveryName) {
+  for (const int count : {3, 300}) {
+    SCOPED_TRACE(count);
+    TFreeList keep;
+    auto* form = keep.Keep(Make<TMainTestForm>(nullptr, "MainForm"));
+    auto* panel = Make<TTestContainer>(form, "Panel1");
+    std::vector<TTestEdit*> edits;
+    for (int i = 0; i < count; ++i) {
+      edits.push_back(Make<TTestEdit>(form, "Edit" + std::to_string(i)));
+      edits.back()->SetParent(panel);
+    }
+    TKVContainerContext container(nullptr, true);
+    for (TTestEdit* edit : edits) ASSERT_NE(Register(container, edit), nullptr);
+    container.Reset();
+    Free(edits[0]);
+    auto* late = Make<TTestEdit>(form, "Late");
+    late->SetParent(panel);
+    for (std::size_t i = 1; i < edits.size(); ++i) ASSERT_NE(Register(container, edits[i]), nullptr);
+    ASSERT_NE(Register(container, late), nullptr);
+    EXPECT_EQ(container.GetControlInstance("EDIT0"), nullptr);
+    EXPECT_EQ(container.GetControlInstance("LATE"), late);
+    Free(late);
+    EXPECT_EQ(container.GetControlInstance("LATE"), nullptr) << "the component made after the reset is watched";
+    Free(edits[1]);
+    EXPECT_EQ(container.GetControlInstance("EDIT1"), nullptr);
+    EXPECT_EQ(container.GetControlsCount(), count - 2);
+    container.Reset();
+    EXPECT_EQ(container.GetControlsCount(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace korvella::test
