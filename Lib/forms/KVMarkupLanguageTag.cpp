@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 
 #include "platform/rtl/Exceptions.h"
@@ -410,24 +411,37 @@ class TKVMarkupLanguageTag::TTagWriter {
 bool TKVMarkupLanguageTag::UsesBaseSerializer() const { return ClassType() == &StaticClass(); }
 
 void TKVMarkupLanguageTag::AppendOpeningText(std::string& AText) const {
-  if (StartsOnNewLine(FTag)) AText += kLineBreak;
-  AText += '<';
-  AText += FTag;
+  // The text is written into room made once for the longest it can be (every line an attribute with quotes), and
+  // the room left over is given back at the end: one size change per tag instead of several appends per line.
+  const bool newLine = StartsOnNewLine(FTag);
   const int count = FParams.Count();
+  std::size_t room = kLineBreak.size() + 1 + FTag.size() + kSimpleTagEnd.size();
+  for (int i = 0; i < count; ++i) room += FParams.StringRef(i).size() + 3;
+  const std::size_t start = AText.size();
+  AText.resize(start + room);
+  char* out = AText.data() + start;
+  const auto put = [&out](std::string_view APiece) {
+    std::memcpy(out, APiece.data(), APiece.size());
+    out += APiece.size();
+  };
+  if (newLine) put(kLineBreak);
+  *out++ = '<';
+  put(FTag);
   for (int i = 0; i < count; ++i) {
     const std::string_view line = FParams.StringRef(i);
-    AText += ' ';
+    *out++ = ' ';
     const std::size_t separator = SeparatorOf(line);
     if (separator == std::string_view::npos) {
-      AText += line;
+      put(line);
       continue;
     }
-    AText += line.substr(0, separator + 1);
-    AText += '"';
-    AText += line.substr(separator + 1);
-    AText += '"';
+    put(line.substr(0, separator + 1));
+    *out++ = '"';
+    put(line.substr(separator + 1));
+    *out++ = '"';
   }
-  AText += FCloseTag == cbSimpleClose ? kSimpleTagEnd : kTagEnd;
+  put(FCloseTag == cbSimpleClose ? kSimpleTagEnd : kTagEnd);
+  AText.resize(static_cast<std::size_t>(out - AText.data()));
 }
 
 void TKVMarkupLanguageTag::AppendClosingText(std::string& AText) const {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Lib/core/KVStreams.h"
@@ -259,6 +261,19 @@ TEST(KVMarkupSerializerTest, VoidNamesNeverClose) {
   for (const char* name : {"span", "base", "col", "meta", "param"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(TKVHTMLTag::Create(name)->GetCloseTag(), cbTrue);
+  }
+}
+
+TEST(KVMarkupSerializerTest, OnlyPreformattedNamesJoinTheirChildren) {
+  // Names that share a length or a start with a preformatted one are not preformatted.
+  const std::pair<const char*, bool> cases[] = {{"pre", true},  {"a", true},     {"div", true},  {"tr", true},
+                                                {"td", true},   {"DIV", true},   {"p", false},   {"b", false},
+                                                {"ab", false},  {"tdd", false},  {"th", false},  {"dir", false},
+                                                {"input", false}, {"span", false}};
+  for (const auto& [name, preformatted] : cases) {
+    auto tag = TKVHTMLTag::Create(name);
+    EXPECT_EQ(tag->GetPreformatted(), preformatted) << name;
+    EXPECT_EQ(tag->GetCloseTag(), std::string_view(name) == "input" ? cbFalse : cbTrue) << name;
   }
 }
 
