@@ -12,7 +12,7 @@ namespace korvella {
 
 namespace {
 
-constexpr std::string_view kTabIndexParam = "TabIndex";
+constexpr std::string_view kTabIndexParam = "tabindex";
 
 // Escapes of TextToHTML, by character.
 constexpr std::string_view kHTMLQuote = "&quot;";
@@ -179,7 +179,7 @@ void TKVBaseHTMLControl::MakeHTMLTag(TKVHTMLTag* ATag, TKVRenderStream& AStream)
 void TKVBaseHTMLControl::GetInputControlNames(TStrings* ANames) { ANames->Clear(); }
 
 void TKVBaseHTMLControl::RenderTabOrder(TKVHTMLTag* ATag) {
-  ATag->AddStringParam(kTabIndexParam, IntToStr(get_RealTabOrder() + 1));
+  ATag->AddIntegerParam(kTabIndexParam, get_RealTabOrder() + 1);
 }
 
 // ---- TKVBaseHTMLControl: font, colour, visibility -----------------------------------------------------------------

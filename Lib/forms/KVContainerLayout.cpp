@@ -81,6 +81,8 @@ bool IsShownControl(TComponent* AComponent) {
 
 std::string TKVContainerLayout::RenderStyle(TComponent* /*AControl*/) { return {}; }
 
+void TKVContainerLayout::AppendRenderStyle(std::string& AText, TComponent* AControl) { AText += RenderStyle(AControl); }
+
 bool TKVContainerLayout::GetNoFormTag() const {
   const auto* control = ObjectAs<TControl>(GetCurrentContainer());
   for (const TWinControl* ancestor = control != nullptr ? control->Parent() : nullptr; ancestor != nullptr;
@@ -197,9 +199,19 @@ void TKVContainerLayout::InsertClassID(TKVContainerContext* AContainerContext, T
   const bool ruleClass = IsRuleClass(cssClass, name);
   const std::string style = component->RenderStyle(context);
   if (!ruleClass) {
-    std::string value = EscapeHTMLQuotedAttribute(style);
-    value += tag->Params().ValueRef(kStyleParam);
-    tag->Params().SetValue(kStyleParam, value);
+    // The whole attribute line is made here once and handed to the tag.
+    const std::string_view own = tag->Params().ValueRef(kStyleParam);
+    if (style.empty() && own.empty()) {
+      tag->Params().SetValue(kStyleParam, {});
+      return;
+    }
+    std::string line;
+    line.reserve(kStyleParam.size() + 1 + style.size() + style.size() / 8 + own.size());
+    line += kStyleParam;
+    line += tag->Params().NameValueSeparator;
+    AppendEscapedHTMLQuotedAttribute(line, style);
+    line += own;
+    tag->Params().SetLine(kStyleParam.size(), std::move(line));
     return;
   }
   if (APageContext != nullptr) APageContext->AddStyle(StyleRule(name, style));

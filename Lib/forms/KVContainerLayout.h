@@ -34,6 +34,8 @@ class TKVContainerLayout : public TKVBaseContainerLayout {
   virtual void ProcessControls(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext);
   // The position part of a control's inline style; nothing here.
   virtual std::string RenderStyle(TComponent* AControl);
+  // RenderStyle appended to AText, for a style made of many parts.
+  virtual void AppendRenderStyle(std::string& AText, TComponent* AControl);
   // Whether the manager is an HTML template processor (which provides the page's form itself).
   virtual bool IsTemplateProcessor() const { return false; }
 

@@ -491,7 +491,7 @@ std::string TKVHTMLControlImplementation::RenderStyle(TKVCompContext* AContext) 
   std::string style;
   style.reserve(kStyleRoom);
   if (containerContext != nullptr && containerContext->LayoutMgr != nullptr)
-    style += containerContext->LayoutMgr->RenderStyle(Component());
+    containerContext->LayoutMgr->AppendRenderStyle(style, Component());
   if (ZIndex != kNoZIndex && options.RenderZIndex) AppendPart(style, "z-index: ", ZIndex + kZIndexBase, "; ");
   const auto* custom = ObjectAs<TKVCustomControl>(Component());
   const auto* html = KVInterface<IKVBaseHTMLControl>(Component());
@@ -508,7 +508,7 @@ std::string TKVHTMLControlImplementation::RenderStyle(TKVCompContext* AContext) 
     AppendPart(style, "clip:rect(0px, ", width, "px, ");
     AppendPart(style, "", height, "px, 0px); ");
   }
-  if (options.RenderFont) style += ReadFont().FontToStringStyle(session != nullptr ? browser.Browser : brIE);
+  if (options.RenderFont) ReadFont().AppendStringStyle(style, session != nullptr ? browser.Browser : brIE);
   if (Cursor != crAuto) {
     style += "cursor: ";
     style += kCursors.at(static_cast<std::size_t>(Cursor));

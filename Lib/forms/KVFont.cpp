@@ -151,13 +151,18 @@ std::string TKVFont::FontToStringStyle(TKVBrowser ABrowser, const TKVFont* AComp
   if (!FEnabled) return {};
   std::string text;
   text.reserve(128);
-  if (ABrowser == brIE)
-    AppendIEStyle(text, ACompare);
-  else
-    AppendStyle(text, ACompare);
-  if (HasTextColor() && (ACompare == nullptr || ACompare->FColor != FColor))
-    Append(text, kColor, ColorToRGBString(FColor), ";");
+  AppendStringStyle(text, ABrowser, ACompare);
   return text;
+}
+
+void TKVFont::AppendStringStyle(std::string& AText, TKVBrowser ABrowser, const TKVFont* ACompare) const {
+  if (!FEnabled) return;
+  if (ABrowser == brIE)
+    AppendIEStyle(AText, ACompare);
+  else
+    AppendStyle(AText, ACompare);
+  if (HasTextColor() && (ACompare == nullptr || ACompare->FColor != FColor))
+    Append(AText, kColor, ColorToRGBString(FColor), ";");
 }
 
 void TKVFont::AppendIEStyle(std::string& AText, const TKVFont* ACompare) const {

@@ -63,6 +63,8 @@ class TKVFont : public TPersistent {
 
   // The CSS declarations for ABrowser; with ACompare only those that differ from it. "" when disabled.
   std::string FontToStringStyle(TKVBrowser ABrowser, const TKVFont* ACompare = nullptr) const;
+  // The same appended to AText, for a style made of many parts.
+  void AppendStringStyle(std::string& AText, TKVBrowser ABrowser, const TKVFont* ACompare = nullptr) const;
   // A FONT tag around AText (face, colour, pixel size, then B/I/U/STRIKE around the text); nil when disabled.
   TOwned<TKVHTMLTag> FontToStringTag(std::string_view AText) const;
   // The older attribute form: a FONT tag with SIZE and COLOR (a nameless tag when disabled, or at 10 points

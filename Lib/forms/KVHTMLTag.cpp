@@ -1,20 +1,40 @@
 // HTML tags: void and preformatted element names and the typed contents collection.
 #include "Lib/forms/KVHTMLTag.h"
 
-#include <algorithm>
 #include <array>
 
 namespace korvella {
 
 namespace {
 
-// Sorted, for the binary search.
-constexpr std::array<std::string_view, 7> kVoidElements = {"area", "br", "frame", "hr", "img", "input", "link"};
-// Elements whose child tags follow each other without line breaks.
-constexpr std::array<std::string_view, 5> kPreformattedElements = {"pre", "a", "div", "tr", "td"};
+// The elements that need more than the name: void elements never close, and the child tags of a preformatted
+// one follow each other without line breaks.
+struct TElementKind {
+  std::string_view Name;
+  bool Void;
+  bool Preformatted;
+};
+constexpr std::array<TElementKind, 12> kElementKinds = {{
+    {"a", false, true},
+    {"area", true, false},
+    {"br", true, false},
+    {"div", false, true},
+    {"frame", true, false},
+    {"hr", true, false},
+    {"img", true, false},
+    {"input", true, false},
+    {"link", true, false},
+    {"pre", false, true},
+    {"td", false, true},
+    {"tr", false, true},
+}};
 
-bool IsVoidElement(std::string_view ALowerName) {
-  return std::binary_search(kVoidElements.begin(), kVoidElements.end(), ALowerName);
+// The kind of ALowerName; nil for an element that needs nothing more. Every tag made passes here: names of
+// another length are passed over without comparing their text.
+const TElementKind* KindOf(std::string_view ALowerName) noexcept {
+  for (const TElementKind& kind : kElementKinds)
+    if (kind.Name.size() == ALowerName.size() && kind.Name == ALowerName) return &kind;
+  return nullptr;
 }
 
 }  // namespace
@@ -43,9 +63,14 @@ TOwned<TKVHTMLTag> TKVHTMLTag::Create(std::string_view AName, TKVCloseTag AClose
 void TKVHTMLTag::SetTag(std::string_view AName) {
   inherited::SetTag(AName);
   const std::string& name = GetTag();
-  if (name.empty() || IsVoidElement(name)) SetCloseTag(cbFalse);
-  if (std::find(kPreformattedElements.begin(), kPreformattedElements.end(), name) != kPreformattedElements.end())
-    SetPreformatted(true);
+  if (name.empty()) {
+    SetCloseTag(cbFalse);
+    return;
+  }
+  const TElementKind* kind = KindOf(name);
+  if (kind == nullptr) return;
+  if (kind->Void) SetCloseTag(cbFalse);
+  if (kind->Preformatted) SetPreformatted(true);
 }
 
 TClass TKVHTMLTag::ContentsClass() const { return &TKVHTMLTagCollection::StaticClass(); }

@@ -87,22 +87,34 @@ void TKVLayoutMgrForm::InitControl() {
 }
 
 std::string TKVLayoutMgrForm::RenderStyle(TComponent* AControl) {
+  std::string style;
+  style.reserve(48);
+  WritePosition(style, AControl);
+  return style;
+}
+
+void TKVLayoutMgrForm::AppendRenderStyle(std::string& AText, TComponent* AControl) {
+  if (ClassType() != &StaticClass()) {
+    inherited::AppendRenderStyle(AText, AControl);
+    return;
+  }
+  WritePosition(AText, AControl);
+}
+
+void TKVLayoutMgrForm::WritePosition(std::string& AText, TComponent* AControl) {
   IKVHTML40Control* control = HTML40ControlInterface(AControl);
   IKVBaseControl* base = BaseControlInterface(AControl);
   TComponent* container = GetCurrentContainer();
-  if (control == nullptr || base == nullptr) return {};
-  if (HTML40FormInterface(container) == nullptr && HTML40ContainerInterface(container) == nullptr) return {};
+  if (control == nullptr || base == nullptr) return;
+  if (HTML40FormInterface(container) == nullptr && HTML40ContainerInterface(container) == nullptr) return;
   const TKVStyleRenderOptions* options = control->get_StyleRenderOptions();
-  if (options == nullptr || !options->RenderPosition || base->ParentContainer() == nullptr) return {};
-  std::string style;
-  style.reserve(48);
-  style += options->RenderAbsolute ? "position: absolute; " : "position: relative; ";
-  style += "left:";
-  AppendInt(style, control->get_HTMLLeft());
-  style += "px; top:";
-  AppendInt(style, control->get_HTMLTop());
-  style += "px; ";
-  return style;
+  if (options == nullptr || !options->RenderPosition || base->ParentContainer() == nullptr) return;
+  AText += options->RenderAbsolute ? "position: absolute; " : "position: relative; ";
+  AText += "left:";
+  AppendInt(AText, control->get_HTMLLeft());
+  AText += "px; top:";
+  AppendInt(AText, control->get_HTMLTop());
+  AText += "px; ";
 }
 
 void TKVLayoutMgrForm::ProcessControl(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext,

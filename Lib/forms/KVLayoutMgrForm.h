@@ -21,12 +21,16 @@ class TKVLayoutMgrForm : public TKVContainerLayout {
   void ProcessControls(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext) override;
   // "position: absolute; left:Npx; top:Npx; " for a control of a form or container that renders its position.
   std::string RenderStyle(TComponent* AControl) override;
+  // Writes the position straight into AText (through RenderStyle for a descendant class, which may change it).
+  void AppendRenderStyle(std::string& AText, TComponent* AControl) override;
 
  protected:
   // Frames allowed, grid layout.
   void InitControl() override;
 
  private:
+  // The position part of RenderStyle appended to AText.
+  void WritePosition(std::string& AText, TComponent* AControl);
   void WritePage(TKVRenderStream& AStream, TKVRenderStream& ABody, TKVPageContext40* APageContext);
 };
 

@@ -3,6 +3,9 @@
 #include "Lib/forms/KVMarkupLanguageTag.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <iterator>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
@@ -29,6 +32,8 @@ constexpr std::size_t kWriterStart = 256;
 constexpr std::size_t kDirectStart = 1024;
 // The room a collection makes for its first elements.
 constexpr std::size_t kFirstItems = 4;
+// The room an attribute list makes for its first lines.
+constexpr std::size_t kFirstParams = 8;
 
 // Sets a flag for the lifetime of the guard and gives it back its old value on every way out.
 class TFlagScope {
@@ -68,6 +73,16 @@ std::size_t SeparatorOf(std::string_view ALine) noexcept {
   for (std::size_t i = 0; i < ALine.size(); ++i)
     if (ALine[i] == '=') return i;
   return std::string_view::npos;
+}
+
+// Equal ignoring the case of ASCII letters, as the lists compare names; both of the same length.
+bool SameNameText(std::string_view A, std::string_view B) noexcept {
+  for (std::size_t i = 0; i < A.size(); ++i) {
+    const char a = A[i] >= 'A' && A[i] <= 'Z' ? static_cast<char>(A[i] - 'A' + 'a') : A[i];
+    const char b = B[i] >= 'A' && B[i] <= 'Z' ? static_cast<char>(B[i] - 'A' + 'a') : B[i];
+    if (a != b) return false;
+  }
+  return true;
 }
 
 bool HasUpperCase(std::string_view AText) noexcept {
@@ -186,34 +201,62 @@ int TKVTagParamsStringList::IndexOfParam(std::string_view ALowerName) const {
   // A name that holds the separator never matches the part before a line's first separator.
   if (ALowerName.find(NameValueSeparator) != std::string_view::npos) return -1;
   const std::size_t length = ALowerName.size();
+  const bool caseSensitive = CaseSensitive();
   const int count = Count();
   for (int i = 0; i < count; ++i) {
     const std::string_view line = StringRef(i);
     // The part before the first separator equals the name only when the separator follows right after it.
     if (line.size() <= length || line[length] != NameValueSeparator) continue;
-    if (CompareStrings(line.substr(0, length), ALowerName) == 0) return i;
+    // Compared here as the list compares its lines, without a call per line: the few attributes of a tag are
+    // searched for every attribute set.
+    const std::string_view name = line.substr(0, length);
+    if (caseSensitive ? name == ALowerName : SameNameText(name, ALowerName)) return i;
   }
   return -1;
 }
 
 void TKVTagParamsStringList::SetValue(std::string_view AName, std::string_view AValue) {
-  // The line is built once: the lower-cased name, then the separator and the value.
-  std::string line;
-  line.reserve(AName.size() + 1 + AValue.size());
-  AppendLowerCase(line, AName);
-  const int index = IndexOfParam(line);
+  // Names given in code are lower-case already: only others are lower-cased, on a copy.
+  if (!HasUpperCase(AName)) {
+    SetLowerValue(AName, AValue);
+    return;
+  }
+  std::string lower;
+  AppendLowerCase(lower, AName);
+  SetLowerValue(lower, AValue);
+}
+
+void TKVTagParamsStringList::SetLowerValue(std::string_view ALowerName, std::string_view AValue) {
+  const int index = IndexOfParam(ALowerName);
   if (AValue.empty()) {
     if (index >= 0) Delete(index);
     return;
   }
+  // The line is built once: the name, then the separator and the value.
+  std::string line;
+  line.reserve(ALowerName.size() + 1 + AValue.size());
+  line += ALowerName;
   line += NameValueSeparator;
   line += AValue;
-  if (index >= 0)
-    Put(index, line);
-  else if (Sorted())
-    Add(line);
-  else
-    InsertItem(Count(), std::move(line), nullptr);
+  StoreLine(index, std::move(line));
+}
+
+void TKVTagParamsStringList::SetLine(std::size_t ANameLength, std::string&& ALine) {
+  StoreLine(IndexOfParam(std::string_view(ALine).substr(0, ANameLength)), std::move(ALine));
+}
+
+void TKVTagParamsStringList::StoreLine(int AIndex, std::string&& ALine) {
+  if (AIndex >= 0) {
+    Put(AIndex, ALine);
+    return;
+  }
+  if (Sorted()) {
+    Add(ALine);
+    return;
+  }
+  // A tag of a page holds a handful of attributes: room for them at once instead of growing on the way.
+  if (Count() == 0) ReserveItems(kFirstParams);
+  InsertItem(Count(), std::move(ALine), nullptr);
 }
 
 void TKVTagParamsStringList::AppendParams(const TStrings& AList) {
@@ -275,6 +318,11 @@ void TKVMarkupLanguageTag::CreateTag(std::string_view AName, TKVMarkupLanguageEl
 TClass TKVMarkupLanguageTag::ContentsClass() const { return &TKVMarkupLanguageTagCollection::StaticClass(); }
 
 void TKVMarkupLanguageTag::SetTag(std::string_view AName) {
+  // Names given in code are mostly lower-case already: those are taken as they are.
+  if (!HasUpperCase(AName)) {
+    FTag.assign(AName);
+    return;
+  }
   FTag.clear();
   AppendLowerCase(FTag, AName);
 }
@@ -294,7 +342,10 @@ void TKVMarkupLanguageTag::AddParmsList(const TStrings& AList) {
 }
 
 void TKVMarkupLanguageTag::AddIntegerParam(std::string_view AName, int AValue) {
-  AddStringParam(AName, IntToStr(AValue));
+  // The digits are written on the stack: only the attribute line is made.
+  char digits[16];
+  const auto result = std::to_chars(std::begin(digits), std::end(digits), AValue);
+  AddStringParam(AName, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
 
 void TKVMarkupLanguageTag::AddBoolParam(std::string_view AName, bool AValue) {
@@ -360,24 +411,37 @@ class TKVMarkupLanguageTag::TTagWriter {
 bool TKVMarkupLanguageTag::UsesBaseSerializer() const { return ClassType() == &StaticClass(); }
 
 void TKVMarkupLanguageTag::AppendOpeningText(std::string& AText) const {
-  if (StartsOnNewLine(FTag)) AText += kLineBreak;
-  AText += '<';
-  AText += FTag;
+  // The text is written into room made once for the longest it can be (every line an attribute with quotes), and
+  // the room left over is given back at the end: one size change per tag instead of several appends per line.
+  const bool newLine = StartsOnNewLine(FTag);
   const int count = FParams.Count();
+  std::size_t room = kLineBreak.size() + 1 + FTag.size() + kSimpleTagEnd.size();
+  for (int i = 0; i < count; ++i) room += FParams.StringRef(i).size() + 3;
+  const std::size_t start = AText.size();
+  AText.resize(start + room);
+  char* out = AText.data() + start;
+  const auto put = [&out](std::string_view APiece) {
+    std::memcpy(out, APiece.data(), APiece.size());
+    out += APiece.size();
+  };
+  if (newLine) put(kLineBreak);
+  *out++ = '<';
+  put(FTag);
   for (int i = 0; i < count; ++i) {
     const std::string_view line = FParams.StringRef(i);
-    AText += ' ';
+    *out++ = ' ';
     const std::size_t separator = SeparatorOf(line);
     if (separator == std::string_view::npos) {
-      AText += line;
+      put(line);
       continue;
     }
-    AText += line.substr(0, separator + 1);
-    AText += '"';
-    AText += line.substr(separator + 1);
-    AText += '"';
+    put(line.substr(0, separator + 1));
+    *out++ = '"';
+    put(line.substr(separator + 1));
+    *out++ = '"';
   }
-  AText += FCloseTag == cbSimpleClose ? kSimpleTagEnd : kTagEnd;
+  put(FCloseTag == cbSimpleClose ? kSimpleTagEnd : kTagEnd);
+  AText.resize(static_cast<std::size_t>(out - AText.data()));
 }
 
 void TKVMarkupLanguageTag::AppendClosingText(std::string& AText) const {

@@ -104,6 +104,9 @@ class TKVTagParamsStringList : public TStringList {
   std::string_view ValueRef(std::string_view AName) const;
   // A non-empty value replaces the attribute in place or appends it; "" removes it.
   void SetValue(std::string_view AName, std::string_view AValue);
+  // SetValue for a line made by the caller: ALine is "name=value" with a lower-case name of ANameLength bytes and
+  // a non-empty value, and is taken over without a copy.
+  void SetLine(std::size_t ANameLength, std::string&& ALine);
   // Sets every name=value line of AList here (bare words of AList carry no name and are not taken).
   void AppendParams(const TStrings& AList);
 
@@ -111,6 +114,10 @@ class TKVTagParamsStringList : public TStringList {
   // The line named ALowerName, as IndexOfName finds it, reading the stored lines directly: a tag asks for its few
   // attributes often.
   int IndexOfParam(std::string_view ALowerName) const;
+  // SetValue once the name is lower-case.
+  void SetLowerValue(std::string_view ALowerName, std::string_view AValue);
+  // Replaces line AIndex by ALine, or appends ALine when AIndex is -1.
+  void StoreLine(int AIndex, std::string&& ALine);
 };
 
 // A named element with attributes and contents. The name is always lower-case and may be empty (a nameless tag

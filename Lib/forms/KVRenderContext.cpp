@@ -25,10 +25,10 @@ constexpr std::string_view kBodyTagName = "BODY";
 constexpr std::string_view kStyleTagName = "style";
 constexpr std::string_view kStyleTypeParam = "type";
 constexpr std::string_view kStyleType = "text/css";
-constexpr std::string_view kHiddenInputTagName = "INPUT";
-constexpr std::string_view kHiddenInputTypeParam = "TYPE";
+constexpr std::string_view kHiddenInputTagName = "input";
+constexpr std::string_view kHiddenInputTypeParam = "type";
 constexpr std::string_view kHiddenInputType = "HIDDEN";
-constexpr std::string_view kHiddenInputNameParam = "NAME";
+constexpr std::string_view kHiddenInputNameParam = "name";
 
 // Built-in files are served by the runtime under this folder; their URLs carry the version so that browsers
 // fetch them again after an upgrade.

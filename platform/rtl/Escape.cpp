@@ -54,19 +54,24 @@ constexpr TByteTable kXMLCharacterDataTable = [] {
 }();
 constexpr std::string_view kCDataEndGuarded = "]]&gt;";
 
-std::string ReplaceBytes(std::string_view S, const TByteTable& Table) {
-  std::string out;
-  out.reserve(S.size() + S.size() / 8);
-  // Runs of bytes that stay as they are go over in one piece.
+// S with each byte that Table names replaced, appended to Out. Runs of bytes that stay as they are go over in one
+// piece.
+void AppendReplacedBytes(std::string& Out, std::string_view S, const TByteTable& Table) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < S.size(); ++i) {
     const std::string_view r = Table[static_cast<unsigned char>(S[i])];
     if (r.empty()) continue;
-    out.append(S.data() + start, i - start);
-    out += r;
+    Out.append(S.data() + start, i - start);
+    Out += r;
     start = i + 1;
   }
-  out.append(S.data() + start, S.size() - start);
+  Out.append(S.data() + start, S.size() - start);
+}
+
+std::string ReplaceBytes(std::string_view S, const TByteTable& Table) {
+  std::string out;
+  out.reserve(S.size() + S.size() / 8);
+  AppendReplacedBytes(out, S, Table);
   return out;
 }
 
@@ -248,6 +253,10 @@ std::string EscapeHTMLText(std::string_view S) { return ReplaceBytes(S, kHTMLTex
 std::string EscapeHTMLAttribute(std::string_view S) { return ReplaceBytes(S, kHTMLAttributeTable); }
 
 std::string EscapeHTMLQuotedAttribute(std::string_view S) { return ReplaceBytes(S, kHTMLQuotedAttributeTable); }
+
+void AppendEscapedHTMLQuotedAttribute(std::string& Out, std::string_view S) {
+  AppendReplacedBytes(Out, S, kHTMLQuotedAttributeTable);
+}
 
 std::string EscapeJSString(std::string_view S) {
   static constexpr TByteTable kNamed = [] {

@@ -27,6 +27,8 @@ std::string EscapeJSString(std::string_view S);
 // become &amp; &lt; &gt; &quot; and CR LF TAB become &#13; &#10; &#9;. Apostrophes are kept, so that script in an
 // event attribute keeps its single-quoted literals as written.
 std::string EscapeHTMLQuotedAttribute(std::string_view S);
+// The same appended to Out, for writers that build an attribute of many pieces.
+void AppendEscapedHTMLQuotedAttribute(std::string& Out, std::string_view S);
 
 // A script literal inside an HTML attribute (onclick="f('...')"): EscapeHTMLAttribute(EscapeJSString(S)).
 std::string EscapeJSInAttribute(std::string_view S);

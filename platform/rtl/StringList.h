@@ -247,6 +247,8 @@ class TStringList : public TStrings {
   virtual void Changing();
   // Every insertion of a line goes through here, so that descendants can react. The line is taken over.
   virtual void InsertItem(int Index, std::string S, TObject* AObject);
+  // Room for ACount lines at once, for a descendant that knows how many lines it usually holds.
+  void ReserveItems(std::size_t ACount) { FList.reserve(ACount); }
   void SetUpdateState(bool Updating) override;
   int CompareStrings(std::string_view S1, std::string_view S2) const override;
   const std::string* StoredString(int Index) const override { return &StringRef(Index); }

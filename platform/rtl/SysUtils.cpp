@@ -121,9 +121,18 @@ bool IsUnderflow(std::string_view T) {
 std::string IntToStrSigned(std::int64_t Value) { return std::to_string(Value); }
 
 void AppendInt(std::string& Target, std::int64_t Value) {
+  // Numbers of a page (positions, sizes, indexes) are short: the digits are written from the end of a small
+  // buffer and appended in one piece.
   char digits[24];
-  const auto result = std::to_chars(std::begin(digits), std::end(digits), Value);
-  Target.append(digits, result.ptr);
+  char* const end = std::end(digits);
+  char* start = end;
+  std::uint64_t magnitude = Value < 0 ? 0 - static_cast<std::uint64_t>(Value) : static_cast<std::uint64_t>(Value);
+  do {
+    *--start = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (Value < 0) *--start = '-';
+  Target.append(start, static_cast<std::size_t>(end - start));
 }
 std::string IntToStrUnsigned(std::uint64_t Value) { return std::to_string(Value); }
 

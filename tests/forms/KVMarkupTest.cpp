@@ -9,12 +9,16 @@
 #include <pugixml.hpp>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Lib/core/KVStreams.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace korvella {
 namespace {
@@ -260,6 +264,19 @@ TEST(KVMarkupSerializerTest, VoidNamesNeverClose) {
   }
 }
 
+TEST(KVMarkupSerializerTest, OnlyPreformattedNamesJoinTheirChildren) {
+  // Names that share a length or a start with a preformatted one are not preformatted.
+  const std::pair<const char*, bool> cases[] = {{"pre", true},  {"a", true},     {"div", true},  {"tr", true},
+                                                {"td", true},   {"DIV", true},   {"p", false},   {"b", false},
+                                                {"ab", false},  {"tdd", false},  {"th", false},  {"dir", false},
+                                                {"input", false}, {"span", false}};
+  for (const auto& [name, preformatted] : cases) {
+    auto tag = TKVHTMLTag::Create(name);
+    EXPECT_EQ(tag->GetPreformatted(), preformatted) << name;
+    EXPECT_EQ(tag->GetCloseTag(), std::string_view(name) == "input" ? cbFalse : cbTrue) << name;
+  }
+}
+
 TEST(KVMarkupSerializerTest, NameChangesFollowTheHTMLRules) {
   auto tag = TKVHTMLTag::Create("TD");
   EXPECT_EQ(tag->GetTag(), "td");
@@ -378,6 +395,42 @@ TEST(KVTagParamsStringListTest, SetValueReplacesInPlaceAndAppendParamsMerges) {
   EXPECT_EQ(params.Text(), "a=1\r\nREADONLY\r\nb=20\r\nc=3\r\n");
   params.SetValue("a", "");
   EXPECT_EQ(params.Text(), "READONLY\r\nb=20\r\nc=3\r\n");
+}
+
+TEST(KVTagParamsStringListTest, SetValueAndSetLineFindTheAttributeByItsWholeNameInAnyCase) {
+  // The list starts as "id=e1", "style=left:1px", "DISABLED", "data-x=1".
+  struct TCase {
+    std::string_view Name;
+    std::string_view Value;
+    std::string_view Expected;
+  };
+  const TCase cases[] = {
+      {"ID", "e2", "id=e2\r\nstyle=left:1px\r\nDISABLED\r\ndata-x=1\r\n"},
+      {"Data-X", "2", "id=e1\r\nstyle=left:1px\r\nDISABLED\r\ndata-x=2\r\n"},
+      {"style", "", "id=e1\r\nDISABLED\r\ndata-x=1\r\n"},
+      // A prefix of a name, a name that extends one and a bare word are other attributes.
+      {"sty", "a", "id=e1\r\nstyle=left:1px\r\nDISABLED\r\ndata-x=1\r\nsty=a\r\n"},
+      {"idx", "a", "id=e1\r\nstyle=left:1px\r\nDISABLED\r\ndata-x=1\r\nidx=a\r\n"},
+      {"disabled", "a", "id=e1\r\nstyle=left:1px\r\nDISABLED\r\ndata-x=1\r\ndisabled=a\r\n"},
+      {"nothing", "", "id=e1\r\nstyle=left:1px\r\nDISABLED\r\ndata-x=1\r\n"},
+  };
+  const auto filled = [] {
+    auto params = std::make_unique<TKVTagParamsStringList>();
+    params->SetValue("id", "e1");
+    params->SetValue("style", "left:1px");
+    params->Add("DISABLED");
+    params->Add("data-x=1");
+    return params;
+  };
+  for (const TCase& c : cases) {
+    auto params = filled();
+    params->SetValue(c.Name, c.Value);
+    EXPECT_EQ(params->Text(), c.Expected) << "SetValue " << c.Name;
+    if (c.Value.empty() || LowerCase(c.Name) != c.Name) continue;
+    auto lines = filled();
+    lines->SetLine(c.Name.size(), std::string(c.Name) + "=" + std::string(c.Value));
+    EXPECT_EQ(lines->Text(), c.Expected) << "SetLine " << c.Name;
+  }
 }
 
 // ---- parent links ---------------------------------------------------------------------------------------------

@@ -57,6 +57,16 @@ TEST(EscapeHTMLTest, QuotedAttributeKeepsApostrophesForScriptLiterals) {
   });
 }
 
+TEST(EscapeHTMLTest, QuotedAttributeAppendedKeepsWhatIsThere) {
+  // Escapes at the start, in the middle and at the end of the text, and none at all.
+  const std::string cases[] = {"", "left:1px", "\"a\"", "x<y>z", "font-family: \"A & B\";\r\n", kUtf8};
+  for (const std::string& in : cases) {
+    std::string out = "style=";
+    AppendEscapedHTMLQuotedAttribute(out, in);
+    EXPECT_EQ(out, "style=" + EscapeHTMLQuotedAttribute(in)) << "input: " << in;
+  }
+}
+
 TEST(EscapeJSTest, StringLiteralTable) {
   ExpectTable(EscapeJSString, {
       {"", ""},

@@ -163,6 +163,17 @@ TEST(IntToStr, WidthsAndHex) {
   EXPECT_EQ(IntToHex(std::uint8_t{255}, 1), "FF");
 }
 
+TEST(AppendInt, AppendsTheDecimalTextAfterWhatIsThere) {
+  // Zero, single digits, every power-of-ten edge that changes the length, both signs and both ends of the range.
+  const std::int64_t cases[] = {0,    7,     -7,     9,          10,         -10,       99,       100,
+                                -100, 65535, 100000, INT32_MAX, INT32_MIN, INT64_MAX, INT64_MIN, INT64_MIN + 1};
+  for (const std::int64_t value : cases) {
+    std::string text = "left:";
+    AppendInt(text, value);
+    EXPECT_EQ(text, "left:" + std::to_string(value));
+  }
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Case, trimming, comparison
 
