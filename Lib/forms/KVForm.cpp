@@ -11,6 +11,7 @@
 
 #include "Lib/core/KVException.h"
 #include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVPostedLines.h"
 #include "Lib/core/KVProtocol.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVSystem.h"
@@ -685,14 +686,11 @@ void TKVForm::RenderAsyncReply() {
 
 namespace {
 
-// The value of the first line named AName, that line taken out of AValues; "" and nothing taken when none is.
-std::string TakeValue(TStringList& AValues, std::string_view AName) {
-  const int at = AValues.IndexOfName(AName);
-  if (at < 0) return {};
-  std::string value = AValues.ValueFromIndex(at);
-  AValues.Delete(at);
-  return value;
-}
+// The fields ExecuteForm reads: the action, its parameter, the window size and the callback's name.
+constexpr std::array<std::string_view, 5> kExecuteFields{kActionField, kActionParamField, WidthField, HeightField,
+                                                         CallbackQueryKey};
+// The fields that name the form (taken out of the post) and the upload's submitting control.
+constexpr std::array<std::string_view, 3> kFormFields{FormNameField, kFormClassField, SubmitControlField};
 
 }  // namespace
 
@@ -939,21 +937,25 @@ void TKVForm::ExecuteForm() {
   }
   korvella::SetDoRefreshControl(this, false);
   TStringList& values = PostedValues();
-  std::string action = TakeValue(values, kActionField);
-  const std::string param = TakeValue(values, kActionParamField);
-  const std::string postedWidth = values.Values(WidthField);
-  const std::string postedHeight = values.Values(HeightField);
+  // The framework's own fields of the post, found in one pass; the action and its parameter leave the list at once,
+  // the window size once the form has taken it.
+  const std::array<int, 5> at = FirstLinesNamed(values, kExecuteFields);
+  std::string action = ValueOfLine(values, at[0]);
+  const std::string param = ValueOfLine(values, at[1]);
+  const std::string postedWidth = ValueOfLine(values, at[2]);
+  const std::string postedHeight = ValueOfLine(values, at[3]);
+  const std::string callback = ValueOfLine(values, at[4]);
+  DeleteLines(values, std::array<int, 2>{at[0], at[1]});
   if (!postedWidth.empty() && !postedHeight.empty()) {
     const int width = PostedWindowSize(postedWidth, Width());
     const int height = PostedWindowSize(postedHeight, Height());
     SetBounds(0, 0, width, height);
     if (session != nullptr) session->SetFormSize(width, height);
-    for (std::string_view field : {WidthField, HeightField}) {
-      const int at = values.IndexOfName(field);
-      if (at >= 0) values.Delete(at);
-    }
+    const auto shifted = [&at](int AIndex) {
+      return AIndex - static_cast<int>(at[0] >= 0 && at[0] < AIndex) - static_cast<int>(at[1] >= 0 && at[1] < AIndex);
+    };
+    DeleteLines(values, std::array<int, 2>{shifted(at[2]), shifted(at[3])});
   }
-  const std::string callback = values.Values(CallbackQueryKey);
   if (!callback.empty()) action = callback;
   if (action.empty() && param.empty()) return;
 
@@ -1010,11 +1012,9 @@ bool TKVForm::DistributeValues(TStringList& AValues) {
   // 2. Repeated fields become one comma-separated value.
   JoinRepeatedFields(AValues);
   // 3. The page's fields that name the form.
-  for (std::string_view field : {FormNameField, kFormClassField}) {
-    const int at = AValues.IndexOfName(field);
-    if (at >= 0) AValues.Delete(at);
-  }
-  const bool uploadSubmit = !AValues.Values(SubmitControlField).empty();
+  const std::array<int, 3> at = FirstLinesNamed(AValues, kFormFields);
+  const bool uploadSubmit = !ValueOfLine(AValues, at[2]).empty();
+  DeleteLines(AValues, std::array<int, 2>{at[0], at[1]});
   // 4. Each line to the input controls that answer to its name, once per control; the fields the framework posts
   // for itself name no control.
   std::vector<std::pair<TComponent*, int>> assignments;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVPostedLines.h"
 #include "Lib/core/KVProtocol.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVStreams.h"
@@ -493,7 +494,7 @@ void TKVApplication::ExecuteActiveForm(const TStrings& AParams) {
         if (TKVBaseForm* form = GetActiveForm()) {
           TStringList& params = form->PostedValues();
           params.Assign(&AParams);
-          for (int at = params.IndexOf(marker); at >= 0; at = params.IndexOf(marker)) params.Delete(at);
+          DeleteLinesEqual(params, marker);
           form->ExecuteForm();
         }
         FreeReleasedForms();

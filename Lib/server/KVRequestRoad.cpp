@@ -1,12 +1,14 @@
 // The request road (see KVRequestRoad.h): the order of its steps, the command dispatch, the session lookup, the
 // mapping of failures to replies and the caching headers of every reply.
 #include <algorithm>
+#include <array>
 
 #include "platform/web/WebRequest.h"
 
 #include "Lib/server/KVRequestRoad.h"
 
 #include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVPostedLines.h"
 #include "Lib/core/KVProtocol.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVStrings.h"
@@ -257,10 +259,13 @@ void TRequestRoad::RunUnknown() {
 }
 
 bool TRequestRoad::Proven() {
-  if (!FSession || FBound || !RequestProves(*FSession.Get(), *FParams, FRequest)) return false;
+  if (!FSession || FBound || !CookiesNameSession(*FSession.Get(), FRequest)) return false;
+  // As RequestProves: the post's first proof line is the proof, else the query's; the post is searched once.
+  const int first = FirstLinesNamed(*FParams, std::array<std::string_view, 1>{ProofTokenField})[0];
+  const std::string token = first >= 0 ? FParams->ValueFromIndex(first) : FRequest.QueryFields().Values(ProofTokenField);
+  if (!FSession->HasProofToken(token)) return false;
   // The proof has done its work: it reaches no form, handler or log as a posted value.
-  for (int at = FParams->IndexOfName(ProofTokenField); at >= 0; at = FParams->IndexOfName(ProofTokenField))
-    FParams->Delete(at);
+  DeleteLinesNamed(*FParams, ProofTokenField, first);
   return true;
 }
 

@@ -1,10 +1,12 @@
 // Session cookies and the reading of a request's session and track ids.
 #include "Lib/server/KVSessionCookies.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
 #include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVPostedLines.h"
 #include "Lib/core/KVProtocol.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVStrings.h"
@@ -29,6 +31,9 @@ constexpr int kExpiredDaysForward = 2;
 // "/" without a domain).
 constexpr std::string_view kHostPrefix = "__Host-";
 constexpr std::string_view kSecurePrefix = "__Secure-";
+
+// The session cookie's base name, made once per thread for the application's name.
+const std::string& MadeSessionCookieName();
 
 bool AllowMultipleSessions() { return gServerController != nullptr && gServerController->AllowMultipleSessionsPerUser; }
 
@@ -60,10 +65,8 @@ std::string SessionCookieValue(const TKVApplication& ASession) {
 // A track id text as a number for the comparison; text that is no number counts -1.
 std::int64_t TrackNumber(const std::string& AText) { return StrToInt64Def(AText, -1); }
 
-std::string Cookie(TWebRequest& ARequest, std::string_view ABaseName) { return RequestCookie(ARequest, ABaseName); }
-
 // Whether the request's cookie list names ABaseName's cookie with two different values. The lines are read where
-// the list keeps them: every request with a session asks this twice.
+// the list keeps them.
 bool ConflictsIn(TWebRequest& ARequest, std::string_view ABaseName) {
   const std::string name = SessionCookieName(ABaseName, ARequest.IsSecure());
   const TStrings& cookies = ARequest.CookieFields();
@@ -87,11 +90,78 @@ struct TSessionCookie {
   std::string SessionID;
   std::string TrackID;
 };
-TSessionCookie ReadSessionCookie(TWebRequest& ARequest) {
-  const std::string cookie = Cookie(ARequest, SessionCookieName());
-  const std::size_t separator = cookie.rfind('_');
-  if (separator == std::string::npos) return {{}, cookie};
-  return {cookie.substr(0, separator), cookie.substr(separator + 1)};
+TSessionCookie SplitSessionCookie(const std::string& ACookie) {
+  const std::size_t separator = ACookie.rfind('_');
+  if (separator == std::string::npos) return {{}, ACookie};
+  return {ACookie.substr(0, separator), ACookie.substr(separator + 1)};
+}
+
+// What the request's cookies say of its session: the value of the first cookie of each name (matched as the list's
+// own look-up matches names) and whether the session cookie or "KV_CustomTrackID" comes twice under its exact name
+// with different values. Read in one pass over the cookies: a request with a session asks all of it.
+struct TRequestCookies {
+  std::string Session;
+  std::string CustomTrackID;
+  std::string CookieCheck;
+  bool Conflict = false;
+};
+
+// The names the session's cookies go by in a request: views of the base names, or of prefixed copies over TLS.
+class TRequestCookieNames {
+ public:
+  explicit TRequestCookieNames(bool ASecure) {
+    const std::array<std::string_view, 3> bases{MadeSessionCookieName(), CustomTrackIDCookie, CookieCheckCookie};
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+      if (ASecure) FPrefixed[i] = SessionCookieName(bases[i], true);
+      Names[i] = ASecure ? std::string_view(FPrefixed[i]) : bases[i];
+    }
+  }
+  TRequestCookieNames(const TRequestCookieNames&) = delete;
+  TRequestCookieNames& operator=(const TRequestCookieNames&) = delete;
+
+  std::array<std::string_view, 3> Names;  // session, custom track id, cookie check
+
+ private:
+  std::array<std::string, 3> FPrefixed;
+};
+
+TRequestCookies ReadRequestCookies(TWebRequest& ARequest) {
+  TRequestCookies found;
+  const TStrings& cookies = ARequest.CookieFields();
+  if (!IsPlainStringList(cookies)) {
+    found.Session = RequestCookie(ARequest, MadeSessionCookieName());
+    found.CustomTrackID = RequestCookie(ARequest, CustomTrackIDCookie);
+    found.CookieCheck = RequestCookie(ARequest, CookieCheckCookie);
+    found.Conflict = ConflictsIn(ARequest, MadeSessionCookieName()) || ConflictsIn(ARequest, CustomTrackIDCookie);
+    return found;
+  }
+  const TRequestCookieNames names(ARequest.IsSecure());
+  const std::array<std::string*, 3> values{&found.Session, &found.CustomTrackID, &found.CookieCheck};
+  const auto& list = static_cast<const TStringList&>(cookies);
+  const bool exact = list.CaseSensitive();
+  std::array<bool, 3> valueFound{};
+  std::array<std::optional<std::string_view>, 2> firstExact;  // of the session cookie and the custom track id
+  for (int i = 0; i < list.Count(); ++i) {
+    const std::string_view line = list.StringRef(i);
+    bool named = false;
+    const std::string_view name = NameOfLine(line, list.NameValueSeparator, named);
+    if (!named) continue;
+    const std::string_view value = line.substr(name.size() + 1);
+    for (std::size_t n = 0; n < names.Names.size(); ++n) {
+      if (!valueFound[n] && SameName(name, names.Names[n], exact)) {
+        values[n]->assign(value);
+        valueFound[n] = true;
+      }
+      if (n >= firstExact.size() || name != names.Names[n]) continue;
+      if (!firstExact[n]) firstExact[n] = value;
+      else if (value != *firstExact[n]) found.Conflict = true;
+    }
+  }
+  return found;
+}
+
+std::string SessionIDOf(const TRequestCookies& ACookies) {
+  return AllowMultipleSessions() ? ACookies.CustomTrackID : SplitSessionCookie(ACookies.Session).SessionID;
 }
 
 bool SameID(std::string_view A, std::string_view B) {
@@ -109,9 +179,41 @@ std::string BoundSessionID(TWebRequest& ARequest) {
   return tagged ? tagged->AppID() : std::string();
 }
 
+// The ids of a request whose command names a session, from its parameters and its cookies (see
+// ExtractSessionAndTrackID).
+void ReadIDs(TKVIdCommand ACommand, TStrings& AParams, const TRequestCookies& ACookies, std::string& APath,
+             TKVRequestIDs& VIds) {
+  const std::array<int, 2> posted = FirstLinesNamed(AParams, std::array<std::string_view, 2>{SessionIDField, TrackIDField});
+  const std::string postedTrackID = ValueOfLine(AParams, posted[1]);
+  if (ACommand == icResize && !ValueOfLine(AParams, posted[0]).empty()) {
+    // A size report names its session itself; it counts only for the browser whose cookies hold that session.
+    VIds.TrackID = postedTrackID;
+    const std::string named = AllowMultipleSessions() ? ACookies.CustomTrackID : ValueOfLine(AParams, posted[0]);
+    if (SameID(named, SessionIDOf(ACookies))) VIds.SessionID = named;
+    return;
+  }
+  if (ACommand == icCall) {
+    VIds.TrackID = Fetch(APath, "/");
+    VIds.CallBecomesExec = true;
+  } else {
+    VIds.TrackID = postedTrackID;
+  }
+  TSessionCookie cookie = SplitSessionCookie(ACookies.Session);
+  // A callback advances the track id and only its cookie tells the page's next submit.
+  if (VIds.TrackID.empty() || TrackNumber(VIds.TrackID) < TrackNumber(cookie.TrackID))
+    VIds.TrackID = std::move(cookie.TrackID);
+  VIds.SessionID = AllowMultipleSessions() ? ACookies.CustomTrackID : std::move(cookie.SessionID);
+  const bool checkCookies = ACommand != icAuthentication && !(ACommand == icStart && postedTrackID.empty());
+  if (checkCookies && ACookies.CookieCheck != CookieCheckValue) ENoCookieSupportException::Toss(RSNoCookieSupport);
+}
+
 }  // namespace
 
-std::string SessionCookieName() {
+std::string SessionCookieName() { return MadeSessionCookieName(); }
+
+namespace {
+
+const std::string& MadeSessionCookieName() {
   // Every request with a session reads the name a few times: each thread keeps the last one it made, with the
   // application name it made it from.
   struct TMadeName {
@@ -131,18 +233,20 @@ std::string SessionCookieName() {
   return last.Name;
 }
 
+}  // namespace
+
 std::string SessionCookieName(std::string_view ABaseName, bool ASecure) {
   if (!ASecure) return std::string(ABaseName);
   return std::string(AllowMultipleSessions() ? kSecurePrefix : kHostPrefix) + std::string(ABaseName);
 }
 
 std::string RequestCookie(TWebRequest& ARequest, std::string_view ABaseName) {
-  return ARequest.CookieFields().Values(SessionCookieName(ABaseName, ARequest.IsSecure()));
+  // Over plain HTTP the cookie goes by its base name: no name is made for the look-up.
+  if (!ARequest.IsSecure()) return ARequest.CookieFields().Values(ABaseName);
+  return ARequest.CookieFields().Values(SessionCookieName(ABaseName, true));
 }
 
-bool CookiesConflict(TWebRequest& ARequest) {
-  return ConflictsIn(ARequest, SessionCookieName()) || ConflictsIn(ARequest, CustomTrackIDCookie);
-}
+bool CookiesConflict(TWebRequest& ARequest) { return ReadRequestCookies(ARequest).Conflict; }
 
 std::string SessionCookiePath(const TKVApplication& ASession) {
   if (!AllowMultipleSessions()) return "/";
@@ -152,7 +256,7 @@ std::string SessionCookiePath(const TKVApplication& ASession) {
 void SetAppCookies(const TKVApplication& ASession, TWebResponse& AResponse) {
   const std::string path = SessionCookiePath(ASession);
   const TDateTime expires = CookieExpiry(ASession);
-  PutCookie(AResponse, SessionCookieName(), SessionCookieValue(ASession), path,
+  PutCookie(AResponse, MadeSessionCookieName(), SessionCookieValue(ASession), path,
             ASession.SessionTimeOut > 0 ? expires + 1 : -1);
   PutCookie(AResponse, CookieCheckCookie, std::string(CookieCheckValue), path, expires);
   PutCookie(AResponse, CustomTrackIDCookie, ASession.AppID(), path, expires);
@@ -160,13 +264,11 @@ void SetAppCookies(const TKVApplication& ASession, TWebResponse& AResponse) {
 
 void AddExpiredSessionCookie(const TKVApplication& ASession, TWebResponse& AResponse) {
   // A cookie is replaced only by one of the same name and path; any other path would leave the live one in place.
-  PutCookie(AResponse, SessionCookieName(), SessionCookieValue(ASession), SessionCookiePath(ASession),
+  PutCookie(AResponse, MadeSessionCookieName(), SessionCookieValue(ASession), SessionCookiePath(ASession),
             NowUTC() - kExpiredDaysBack + kExpiredDaysForward);
 }
 
-std::string CookieSessionID(TWebRequest& ARequest) {
-  return AllowMultipleSessions() ? Cookie(ARequest, CustomTrackIDCookie) : ReadSessionCookie(ARequest).SessionID;
-}
+std::string CookieSessionID(TWebRequest& ARequest) { return SessionIDOf(ReadRequestCookies(ARequest)); }
 
 std::string RequestProofToken(const TStrings& AParams, TWebRequest& ARequest) {
   const int at = AParams.IndexOfName(ProofTokenField);
@@ -175,35 +277,20 @@ std::string RequestProofToken(const TStrings& AParams, TWebRequest& ARequest) {
 }
 
 bool RequestProves(const TKVApplication& ASession, const TStrings& AParams, TWebRequest& ARequest) {
-  return SameID(CookieSessionID(ARequest), ASession.AppID()) &&
-         ASession.HasProofToken(RequestProofToken(AParams, ARequest));
+  return CookiesNameSession(ASession, ARequest) && ASession.HasProofToken(RequestProofToken(AParams, ARequest));
+}
+
+bool CookiesNameSession(const TKVApplication& ASession, TWebRequest& ARequest) {
+  return SameID(CookieSessionID(ARequest), ASession.AppID());
 }
 
 TKVRequestIDs ExtractSessionAndTrackID(TKVIdCommand ACommand, TStrings& AParams, TWebRequest& ARequest,
                                        std::string& APath) {
   TKVRequestIDs ids;
-  if (ACommand != icNone && CookiesConflict(ARequest)) EConflictingCookiesException::Toss(RSConflictingCookies);
-  if (ACommand == icResize && !AParams.Values(SessionIDField).empty()) {
-    // A size report names its session itself; it counts only for the browser whose cookies hold that session.
-    ids.TrackID = AParams.Values(TrackIDField);
-    const std::string named = AllowMultipleSessions() ? Cookie(ARequest, CustomTrackIDCookie)
-                                                      : AParams.Values(SessionIDField);
-    if (SameID(named, CookieSessionID(ARequest))) ids.SessionID = named;
-  } else if (ACommand != icNone) {
-    if (ACommand == icCall) {
-      ids.TrackID = Fetch(APath, "/");
-      ids.CallBecomesExec = true;
-    } else {
-      ids.TrackID = AParams.Values(TrackIDField);
-    }
-    const TSessionCookie cookie = ReadSessionCookie(ARequest);
-    // A callback advances the track id and only its cookie tells the page's next submit.
-    if (ids.TrackID.empty() || TrackNumber(ids.TrackID) < TrackNumber(cookie.TrackID)) ids.TrackID = cookie.TrackID;
-    ids.SessionID = AllowMultipleSessions() ? Cookie(ARequest, CustomTrackIDCookie) : cookie.SessionID;
-    const bool checkCookies =
-        ACommand != icAuthentication && !(ACommand == icStart && AParams.Values(TrackIDField).empty());
-    if (checkCookies && Cookie(ARequest, CookieCheckCookie) != CookieCheckValue)
-      ENoCookieSupportException::Toss(RSNoCookieSupport);
+  if (ACommand != icNone) {
+    const TRequestCookies cookies = ReadRequestCookies(ARequest);
+    if (cookies.Conflict) EConflictingCookiesException::Toss(RSConflictingCookies);
+    ReadIDs(ACommand, AParams, cookies, APath, ids);
   }
   if (ACommand == icStart) {
     const std::string bound = BoundSessionID(ARequest);

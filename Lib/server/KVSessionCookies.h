@@ -61,6 +61,8 @@ std::string RequestProofToken(const TStrings& AParams, TWebRequest& ARequest);
 // Whether the request comes from the session's own page: its cookies name the session and it presents the
 // session's proof token (compared in constant time). Only such a request may execute anything on the session.
 bool RequestProves(const TKVApplication& ASession, const TStrings& AParams, TWebRequest& ARequest);
+// The first half of RequestProves: whether the request's cookies name the session.
+bool CookiesNameSession(const TKVApplication& ASession, TWebRequest& ARequest);
 
 // How the id reading treats a request's command; the dispatcher maps its command to one of these.
 enum TKVIdCommand {

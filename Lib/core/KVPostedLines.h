@@ -1,0 +1,116 @@
+// The name=value lines of a request looked up by name in one pass: a post is read for several of the framework's own
+// fields (the action, its parameter, the window size, the callback, the proof, the form's name), and searching the
+// whole post once per field costs as many passes as there are fields.
+//
+// A line is named N when its first separator stands right after N (in any case, unless the list is case-sensitive),
+// which is the list's own IndexOfName match. A list of a class of its own may compare names its own way: it is read
+// through IndexOfName, one name at a time.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace korvella {
+
+// The name of ALine: the text before its first separator; ANamed is false for a line without one.
+inline std::string_view NameOfLine(std::string_view ALine, char ASeparator, bool& ANamed) {
+  const std::size_t at = ALine.find(ASeparator);
+  ANamed = at != std::string_view::npos;
+  return ANamed ? ALine.substr(0, at) : std::string_view();
+}
+
+inline bool SameName(std::string_view A, std::string_view B, bool ACaseSensitive) {
+  return A.size() == B.size() && (ACaseSensitive ? A == B : SameText(A, B));
+}
+
+// Whether AList's lines can be read where the list keeps them, with the plain list's name match.
+inline bool IsPlainStringList(const TStrings& AList) { return typeid(AList) == typeid(TStringList); }
+
+// The index of the first line named by each of ANames (-1 for a name no line has); a name holding the separator
+// names no line.
+template <std::size_t N>
+std::array<int, N> FirstLinesNamed(const TStrings& AList, const std::array<std::string_view, N>& ANames) {
+  std::array<int, N> found;
+  found.fill(-1);
+  const char separator = AList.NameValueSeparator;
+  if (!IsPlainStringList(AList)) {
+    for (std::size_t n = 0; n < N; ++n) found[n] = AList.IndexOfName(ANames[n]);
+    return found;
+  }
+  const auto& list = static_cast<const TStringList&>(AList);
+  const bool exact = list.CaseSensitive();
+  std::array<bool, N> wanted;
+  std::size_t missing = 0;
+  for (std::size_t n = 0; n < N; ++n) {
+    wanted[n] = ANames[n].find(separator) == std::string_view::npos;
+    missing += wanted[n] ? 1 : 0;
+  }
+  const int count = list.Count();
+  for (int i = 0; i < count && missing > 0; ++i) {
+    bool named = false;
+    const std::string_view name = NameOfLine(list.StringRef(i), separator, named);
+    if (!named) continue;
+    for (std::size_t n = 0; n < N; ++n) {
+      if (!wanted[n] || !SameName(name, ANames[n], exact)) continue;
+      found[n] = i;
+      wanted[n] = false;
+      --missing;
+      break;
+    }
+  }
+  return found;
+}
+
+// The value of line AIndex of AList; "" for -1.
+inline std::string ValueOfLine(const TStrings& AList, int AIndex) {
+  return AIndex < 0 ? std::string() : AList.ValueFromIndex(AIndex);
+}
+
+// Deletes the given lines (-1 entries are skipped), the last first so that the others keep their indices.
+template <std::size_t N>
+void DeleteLines(TStrings& AList, std::array<int, N> AIndices) {
+  std::sort(AIndices.begin(), AIndices.end());
+  for (std::size_t n = N; n-- > 0;)
+    if (AIndices[n] >= 0 && (n + 1 == N || AIndices[n] != AIndices[n + 1])) AList.Delete(AIndices[n]);
+}
+
+// Deletes every line named AName, from line AFrom on (the first of them, found before), the last first.
+inline void DeleteLinesNamed(TStrings& AList, std::string_view AName, int AFrom) {
+  if (AFrom < 0) return;
+  if (!IsPlainStringList(AList)) {
+    for (int at = AList.IndexOfName(AName); at >= 0; at = AList.IndexOfName(AName)) AList.Delete(at);
+    return;
+  }
+  const auto& list = static_cast<const TStringList&>(AList);
+  const char separator = list.NameValueSeparator;
+  if (AName.find(separator) != std::string_view::npos) return;
+  const bool exact = list.CaseSensitive();
+  for (int i = list.Count() - 1; i >= AFrom; --i) {
+    bool named = false;
+    const std::string_view name = NameOfLine(list.StringRef(i), separator, named);
+    if (named && SameName(name, AName, exact)) AList.Delete(i);
+  }
+}
+
+// Deletes every line that is AText as a whole (in any case, unless the list is case-sensitive), the last first.
+inline void DeleteLinesEqual(TStrings& AList, std::string_view AText) {
+  if (!IsPlainStringList(AList)) {
+    for (int at = AList.IndexOf(AText); at >= 0; at = AList.IndexOf(AText)) AList.Delete(at);
+    return;
+  }
+  const auto& list = static_cast<const TStringList&>(AList);
+  const bool exact = list.CaseSensitive();
+  for (int i = list.Count() - 1; i >= 0; --i) {
+    const std::string_view line = list.StringRef(i);
+    if (SameName(line, AText, exact)) AList.Delete(i);
+  }
+}
+
+}  // namespace korvella
