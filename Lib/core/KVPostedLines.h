@@ -26,8 +26,9 @@ inline std::string_view NameOfLine(std::string_view ALine, char ASeparator, bool
   return ANamed ? ALine.substr(0, at) : std::string_view();
 }
 
+// Names come mostly in the case they were given: the byte comparison answers first.
 inline bool SameName(std::string_view A, std::string_view B, bool ACaseSensitive) {
-  return A.size() == B.size() && (ACaseSensitive ? A == B : SameText(A, B));
+  return A.size() == B.size() && (A == B || (!ACaseSensitive && SameText(A, B)));
 }
 
 // Whether AList's lines can be read where the list keeps them, with the plain list's name match.

@@ -3,6 +3,9 @@
 // pages, the unhandled-request responder).
 #include "Lib/server/KVRequestRoad.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVProtocol.h"
 #include "Lib/core/KVResourceStrings.h"
@@ -84,13 +87,27 @@ void CutSessionSegment(std::string& APath, const std::string& AID) {
 }
 
 // Every line of AList as valid UTF-8: invalid sequences become U+FFFD.
+// Whether AText is ASCII only, read eight bytes at a time: most posted lines are, and need no decoding.
+bool IsASCII(std::string_view AText) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::size_t at = 0;
+  for (; at + sizeof(std::uint64_t) <= AText.size(); at += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, AText.data() + at, sizeof(word));
+    if ((word & kHighBits) != 0) return false;
+  }
+  for (; at < AText.size(); ++at)
+    if (static_cast<unsigned char>(AText[at]) >= 0x80) return false;
+  return true;
+}
+
 void KeepValidUTF8(TStrings& AList) {
   // A plain list's lines are read where they are stored; another list's through copies.
   auto* stored = dynamic_cast<TStringList*>(&AList);
   for (int i = 0; i < AList.Count(); ++i) {
     const std::string copy = stored != nullptr ? std::string() : AList[i];
     const std::string& line = stored != nullptr ? stored->StringRef(i) : copy;
-    if (!IsValidUTF8(line)) AList.Put(i, ValidUTF8(line));
+    if (!IsASCII(line) && !IsValidUTF8(line)) AList.Put(i, ValidUTF8(line));
   }
 }
 
