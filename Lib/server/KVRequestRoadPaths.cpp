@@ -141,16 +141,20 @@ TGo TRequestRoad::NormalisePath() {
     FUserGiven = false;
   }
   const std::string cookieID = RequestCookie(FRequest, CustomTrackIDCookie);
-  if (Contains(LowerCase(FPath), kUploadPath) && FController.AllowMultipleSessionsPerUser)
+  // The lower-case path is made again only when a cut changed the path.
+  std::string lower = LowerCase(FPath);
+  if (Contains(lower, kUploadPath) && FController.AllowMultipleSessionsPerUser) {
     CutSessionSegment(FPath, cookieID);
+    lower = LowerCase(FPath);
+  }
   // A stop link carries the session id as its argument, followed by the address to go on to: cutting the id
   // would make the first part of that address the argument.
-  const std::string lower = LowerCase(FPath);
   if (!Contains(lower, kCachePath) && !Contains(lower, kUploadPath) && !Contains(lower, kStopPath) &&
-      !cookieID.empty() && Contains(FPath, cookieID))
+      !cookieID.empty() && Contains(FPath, cookieID)) {
     CutSessionSegment(FPath, cookieID);
-  const std::string cut = LowerCase(FPath);
-  FRouteByPath = !Contains(cut, kCachePath) && !Contains(cut, kUploadPath);
+    lower = LowerCase(FPath);
+  }
+  FRouteByPath = !Contains(lower, kCachePath) && !Contains(lower, kUploadPath);
 
   if (FPath.empty()) FPath = "/";
   if (FPath == "/") {

@@ -25,7 +25,7 @@ class TNoWebRequestFiles : public TAbstractWebRequestFiles {
 
 bool IsFormBody(const TWebRequest& Request) {
   const std::string Type = Request.ContentType();
-  const std::string MediaType = Trim(Type.substr(0, Type.find(';')));
+  const std::string_view MediaType = TrimView(std::string_view(Type).substr(0, Type.find(';')));
   return MediaType.empty() || SameText(MediaType, FormMediaType);
 }
 
@@ -33,8 +33,6 @@ bool IsFormBody(const TWebRequest& Request) {
 std::string WholeBody(TWebRequest& Request) {
   std::string Body = Request.Content();
   const std::int64_t Expected = Request.ContentLength();
-  // Most bodies arrive whole; a read buffer is only made for the rest of one that did not.
-  if (static_cast<std::int64_t>(Body.size()) >= Expected) return Body;
   std::string Chunk(ReadChunk, '\0');
   while (static_cast<std::int64_t>(Body.size()) < Expected) {
     const int Read = Request.ReadClient(Chunk.data(), ReadChunk);
@@ -42,6 +40,16 @@ std::string WholeBody(TWebRequest& Request) {
     Body.append(Chunk.data(), static_cast<std::size_t>(Read));
   }
   return Body;
+}
+
+// The fields of a form-encoded body. Most bodies arrive whole and are read where the request holds them; only one
+// that did not is gathered into a copy first.
+void ExtractBodyFields(TWebRequest& Request, TStrings& Fields) {
+  if (static_cast<std::int64_t>(Request.Content().size()) >= Request.ContentLength()) {
+    ExtractFormFields(Request.Content(), Fields);
+    return;
+  }
+  ExtractFormFields(WholeBody(Request), Fields);
 }
 
 struct TParserRegistry {
@@ -63,7 +71,7 @@ TContentParser::~TContentParser() = default;
 TStrings& TContentParser::GetContentFields() {
   if (!FContentFields) {
     auto Fields = std::make_unique<TStringList>();
-    if (IsFormBody(WebRequest())) ExtractFormFields(WholeBody(WebRequest()), *Fields);
+    if (IsFormBody(WebRequest())) ExtractBodyFields(WebRequest(), *Fields);
     FContentFields = std::move(Fields);
   }
   return *FContentFields;

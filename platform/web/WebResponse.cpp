@@ -320,7 +320,8 @@ int TWebResponse::CustomHeaderIndex(std::string_view Name) const {
     const std::string_view Line = CustomHeaders.StringRef(Index);
     if (Line.size() <= Name.size() || Line[Name.size()] != Separator) continue;
     const std::string_view LineName = Line.substr(0, Name.size());
-    if (Exact ? LineName == Name : SameText(LineName, Name)) return Index;
+    // Names come mostly in the case they were set in: the byte comparison answers first.
+    if (LineName == Name || (!Exact && SameText(LineName, Name))) return Index;
   }
   return -1;
 }
