@@ -31,6 +31,13 @@ inline bool SameName(std::string_view A, std::string_view B, bool ACaseSensitive
   return A.size() == B.size() && (A == B || (!ACaseSensitive && SameText(A, B)));
 }
 
+// Whether ALine is named AName (which holds no separator): the separator stands right after as many bytes as AName
+// has, which is read without searching the line.
+inline bool LineIsNamed(std::string_view ALine, std::string_view AName, char ASeparator, bool ACaseSensitive) {
+  return ALine.size() > AName.size() && ALine[AName.size()] == ASeparator &&
+         SameName(ALine.substr(0, AName.size()), AName, ACaseSensitive);
+}
+
 // Whether AList's lines can be read where the list keeps them, with the plain list's name match.
 inline bool IsPlainStringList(const TStrings& AList) { return typeid(AList) == typeid(TStringList); }
 
@@ -55,11 +62,9 @@ std::array<int, N> FirstLinesNamed(const TStrings& AList, const std::array<std::
   }
   const int count = list.Count();
   for (int i = 0; i < count && missing > 0; ++i) {
-    bool named = false;
-    const std::string_view name = NameOfLine(list.StringRef(i), separator, named);
-    if (!named) continue;
+    const std::string_view line = list.StringRef(i);
     for (std::size_t n = 0; n < N; ++n) {
-      if (!wanted[n] || !SameName(name, ANames[n], exact)) continue;
+      if (!wanted[n] || !LineIsNamed(line, ANames[n], separator, exact)) continue;
       found[n] = i;
       wanted[n] = false;
       --missing;
@@ -93,11 +98,8 @@ inline void DeleteLinesNamed(TStrings& AList, std::string_view AName, int AFrom)
   const char separator = list.NameValueSeparator;
   if (AName.find(separator) != std::string_view::npos) return;
   const bool exact = list.CaseSensitive();
-  for (int i = list.Count() - 1; i >= AFrom; --i) {
-    bool named = false;
-    const std::string_view name = NameOfLine(list.StringRef(i), separator, named);
-    if (named && SameName(name, AName, exact)) AList.Delete(i);
-  }
+  for (int i = list.Count() - 1; i >= AFrom; --i)
+    if (LineIsNamed(list.StringRef(i), AName, separator, exact)) AList.Delete(i);
 }
 
 // Deletes every line that is AText as a whole (in any case, unless the list is case-sensitive), the last first.

@@ -161,6 +161,7 @@ void TRequestRoad::ReadSessionIDs() {
   FSessionID = ids.SessionID;
   FTrackID = ids.TrackID;
   FBound = ids.Bound;
+  FCookieSessionID = ids.CookieSessionID;
   if (ids.CallBecomesExec) FCommand = cmdExec;
 }
 
@@ -259,7 +260,10 @@ void TRequestRoad::RunUnknown() {
 }
 
 bool TRequestRoad::Proven() {
-  if (!FSession || FBound || !CookiesNameSession(*FSession.Get(), FRequest)) return false;
+  if (!FSession || FBound) return false;
+  const bool named = FCookieSessionID ? CookiesNameSession(*FSession.Get(), *FCookieSessionID)
+                                      : CookiesNameSession(*FSession.Get(), FRequest);
+  if (!named) return false;
   // As RequestProves: the post's first proof line is the proof, else the query's; the post is searched once.
   const int first = FirstLinesNamed(*FParams, std::array<std::string_view, 1>{ProofTokenField})[0];
   const std::string token = first >= 0 ? FParams->ValueFromIndex(first) : FRequest.QueryFields().Values(ProofTokenField);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -127,6 +128,7 @@ class TRequestRoad {
   std::string FClientAddress;
   std::string FSessionID;
   std::string FTrackID;
+  std::optional<std::string> FCookieSessionID;  // the session id the cookies name, once read with the ids
   bool FUserGiven = false;
   bool FRouteByPath = true;
   bool FBound = false;  // the session was named by its tag ("bind")

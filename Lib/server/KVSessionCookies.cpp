@@ -281,7 +281,11 @@ bool RequestProves(const TKVApplication& ASession, const TStrings& AParams, TWeb
 }
 
 bool CookiesNameSession(const TKVApplication& ASession, TWebRequest& ARequest) {
-  return SameID(CookieSessionID(ARequest), ASession.AppID());
+  return CookiesNameSession(ASession, CookieSessionID(ARequest));
+}
+
+bool CookiesNameSession(const TKVApplication& ASession, std::string_view ACookieSessionID) {
+  return SameID(ACookieSessionID, ASession.AppID());
 }
 
 TKVRequestIDs ExtractSessionAndTrackID(TKVIdCommand ACommand, TStrings& AParams, TWebRequest& ARequest,
@@ -290,6 +294,7 @@ TKVRequestIDs ExtractSessionAndTrackID(TKVIdCommand ACommand, TStrings& AParams,
   if (ACommand != icNone) {
     const TRequestCookies cookies = ReadRequestCookies(ARequest);
     if (cookies.Conflict) EConflictingCookiesException::Toss(RSConflictingCookies);
+    ids.CookieSessionID = SessionIDOf(cookies);
     ReadIDs(ACommand, AParams, cookies, APath, ids);
   }
   if (ACommand == icStart) {

@@ -61,8 +61,10 @@ std::string RequestProofToken(const TStrings& AParams, TWebRequest& ARequest);
 // Whether the request comes from the session's own page: its cookies name the session and it presents the
 // session's proof token (compared in constant time). Only such a request may execute anything on the session.
 bool RequestProves(const TKVApplication& ASession, const TStrings& AParams, TWebRequest& ARequest);
-// The first half of RequestProves: whether the request's cookies name the session.
+// The first half of RequestProves: whether the request's cookies name the session; the second form takes the id
+// they name (CookieSessionID) read before.
 bool CookiesNameSession(const TKVApplication& ASession, TWebRequest& ARequest);
+bool CookiesNameSession(const TKVApplication& ASession, std::string_view ACookieSessionID);
 
 // How the id reading treats a request's command; the dispatcher maps its command to one of these.
 enum TKVIdCommand {
@@ -81,6 +83,8 @@ struct TKVRequestIDs {
   bool CallBecomesExec = false;
   // The session was found through its tagged name ("bind"): the request opens it, it executes nothing.
   bool Bound = false;
+  // What CookieSessionID answers for the request, read with the ids (unless the command names no session).
+  std::string CookieSessionID;
 };
 
 // Reads the session id and the track id of a request. AParams is the request's parameter list; APath is the rest
