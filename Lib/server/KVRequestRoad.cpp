@@ -266,7 +266,8 @@ bool TRequestRoad::Proven() {
   if (!named) return false;
   // As RequestProves: the post's first proof line is the proof, else the query's; the post is searched once.
   const int first = FirstLinesNamed(*FParams, std::array<std::string_view, 1>{ProofTokenField})[0];
-  const std::string token = first >= 0 ? FParams->ValueFromIndex(first) : FRequest.QueryFields().Values(ProofTokenField);
+  const std::string token =
+      first >= 0 ? FParams->ValueFromIndex(first) : FRequest.QueryFields().Values(ProofTokenField);
   if (!FSession->HasProofToken(token)) return false;
   // The proof has done its work: it reaches no form, handler or log as a posted value.
   DeleteLinesNamed(*FParams, ProofTokenField, first);

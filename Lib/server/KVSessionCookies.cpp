@@ -183,7 +183,8 @@ std::string BoundSessionID(TWebRequest& ARequest) {
 // ExtractSessionAndTrackID).
 void ReadIDs(TKVIdCommand ACommand, TStrings& AParams, const TRequestCookies& ACookies, std::string& APath,
              TKVRequestIDs& VIds) {
-  const std::array<int, 2> posted = FirstLinesNamed(AParams, std::array<std::string_view, 2>{SessionIDField, TrackIDField});
+  constexpr std::array<std::string_view, 2> kIDFields{SessionIDField, TrackIDField};
+  const std::array<int, 2> posted = FirstLinesNamed(AParams, kIDFields);
   const std::string postedTrackID = ValueOfLine(AParams, posted[1]);
   if (ACommand == icResize && !ValueOfLine(AParams, posted[0]).empty()) {
     // A size report names its session itself; it counts only for the browser whose cookies hold that session.
