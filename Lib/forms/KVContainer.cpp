@@ -164,7 +164,7 @@ void TKVContainerImplementation::AddComponent(TComponent* AComponent) {
   if (FListed) {
     FListed->insert(AComponent);
   } else if (FComponents.size() >= kListedIndexFrom) {
-    FListed = std::make_unique<std::unordered_set<const TComponent*>>();
+    FListed = std::make_unique<TPointerSet<TComponent>>();
     for (const auto& entry : FComponents) FListed->insert(entry.second);
   }
   if (!FWatch) {
