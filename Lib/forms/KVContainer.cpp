@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <string_view>
 
 #include "Lib/forms/KVBaseRenderContext.h"
@@ -164,7 +165,7 @@ void TKVContainerImplementation::AddComponent(TComponent* AComponent) {
   if (FListed) {
     FListed->insert(AComponent);
   } else if (FComponents.size() >= kListedIndexFrom) {
-    FListed = std::make_unique<std::unordered_set<const TComponent*>>();
+    FListed = std::make_unique<TPointerSet<TComponent>>();
     for (const auto& entry : FComponents) FListed->insert(entry.second);
   }
   if (!FWatch) {
@@ -320,6 +321,19 @@ void TKVContainer::Loaded() {
 }
 
 void TKVContainer::SortTabList() {
+  // A form file mostly lists its controls in their tab order already: one pass, asking each stored order once, finds
+  // that out, and the sort (a class look-up per comparison, and a buffer) runs only when it is needed.
+  int previous = std::numeric_limits<int>::min();
+  bool ordered = true;
+  for (TComponent* component : FTabList) {
+    const int order = StoredTabOrder(component);
+    if (order < previous) {
+      ordered = false;
+      break;
+    }
+    previous = order;
+  }
+  if (ordered) return;
   std::stable_sort(FTabList.begin(), FTabList.end(),
                    [](TComponent* A, TComponent* B) { return StoredTabOrder(A) < StoredTabOrder(B); });
 }

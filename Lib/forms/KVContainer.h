@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "Lib/forms/KVBaseRenderContext.h"
 #include "Lib/forms/KVFreeWatch.h"
 #include "Lib/forms/KVVCLBaseContainer.h"
+#include "platform/rtl/PointerSet.h"
 
 namespace korvella {
 
@@ -70,7 +70,7 @@ class TKVContainerImplementation : public TObject {
   TComponent* FContainer;
   std::vector<std::pair<std::string, TComponent*>> FComponents;
   // Which components are listed, kept once the list is long (see TIndexedList).
-  std::unique_ptr<std::unordered_set<const TComponent*>> FListed;
+  std::unique_ptr<TPointerSet<TComponent>> FListed;
   TOwned<TKVContainerContext> FContainerContext;
   TOwned<TKVFreeWatch> FWatch;
 };

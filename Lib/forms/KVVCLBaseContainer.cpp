@@ -17,12 +17,15 @@ namespace {
 
 bool IsFrame(const TObject* AObject) { return AObject != nullptr && AObject->Is<TFrame>(); }
 
-// The child controls of AParent as they are now: aligning may move or re-parent them.
-std::vector<TControl*> ChildControls(const TWinControl& AParent) {
-  std::vector<TControl*> children;
-  children.reserve(static_cast<std::size_t>(AParent.ControlCount()));
-  for (int i = 0; i < AParent.ControlCount(); ++i) children.push_back(AParent.Controls(i));
-  return children;
+// The child containers and frames of AParent as they are now (aligning may move or re-parent them): the only
+// children the forced alignment goes into. A form of plain controls has none, and the list takes no memory.
+std::vector<TControl*> NestedContainers(const TWinControl& AParent) {
+  std::vector<TControl*> nested;
+  for (int i = 0; i < AParent.ControlCount(); ++i) {
+    TControl* child = AParent.Controls(i);
+    if (child->Is<TKVBaseContainer>() || child->Is<TFrame>()) nested.push_back(child);
+  }
+  return nested;
 }
 
 }  // namespace
@@ -88,6 +91,8 @@ void TKVBaseContainer::CMControlChange(TControl* AControl, bool AInserting) {
   inherited::CMControlChange(AControl, AInserting);
   IKVBaseContainer* self = BaseContainerInterface(this);
   if (self == nullptr) return;
+  // A framework control joins the list as its parent changes, before it is inserted here: nothing is left to do.
+  if (AInserting && self->KVFindComponent(AControl) >= 0) return;
   const bool frameOnThis = IsFrame(AControl) && AControl->Parent() == this;
   if (!frameOnThis && !isBaseComponent(AControl)) return;
   if (AInserting)
@@ -104,7 +109,7 @@ void TKVBaseContainer::ForceAlign() {
   Realign();
   // The class descriptors answer which children are containers or frames: a run-time type search through a
   // control's many interfaces costs more than aligning it.
-  for (TControl* child : ChildControls(*this)) {
+  for (TControl* child : NestedContainers(*this)) {
     if (child->Parent() != this) continue;
     if (auto* container = child->As<TKVBaseContainer>())
       container->ForceAlign();
@@ -115,7 +120,7 @@ void TKVBaseContainer::ForceAlign() {
 
 void TKVBaseContainer::AlignFrameContainers(TFrame* AFrame) {
   bool found = false;
-  for (TControl* child : ChildControls(*AFrame)) {
+  for (TControl* child : NestedContainers(*AFrame)) {
     auto* container = child->As<TKVBaseContainer>();
     if (container == nullptr || container->Parent() != AFrame) continue;
     found = true;

@@ -8,10 +8,10 @@
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/classes/FormReader.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/PointerSet.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella {
@@ -186,7 +186,7 @@ struct TNameEqual {
 struct TComponent::TLookups {
   std::unordered_map<std::string_view, TComponent*, TNameHash, TNameEqual> Names;
   bool NamesKept = false;
-  std::unordered_set<const TComponent*> Partners;
+  TPointerSet<TComponent> Partners;
   bool PartnersKept = false;
 };
 
@@ -223,9 +223,6 @@ bool TComponent::HasPartner(const TComponent* AComponent) const noexcept {
 
 void TComponent::AddPartner(TComponent* AComponent) {
   if (HasPartner(AComponent)) return;
-  // A control placed in a container gets two partners at once (its parent and the container's watch): room for
-  // both spares growing the list in between.
-  if (FFreeNotifies.capacity() == 0) FFreeNotifies.reserve(2);
   FFreeNotifies.push_back(AComponent);
   if (FLookups && FLookups->PartnersKept) {
     FLookups->Partners.insert(AComponent);

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "platform/classes/TypInfo.h"
+#include "platform/rtl/InlineList.h"
 #include "platform/rtl/LazyList.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/Sets.h"
@@ -205,7 +206,8 @@ class TComponent : public TPersistent {
   std::string FName;
   // Most components own none: the list takes no room until the first.
   TLazyList<TComponent*> FComponents;
-  std::vector<TComponent*> FFreeNotifies;
+  // A control has two partners (its parent and its container's watch): they fit in the list itself.
+  TInlineList<TComponent*, 2> FFreeNotifies;
   TComponentState FComponentState;
   bool FDesignFlag = false;
   bool FDestroyed = false;

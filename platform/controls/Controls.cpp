@@ -2,6 +2,7 @@
 #include "platform/controls/Controls.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -425,15 +426,64 @@ bool TWinControl::TakesPart(const TControl* AControl) const noexcept {
   return AControl->FVisible || AControl->ComponentState().Contains(csDesigning);
 }
 
-std::vector<TControl*> TWinControl::AlignGroup(TAlign Align) const {
-  std::vector<TControl*> group;
+// The children of one alignment group, copied before any of them is placed (a handler run by a move may change the
+// list). A layout runs six groups each time a container is aligned, mostly with few children or none: they are kept
+// on the stack, and only a long list takes memory, once.
+class TWinControl::TAlignGroup {
+ public:
+  explicit TAlignGroup(std::size_t AMost) noexcept : FMost(AMost) {}
+  TAlignGroup(const TAlignGroup&) = delete;
+  TAlignGroup& operator=(const TAlignGroup&) = delete;
+
+  void Add(TControl* AControl) {
+    if (FCount < kOnStack) {
+      FOnStack[FCount++] = AControl;
+      return;
+    }
+    if (FMore.empty()) {
+      FMore.reserve(std::max(FMost, kOnStack + 1));
+      FMore.assign(FOnStack.begin(), FOnStack.end());
+    }
+    FMore.push_back(AControl);
+    ++FCount;
+  }
+  TControl** begin() noexcept { return FMore.empty() ? FOnStack.data() : FMore.data(); }
+  TControl** end() noexcept { return begin() + FCount; }
+  std::size_t size() const noexcept { return FCount; }
+
+ private:
+  static constexpr std::size_t kOnStack = 64;
+  std::array<TControl*, kOnStack> FOnStack;
+  std::vector<TControl*> FMore;
+  std::size_t FCount = 0;
+  std::size_t FMost;
+};
+
+namespace {
+
+// Groups up to this size are sorted by insertion (stable, and without the buffer a merge sort takes).
+constexpr std::ptrdiff_t kInsertionSortUpTo = 32;
+
+void SortForPlacement(TAlign Align, TControl** AFirst, TControl** ALast) {
+  if (ALast - AFirst < 2) return;
+  const auto before = [Align](const TControl* a, const TControl* b) {
+    return PlacementKey(Align, a) < PlacementKey(Align, b);
+  };
+  if (ALast - AFirst > kInsertionSortUpTo) return std::stable_sort(AFirst, ALast, before);
+  for (TControl** i = AFirst + 1; i != ALast; ++i) {
+    TControl* c = *i;
+    TControl** j = i;
+    for (; j != AFirst && before(c, *(j - 1)); --j) *j = *(j - 1);
+    *j = c;
+  }
+}
+
+}  // namespace
+
+void TWinControl::AlignGroup(TAlign Align, TAlignGroup& AGroup) const {
   for (TControl* c : FControls)
-    if (c->FAlign == Align && TakesPart(c)) group.push_back(c);
-  if (Align != alNone)
-    std::stable_sort(group.begin(), group.end(), [Align](const TControl* a, const TControl* b) {
-      return PlacementKey(Align, a) < PlacementKey(Align, b);
-    });
-  return group;
+    if (c->FAlign == Align && TakesPart(c)) AGroup.Add(c);
+  if (Align != alNone) SortForPlacement(Align, AGroup.begin(), AGroup.end());
 }
 
 void TWinControl::PlaceChild(TControl* AControl, const TRect& Bounds) {
@@ -451,13 +501,17 @@ void TWinControl::AlignControls(TRect& Rect) {
   const std::uint64_t departures = FDepartures;
   const auto stillHere = [&](const TControl* c) { return FDepartures == departures || Contains(c); };
   for (TAlign align : kPlacedAlignments) {
-    for (TControl* c : AlignGroup(align)) {
+    TAlignGroup group(FControls.size());
+    AlignGroup(align, group);
+    for (TControl* c : group) {
       if (!stillHere(c)) continue;
       const TRect start = c->Anchors() == AnchorAlign[align] ? c->BoundsRect() : c->AnchoredBounds(parentSize);
       PlaceChild(c, RectOf(PlaceInArea(align, BoxOf(start), area)));
     }
   }
-  for (TControl* c : AlignGroup(alNone))
+  TAlignGroup unaligned(FControls.size());
+  AlignGroup(alNone, unaligned);
+  for (TControl* c : unaligned)
     if (stillHere(c)) PlaceChild(c, c->AnchoredBounds(parentSize));
   Rect = RectOf(area);
 }

@@ -284,8 +284,10 @@ class TWinControl : public TControl {
   friend class TControl;
   bool Contains(const TControl* AControl) const noexcept;
   void ValidateInsert(const TControl* AControl) const;
-  // Children with the given alignment that take part in the layout, in the order they are placed.
-  std::vector<TControl*> AlignGroup(TAlign Align) const;
+  // The children of one alignment group (see Controls.cpp).
+  class TAlignGroup;
+  // Children with the given alignment that take part in the layout, in the order they are placed, into AGroup.
+  void AlignGroup(TAlign Align, TAlignGroup& AGroup) const;
   bool TakesPart(const TControl* AControl) const noexcept;
   // Gives AControl the bounds the layout chose, without recording them as its anchor rules.
   static void PlaceChild(TControl* AControl, const TRect& Bounds);

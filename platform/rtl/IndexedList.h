@@ -9,8 +9,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
-#include <unordered_set>
 #include <vector>
+
+#include "platform/rtl/PointerSet.h"
 
 namespace korvella {
 
@@ -98,11 +99,11 @@ class TIndexedList {
       FIndex.reset();
       return;
     }
-    FIndex = std::make_unique<std::unordered_set<const T*>>(FItems.begin(), FItems.end());
+    FIndex = std::make_unique<TPointerSet<T>>(FItems.begin(), FItems.end());
   }
 
   std::vector<T*> FItems;
-  std::unique_ptr<std::unordered_set<const T*>> FIndex;
+  std::unique_ptr<TPointerSet<T>> FIndex;
 };
 
 }  // namespace korvella
