@@ -233,7 +233,6 @@ void TKVApplication::AssignAppID(std::string AGenerated) {
   // The id names the session's cache folder and travels in URLs and cookies.
   if (!IsSafeSessionID(id)) EKVException::Toss(kUnsafeSessionID);
   FAppID = std::move(id);
-  FProofToken = GenerateSessionID();
 }
 
 // Most sessions never write a file: naming the folder costs no file-system call, making it waits for the first
