@@ -240,9 +240,11 @@ void TKVApplication::AssignAppID(std::string AGenerated) {
 void TKVApplication::NameUserCacheDir() {
   TKVServerControllerBase* controller = Controller();
   if (controller == nullptr || controller->GetCacheDir().empty()) return;
-  const std::string cacheDir = IncludeTrailingPathDelim(controller->GetCacheDir());
   FDesignTime = GetDesignMode();
-  FUserCacheDir = FDesignTime ? cacheDir : cacheDir + std::string(kUserCacheFolder) + FAppID + "/";
+  FUserCacheDir = IncludeTrailingPathDelim(controller->GetCacheDir());
+  if (FDesignTime) return;
+  FUserCacheDir.reserve(FUserCacheDir.size() + kUserCacheFolder.size() + FAppID.size() + 1);
+  FUserCacheDir.append(kUserCacheFolder).append(FAppID).append(1, '/');
 }
 
 const std::string& TKVApplication::EnsureUserCacheDir() {

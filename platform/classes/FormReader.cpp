@@ -122,10 +122,12 @@ class TFormReader : public TFormHandler {
 
   TComponent* Root() const { return FRoot; }
 
-  // Makes room for the components of Objects objects at once.
-  void Expect(std::size_t Objects) {
+  // Makes room at once for what a read of Objects objects holding References component references keeps.
+  void Expect(std::size_t Objects, std::size_t References) {
+    FStack.reserve(kUsualDepth);
     FLoaded.reserve(Objects);
     FCreated.reserve(Objects);
+    FFixups.reserve(References);
   }
 
   void BeginObject(const TFormObjectHeader& Header) override { BeginKnownObject(Header, nullptr); }
@@ -217,6 +219,9 @@ class TFormReader : public TFormHandler {
     int Line;
     int Column;
   };
+  // Forms nest panels in forms and frames: deeper ones are rare.
+  static constexpr std::size_t kUsualDepth = 8;
+
   struct TLevel {
     TComponent* Component;
     std::string Context;  // the name used in messages
@@ -601,7 +606,8 @@ struct TPreparedObject {
   TClass Class = nullptr;
   std::vector<const TPropInfo*> Props;
   std::vector<TPreparedObject> Children;
-  std::size_t Objects = 1;  // this one and all below it
+  std::size_t Objects = 1;     // this one and all below it
+  std::size_t References = 0;  // their properties known to refer to components
 };
 
 TPreparedObject Prepare(const TFormObject& Object) {
@@ -610,12 +616,15 @@ TPreparedObject Prepare(const TFormObject& Object) {
   prepared.Props.reserve(Object.Props.size());
   for (const TFormProperty& prop : Object.Props) {
     const bool single = prop.Path.find('.') == std::string::npos;
-    prepared.Props.push_back(single ? FindPropInfo(prepared.Class, prop.Path) : nullptr);
+    const TPropInfo* info = single ? FindPropInfo(prepared.Class, prop.Path) : nullptr;
+    prepared.Props.push_back(info);
+    if (info != nullptr && info->Kind == pkComponent) ++prepared.References;
   }
   prepared.Children.reserve(Object.Children.size());
   for (const TFormObject& child : Object.Children) {
     prepared.Children.push_back(Prepare(child));
     prepared.Objects += prepared.Children.back().Objects;
+    prepared.References += prepared.Children.back().References;
   }
   return prepared;
 }
@@ -711,9 +720,13 @@ TComponent* Read(TComponent* Root, TComponent* NewRootOwner, const std::vector<s
                  const std::vector<std::shared_ptr<const TPreparedTree>>& Trees = {}) {
   TFormReader reader(Root, NewRootOwner);
   std::size_t objects = 0;
-  for (const auto& tree : Trees)
-    if (tree) objects += tree->Prepared.Objects;
-  reader.Expect(objects);
+  std::size_t references = 0;
+  for (const auto& tree : Trees) {
+    if (!tree) continue;
+    objects += tree->Prepared.Objects;
+    references += tree->Prepared.References;
+  }
+  reader.Expect(objects, references);
   TActiveReaderScope active(reader);
   try {
     for (std::size_t index = 0; index < Texts.size(); ++index) {
