@@ -510,21 +510,11 @@ class TFormReader : public TFormHandler {
       Info.SetMethod(Target, TMethodRef{});
       return;
     }
-    const TMethodInfo* method = RootMethod(Value.Str);
+    const TMethodInfo* method = FindMethodInfo(FRoot->ClassType(), Value.Str);
     if (method == nullptr) Problem("Method '" + Value.Str + "' not found", Value);
     if (*method->Signature != *Info.EventSignature)
       Problem("Method '" + Value.Str + "' does not match the event", Value);
     Info.SetMethod(Target, TMethodRef{FRoot, method, true});
-  }
-
-  // A form names few handlers, most of them for several events: those found once in this read are asked first. A
-  // name equal to a found one (ignoring case) finds the same method of the root's class.
-  const TMethodInfo* RootMethod(std::string_view Name) {
-    for (const TMethodInfo* found : FFoundMethods)
-      if (SameName(found->Name, Name)) return found;
-    const TMethodInfo* method = FindMethodInfo(FRoot->ClassType(), Name);
-    if (method != nullptr) FFoundMethods.push_back(method);
-    return method;
   }
 
   static void ReadStrings(TStrings& Strings, const TFormValue& Value) {
@@ -590,7 +580,6 @@ class TFormReader : public TFormHandler {
   std::vector<TComponent*> FLoaded;
   std::vector<TComponent*> FCreated;
   std::vector<TFixup> FFixups;
-  std::vector<const TMethodInfo*> FFoundMethods;
   bool FReported = false;
 };
 
