@@ -24,6 +24,8 @@ constexpr const char* kNoHeadEnd = "Can't find </HEAD> tag in the template";
 constexpr const char* kNoBodyEnd = "Can't find </BODY> tag in the template";
 constexpr const char* kIntegerOverflow = "Integer overflow";
 constexpr std::string_view kBase36Digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+// The digits of the largest 64-bit value.
+constexpr std::size_t kMaxBase36Digits = 13;
 constexpr std::string_view kBodyPlaceholder = "$body";
 constexpr std::string_view kDefaultContentType = "application/octet-stream";
 constexpr const char* kSystemMimeTypes = "/etc/mime.types";
@@ -230,9 +232,14 @@ bool LocateFile(std::string& AFileName, const std::string& ARootFolder, const st
 // --- Numbers and small conversions ------------------------------------------------------------------------------
 
 std::string ToBase36(std::int64_t AValue, int ALength) {
+  // The digits are written from the last one on (session ids are made of these: no inserts at the front).
+  std::array<char, kMaxBase36Digits> buffer;
+  auto first = buffer.end();
+  for (; AValue > 0; AValue /= 36) *--first = kBase36Digits[AValue % 36];
+  const auto count = static_cast<std::size_t>(buffer.end() - first);
   std::string digits;
-  for (; AValue > 0; AValue /= 36) digits.insert(digits.begin(), kBase36Digits[AValue % 36]);
-  if (ALength > 0 && digits.size() < static_cast<std::size_t>(ALength)) digits.insert(0, ALength - digits.size(), '0');
+  if (ALength > 0 && count < static_cast<std::size_t>(ALength)) digits.assign(ALength - count, '0');
+  digits.append(first, buffer.end());
   return digits;
 }
 

@@ -234,7 +234,6 @@ void TKVApplication::AssignAppID(std::string AGenerated) {
   // The id names the session's cache folder and travels in URLs and cookies.
   if (!IsSafeSessionID(id)) EKVException::Toss(kUnsafeSessionID);
   FAppID = std::move(id);
-  FProofToken = GenerateSessionID();
 }
 
 // Most sessions never write a file: naming the folder costs no file-system call, making it waits for the first
@@ -242,9 +241,11 @@ void TKVApplication::AssignAppID(std::string AGenerated) {
 void TKVApplication::NameUserCacheDir() {
   TKVServerControllerBase* controller = Controller();
   if (controller == nullptr || controller->GetCacheDir().empty()) return;
-  const std::string cacheDir = IncludeTrailingPathDelim(controller->GetCacheDir());
   FDesignTime = GetDesignMode();
-  FUserCacheDir = FDesignTime ? cacheDir : cacheDir + std::string(kUserCacheFolder) + FAppID + "/";
+  FUserCacheDir = IncludeTrailingPathDelim(controller->GetCacheDir());
+  if (FDesignTime) return;
+  FUserCacheDir.reserve(FUserCacheDir.size() + kUserCacheFolder.size() + FAppID.size() + 1);
+  FUserCacheDir.append(kUserCacheFolder).append(FAppID).append(1, '/');
 }
 
 const std::string& TKVApplication::EnsureUserCacheDir() {

@@ -9,6 +9,7 @@
 #include <shared_mutex>
 #include <unordered_map>
 
+#include "platform/classes/ClassRegistry.h"
 #include "platform/classes/FormReader.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/PointerSet.h"
@@ -36,6 +37,11 @@ thread_local int tWriteDepth = 0;
 std::vector<TClass>& ClassList() {
   static std::vector<TClass> list;
   return list;
+}
+// Counts the changes of the list, so that a look-up kept by a caller can tell whether it still holds.
+std::uint64_t& ClassListGeneration() {
+  static std::uint64_t generation = 0;
+  return generation;
 }
 TClass FindClassUnlocked(std::string_view ClassName) {
   for (TClass c : ClassList())
@@ -103,6 +109,7 @@ void RegisterClass(TClass AClass) {
   if (existing == AClass) return;
   if (existing != nullptr) throw EFilerError(Format("A class named %s already exists", {AClass->Name}));
   ClassList().push_back(AClass);
+  ++ClassListGeneration();
 }
 
 void RegisterClasses(std::initializer_list<TClass> Classes) {
@@ -112,12 +119,20 @@ void RegisterClasses(std::initializer_list<TClass> Classes) {
 void UnRegisterClass(TClass AClass) {
   TNameSpaceWriteLock lock;
   auto& list = ClassList();
-  list.erase(std::remove(list.begin(), list.end(), AClass), list.end());
+  const auto removed = std::remove(list.begin(), list.end(), AClass);
+  if (removed == list.end()) return;
+  list.erase(removed, list.end());
+  ++ClassListGeneration();
 }
 
 TClass GetClass(std::string_view ClassName) {
   TNameSpaceReadLock lock;
   return FindClassUnlocked(ClassName);
+}
+
+std::uint64_t ClassRegistryGeneration() {
+  TNameSpaceReadLock lock;
+  return ClassListGeneration();
 }
 
 TClass FindClass(std::string_view ClassName) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/classes/ClassRegistry.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Resources.h"
 #include "platform/rtl/Streams.h"
@@ -121,10 +122,27 @@ class TFormReader : public TFormHandler {
 
   TComponent* Root() const { return FRoot; }
 
-  void BeginObject(const TFormObjectHeader& Header) override {
+  // Makes room at once for what a read of Objects objects holding References component references keeps.
+  void Expect(std::size_t Objects, std::size_t References) {
+    FStack.reserve(kUsualDepth);
+    FLoaded.reserve(Objects);
+    FCreated.reserve(Objects);
+    FFixups.reserve(References);
+  }
+
+  void BeginObject(const TFormObjectHeader& Header) override { BeginKnownObject(Header, nullptr); }
+
+  // An object of a kept tree: Class, when given, is the registered class its header names, looked up already.
+  void BeginKnownObject(const TFormObjectHeader& Header, TClass Class) {
     if (FStack.empty()) return BeginRoot(Header);
-    TComponent* component = Header.Kind == okInherited ? Inherited(Header) : Create(Header);
-    Begin(component);
+    TComponent* component = nullptr;
+    if (Header.Kind == okInherited) {
+      component = Inherited(Header);
+      Begin(component);
+    } else {
+      component = Create(Header, Class);
+      BeginCreated(component);
+    }
     try {
       component->SetParentComponent(FStack.back().Component);
     } catch (const Exception& e) {
@@ -201,6 +219,9 @@ class TFormReader : public TFormHandler {
     int Line;
     int Column;
   };
+  // Forms nest panels in forms and frames: deeper ones are rare.
+  static constexpr std::size_t kUsualDepth = 8;
+
   struct TLevel {
     TComponent* Component;
     std::string Context;  // the name used in messages
@@ -254,9 +275,19 @@ class TFormReader : public TFormHandler {
   }
 
   void Begin(TComponent* Component) {
+    if (std::find(FLoaded.begin(), FLoaded.end(), Component) != FLoaded.end()) return MarkReading(Component);
+    BeginCreated(Component);
+  }
+
+  // A component this read has just made cannot be among the loaded ones yet.
+  void BeginCreated(TComponent* Component) {
+    MarkReading(Component);
+    FLoaded.push_back(Component);
+  }
+
+  static void MarkReading(TComponent* Component) {
     Component->FComponentState.Include(csLoading);
     Component->FComponentState.Include(csReading);
-    if (std::find(FLoaded.begin(), FLoaded.end(), Component) == FLoaded.end()) FLoaded.push_back(Component);
   }
 
   void NameRoot(const TFormObjectHeader& Tree) {
@@ -297,8 +328,8 @@ class TFormReader : public TFormHandler {
     }
   }
 
-  TComponent* Create(const TFormObjectHeader& Object) {
-    const TClass cls = RegisteredClass(Object.ClassName, Object.Line, Object.Column);
+  TComponent* Create(const TFormObjectHeader& Object, TClass Known) {
+    const TClass cls = Known != nullptr ? Known : RegisteredClass(Object.ClassName, Object.Line, Object.Column);
     if (!cls->InheritsFrom(&TComponent::StaticClass()) || cls->Factory == nullptr)
       throw EReadError("Class " + Object.ClassName + " cannot be created" + At(Object.Line, Object.Column));
     TComponentState initial{csLoading};
@@ -556,14 +587,16 @@ class TFormReader : public TFormHandler {
 
 namespace {
 
-// A kept tree's node, prepared for replay: the class its header names and, for each property whose path is a single
-// name, that class's property of this name (null where the path is dotted or the class has none: those are looked up
-// as they are read). A component of another class (an inherited one, a class registered again) looks every property
-// up by name.
+// A kept tree's node, prepared for replay: the class its header names (registered then; null for `inherited` and for
+// a name no class had) and, for each property whose path is a single name, that class's property of this name (null
+// where the path is dotted or the class has none: those are looked up as they are read). A component of another class
+// (an inherited one) looks every property up by name.
 struct TPreparedObject {
   TClass Class = nullptr;
   std::vector<const TPropInfo*> Props;
   std::vector<TPreparedObject> Children;
+  std::size_t Objects = 1;     // this one and all below it
+  std::size_t References = 0;  // their properties known to refer to components
 };
 
 TPreparedObject Prepare(const TFormObject& Object) {
@@ -572,23 +605,35 @@ TPreparedObject Prepare(const TFormObject& Object) {
   prepared.Props.reserve(Object.Props.size());
   for (const TFormProperty& prop : Object.Props) {
     const bool single = prop.Path.find('.') == std::string::npos;
-    prepared.Props.push_back(single ? FindPropInfo(prepared.Class, prop.Path) : nullptr);
+    const TPropInfo* info = single ? FindPropInfo(prepared.Class, prop.Path) : nullptr;
+    prepared.Props.push_back(info);
+    if (info != nullptr && info->Kind == pkComponent) ++prepared.References;
   }
   prepared.Children.reserve(Object.Children.size());
-  for (const TFormObject& child : Object.Children) prepared.Children.push_back(Prepare(child));
+  for (const TFormObject& child : Object.Children) {
+    prepared.Children.push_back(Prepare(child));
+    prepared.Objects += prepared.Children.back().Objects;
+    prepared.References += prepared.Children.back().References;
+  }
   return prepared;
 }
 
-// A parsed resource and its preparation.
+// A parsed resource and its preparation, made while the name space was read and the class registry stood at
+// Generation: its classes and properties hold while the registry stays there.
 struct TPreparedTree {
-  explicit TPreparedTree(TFormObject ATree) : Tree(std::move(ATree)), Prepared(Prepare(Tree)) {}
-  TFormObject Tree;
+  explicit TPreparedTree(std::shared_ptr<const TFormObject> ATree)
+      : Tree(std::move(ATree)), Prepared(Prepare(*Tree)), Generation(ClassRegistryGeneration()) {}
+  bool Current() const { return Generation == ClassRegistryGeneration(); }
+
+  std::shared_ptr<const TFormObject> Tree;
   TPreparedObject Prepared;
+  std::uint64_t Generation;
 };
 
 // A class's resource is read again for every instance made: its parsed tree is kept, by the resource text, prepared
-// (see TPreparedObject) and handed to the reader as the parser would hand it. A text that does not parse is not
-// kept: it is parsed as it is read, so that the reader sees what came before the fault, as without the cache.
+// (see TPreparedObject) and handed to the reader as the parser would hand it; a class registered or withdrawn since
+// has it prepared again. A text that does not parse is not kept: it is parsed as it is read, so that the reader sees
+// what came before the fault, as without the cache. Used while the name space is read.
 class TParsedResources {
  public:
   static TParsedResources& Instance() {
@@ -599,17 +644,23 @@ class TParsedResources {
   // The tree of Text; null when Text does not parse.
   std::shared_ptr<const TPreparedTree> Find(std::string_view Text) {
     const TKey key{Text.data(), Text.size()};
+    std::shared_ptr<const TFormObject> parsed;
     {
       std::lock_guard lock(FLock);
       const auto found = FEntries.find(key);
-      if (found != FEntries.end() && found->second.Text == Text) return found->second.Tree;
+      if (found != FEntries.end() && found->second.Text == Text) {
+        if (found->second.Tree->Current()) return found->second.Tree;
+        parsed = found->second.Tree->Tree;
+      }
     }
-    std::shared_ptr<const TPreparedTree> tree;
-    try {
-      tree = std::make_shared<const TPreparedTree>(ParseFormText(Text));
-    } catch (const EParserError&) {
-      return nullptr;
+    if (!parsed) {
+      try {
+        parsed = std::make_shared<const TFormObject>(ParseFormText(Text));
+      } catch (const EParserError&) {
+        return nullptr;
+      }
     }
+    auto tree = std::make_shared<const TPreparedTree>(std::move(parsed));
     std::lock_guard lock(FLock);
     if (FEntries.size() >= kMaxEntries && FEntries.find(key) == FEntries.end()) return tree;
     FEntries[key] = TEntry{std::string(Text), tree};
@@ -629,7 +680,7 @@ class TParsedResources {
 };
 
 void Replay(const TFormObject& Object, const TPreparedObject& Prepared, TFormReader& Reader) {
-  Reader.BeginObject(Object);
+  Reader.BeginKnownObject(Object, Prepared.Class);
   for (std::size_t index = 0; index < Object.Props.size(); ++index)
     Reader.ReplayProperty(Object.Props[index], Prepared.Class, Prepared.Props[index]);
   for (std::size_t index = 0; index < Object.Children.size(); ++index)
@@ -657,11 +708,19 @@ class TActiveReaderScope {
 TComponent* Read(TComponent* Root, TComponent* NewRootOwner, const std::vector<std::string_view>& Texts,
                  const std::vector<std::shared_ptr<const TPreparedTree>>& Trees = {}) {
   TFormReader reader(Root, NewRootOwner);
+  std::size_t objects = 0;
+  std::size_t references = 0;
+  for (const auto& tree : Trees) {
+    if (!tree) continue;
+    objects += tree->Prepared.Objects;
+    references += tree->Prepared.References;
+  }
+  reader.Expect(objects, references);
   TActiveReaderScope active(reader);
   try {
     for (std::size_t index = 0; index < Texts.size(); ++index) {
       if (index < Trees.size() && Trees[index]) {
-        Replay(Trees[index]->Tree, Trees[index]->Prepared, reader);
+        Replay(*Trees[index]->Tree, Trees[index]->Prepared, reader);
         continue;
       }
       ParseFormText(Texts[index], reader);
@@ -680,15 +739,16 @@ TComponent* ReadTexts(TComponent* Root, TComponent* NewRootOwner, const std::vec
   return Read(Root, NewRootOwner, Texts);
 }
 
-// Registered class resources, read for every instance of their classes: their trees are prepared (parsed once and
-// kept) before the name space is taken, and read as a reader. Reading makes components, sets their properties and
-// looks classes, constants and other roots up; no constructor or Loaded handler registers anything (a registration
-// under the read lock would raise), so sessions make their forms side by side instead of one at a time.
+// Registered class resources, read for every instance of their classes as a reader of the name space: their trees
+// are prepared (parsed once and kept, classes and properties looked up for the registry as it stands) and replayed.
+// Reading makes components, sets their properties and looks constants and other roots up; no constructor or Loaded
+// handler registers anything (a registration under the read lock would raise), so sessions make their forms side by
+// side instead of one at a time, and the classes looked up stay registered until the read ends.
 TComponent* ReadResources(TComponent* Root, const std::vector<std::string_view>& Texts) {
+  TNameSpaceReadLock lock;
   std::vector<std::shared_ptr<const TPreparedTree>> trees;
   trees.reserve(Texts.size());
   for (std::string_view text : Texts) trees.push_back(TParsedResources::Instance().Find(text));
-  TNameSpaceReadLock lock;
   return Read(Root, nullptr, Texts, trees);
 }
 

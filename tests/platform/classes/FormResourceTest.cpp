@@ -711,6 +711,44 @@ TEST_F(ClassResourceTest, AKeptResourceSetsTheRepublishedPropertyOfADescendant) 
   UnRegisterClass(&TRepublishBase::StaticClass());
 }
 
+// A kept resource has its classes looked up once, for the registry as it stands: a class withdrawn after instances
+// were made is refused for the next one (nothing of it is left), and one registered again is made again.
+class TPartsModule : public TDataModule {
+ public:
+  KV_CLASS(TPartsModule, TDataModule)
+};
+
+TEST_F(ClassResourceTest, AKeptResourceMakesOnlyTheClassesRegisteredWhenItIsRead) {
+  static constexpr std::string_view kText =
+      "object PartsModule: TPartsModule\n"
+      "  object Part: TTestLabel\n"
+      "  end\n"
+      "end\n";
+  RegisterFormClass<TPartsModule>(kText);
+  constexpr std::string_view kNotFound = "Class TTestLabel not found at line 2, column 3";
+  struct TStep {
+    bool Registered;
+    std::string_view Error;  // empty: the instance is made with its part
+  };
+  const TStep steps[] = {{true, {}}, {false, kNotFound}, {false, kNotFound}, {true, {}}, {false, kNotFound}};
+  for (const TStep& step : steps) {
+    if (step.Registered)
+      RegisterClass(&TTestLabel::StaticClass());
+    else
+      UnRegisterClass(&TTestLabel::StaticClass());
+    std::string error;
+    try {
+      TOwned<TPartsModule> module = TComponent::Create<TPartsModule>();
+      EXPECT_NE(module->FindComponent("Part"), nullptr);
+    } catch (const EReadError& e) {
+      error = e.Message;
+    }
+    EXPECT_EQ(error, step.Error) << "registered: " << step.Registered;
+  }
+  RegisterFormResource(&TPartsModule::StaticClass(), {});
+  UnRegisterClass(&TPartsModule::StaticClass());
+}
+
 // The first instance made after Hold() waits in Loaded, while it reads its resource, until Release().
 struct TLoadedGate {
   std::mutex Mutex;
