@@ -8,9 +8,7 @@
  * What a flood leaves behind once its sessions are freed and purged is the allocator's own bookkeeping, kept for
  * good: a record of about 130 bytes for every run of pages it ever had in use at once, and the map from pages to
  * runs. Small objects live in runs of one to seven pages by default, so a flood that peaked at 1.1 GB left 109,000
- * records (14 MB); runs of up to 8 pages (never more than 512 objects each) cut their number about threefold. The
- * records of sessions' memory go too: sessions are made in arenas of their own, destroyed with their records once
- * their sessions are gone (platform/rtl/SessionHeaps.h). The page map (8 bytes a page of the peak) stays.
+ * records (14 MB); runs of up to 8 pages (never more than 512 objects each) cut their number about threefold.
  * Four arenas instead of four per processor: each arena keeps a partly filled run of every size it has served
  * and records of its own, and the listener's many threads, only a few of which serve at once (four by default),
  * would each get one. A server running many more threads at once may want more arenas ("narenas:N" in MALLOC_CONF). */

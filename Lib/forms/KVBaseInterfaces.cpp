@@ -7,7 +7,6 @@
 
 #include "Lib/forms/KVBaseHTMLInterfaces.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
-#include "platform/rtl/SessionHeaps.h"
 
 namespace korvella {
 
@@ -97,10 +96,7 @@ std::ptrdiff_t detail::InterfaceOffset(const TObject* AObject, const std::type_i
   TInterfaceAnswers::TSlot& slot = answers.Recent[TInterfaceKeyHash()(key) % TInterfaceAnswers::kSlots];
   if (slot.Key == key) return slot.Offset;
   auto found = answers.All.find(key);
-  if (found == answers.All.end()) {
-    const TOwnHeap ownHeap;  // the thread's answers outlive the session whose request asked
-    found = answers.All.emplace(key, ASearch(AObject)).first;
-  }
+  if (found == answers.All.end()) found = answers.All.emplace(key, ASearch(AObject)).first;
   slot.Key = key;
   slot.Offset = found->second;
   return found->second;

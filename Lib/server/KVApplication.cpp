@@ -30,7 +30,6 @@
 #include "platform/rtl/Escape.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/HeapRelease.h"
-#include "platform/rtl/SessionHeaps.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/web/ContentParser.h"
@@ -1016,7 +1015,6 @@ void TKVSessions::Clear() {
 
 void TKVSessions::Compact() {
   std::lock_guard guard(FLock);
-  // Their buckets grew as sessions were started, in the heap of new sessions: made anew, they keep none of them.
   FList.Compact();
   FTags.Compact();
   // The count per client address loses its entries as their sessions go, but not the buckets that a flood from
@@ -1107,13 +1105,11 @@ void SweepExpiredSessions() {
   std::vector<TKVApplication*> expired;
   GSessions->RemoveExpiredSessions(expired);
   for (TKVApplication* session : expired) FreeSession(session);
-  const bool many = expired.size() >= kTrimAfterFreeing;
-  // The tables' buckets first: a table that grew as sessions were started lies in those sessions' heap.
-  if (many) GSessions->Compact();
-  // Heaps whose sessions have all gone go back whole, with the allocator's bookkeeping of them.
-  FreeEmptySessionHeaps();
-  // The memory of many sessions freed at once lies in pages the allocator keeps; it goes back to the system.
-  if (many) ReleaseFreeHeap();
+  // The memory of many sessions freed at once lies in tables and pages the allocator keeps; it goes back to the
+  // system.
+  if (expired.size() < kTrimAfterFreeing) return;
+  GSessions->Compact();
+  ReleaseFreeHeap();
 }
 
 namespace {

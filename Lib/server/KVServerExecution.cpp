@@ -26,7 +26,6 @@
 #include "Lib/server/KVServerPages.h"
 #include "Lib/server/KVSessionCookies.h"
 #include "platform/rtl/Escape.h"
-#include "platform/rtl/SessionHeaps.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/web/ContentParser.h"
 #include "platform/web/WebRequest.h"
@@ -140,8 +139,6 @@ std::string TKVServer::StartURL(const TKVApplication& ASession, TWebRequest& ARe
 
 bool TKVServer::Start(const TKVStartRequest& AStart, std::string& VStartURL, TKVSessionLock& VSession,
                       TWebRequest& ARequest, TWebResponse& AResponse) {
-  // The session and its first form are made in the heap of new sessions, which goes back whole once they are gone.
-  const TNewSessionHeap heap;
   TNewSession created(TKVApplication::Create(DetermineBrowser(AStart.UserAgent), AStart.UserAgent,
                                              AStart.ClientAddress, AStart.UserName, AStart.Password,
                                              ARequest.Referer(), &ARequest.QueryFields(),
