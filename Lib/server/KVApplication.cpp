@@ -1019,6 +1019,9 @@ void TKVSessions::Compact() {
   std::lock_guard guard(FLock);
   FList.Compact();
   FTags.Compact();
+  // The count per client address loses its entries as their sessions go, but not the buckets that a flood from
+  // many addresses made it grow to.
+  FPerClient.rehash(0);
 }
 
 bool TKVSessions::TagTakenByOther(const TKVApplication* ASession, std::string_view AName) const {
