@@ -42,13 +42,24 @@ bool FollowableTree(TKVContainer* AContainer) {
   return true;
 }
 
+// The place of AItem in AContainer's component list, -1 when it is not listed. A component's tab order is the place
+// it took when it joined the list and mostly stays so: a look there spares a search of a long list.
+int PlaceIn(TKVContainer* AContainer, TComponent* AItem) {
+  if (IKVTabOrder* order = TabOrderInterface(AItem)) {
+    const int hint = order->get_TabOrder();
+    if (hint >= 0 && hint < AContainer->get_KVComponentsCount() && AContainer->get_Component(hint) == AItem) return hint;
+  }
+  return AContainer->KVFindComponent(AItem);
+}
+
 }  // namespace
 
 // ---- TKVChangeList ------------------------------------------------------------------------------------------------
 
 TKVChangeList::TKVChangeList() = default;
 
-TKVChangeList::~TKVChangeList() { UnwatchAll(); }
+// The watch goes with the list, and is taken off the components it still watches as it goes.
+TKVChangeList::~TKVChangeList() = default;
 
 void TKVChangeList::Note(TComponent* AComponent) {
   // A list that is not exact is not read: nothing to keep until the next clearing starts it again.
@@ -61,6 +72,8 @@ void TKVChangeList::Note(TComponent* AComponent) {
     FWatch = TComponent::Create<TKVFreeWatch>();
     FWatch->OnFreed = [this](TComponent* AFreed) { Drop(AFreed); };
   }
+  // A component stays watched from one request to the next (its next mark finds it watched already); the watch
+  // hears of it until it is freed, or the list goes.
   FWatch->Watch(AComponent);
   FItems.push_back(AComponent);
 }
@@ -72,7 +85,6 @@ void TKVChangeList::Forget() {
 }
 
 void TKVChangeList::Restart(TComponent* ARoot) {
-  UnwatchAll();
   FItems.clear();
   auto* root = ObjectAs<TKVContainer>(ARoot);
   // A tree still being read has not all its components yet.
@@ -83,8 +95,6 @@ void TKVChangeList::Restart(TComponent* ARoot) {
 void TKVChangeList::ClearNoted(TComponent* ARoot) {
   std::vector<TComponent*> noted;
   noted.swap(FItems);
-  for (TComponent* component : noted)
-    if (FWatch) FWatch->Unwatch(component);
   // Only what the tree lists now: a component taken out of the tree keeps its flag, as a walk of the tree leaves it.
   for (TComponent* component : noted) {
     if (!ListedUnder(ARoot, component, nullptr)) continue;
@@ -103,6 +113,7 @@ void TKVChangeList::UnwatchAll() {
   if (!FWatch) return;
   for (TComponent* component : FItems) FWatch->Unwatch(component);
 }
+
 
 // ---- the tree -----------------------------------------------------------------------------------------------------
 
@@ -134,7 +145,7 @@ bool ListedUnder(TComponent* AContainer, TComponent* AComponent, std::vector<std
     TComponent* holder = HolderOf(item);
     auto* container = ObjectAs<TKVContainer>(holder);
     if (container == nullptr) return false;
-    const int index = container->KVFindComponent(item);
+    const int index = PlaceIn(container, item);
     if (index < 0) return false;
     if (APath != nullptr) APath->emplace_back(item, index);
     item = holder;
