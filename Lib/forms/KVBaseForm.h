@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "Lib/core/KVTypes.h"
+#include "Lib/forms/KVChangeList.h"
 #include "Lib/forms/KVContainer.h"
 #include "platform/classes/Classes.h"
 #include "platform/rtl/StringList.h"
@@ -114,6 +115,10 @@ class TKVBaseForm : public TKVContainer {
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void Destroy() override;
 
+  // The components of the form's tree that set their refresh flag since the flags were last cleared (while the
+  // form is the root of its tree).
+  TKVChangeList& Changes() noexcept { return FChanges; }
+
  protected:
   // Leaves the session's stack.
   void Dispose(bool AFreeing) override;
@@ -125,6 +130,7 @@ class TKVBaseForm : public TKVContainer {
   std::unique_ptr<TStringList> FExtraHeader = std::make_unique<TStringList>();
   std::unique_ptr<TStringList> FContentFiles = std::make_unique<TStringList>();
   std::unique_ptr<TStringList> FHiddenFields = std::make_unique<TStringList>();
+  TKVChangeList FChanges;
   bool FReleased = false;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Lib/forms/KVBaseHTMLComponent.h"
+#include "Lib/forms/KVChangeList.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
 #include "Lib/forms/KVXMLTag.h"
 
@@ -14,7 +15,12 @@ class TKVBaseHTML40Component : public TKVBaseHTMLComponent, public virtual IKVHT
  public:
   KV_CLASS(TKVBaseHTML40Component, TKVBaseHTMLComponent)
   bool get_DoRefreshControl() const override { return FDoRefreshControl; }
-  void set_DoRefreshControl(bool AValue) override { FDoRefreshControl = AValue; }
+  // Setting it tells the root of the tree (see KVChangeList.h).
+  void set_DoRefreshControl(bool AValue) override {
+    const bool marked = AValue && !FDoRefreshControl;
+    FDoRefreshControl = AValue;
+    if (marked) NoteRefreshFlagSet(this);
+  }
 
   // The component's element of an asynchronous reply; nothing to send here.
   virtual TOwned<TKVXMLTag> RenderAsync(TKVCompContext* AContext);

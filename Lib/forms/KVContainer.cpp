@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Lib/forms/KVBaseRenderContext.h"
+#include "Lib/forms/KVChangeList.h"
 #include "Lib/forms/KVContainerBorderOptions.h"
 #include "Lib/forms/KVContainerLayout.h"
 #include "Lib/forms/KVControl.h"
@@ -265,6 +266,8 @@ void TKVContainer::Paint() {
 
 void TKVContainer::KVAddComponent(TComponent* AComponent) {
   if (FImplementation) FImplementation->AddComponent(AComponent);
+  // The list of changes of the tree's root does not follow what joins it (a tree being read has none yet).
+  if (!ComponentState().Contains(csLoading)) NoteComponentJoined(this, AComponent);
 }
 
 void TKVContainer::KVRemoveComponent(TComponent* AComponent) {

@@ -684,19 +684,19 @@ void TKVCustomControl::SetRareText(std::string TTexts::*AField, const std::strin
 
 void TKVCustomControl::Invalidate() {
   inherited::Invalidate();
-  FDoRefreshControl = true;
+  MarkChanged();
 }
 
 void TKVCustomControl::set_Editable(bool AValue) {
   if (AValue == get_Editable()) return;
   inherited::set_Editable(AValue);
-  FDoRefreshControl = true;
+  MarkChanged();
 }
 
 void TKVCustomControl::set_Visible(bool AValue) {
   if (AValue == get_Visible()) return;
   inherited::set_Visible(AValue);
-  FDoRefreshControl = true;
+  MarkChanged();
 }
 
 void TKVCustomControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
@@ -706,14 +706,14 @@ void TKVCustomControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     ALeft = std::max(ALeft, border);
     ATop = std::max(ATop, border);
   }
-  if (ALeft != Left() || ATop != Top() || AWidth != Width() || AHeight != Height()) FDoRefreshControl = true;
+  if (ALeft != Left() || ATop != Top() || AWidth != Width() || AHeight != Height()) MarkChanged();
   inherited::SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
 void TKVCustomControl::set_UseFrame(bool AValue) {
   if (AValue == FUseFrame) return;
   FUseFrame = AValue;
-  FDoRefreshControl = true;
+  MarkChanged();
 }
 
 void TKVCustomControl::set_SubmitOnAsyncEvent(bool AValue) {

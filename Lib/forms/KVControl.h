@@ -29,6 +29,7 @@
 
 #include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVBaseHTMLControl.h"
+#include "Lib/forms/KVChangeList.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
 #include "Lib/forms/KVScriptEvents.h"
 #include "Lib/forms/KVXMLTag.h"
@@ -175,11 +176,17 @@ class TKVCustomControl : public TKVBaseHTMLControl,
 
   // ---- refresh flag -------------------------------------------------------------------------------------------------
   bool get_DoRefreshControl() const override { return FDoRefreshControl; }
-  void set_DoRefreshControl(bool AValue) override { FDoRefreshControl = AValue; }
+  // Setting it tells the root of the tree (see KVChangeList.h).
+  void set_DoRefreshControl(bool AValue) override {
+    if (AValue)
+      MarkChanged();
+    else
+      FDoRefreshControl = false;
+  }
   // The platform's invalidation and the refresh flag.
   void Invalidate() override;
   // The refresh flag only.
-  void RepaintControl() { FDoRefreshControl = true; }
+  void RepaintControl() { MarkChanged(); }
   // The refresh flag.
   bool RequiresRefresh() override { return FDoRefreshControl; }
 
@@ -374,6 +381,12 @@ class TKVCustomControl : public TKVBaseHTMLControl,
     bool OwnFriendlyName = false;
   };
   void SetRareText(std::string TTexts::*AField, const std::string& AValue);
+  // Sets the refresh flag; the first setting since it was cleared tells the root of the tree.
+  void MarkChanged() {
+    if (FDoRefreshControl) return;
+    FDoRefreshControl = true;
+    NoteRefreshFlagSet(this);
+  }
   TTexts& Texts();
 
   // The flags before the pointers: with the ones above they fill the padding the base class leaves.

@@ -1,10 +1,12 @@
 // The HTML 4.0 container and the delegate that renders asynchronous updates.
 #include "Lib/forms/KVHTML40Container.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "Lib/forms/KVRenderContext.h"
@@ -209,6 +211,74 @@ class TCandidateWalk {
   TClassFactsCache::TWalkScope FScope;
 };
 
+// The same components as a TCandidateWalk of AContainer's tree keeps, found from the changed components the root
+// noted rather than by visiting every component: each noted component still in the tree, when the walk reaches it,
+// and the HTML 4.0 containers the walk passes on the way to it. A container with no changed component inside gives
+// nothing to the reply and is left out. Each is kept with its place in the walk (the places in the component lists
+// on the way to it), so that the order after sorting is the order the walk and its stable sort give.
+class TNotedWalk {
+ public:
+  explicit TNotedWalk(TKVContainer* AContainer) : FContainer(AContainer) {}
+
+  void Add(TComponent* ANoted) {
+    if (!ListedUnder(FContainer, ANoted, &FPath)) return;
+    for (std::size_t depth = 0; depth < FPath.size(); ++depth) {
+      TComponent* item = FPath[depth].first;
+      // The container's own components are all reached; inside them, what the container shows.
+      if (depth > 0 && !ReachedInside(item)) return;
+      const bool noted = depth + 1 == FPath.size();
+      if (HTML40ContainerInterface(item) != nullptr || (noted && IsChanged(item))) Keep(item, depth + 1);
+    }
+  }
+
+  // Those kept, once each, in tab order; equal tab orders in the order of the walk.
+  void Finish(std::vector<TComponent*>& AKept) {
+    std::sort(FKept.begin(), FKept.end(), [this](const TPlace& A, const TPlace& B) { return Before(A, B); });
+    for (std::size_t i = 0; i < FKept.size(); ++i)
+      if (i == 0 || FKept[i].Component != FKept[i - 1].Component) AKept.push_back(FKept[i].Component);
+  }
+
+ private:
+  struct TPlace {
+    TComponent* Component;
+    int Key;
+    std::size_t PathAt;
+    std::size_t PathLength;
+  };
+
+  bool ReachedInside(TComponent* AItem) {
+    if (ObjectAs<TFrame>(AItem) != nullptr) return false;
+    if (IKVBaseControl* control = BaseControlInterface(AItem))
+      return control->get_Visible() || FContainer->CheckComponentForRender(AItem);
+    return isBaseComponent(AItem);
+  }
+
+  static bool IsChanged(TComponent* AItem) {
+    IKVHTML40Component* html40 = HTML40ComponentInterface(AItem);
+    return html40 != nullptr && Changed(AItem, html40);
+  }
+
+  void Keep(TComponent* AItem, std::size_t ALength) {
+    const std::size_t at = FIndexes.size();
+    for (std::size_t i = 0; i < ALength; ++i) FIndexes.push_back(FPath[i].second);
+    FKept.push_back({AItem, TabOrderCompareKey(AItem), at, ALength});
+  }
+
+  // By tab order, then by the place in the walk: a container before what it holds, list order among the rest.
+  bool Before(const TPlace& A, const TPlace& B) const {
+    if (A.Key != B.Key) return A.Key < B.Key;
+    const auto a = FIndexes.begin() + static_cast<std::ptrdiff_t>(A.PathAt);
+    const auto b = FIndexes.begin() + static_cast<std::ptrdiff_t>(B.PathAt);
+    return std::lexicographical_compare(a, a + static_cast<std::ptrdiff_t>(A.PathLength), b,
+                                        b + static_cast<std::ptrdiff_t>(B.PathLength));
+  }
+
+  TKVContainer* FContainer;
+  std::vector<std::pair<TComponent*, int>> FPath;
+  std::vector<int> FIndexes;
+  std::vector<TPlace> FKept;
+};
+
 }  // namespace
 
 // ---- TKVHTML40ContainerImplementation ---------------------------------------------------------------------------------
@@ -221,15 +291,28 @@ void TKVHTML40ContainerImplementation::CollectCandidates(TComponent* AComponent,
   for (int i = 0; i < container->get_KVComponentsCount(); ++i) walk.Visit(container->get_Component(i));
 }
 
+// The candidates from the changes the root of the tree noted; false when it keeps no exact list.
+bool TKVHTML40ContainerImplementation::CollectNoted(std::vector<TComponent*>& AKept) {
+  const TKVChangeList* list = ExactChangeListAbove(FContainer);
+  if (list == nullptr) return false;
+  TNotedWalk walk(FContainer);
+  for (TComponent* noted : list->Items()) walk.Add(noted);
+  walk.Finish(AKept);
+  return true;
+}
+
 void TKVHTML40ContainerImplementation::RenderAsyncComponents(TKVContainerContext* AContainerContext,
                                                              TKVPageContext40* APageContext) {
   if (AContainerContext == nullptr) return;
-  // Frames contribute what stands for them; every other component goes through the candidate rule. Only
-  // containers and changed components are kept, so the sort orders a few instead of the whole page; it is stable,
-  // so those kept stay in the order the whole sorted list had them.
+  // From the changes the root noted when it can, else by a walk of the whole tree: frames contribute what stands
+  // for them; every other component goes through the candidate rule. Only containers and changed components are
+  // kept, so the sort orders a few instead of the whole page; it is stable, so those kept stay in the order the
+  // whole sorted list had them.
   std::vector<TComponent*> kept;
-  CollectCandidates(FContainer, kept);
-  if (kept.size() > 1) SortByTabOrder(kept);
+  if (!CollectNoted(kept)) {
+    CollectCandidates(FContainer, kept);
+    if (kept.size() > 1) SortByTabOrder(kept);
+  }
   for (TComponent* candidate : kept) {
     if (IKVHTML40Container* container = HTML40ContainerInterface(candidate))
       container->RenderAsyncComponents(AContainerContext, APageContext);

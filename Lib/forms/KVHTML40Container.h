@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Lib/forms/KVChangeList.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
 #include "Lib/forms/KVHTMLContainer.h"
 #include "Lib/forms/KVXMLTag.h"
@@ -29,6 +30,7 @@ class TKVHTML40ContainerImplementation : public TObject {
 
  private:
   void CollectCandidates(TComponent* AComponent, std::vector<TComponent*>& ACandidates);
+  bool CollectNoted(std::vector<TComponent*>& AKept);
 
   TKVContainer* FContainer;
 };
@@ -38,7 +40,12 @@ class TKVHTML40Container : public TKVHTMLContainer, public virtual IKVHTML40Cont
   KV_CLASS(TKVHTML40Container, TKVHTMLContainer)
   // Set when the container must be sent in the next asynchronous update.
   bool get_DoRefreshControl() const noexcept { return FDoRefreshControl; }
-  void set_DoRefreshControl(bool AValue) noexcept { FDoRefreshControl = AValue; }
+  // Setting it tells the root of the tree (see KVChangeList.h).
+  void set_DoRefreshControl(bool AValue) {
+    const bool marked = AValue && !FDoRefreshControl;
+    FDoRefreshControl = AValue;
+    if (marked) NoteRefreshFlagSet(this);
+  }
 
   // ---- IKVHTML40Container -----------------------------------------------------------------------------------------
   // Handed on up to the form.

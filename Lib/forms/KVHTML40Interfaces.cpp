@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Lib/core/KVResourceStrings.h"
+#include "Lib/forms/KVChangeList.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -29,9 +30,11 @@ void SetActiveControl(TComponent* AComponent, IKVHTML40Control* AControl) {
 
 namespace {
 
+void ClearOrMarkTree(TComponent* AContainer, bool AValue);
+
 // The flag of one component that is not a frame: everything inside it when it is a container, then its own.
 void SetComponentRefresh(TComponent* AComponent, bool AValue) {
-  if (BaseContainerInterface(AComponent) != nullptr) SetDoRefreshControl(AComponent, AValue);
+  if (BaseContainerInterface(AComponent) != nullptr) ClearOrMarkTree(AComponent, AValue);
   if (IKVHTML40Component* component = HTML40ComponentInterface(AComponent)) component->set_DoRefreshControl(AValue);
 }
 
@@ -54,9 +57,8 @@ class TFrameClasses {
   std::size_t FCount = 0;
 };
 
-}  // namespace
-
-void SetDoRefreshControl(TComponent* AContainer, bool AValue) {
+// Sets the flag of everything inside AContainer (through nested containers and frames) and of AContainer itself.
+void ClearOrMarkTree(TComponent* AContainer, bool AValue) {
   if (IKVBaseContainer* container = BaseContainerInterface(AContainer)) {
     TFrameClasses frames;
     for (int i = 0; i < container->get_KVComponentsCount(); ++i) {
@@ -67,6 +69,21 @@ void SetDoRefreshControl(TComponent* AContainer, bool AValue) {
     }
   }
   if (IKVHTML40Component* self = HTML40ComponentInterface(AContainer)) self->set_DoRefreshControl(AValue);
+}
+
+}  // namespace
+
+void SetDoRefreshControl(TComponent* AContainer, bool AValue) {
+  // The root of a tree clears through the list of what changed when it keeps an exact one, and starts the list
+  // again after clearing the whole tree.
+  TKVChangeList* list = !AValue && HolderOf(AContainer) == nullptr ? ChangeListOf(AContainer) : nullptr;
+  if (list != nullptr && list->Exact()) {
+    list->ClearNoted(AContainer);
+    if (IKVHTML40Component* self = HTML40ComponentInterface(AContainer)) self->set_DoRefreshControl(false);
+    return;
+  }
+  ClearOrMarkTree(AContainer, AValue);
+  if (list != nullptr) list->Restart(AContainer);
 }
 
 }  // namespace korvella
