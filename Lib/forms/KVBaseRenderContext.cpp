@@ -21,13 +21,10 @@ constexpr std::string_view kFrameRegionName = "KVFrameRegion";
 constexpr std::string_view kAppFormClassName = "TKVAppForm";
 constexpr char kPathSeparator = '.';
 // A container context is made for every render: the room its lists take at the first registration, so that they
-// do not grow through every small size (names come with about two aliases each).
+// do not grow through every small size (names come with about two aliases each, of about a dozen letters).
 constexpr std::size_t kFirstRegistrations = 16;
 constexpr std::size_t kAliasesPerName = 2;
-// A reset keeps the names of the alias index while they are not many more than the names registered (a container
-// whose components are renamed or replaced over time would otherwise gather names without end).
-constexpr std::size_t kKeptNamesPerAlias = 2;
-constexpr std::size_t kKeptNamesAtLeast = 64;
+constexpr std::size_t kNameLetters = 16;
 // Likewise the watch on components registered before, so that freeing a container whose context stays watching
 // does not hear of many more components than one rendering registers.
 constexpr std::size_t kKeptWatchesPerRegistration = 2;
@@ -47,6 +44,23 @@ std::string OwnerPath(const TComponent* AComponent) {
   if (owner == nullptr || owner->Name().empty() || IsAppForm(owner)) return AComponent->Name();
   if (SameText(AComponent->Name(), kFrameRegionName)) return OwnerPath(owner);
   return OwnerPath(owner) + kPathSeparator + AComponent->Name();
+}
+
+// Names are compared in upper case; a name that is so already is looked up as it is, without a copy.
+bool HasLowerCaseLetter(std::string_view AName) noexcept {
+  return std::any_of(AName.begin(), AName.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+void UpperCaseInPlace(std::string& AText) noexcept {
+  for (char& c : AText)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+// FNV-1a: names are short, and a few multiplications hash one faster than the library's general hash.
+std::size_t HashName(std::string_view AName) noexcept {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char c : AName) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  return static_cast<std::size_t>(hash ^ (hash >> 29));
 }
 
 template <class T, class Pred>
@@ -95,7 +109,8 @@ TKVBaseComponentContext::TKVBaseComponentContext(TComponent* AComponent, TKVBase
       FWebApplication(AContainerContext != nullptr ? AContainerContext->WebApplication() : nullptr) {}
 
 TKVBaseComponentContext::~TKVBaseComponentContext() {
-  for (TKVContainerContext* holder : FHolders) holder->ContextFreed(this);
+  if (FHolder != nullptr) FHolder->ContextFreed(this);
+  for (TKVContainerContext* holder : FMoreHolders) holder->ContextFreed(this);
 }
 
 void TKVBaseComponentContext::SetMLTag(TOwned<TKVMarkupLanguageTag> ATag) {
@@ -109,12 +124,29 @@ void TKVBaseComponentContext::SetMLTag(TOwned<TKVMarkupLanguageTag> ATag) {
     (void)previous.release();  // lives on inside the new tag's tree
 }
 
+bool TKVBaseComponentContext::HeldBy(const TKVContainerContext* AHolder) const noexcept {
+  return FHolder == AHolder || Contains(FMoreHolders, AHolder);
+}
+
 void TKVBaseComponentContext::AddHolder(TKVContainerContext* AHolder) {
-  if (!Contains(FHolders, AHolder)) FHolders.push_back(AHolder);
+  if (HeldBy(AHolder)) return;
+  if (FHolder == nullptr)
+    FHolder = AHolder;
+  else
+    FMoreHolders.push_back(AHolder);
 }
 
 void TKVBaseComponentContext::RemoveHolder(TKVContainerContext* AHolder) noexcept {
-  EraseIf(FHolders, [AHolder](const TKVContainerContext* holder) { return holder == AHolder; });
+  if (FHolder == AHolder) {
+    // The next holder moves up, so that the order in which holders hear of the context's end stays theirs.
+    FHolder = nullptr;
+    if (!FMoreHolders.empty()) {
+      FHolder = FMoreHolders.front();
+      FMoreHolders.erase(FMoreHolders.begin());
+    }
+    return;
+  }
+  EraseIf(FMoreHolders, [AHolder](const TKVContainerContext* holder) { return holder == AHolder; });
 }
 
 // ---- TKVContainerContext: life cycle ------------------------------------------------------------------------------
@@ -132,7 +164,7 @@ TKVContainerContext::~TKVContainerContext() {
 void TKVContainerContext::Reset() {
   if (FWatched.size() > kKeptWatchesPerRegistration * FHeld.size() + kKeptWatchesAtLeast) UnwatchAll();
   ReleaseContexts();
-  ClearAliasIndex();
+  ClearNames();
   UpdateTree = false;
   FControlEncode = ceNone;
   FLastOwner = nullptr;
@@ -149,16 +181,16 @@ void TKVContainerContext::ReleaseContexts() {
   for (TKVBaseComponentContext* context : FHeld) context->RemoveHolder(this);
   FHeld.clear();
   std::vector<TKVBaseComponentContext*> owned;
-  owned.reserve(FContexts.size() + FOrphans.size());
-  for (const auto& entry : FContexts) owned.push_back(entry.second);
+  owned.swap(FContexts);
   owned.insert(owned.end(), FOrphans.begin(), FOrphans.end());
   // The lists are emptied before the contexts go, so that nothing freed with them finds itself still listed.
-  FContexts.clear();
   FControls.clear();
-  FAliasContexts.clear();
-  FAliasControls.clear();
+  FAliases.clear();
   FOrphans.clear();
   for (TKVBaseComponentContext* context : owned) Free(context);
+  // The list's room comes back for the next rendering (unless freeing a context registered another meanwhile).
+  owned.clear();
+  if (FContexts.empty()) FContexts.swap(owned);
 }
 
 // ---- TKVContainerContext: registration ----------------------------------------------------------------------------
@@ -169,9 +201,10 @@ bool TKVContainerContext::AddComponent(TKVBaseComponentContext* AContext, TKVMar
   TComponent* component = AContext->Component();
   bool added = false;
   if (IKVBaseComponent* intf = BaseComponentInterface(component)) {
-    const std::string name = UpperCase(intf->get_ComponentName());
-    if (ResolveControl(name) != component) {
-      Register(AContext, component, name);
+    FUpperName = intf->get_ComponentName();
+    UpperCaseInPlace(FUpperName);
+    if (ResolveControl(FUpperName) != component) {
+      Register(AContext, component, FUpperName);
       added = true;
     }
   }
@@ -182,47 +215,47 @@ bool TKVContainerContext::AddComponent(TKVBaseComponentContext* AContext, TKVMar
 }
 
 bool TKVContainerContext::Lists(const TKVBaseComponentContext* AContext) const noexcept {
-  return std::any_of(FContexts.begin(), FContexts.end(), [AContext](const auto& entry) { return entry.second == AContext; });
+  return Contains(FContexts, AContext);
 }
 
-void TKVContainerContext::Register(TKVBaseComponentContext* AContext, TComponent* AComponent,
-                                   const std::string& AName) {
+void TKVContainerContext::Register(TKVBaseComponentContext* AContext, TComponent* AComponent, std::string_view AName) {
   if (FContexts.capacity() == 0) {
     FContexts.reserve(kFirstRegistrations);
     FControls.reserve(kFirstRegistrations);
-    FAliasContexts.reserve(kAliasesPerName * kFirstRegistrations);
-    FAliasControls.reserve(kAliasesPerName * kFirstRegistrations);
-    FAliasIndex.reserve(kAliasesPerName * kFirstRegistrations);
+    FHeld.reserve(kFirstRegistrations);
+    FAliases.reserve(kAliasesPerName * kFirstRegistrations);
+    FNames.reserve(kAliasesPerName * kFirstRegistrations);
+    FNameText.reserve(kAliasesPerName * kFirstRegistrations * kNameLetters);
   }
   Watch(AComponent);
   // A context lists this one as its holder exactly when this one holds it: its own short list answers.
-  if (!Contains(AContext->FHolders, this)) {
+  if (!AContext->HeldBy(this)) {
     FHeld.push_back(AContext);
     AContext->AddHolder(this);
   }
-  FContexts.emplace_back(AName, AContext);
-  FControls.emplace_back(AName, AComponent);
+  FContexts.push_back(AContext);
+  FControls.push_back(AComponent);
   AddAlias(AContext, AComponent, AName);
   // Upper-casing goes letter by letter, so the path is the upper-case owner path joined to the upper-case name.
-  const std::string bare = UpperCase(AComponent->Name());
-  const std::string path = UpperPathOf(AComponent, bare);
+  FBareName = AComponent->Name();
+  UpperCaseInPlace(FBareName);
+  const std::string_view path = UpperPathOf(AComponent, FBareName);
   if (path == AName) return;
   AddAlias(AContext, AComponent, path);
   // The bare name is often the name registered first: an alias that repeats one for the same component and context
   // would change no look-up.
-  if (bare != AName && bare != path) AddAlias(AContext, AComponent, bare);
+  if (FBareName != AName && FBareName != path) AddAlias(AContext, AComponent, FBareName);
 }
 
-void TKVContainerContext::AddAlias(TKVBaseComponentContext* AContext, TComponent* AComponent,
-                                   const std::string& AName) {
-  FAliasContexts.emplace_back(AName, AContext);
-  FAliasControls.emplace_back(AName, AComponent);
-  TAliasEntry& entry = FAliasIndex.try_emplace(AName).first->second;
-  if (entry.Control == nullptr) entry.Control = AComponent;
-  if (entry.Context == nullptr) entry.Context = AContext;
+void TKVContainerContext::AddAlias(TKVBaseComponentContext* AContext, TComponent* AComponent, std::string_view AName) {
+  const std::uint32_t index = NameIndex(AName);
+  FAliases.push_back(TAlias{index, AComponent, AContext});
+  TName& name = FNames[index];
+  if (name.Control == nullptr) name.Control = AComponent;
+  if (name.Context == nullptr) name.Context = AContext;
 }
 
-std::string TKVContainerContext::UpperPathOf(const TComponent* AComponent, const std::string& AUpperName) {
+std::string_view TKVContainerContext::UpperPathOf(const TComponent* AComponent, std::string_view AUpperName) {
   const TComponent* owner = AComponent->Owner();
   if (owner == nullptr || owner->Name().empty()) return AUpperName;
   if (owner != FLastOwner || owner->Name() != FLastOwnerName) {
@@ -232,38 +265,77 @@ std::string TKVContainerContext::UpperPathOf(const TComponent* AComponent, const
     FLastOwnerPrefix = FLastOwnerIsAppForm ? std::string() : UpperCase(OwnerPath(owner)) + kPathSeparator;
   }
   if (FLastOwnerIsAppForm) return AUpperName;
-  if (SameText(AComponent->Name(), kFrameRegionName)) return UpperCase(OwnerPath(owner));
-  return FLastOwnerPrefix + AUpperName;
+  if (SameText(AComponent->Name(), kFrameRegionName)) {
+    FPath = OwnerPath(owner);
+    UpperCaseInPlace(FPath);
+    return FPath;
+  }
+  FPath.assign(FLastOwnerPrefix);
+  FPath += AUpperName;
+  return FPath;
 }
 
-void TKVContainerContext::ClearAliasIndex() noexcept {
-  if (FAliasIndex.size() > std::max(kKeptNamesAtLeast, kKeptNamesPerAlias * FAliasControls.capacity())) {
-    FAliasIndex.clear();
-    return;
-  }
-  // An empty entry answers as a missing one: the look-ups go on to the dotted search.
-  for (auto& entry : FAliasIndex) entry.second = TAliasEntry{};
-}
+// ---- TKVContainerContext: the names -------------------------------------------------------------------------------
 
-void TKVContainerContext::RebuildAliasIndex() {
-  FAliasIndex.clear();
-  for (const auto& [name, component] : FAliasControls) {
-    TAliasEntry& entry = FAliasIndex.try_emplace(name).first->second;
-    if (entry.Control == nullptr) entry.Control = component;
-  }
-  for (const auto& [name, context] : FAliasContexts) {
-    TAliasEntry& entry = FAliasIndex.try_emplace(name).first->second;
-    if (entry.Context == nullptr) entry.Context = context;
+const TKVContainerContext::TName* TKVContainerContext::FindName(std::string_view AName) const noexcept {
+  if (FNameSlots.empty()) return nullptr;
+  const std::size_t hash = HashName(AName);
+  const std::size_t mask = FNameSlots.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const std::uint32_t slot = FNameSlots[i];
+    if (slot == 0) return nullptr;
+    const TName& name = FNames[slot - 1];
+    if (name.Hash == hash && NameText(name) == AName) return &name;
   }
 }
 
-const TKVContainerContext::TAliasEntry* TKVContainerContext::FindAlias(std::string_view AName) const {
-  const auto found = FAliasIndex.find(AName);
-  return found != FAliasIndex.end() ? &found->second : nullptr;
+std::uint32_t TKVContainerContext::NameIndex(std::string_view AName) {
+  if (const TName* found = FindName(AName)) return static_cast<std::uint32_t>(found - FNames.data());
+  const std::size_t hash = HashName(AName);
+  FNames.push_back(TName{static_cast<std::uint32_t>(FNameText.size()), static_cast<std::uint32_t>(AName.size()), hash,
+                         nullptr, nullptr});
+  FNameText += AName;
+  if (2 * FNames.size() > FNameSlots.size()) {
+    std::size_t slots = 2 * kAliasesPerName * kFirstRegistrations;
+    while (slots < 2 * FNames.size()) slots *= 2;
+    RebuildNameSlots(slots);
+  } else {
+    const std::size_t mask = FNameSlots.size() - 1;
+    std::size_t i = hash & mask;
+    while (FNameSlots[i] != 0) i = (i + 1) & mask;
+    FNameSlots[i] = static_cast<std::uint32_t>(FNames.size());
+  }
+  return static_cast<std::uint32_t>(FNames.size() - 1);
+}
+
+void TKVContainerContext::RebuildNameSlots(std::size_t ASlots) {
+  FNameSlots.assign(ASlots, 0);
+  const std::size_t mask = ASlots - 1;
+  for (std::size_t n = 0; n < FNames.size(); ++n) {
+    std::size_t i = FNames[n].Hash & mask;
+    while (FNameSlots[i] != 0) i = (i + 1) & mask;
+    FNameSlots[i] = static_cast<std::uint32_t>(n + 1);
+  }
+}
+
+void TKVContainerContext::RefreshNames() noexcept {
+  for (TName& name : FNames) name = TName{name.Offset, name.Length, name.Hash, nullptr, nullptr};
+  for (const TAlias& alias : FAliases) {
+    TName& name = FNames[alias.Name];
+    if (name.Control == nullptr) name.Control = alias.Control;
+    if (name.Context == nullptr) name.Context = alias.Context;
+  }
+}
+
+void TKVContainerContext::ClearNames() noexcept {
+  FAliases.clear();
+  FNames.clear();
+  FNameText.clear();
+  std::fill(FNameSlots.begin(), FNameSlots.end(), 0);
 }
 
 void TKVContainerContext::RemoveComponent(TKVBaseComponentContext* AContext) {
-  EraseIf(FContexts, [AContext](const auto& entry) { return entry.second == AContext; });
+  EraseIf(FContexts, [AContext](const TKVBaseComponentContext* context) { return context == AContext; });
 }
 
 // ---- TKVContainerContext: freed components and contexts -----------------------------------------------------------
@@ -324,45 +396,44 @@ void TKVContainerContext::RebuildWatchedSlots() {
 void TKVContainerContext::ComponentFreed(TComponent* AComponent) {
   EraseIf(FWatched, [AComponent](const TComponent* watched) { return watched == AComponent; });
   RebuildWatchedSlots();
-  const auto isFreed = [AComponent](const auto& entry) { return entry.second == AComponent; };
-  EraseIf(FControls, isFreed);
-  EraseIf(FAliasControls, isFreed);
+  EraseIf(FControls, [AComponent](const TComponent* control) { return control == AComponent; });
   for (TKVBaseComponentContext* context : FHeld) {
     if (context->Component() != AComponent) continue;
-    const bool owned = std::any_of(FContexts.begin(), FContexts.end(),
-                                   [context](const auto& entry) { return entry.second == context; });
-    if (owned && !Contains(FOrphans, context)) FOrphans.push_back(context);
+    if (Contains(FContexts, context) && !Contains(FOrphans, context)) FOrphans.push_back(context);
   }
-  const auto ofFreed = [AComponent](const auto& entry) { return entry.second->Component() == AComponent; };
+  const auto ofFreed = [AComponent](const TKVBaseComponentContext* context) {
+    return context->Component() == AComponent;
+  };
   EraseIf(FContexts, ofFreed);
-  EraseIf(FAliasContexts, ofFreed);
-  RebuildAliasIndex();
+  for (TAlias& alias : FAliases) {
+    if (alias.Control == AComponent) alias.Control = nullptr;
+    if (alias.Context != nullptr && ofFreed(alias.Context)) alias.Context = nullptr;
+  }
+  RefreshNames();
   for (TKVBaseComponentContext* context : FHeld)
     if (context->Component() == AComponent) context->ForgetComponent();
 }
 
 void TKVContainerContext::ContextFreed(TKVBaseComponentContext* AContext) noexcept {
-  const auto isFreed = [AContext](const auto& entry) { return entry.second == AContext; };
-  EraseIf(FContexts, isFreed);
-  EraseIf(FAliasContexts, isFreed);
-  RebuildAliasIndex();
   const auto same = [AContext](const TKVBaseComponentContext* context) { return context == AContext; };
+  EraseIf(FContexts, same);
+  for (TAlias& alias : FAliases)
+    if (alias.Context == AContext) alias.Context = nullptr;
+  RefreshNames();
   EraseIf(FOrphans, same);
   EraseIf(FHeld, same);
 }
 
 // ---- TKVContainerContext: lookups ---------------------------------------------------------------------------------
 
-bool TKVContainerContext::IsValidComponent(std::string_view AName) const {
-  return ResolveControl(UpperCase(AName)) != nullptr;
-}
+bool TKVContainerContext::IsValidComponent(std::string_view AName) const { return GetControlInstance(AName) != nullptr; }
 
 TComponent* TKVContainerContext::GetControlInstance(std::string_view AName) const {
-  return ResolveControl(UpperCase(AName));
+  return HasLowerCaseLetter(AName) ? ResolveControl(UpperCase(AName)) : ResolveControl(AName);
 }
 
 TKVBaseComponentContext* TKVContainerContext::GetComponentContext(std::string_view AName) const {
-  return ResolveContext(UpperCase(AName));
+  return HasLowerCaseLetter(AName) ? ResolveContext(UpperCase(AName)) : ResolveContext(AName);
 }
 
 TKVMarkupLanguageTag* TKVContainerContext::GetMarkupLanguageTag(std::string_view AName) const {
@@ -372,16 +443,16 @@ TKVMarkupLanguageTag* TKVContainerContext::GetMarkupLanguageTag(std::string_view
 
 TComponent* TKVContainerContext::GetControlInstanceFromIndex(int AIndex) const {
   if (AIndex < 0 || AIndex >= GetControlsCount()) ListIndexError(AIndex);
-  return FControls[static_cast<std::size_t>(AIndex)].second;
+  return FControls[static_cast<std::size_t>(AIndex)];
 }
 
 TKVMarkupLanguageTag* TKVContainerContext::GetMarkupLanguageTagList(int AIndex) const {
   if (AIndex < 0 || AIndex >= static_cast<int>(FContexts.size())) ListIndexError(AIndex);
-  return FContexts[static_cast<std::size_t>(AIndex)].second->GetMLTag();
+  return FContexts[static_cast<std::size_t>(AIndex)]->GetMLTag();
 }
 
 TComponent* TKVContainerContext::ResolveControl(std::string_view AName) const {
-  if (const TAliasEntry* entry = FindAlias(AName); entry != nullptr && entry->Control != nullptr) return entry->Control;
+  if (const TName* name = FindName(AName); name != nullptr && name->Control != nullptr) return name->Control;
   const std::size_t dot = AName.find(kPathSeparator);
   if (dot == std::string_view::npos) return nullptr;
   const TKVContainerContext* inner = InnerContext(AName.substr(0, dot));
@@ -389,7 +460,7 @@ TComponent* TKVContainerContext::ResolveControl(std::string_view AName) const {
 }
 
 TKVBaseComponentContext* TKVContainerContext::ResolveContext(std::string_view AName) const {
-  if (const TAliasEntry* entry = FindAlias(AName); entry != nullptr && entry->Context != nullptr) return entry->Context;
+  if (const TName* name = FindName(AName); name != nullptr && name->Context != nullptr) return name->Context;
   const std::size_t dot = AName.find(kPathSeparator);
   if (dot == std::string_view::npos) return nullptr;
   const TKVContainerContext* inner = InnerContext(AName.substr(0, dot));
@@ -397,8 +468,8 @@ TKVBaseComponentContext* TKVContainerContext::ResolveContext(std::string_view AN
 }
 
 TKVContainerContext* TKVContainerContext::InnerContext(std::string_view APrefix) const {
-  const TAliasEntry* entry = FindAlias(APrefix);
-  IKVBaseContainer* container = BaseContainerInterface(entry != nullptr ? entry->Control : nullptr);
+  const TName* name = FindName(APrefix);
+  IKVBaseContainer* container = BaseContainerInterface(name != nullptr ? name->Control : nullptr);
   return container != nullptr ? container->get_ContainerContext() : nullptr;
 }
 

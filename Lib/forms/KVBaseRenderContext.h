@@ -12,9 +12,10 @@
 // The session may be nil (rendering outside a request): the contexts then carry no session.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,7 @@ class TKVBaseComponentContext : public TObject {
   friend class TKVContainerContext;
 
   void ForgetComponent() noexcept { FComponent = nullptr; }
+  bool HeldBy(const TKVContainerContext* AHolder) const noexcept;
   void AddHolder(TKVContainerContext* AHolder);
   void RemoveHolder(TKVContainerContext* AHolder) noexcept;
 
@@ -84,8 +86,10 @@ class TKVBaseComponentContext : public TObject {
   TKVContainerContext* FContainerContext;
   TKVApplication* FWebApplication;
   TOwned<TKVMarkupLanguageTag> FMLTag;
-  // The container contexts whose lists name this context.
-  std::vector<TKVContainerContext*> FHolders;
+  // The container contexts whose lists name this context: nearly always one, kept without a list of its own; a
+  // context placed in another container for a moment has the others in FMoreHolders.
+  TKVContainerContext* FHolder = nullptr;
+  std::vector<TKVContainerContext*> FMoreHolders;
 };
 
 // The components of one container for one rendering, by upper-case name.
@@ -98,8 +102,8 @@ class TKVContainerContext : public TObject {
 
   // Makes the context ready for another rendering of the same container, as a new one would be: frees the component
   // contexts registered here (and their tags) and empties every list. What costs most to make again stays: the room
-  // of the lists, the names seen before and the watch on the components registered before (a container renders
-  // mostly the same components each time). LayoutMgr is left to the container.
+  // of the lists and of the names, and the watch on the components registered before (a container renders mostly the
+  // same components each time). LayoutMgr is left to the container.
   void Reset();
 
   TKVApplication* WebApplication() const noexcept { return FWebApplication; }
@@ -138,26 +142,24 @@ class TKVContainerContext : public TObject {
  private:
   friend class TKVBaseComponentContext;
 
-  template <class T>
-  using TNamedList = std::vector<std::pair<std::string, T*>>;
-
   // Lookups on upper-case names.
   TComponent* ResolveControl(std::string_view AName) const;
   TKVBaseComponentContext* ResolveContext(std::string_view AName) const;
   // The container context of the container registered here under APrefix; nil when there is none.
   TKVContainerContext* InnerContext(std::string_view APrefix) const;
 
-  void Register(TKVBaseComponentContext* AContext, TComponent* AComponent, const std::string& AName);
-  void AddAlias(TKVBaseComponentContext* AContext, TComponent* AComponent, const std::string& AName);
+  void Register(TKVBaseComponentContext* AContext, TComponent* AComponent, std::string_view AName);
+  void AddAlias(TKVBaseComponentContext* AContext, TComponent* AComponent, std::string_view AName);
   // Whether AContext is among the registered contexts.
   bool Lists(const TKVBaseComponentContext* AContext) const noexcept;
   void Watch(TComponent* AComponent);
   // Frees the owned component contexts and empties the lists; the watch stays.
   void ReleaseContexts();
   void UnwatchAll() noexcept;
-  // The upper-case path of AComponent from the application form (the names of the owners between, joined with dots),
-  // given its upper-case name; the owner's part is remembered for the next component, which mostly has the same owner.
-  std::string UpperPathOf(const TComponent* AComponent, const std::string& AUpperName);
+  // The upper-case path of AComponent from the application form (the names of the owners between, joined with dots)
+  // written into FPath, given its upper-case name; the owner's part is remembered for the next component, which
+  // mostly has the same owner.
+  std::string_view UpperPathOf(const TComponent* AComponent, std::string_view AUpperName);
   // A watched component is being freed: it leaves every list.
   void ComponentFreed(TComponent* AComponent);
   // A context listed here is being freed: it leaves every list.
@@ -166,25 +168,43 @@ class TKVContainerContext : public TObject {
   TKVApplication* FWebApplication;
   bool FCacheControls;
   TKVControlEncode FControlEncode = ceNone;
-  TNamedList<TComponent> FControls;
-  TNamedList<TKVBaseComponentContext> FContexts;
-  TNamedList<TComponent> FAliasControls;
-  TNamedList<TKVBaseComponentContext> FAliasContexts;
-  // The first entry of every name of each of the two alias lists (null when that list has none), for look-ups
-  // that do not walk the lists; rebuilt when entries leave them.
-  struct TNameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view AName) const noexcept { return std::hash<std::string_view>()(AName); }
+  // The registered components and contexts in registration order (the two differ once a context is removed).
+  std::vector<TComponent*> FControls;
+  std::vector<TKVBaseComponentContext*> FContexts;
+
+  // The names: every registration adds its name, path and bare name as aliases; a name leads to the first live
+  // control and the first live context registered under it. The names' text is kept in one buffer and found through
+  // an open-addressing table (at most half full), so that registering a component allocates nothing once the room
+  // is there, and a reset keeps the room.
+  struct TName {
+    std::uint32_t Offset;
+    std::uint32_t Length;
+    std::size_t Hash;
+    TComponent* Control;
+    TKVBaseComponentContext* Context;
   };
-  struct TAliasEntry {
-    TComponent* Control = nullptr;
-    TKVBaseComponentContext* Context = nullptr;
+  struct TAlias {
+    std::uint32_t Name;
+    TComponent* Control;
+    TKVBaseComponentContext* Context;
   };
-  std::unordered_map<std::string, TAliasEntry, TNameHash, std::equal_to<>> FAliasIndex;
-  void RebuildAliasIndex();
-  // Empties the index; a reset keeps the names, with empty entries, up to a bound.
-  void ClearAliasIndex() noexcept;
-  const TAliasEntry* FindAlias(std::string_view AName) const;
+  std::vector<TName> FNames;
+  std::string FNameText;
+  // Index + 1 into FNames; 0 is a free slot.
+  std::vector<std::uint32_t> FNameSlots;
+  // In registration order; an entry whose component or context leaves is nulled there.
+  std::vector<TAlias> FAliases;
+  std::string_view NameText(const TName& AName) const noexcept {
+    return std::string_view(FNameText).substr(AName.Offset, AName.Length);
+  }
+  // The entry of AName (upper case); nil when the name was never registered.
+  const TName* FindName(std::string_view AName) const noexcept;
+  // The index of AName in FNames, added when new.
+  std::uint32_t NameIndex(std::string_view AName);
+  void RebuildNameSlots(std::size_t ASlots);
+  // Each name again leads to the first live entries of its aliases (after entries left them).
+  void RefreshNames() noexcept;
+  void ClearNames() noexcept;
   // Contexts registered here whose component was freed: no longer listed, still owned.
   std::vector<TKVBaseComponentContext*> FOrphans;
   // Every context that knows this one as a holder.
@@ -203,6 +223,10 @@ class TKVContainerContext : public TObject {
   std::string FLastOwnerName;
   std::string FLastOwnerPrefix;
   bool FLastOwnerIsAppForm = false;
+  // Room reused by every registration: the upper-case name, bare name and path being registered.
+  std::string FUpperName;
+  std::string FBareName;
+  std::string FPath;
 };
 
 }  // namespace korvella

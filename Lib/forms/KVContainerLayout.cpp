@@ -141,12 +141,19 @@ void TKVContainerLayout::AppendScriptSection(std::string& AText, TKVPageContext4
 
 void TKVContainerLayout::ProcessControl(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext,
                                         TComponent* AComponent) {
+  if (AContainerContext == nullptr || BaseComponentInterface(AComponent) == nullptr) return;
+  const std::string name = HTMLNameOf(AComponent);
+  ProcessNamedControl(APageContext, AComponent, name, AContainerContext->GetComponentContext(name));
+}
+
+void TKVContainerLayout::ProcessNamedControl(TKVPageContext40* APageContext, TComponent* AComponent,
+                                             const std::string& AName, TKVBaseComponentContext* AContext) {
   IKVBaseComponent* component = BaseComponentInterface(AComponent);
-  if (AContainerContext == nullptr || component == nullptr) return;
+  if (component == nullptr) return;
   const IKVInvisibleControlRenderer* renderer = KVInterface<IKVInvisibleControlRenderer>(GetCurrentContainer());
   const bool renderInvisible = renderer != nullptr && renderer->GetRenderInvisibleControls();
-  const std::string name = HTMLNameOf(AComponent);
-  TKVBaseComponentContext* context = AContainerContext->GetComponentContext(name);
+  const std::string& name = AName;
+  TKVBaseComponentContext* context = AContext;
   IKVInputControl* input = InputInterface(AComponent);
   if (TKVMarkupLanguageTag* tag = context != nullptr ? context->GetMLTag() : nullptr) {
     if (tag->Params().ValueRef(kIDParam).empty()) tag->AddStringParam(kIDParam, name);
@@ -183,7 +190,14 @@ void TKVContainerLayout::InsertClassID(TKVContainerContext* AContainerContext, T
   IKVHTML40Component* component = HTML40ComponentInterface(AComponent);
   if (AContainerContext == nullptr || component == nullptr) return;
   const std::string name = component->get_HTMLName();
-  auto* context = ObjectAs<TKVCompContext>(AContainerContext->GetComponentContext(name));
+  InsertClassID(APageContext, AWithStyle, component, name, AContainerContext->GetComponentContext(name));
+}
+
+void TKVContainerLayout::InsertClassID(TKVPageContext40* APageContext, bool AWithStyle, IKVHTML40Component* AComponent,
+                                       const std::string& AName, TKVBaseComponentContext* AContext) {
+  IKVHTML40Component* component = AComponent;
+  const std::string& name = AName;
+  auto* context = ObjectAs<TKVCompContext>(AContext);
   TKVMarkupLanguageTag* tag = context != nullptr ? context->GetMLTag() : nullptr;
   if (tag == nullptr) return;
   // The class is looked up once: the one the tag has, else the one given to it here.

@@ -10,6 +10,9 @@
 
 namespace korvella {
 
+class IKVHTML40Component;
+class TKVBaseComponentContext;
+
 KV_ENUM(TKVLayoutType, ltGrid, ltFlow)
 
 class TKVContainerLayout : public TKVBaseContainerLayout {
@@ -48,6 +51,12 @@ class TKVContainerLayout : public TKVBaseContainerLayout {
   // or, when the class is the component's own rule class (HTML name + "CSS"), as that rule of the page's styles.
   void InsertClassID(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext, bool AWithStyle,
                      TComponent* AComponent);
+  // The two steps for a component whose HTML name and registered context the caller found already (a layout that
+  // runs both finds them once).
+  void InsertClassID(TKVPageContext40* APageContext, bool AWithStyle, IKVHTML40Component* AComponent,
+                     const std::string& AName, TKVBaseComponentContext* AContext);
+  void ProcessNamedControl(TKVPageContext40* APageContext, TComponent* AComponent, const std::string& AName,
+                           TKVBaseComponentContext* AContext);
 };
 
 }  // namespace korvella

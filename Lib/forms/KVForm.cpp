@@ -128,11 +128,12 @@ std::string Joined(const TStrings& AList) {
 }
 
 // A hidden input of the page's form with its value as written (escaped by the caller).
+// Tag and attribute names are written lower-case, as they are given here, which spares a lower-cased copy of each.
 TKVHTMLTag* AddHiddenField(TKVHTMLTag& AForm, std::string_view AName, const std::string& AValue) {
-  TKVHTMLTag* input = AForm.GetContents().AddTag("INPUT");
-  input->AddStringParam("TYPE", "HIDDEN");
-  input->AddStringParam("NAME", EscapeHTMLAttribute(AName));
-  input->AddStringParam("VALUE", AValue);
+  TKVHTMLTag* input = AForm.GetContents().AddTag("input");
+  input->AddStringParam("type", "HIDDEN");
+  input->AddStringParam("name", EscapeHTMLAttribute(AName));
+  input->AddStringParam("value", AValue);
   return input;
 }
 
@@ -497,15 +498,15 @@ void TKVForm::WriteHiddenFields(TKVPageContext40& APage, TKVContainerContext& AC
   TKVHTMLTag& form = *APage.FormTag();
   form.AddStringParam("method", "POST");
   form.AddStringParam("name", "SubmitForm");
-  form.AddStringParam("ACTION", EscapeHTMLAttribute(FormAction()));
+  form.AddStringParam("action", EscapeHTMLAttribute(FormAction()));
   if (AContext.ControlEncode() == ceMPFormData) form.AddStringParam("enctype", "multipart/form-data");
   const TStringList& hidden = HiddenFields();
   for (int i = 0; i < hidden.Count(); ++i) {
     const std::string name = hidden.Names(i);
     if (name.empty()) continue;
     TKVHTMLTag* input = AddHiddenField(form, name, TextToHTMLStringLiteral(hidden.ValueFromIndex(i)));
-    input->AddStringParam("ID", EscapeHTMLAttribute(std::string(kHiddenPrefix) + name));
-    input->AddStringParam("SIZE", "-1");
+    input->AddStringParam("id", EscapeHTMLAttribute(std::string(kHiddenPrefix) + name));
+    input->AddStringParam("size", "-1");
   }
   AddHiddenField(form, kActionField, {});
   AddHiddenField(form, kActionParamField, {});
@@ -548,21 +549,21 @@ void TKVForm::WriteBody(TKVPageContext40& APage) {
     script->GetContents().AddText(std::string(kLockerOpen) + EscapeJSString(image) + std::string(kLockerClose) +
                                   (LockUntilLoaded ? std::string(kActivateLock) : std::string()));
   }
-  if (!LeftToRight) body.AddStringParam("DIR", "RTL");
-  body.AddColor("BGCOLOR", BGColor());
-  body.AddStringParam("BACKGROUND", EscapeHTMLAttribute(FBackground->Location()));
-  if (FBackground->Fixed) body.AddStringParam("BGPROPERTIES", "fixed");
-  body.AddColor("Text", TextColor());
-  body.AddColor("Link", LinkColor());
-  body.AddColor("VLink", VLinkColor());
-  body.AddIntegerParam("TOPMARGIN", 0);
-  body.AddIntegerParam("LEFTMARGIN", 0);
-  body.AddStringParam("OnLoad", "Initialize()");
-  body.AddStringParam("OnUnload", "ReleaseKVCL()");
-  body.AddStringParam("OnBlur", "GSubmitting = false;");
+  if (!LeftToRight) body.AddStringParam("dir", "RTL");
+  body.AddColor("bgcolor", BGColor());
+  body.AddStringParam("background", EscapeHTMLAttribute(FBackground->Location()));
+  if (FBackground->Fixed) body.AddStringParam("bgproperties", "fixed");
+  body.AddColor("text", TextColor());
+  body.AddColor("link", LinkColor());
+  body.AddColor("vlink", VLinkColor());
+  body.AddIntegerParam("topmargin", 0);
+  body.AddIntegerParam("leftmargin", 0);
+  body.AddStringParam("onload", "Initialize()");
+  body.AddStringParam("onunload", "ReleaseKVCL()");
+  body.AddStringParam("onblur", "GSubmitting = false;");
   if (OnResize) {
-    TKVHTMLTag* frame = body.GetContents().AddTag("IFRAME");
-    frame->AddStringParam("ID", "onresize");
+    TKVHTMLTag* frame = body.GetContents().AddTag("iframe");
+    frame->AddStringParam("id", "onresize");
     frame->AddStringParam("style", kResizeFrameStyle);
     frame->AddStringParam("tabindex", kResizeFrameTabIndex);
     frame->AddStringParam("title", kResizeFrameTitle);

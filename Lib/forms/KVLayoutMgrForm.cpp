@@ -119,8 +119,17 @@ void TKVLayoutMgrForm::WritePosition(std::string& AText, TComponent* AControl) {
 
 void TKVLayoutMgrForm::ProcessControl(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext,
                                       TComponent* AComponent) {
-  InsertClassID(AContainerContext, APageContext, true, AComponent);
-  inherited::ProcessControl(AContainerContext, APageContext, AComponent);
+  IKVHTML40Component* html40 = HTML40ComponentInterface(AComponent);
+  if (AContainerContext == nullptr || html40 == nullptr || BaseComponentInterface(AComponent) == nullptr) {
+    InsertClassID(AContainerContext, APageContext, true, AComponent);
+    inherited::ProcessControl(AContainerContext, APageContext, AComponent);
+    return;
+  }
+  // Both steps name the component by its HTML name and look its context up under it: that is done once.
+  const std::string name = html40->get_HTMLName();
+  TKVBaseComponentContext* context = AContainerContext->GetComponentContext(name);
+  InsertClassID(APageContext, true, html40, name, context);
+  ProcessNamedControl(APageContext, AComponent, name, context);
 }
 
 void TKVLayoutMgrForm::ProcessControls(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext) {

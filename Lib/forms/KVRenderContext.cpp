@@ -19,6 +19,8 @@ namespace {
 constexpr std::string_view kCRLF = "\r\n";
 // The room a collected script text starts with.
 constexpr std::size_t kFirstRoom = 256;
+// The room of the hidden-input names' table when the first input comes (a page has about a dozen).
+constexpr std::size_t kFirstHiddenInputSlots = 32;
 
 constexpr std::string_view kFormTagName = "FORM";
 constexpr std::string_view kBodyTagName = "BODY";
@@ -62,6 +64,16 @@ std::string operator+(std::string_view A, std::string_view B) {
   std::string result(A);
   result += B;
   return result;
+}
+
+// FNV-1a over the letters in lower case: names that differ only in case hash alike.
+std::size_t CaseFreeHash(std::string_view AName) noexcept {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char c : AName) {
+    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    hash = (hash ^ static_cast<unsigned char>(lower)) * 0x100000001b3ull;
+  }
+  return static_cast<std::size_t>(hash ^ (hash >> 29));
 }
 
 // Script pieces come in many small appends: a piece of text starts with room for several, not one at a time.
@@ -119,11 +131,41 @@ TKVBaseHTMLPageContext::TKVBaseHTMLPageContext(TKVApplication* ASession)
       FBrowser(BrowserOf(ASession)) {}
 
 void TKVBaseHTMLPageContext::AppendHiddenInput(const std::string& AName) {
-  if (!FHiddenInputNames.insert(LowerCase(AName)).second) return;
+  const std::size_t hash = CaseFreeHash(AName);
+  if (HasHiddenInput(AName, hash)) return;
   TKVHTMLTag* input = FFormTag->GetContents().AddTag(kHiddenInputTagName);
   input->AddStringParam(kHiddenInputTypeParam, kHiddenInputType);
   input->AddStringParam(kHiddenInputNameParam, AName);
   FHiddenInputs.Add(AName);
+  AddHiddenInputSlot(hash, static_cast<std::uint32_t>(FHiddenInputs.Count()));
+}
+
+bool TKVBaseHTMLPageContext::HasHiddenInput(std::string_view AName, std::size_t AHash) const noexcept {
+  if (FHiddenInputSlots.empty()) return false;
+  const std::size_t mask = FHiddenInputSlots.size() - 1;
+  for (std::size_t i = AHash & mask;; i = (i + 1) & mask) {
+    const std::uint32_t slot = FHiddenInputSlots[i];
+    if (slot == 0) return false;
+    if (SameText(FHiddenInputs.StringRef(static_cast<int>(slot - 1)), AName)) return true;
+  }
+}
+
+void TKVBaseHTMLPageContext::AddHiddenInputSlot(std::size_t AHash, std::uint32_t AIndex) {
+  if (2 * static_cast<std::size_t>(FHiddenInputs.Count()) > FHiddenInputSlots.size()) {
+    std::size_t size = kFirstHiddenInputSlots;
+    while (size < 2 * static_cast<std::size_t>(FHiddenInputs.Count())) size *= 2;
+    FHiddenInputSlots.assign(size, 0);
+    for (int i = 0; i < FHiddenInputs.Count(); ++i) {
+      std::size_t at = CaseFreeHash(FHiddenInputs.StringRef(i)) & (size - 1);
+      while (FHiddenInputSlots[at] != 0) at = (at + 1) & (size - 1);
+      FHiddenInputSlots[at] = static_cast<std::uint32_t>(i + 1);
+    }
+    return;
+  }
+  const std::size_t mask = FHiddenInputSlots.size() - 1;
+  std::size_t at = AHash & mask;
+  while (FHiddenInputSlots[at] != 0) at = (at + 1) & mask;
+  FHiddenInputSlots[at] = AIndex;
 }
 
 void TKVBaseHTMLPageContext::Clear(bool APartial) {
@@ -132,7 +174,7 @@ void TKVBaseHTMLPageContext::Clear(bool APartial) {
   if (APartial) return;
   FFormTag->Contents().Clear();
   FHiddenInputs.Clear();
-  FHiddenInputNames.clear();
+  std::fill(FHiddenInputSlots.begin(), FHiddenInputSlots.end(), 0);
   FBodyTag->Contents().Clear();
 }
 

@@ -8,9 +8,11 @@
 // written without a URL base.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 #include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVBaseRenderContext.h"
@@ -52,8 +54,11 @@ class TKVBaseHTMLPageContext : public TKVBasePageContext {
   TOwned<TKVHTMLTag> FBodyTag;
   TKVBrowser FBrowser = brUnknown;
   TStringList FHiddenInputs;
-  // The hidden-input names in lower case, so that a page with many inputs checks each name at once.
-  std::unordered_set<std::string> FHiddenInputNames;
+  // The hidden inputs by name without regard to case (open addressing, index + 1 into FHiddenInputs, 0 for a free
+  // slot, at most half full), so that a page with many inputs checks each name at once and without a copy of it.
+  std::vector<std::uint32_t> FHiddenInputSlots;
+  bool HasHiddenInput(std::string_view AName, std::size_t AHash) const noexcept;
+  void AddHiddenInputSlot(std::size_t AHash, std::uint32_t AIndex);
   TStringList FExtraHeader;
 };
 

@@ -273,6 +273,26 @@ TEST(KVPageContextTagsTest, HiddenInputsJoinTheFormOncePerName) {
   EXPECT_EQ(page.HiddenInputs().Count(), 2);
 }
 
+// Names differing only in case are one input, also once the page has more inputs than its first table holds, and a
+// full clear forgets every name.
+TEST(KVPageContextTagsTest, HiddenInputNamesAreOneWhateverTheirCaseOnABigPage) {
+  TKVPageContext40 page(nullptr);
+  constexpr int kInputs = 150;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first page" : "after a full clear");
+    for (int i = 0; i < kInputs; ++i) page.AppendHiddenInput("Edit" + std::to_string(i));
+    for (int i = kInputs - 1; i >= 0; --i) {
+      page.AppendHiddenInput("EDIT" + std::to_string(i));
+      page.AppendHiddenInput("edit" + std::to_string(i));
+    }
+    ASSERT_EQ(page.HiddenInputs().Count(), kInputs);
+    ASSERT_EQ(page.FormTag()->Contents().Count(), kInputs);
+    for (int i = 0; i < kInputs; ++i) EXPECT_EQ(page.HiddenInputs()[i], "Edit" + std::to_string(i)) << "as first given";
+    page.Clear(false);
+    EXPECT_EQ(page.HiddenInputs().Count(), 0);
+  }
+}
+
 TEST(KVPageContextTagsTest, StyleElementStartsWithItsTypeAndALineBreakAndCollectsRules) {
   TKVPageContext40 page(nullptr);
   page.AddStyle(".E1CSS {color:red}\r\n");
@@ -691,6 +711,49 @@ TEST(KVContainerContextTest, TheFirstRegistrationOfAnAliasWins) {
   EXPECT_EQ(container.GetControlInstance("FRAME2.EDIT1"), second);
   EXPECT_EQ(container.GetControlInstance("EDIT1FRAME2"), second);
   EXPECT_EQ(container.GetControlsCount(), 2);
+}
+
+// A name shared by several registrations leads to the first one still there: when the first component or its context
+// goes, the name leads to the next. Many other registrations come between, so that the names are found again after
+// the table that finds them has grown.
+TEST(KVContainerContextTest, ASharedNameLeadsToTheNextRegistrationWhenTheFirstGoes) {
+  struct TCase {
+    const char* Name;
+    bool FreeComponent;  // else the first context is freed while listed
+  };
+  for (const TCase& c : {TCase{"the first component is freed", true}, TCase{"the first context is freed", false}}) {
+    SCOPED_TRACE(c.Name);
+    TFreeList keep;
+    auto* form = keep.Keep(Make<TMainTestForm>(nullptr, "MainForm"));
+    TTestEdit* first = EditOnFrame(form, "Frame1", "Edit1");
+    TTestEdit* second = EditOnFrame(form, "Frame2", "Edit1");
+    auto* panel = Make<TTestContainer>(form, "Panel1");
+    TKVContainerContext container(nullptr, true);
+    TKVCompContext* firstContext = Register(container, first);
+    std::vector<TTestEdit*> others;
+    for (int i = 0; i < 60; ++i) {
+      others.push_back(Make<TTestEdit>(form, "Other" + std::to_string(i)));
+      others.back()->SetParent(panel);
+      ASSERT_NE(Register(container, others.back()), nullptr);
+    }
+    TKVCompContext* secondContext = Register(container, second);
+    ASSERT_NE(firstContext, nullptr);
+    ASSERT_NE(secondContext, nullptr);
+    EXPECT_EQ(container.GetComponentContext("edit1"), firstContext);
+
+    if (c.FreeComponent) {
+      Free(first);
+      EXPECT_EQ(container.GetControlInstance("EDIT1"), second);
+    } else {
+      Free(firstContext);
+      EXPECT_EQ(container.GetControlInstance("EDIT1"), first) << "the component itself is still registered";
+    }
+    EXPECT_EQ(container.GetComponentContext("EDIT1"), secondContext);
+    EXPECT_EQ(container.GetComponentContext("FRAME1.EDIT1"), nullptr);
+    EXPECT_EQ(container.GetComponentContext("Frame2.Edit1"), secondContext);
+    for (std::size_t i = 0; i < others.size(); ++i)
+      EXPECT_EQ(container.GetControlInstance("OTHER" + std::to_string(i)), others[i]) << i;
+  }
 }
 
 TEST(KVContainerContextTest, RegistersAComponentOnceAndFreesARefusedContextWhenAsked) {
