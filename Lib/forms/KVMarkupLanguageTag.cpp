@@ -101,6 +101,18 @@ std::vector<const TKVMarkupLanguageElement*> ChainOf(const TKVMarkupLanguageElem
   return chain;
 }
 
+// Room for the texts among AContents at the end of AText. Many texts side by side (the updates of a reply, say)
+// would otherwise make the text grow and be copied several times on the way; the room grows at least twofold, so
+// that siblings reserving in turn stay linear.
+void ReserveForTexts(std::string& AText, const TKVMarkupLanguageTagCollection& AContents) {
+  std::size_t bytes = 0;
+  for (const TKVMarkupLanguageElement* element : AContents)
+    if (element->ClassType() == &TKVTextElement::StaticClass())
+      bytes += static_cast<const TKVTextElement*>(element)->Text().size();
+  const std::size_t needed = AText.size() + bytes;
+  if (needed > AText.capacity()) AText.reserve(std::max(needed, 2 * AText.capacity()));
+}
+
 }  // namespace
 
 // ---- TKVMarkupLanguageElement -----------------------------------------------------------------------------------
@@ -584,6 +596,7 @@ void TKVMarkupLanguageTag::WriteInPlace(TTagWriter& AWriter, int AIndent, bool A
 
 void TKVMarkupLanguageTag::WriteContents(TTagWriter& AWriter, int AIndent) {
   if (!FContents) return;
+  if (FContents->Count() > 1) ReserveForTexts(AWriter.Text(), *FContents);
   for (TKVMarkupLanguageElement* element : *FContents) {
     if (!element->FIsTag) {
       if (element->ClassType() == &TKVTextElement::StaticClass())
