@@ -28,9 +28,9 @@ constexpr std::string_view kLineStartNames[] = {"div", "form"};
 constexpr std::size_t kWriterPiece = 32 * 1024;
 // The room collected output starts with: a tag of a control fits.
 constexpr std::size_t kWriterStart = 256;
-// The room a stream that is written from nothing starts with: the element of a control in a reply (several
-// property children) mostly fits, where 1 KB made a third of them grow, copying what they held.
-constexpr std::size_t kDirectStart = 2048;
+// The room a stream that is written from nothing starts with. The element of a control in a reply mostly fits;
+// the allocator keeps blocks of this size at hand (a larger first block costs more than the rare growth).
+constexpr std::size_t kDirectStart = 1024;
 // The room a collection makes for its first elements.
 constexpr std::size_t kFirstItems = 4;
 // The room an attribute list makes for its first lines.
