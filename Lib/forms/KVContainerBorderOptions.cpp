@@ -158,7 +158,7 @@ TOwned<TKVFrameHTMLTag> TKVContainerBorderOptions::CreateFrame(TOwned<TKVMarkupL
   const TKVBrowser browser = APageContext != nullptr ? APageContext->Browser() : brUnknown;
   auto* htmlControl = KVInterface<IKVBaseHTMLControl>(AControl);
   if (ATag && !ATag->GetTag().empty() && htmlControl != nullptr && htmlControl->get_WebFont() != nullptr)
-    ATag->Params().SetValue(kStyleParam, EscapeHTMLQuotedAttribute(htmlControl->get_WebFont()->FontToStringStyle(browser)));
+    ATag->SetParamValue(kStyleParam, EscapeHTMLQuotedAttribute(htmlControl->get_WebFont()->FontToStringStyle(browser)));
 
   std::string style;
   if (FColor != clNone) style += "border-color:" + ColorToRGBString(FColor) + ";";

@@ -22,6 +22,7 @@ constexpr std::string_view kIDParam = "id";
 constexpr std::string_view kNameParam = "name";
 constexpr std::string_view kClassParam = "class";
 constexpr std::string_view kStyleParam = "style";
+constexpr char kNameValueSeparator = '=';
 constexpr std::string_view kRuleClassSuffix = "CSS";
 constexpr std::string_view kPreScriptFile = "/js/KVPreScript.js";
 constexpr std::string_view kVersionSeparator = "_";
@@ -156,8 +157,8 @@ void TKVContainerLayout::ProcessNamedControl(TKVPageContext40* APageContext, TCo
   TKVBaseComponentContext* context = AContext;
   IKVInputControl* input = InputInterface(AComponent);
   if (TKVMarkupLanguageTag* tag = context != nullptr ? context->GetMLTag() : nullptr) {
-    if (tag->Params().ValueRef(kIDParam).empty()) tag->AddStringParam(kIDParam, name);
-    if (input != nullptr && tag->Params().ValueRef(kNameParam).empty()) tag->AddStringParam(kNameParam, name);
+    if (tag->ParamValue(kIDParam).empty()) tag->AddStringParam(kIDParam, name);
+    if (input != nullptr && tag->ParamValue(kNameParam).empty()) tag->AddStringParam(kNameParam, name);
   }
   const auto* html = BaseHTMLComponentInterface(AComponent);
   if (APageContext != nullptr && (component->SupportsInput() || (html != nullptr && html->NeedsFormTag()))) {
@@ -201,7 +202,7 @@ void TKVContainerLayout::InsertClassID(TKVPageContext40* APageContext, bool AWit
   TKVMarkupLanguageTag* tag = context != nullptr ? context->GetMLTag() : nullptr;
   if (tag == nullptr) return;
   // The class is looked up once: the one the tag has, else the one given to it here.
-  std::string_view cssClass = tag->Params().ValueRef(kClassParam);
+  std::string_view cssClass = tag->ParamValue(kClassParam);
   std::string given;
   if (cssClass.empty()) {
     given = EscapeHTMLQuotedAttribute(component->RenderCSSClass(nullptr));
@@ -214,18 +215,18 @@ void TKVContainerLayout::InsertClassID(TKVPageContext40* APageContext, bool AWit
   const std::string style = component->RenderStyle(context);
   if (!ruleClass) {
     // The whole attribute line is made here once and handed to the tag.
-    const std::string_view own = tag->Params().ValueRef(kStyleParam);
+    const std::string_view own = tag->ParamValue(kStyleParam);
     if (style.empty() && own.empty()) {
-      tag->Params().SetValue(kStyleParam, {});
+      tag->ClearParam(kStyleParam);
       return;
     }
     std::string line;
     line.reserve(kStyleParam.size() + 1 + style.size() + style.size() / 8 + own.size());
     line += kStyleParam;
-    line += tag->Params().NameValueSeparator;
+    line += kNameValueSeparator;
     AppendEscapedHTMLQuotedAttribute(line, style);
     line += own;
-    tag->Params().SetLine(kStyleParam.size(), std::move(line));
+    tag->SetParamLine(kStyleParam.size(), std::move(line));
     return;
   }
   if (APageContext != nullptr) APageContext->AddStyle(StyleRule(name, style));

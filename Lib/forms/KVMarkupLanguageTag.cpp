@@ -28,7 +28,8 @@ constexpr std::string_view kLineStartNames[] = {"div", "form"};
 constexpr std::size_t kWriterPiece = 32 * 1024;
 // The room collected output starts with: a tag of a control fits.
 constexpr std::size_t kWriterStart = 256;
-// The room a stream that is written from nothing starts with.
+// The room a stream that is written from nothing starts with. The element of a control in a reply mostly fits;
+// the allocator keeps blocks of this size at hand (a larger first block costs more than the rare growth).
 constexpr std::size_t kDirectStart = 1024;
 // The room a collection makes for its first elements.
 constexpr std::size_t kFirstItems = 4;
@@ -98,6 +99,18 @@ std::vector<const TKVMarkupLanguageElement*> ChainOf(const TKVMarkupLanguageElem
     chain.push_back(e);
   }
   return chain;
+}
+
+// Room for the texts among AContents at the end of AText. Many texts side by side (the updates of a reply, say)
+// would otherwise make the text grow and be copied several times on the way; the room grows at least twofold, so
+// that siblings reserving in turn stay linear.
+void ReserveForTexts(std::string& AText, const TKVMarkupLanguageTagCollection& AContents) {
+  std::size_t bytes = 0;
+  for (const TKVMarkupLanguageElement* element : AContents)
+    if (element->ClassType() == &TKVTextElement::StaticClass())
+      bytes += static_cast<const TKVTextElement*>(element)->Text().size();
+  const std::size_t needed = AText.size() + bytes;
+  if (needed > AText.capacity()) AText.reserve(std::max(needed, 2 * AText.capacity()));
 }
 
 }  // namespace
@@ -289,7 +302,7 @@ TOwned<TKVMarkupLanguageTag> TKVMarkupLanguageTag::NewTag(TClass AClass, std::st
 void TKVMarkupLanguageTag::InitializeElement(TKVMarkupLanguageElement* AParent) {
   inherited::InitializeElement(AParent);
   FIsTag = true;
-  FParams.Clear();
+  ClearParams();
   // The contents are made when first asked for (most tags of a page hold attributes only); a class that could not
   // make them fails here all the same.
   CheckInstantiable<TKVMarkupLanguageTagCollection>(ContentsClass());
@@ -318,27 +331,87 @@ void TKVMarkupLanguageTag::CreateTag(std::string_view AName, TKVMarkupLanguageEl
 TClass TKVMarkupLanguageTag::ContentsClass() const { return &TKVMarkupLanguageTagCollection::StaticClass(); }
 
 void TKVMarkupLanguageTag::SetTag(std::string_view AName) {
-  // Names given in code are mostly lower-case already: those are taken as they are.
-  if (!HasUpperCase(AName)) {
-    FTag.assign(AName);
+  // Copied once and lower-cased in place: names are short, and a check for upper case first would read them twice.
+  FTag.assign(AName);
+  for (char& c : FTag)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
+TKVTagParamsStringList& TKVMarkupLanguageTag::ParamsList() const {
+  if (FParamsList) return *FParamsList;
+  auto list = std::make_unique<TKVTagParamsStringList>();
+  // The flat lines are stored as the list stores them (names lower-cased): they go over unchanged.
+  FAttributes.ForEach([&list](std::string_view ALine, std::size_t) { list->Add(std::string(ALine)); });
+  // The flat lines are no longer read once the list is there; their block goes with the tag.
+  FParamsList = std::move(list);
+  return *FParamsList;
+}
+
+template <class F>
+void TKVMarkupLanguageTag::ForEachParamLine(F&& ALine) const {
+  // The flat lines know where their first "=" is (their name length; npos for a bare word).
+  static_assert(TKVTagAttributes::kNoName == std::string_view::npos);
+  if (!FParamsList) {
+    FAttributes.ForEach(ALine);
     return;
   }
-  FTag.clear();
-  AppendLowerCase(FTag, AName);
+  const int count = FParamsList->Count();
+  for (int i = 0; i < count; ++i) {
+    const std::string_view line = FParamsList->StringRef(i);
+    ALine(line, SeparatorOf(line));
+  }
+}
+
+std::string_view TKVMarkupLanguageTag::ParamValue(std::string_view AName) const {
+  return FParamsList ? FParamsList->ValueRef(AName) : FAttributes.Value(AName);
+}
+
+void TKVMarkupLanguageTag::SetParamValue(std::string_view AName, std::string_view AValue) {
+  if (FParamsList)
+    FParamsList->SetValue(AName, AValue);
+  else
+    FAttributes.Set(AName, AValue);
+}
+
+void TKVMarkupLanguageTag::SetParamLine(std::size_t ANameLength, std::string&& ALine) {
+  if (FParamsList) {
+    FParamsList->SetLine(ANameLength, std::move(ALine));
+    return;
+  }
+  const std::string_view line(ALine);
+  FAttributes.Set(line.substr(0, ANameLength), line.substr(ANameLength + 1));
+}
+
+void TKVMarkupLanguageTag::ClearParams() {
+  if (FParamsList)
+    FParamsList->Clear();
+  else
+    FAttributes.Clear();
 }
 
 void TKVMarkupLanguageTag::AddStringParam(std::string_view AName, std::string_view AValue) {
-  if (AValue.empty()) return;
-  FParams.SetValue(AName, AValue);
+  if (!AValue.empty()) SetParamValue(AName, AValue);
 }
 
 void TKVMarkupLanguageTag::Add(const std::string& ALine) {
-  if (!ALine.empty()) FParams.Add(ALine);
+  if (ALine.empty()) return;
+  if (FParamsList)
+    FParamsList->Add(ALine);
+  else
+    FAttributes.Append(ALine);
 }
 
 void TKVMarkupLanguageTag::AddParmsList(const TStrings& AList) {
-  for (const std::string& line : AList)
-    if (!line.empty()) FParams.Add(Trim(line));
+  const int count = AList.Count();
+  for (int i = 0; i < count; ++i) {
+    const std::string line = AList.Get(i);
+    if (line.empty()) continue;
+    // A line of blanks becomes an empty attribute line, written as a lone blank.
+    if (FParamsList)
+      FParamsList->Add(Trim(line));
+    else
+      FAttributes.Append(TrimView(line));
+  }
 }
 
 void TKVMarkupLanguageTag::AddIntegerParam(std::string_view AName, int AValue) {
@@ -356,9 +429,27 @@ void TKVMarkupLanguageTag::AddColor(std::string_view AName, TKVColor AColor) {
   if (AColor != clNone) AddStringParam(AName, ColorToRGBString(AColor));
 }
 
-void TKVMarkupLanguageTag::ClearParam(std::string_view AName) { FParams.SetValue(AName, ""); }
+void TKVMarkupLanguageTag::ClearParam(std::string_view AName) { SetParamValue(AName, {}); }
 
-void TKVMarkupLanguageTag::SetParams(const TKVTagParamsStringList& AList) { FParams.Assign(&AList); }
+void TKVMarkupLanguageTag::SetParams(const TKVTagParamsStringList& AList) { ParamsList().Assign(&AList); }
+
+void TKVMarkupLanguageTag::CopyParams(const TKVMarkupLanguageTag& ASource) {
+  // A source whose lines are a list may hold what a list alone keeps (objects, lines put in place): the copy
+  // becomes a list as well and the lists copy as they always did.
+  if (ASource.FParamsList) {
+    ParamsList().Assign(ASource.FParamsList.get());
+    return;
+  }
+  if (FParamsList) {
+    FParamsList->WithUpdate([&] {
+      FParamsList->Clear();
+      ASource.FAttributes.ForEach([this](std::string_view ALine, std::size_t) { FParamsList->Add(std::string(ALine)); });
+    });
+    return;
+  }
+  FAttributes.Clear();
+  ASource.FAttributes.ForEach([this](std::string_view ALine, std::size_t) { FAttributes.Append(ALine); });
+}
 
 // Collects serialized text and hands it to the stream in large pieces, so that a tree costs a few stream writes
 // instead of several per tag. A stream that keeps its bytes in memory takes the text straight into them.
@@ -414,9 +505,11 @@ void TKVMarkupLanguageTag::AppendOpeningText(std::string& AText) const {
   // The text is written into room made once for the longest it can be (every line an attribute with quotes), and
   // the room left over is given back at the end: one size change per tag instead of several appends per line.
   const bool newLine = StartsOnNewLine(FTag);
-  const int count = FParams.Count();
   std::size_t room = kLineBreak.size() + 1 + FTag.size() + kSimpleTagEnd.size();
-  for (int i = 0; i < count; ++i) room += FParams.StringRef(i).size() + 3;
+  if (FParamsList)
+    ForEachParamLine([&room](std::string_view ALine, std::size_t) { room += ALine.size() + 3; });
+  else
+    room += FAttributes.LineBytes() + 3 * static_cast<std::size_t>(FAttributes.Count());
   const std::size_t start = AText.size();
   AText.resize(start + room);
   char* out = AText.data() + start;
@@ -427,19 +520,17 @@ void TKVMarkupLanguageTag::AppendOpeningText(std::string& AText) const {
   if (newLine) put(kLineBreak);
   *out++ = '<';
   put(FTag);
-  for (int i = 0; i < count; ++i) {
-    const std::string_view line = FParams.StringRef(i);
+  ForEachParamLine([&](std::string_view ALine, std::size_t separator) {
     *out++ = ' ';
-    const std::size_t separator = SeparatorOf(line);
     if (separator == std::string_view::npos) {
-      put(line);
-      continue;
+      put(ALine);
+      return;
     }
-    put(line.substr(0, separator + 1));
+    put(ALine.substr(0, separator + 1));
     *out++ = '"';
-    put(line.substr(separator + 1));
+    put(ALine.substr(separator + 1));
     *out++ = '"';
-  }
+  });
   put(FCloseTag == cbSimpleClose ? kSimpleTagEnd : kTagEnd);
   AText.resize(static_cast<std::size_t>(out - AText.data()));
 }
@@ -505,6 +596,7 @@ void TKVMarkupLanguageTag::WriteInPlace(TTagWriter& AWriter, int AIndent, bool A
 
 void TKVMarkupLanguageTag::WriteContents(TTagWriter& AWriter, int AIndent) {
   if (!FContents) return;
+  if (FContents->Count() > 1) ReserveForTexts(AWriter.Text(), *FContents);
   for (TKVMarkupLanguageElement* element : *FContents) {
     if (!element->FIsTag) {
       if (element->ClassType() == &TKVTextElement::StaticClass())
@@ -531,7 +623,7 @@ void TKVMarkupLanguageTag::Assign(const TPersistent* Source) {
   const auto* source = static_cast<const TKVMarkupLanguageTag*>(Source);
   if (source == this || source->FRendering) return;
   TFlagScope copying(source->FRendering);
-  FParams.Assign(&source->FParams);
+  CopyParams(*source);
   if (source->FContents)
     Contents().Assign(*source->FContents);
   else if (FContents)
@@ -553,7 +645,8 @@ void TKVMarkupLanguageTag::Destroy() {
 
 TOwned<TKVTextElement> TKVTextElement::Create(std::string_view AText, TKVMarkupLanguageElement* AParent) {
   TOwned<TKVTextElement> element(static_cast<TKVTextElement*>(NewElement(&StaticClass(), nullptr).release()));
-  element->SetText(AText);
+  // Most texts of a reply are made empty and then take a text made for them: an empty one is not assigned.
+  if (!AText.empty()) element->SetText(AText);
   element->SetParentElement(AParent);
   return element;
 }
@@ -718,7 +811,7 @@ void TKVMarkupLanguageTagCollection::Assign(const TKVMarkupLanguageTagCollection
 }
 
 void TKVMarkupLanguageTagCollection::FreeItems() noexcept {
-  std::vector<TKVMarkupLanguageElement*> items;
+  TItems items;
   items.swap(FItems);
   for (TKVMarkupLanguageElement* element : items) {
     if (element->FDestroying) continue;

@@ -18,6 +18,7 @@
 
 #include "Lib/core/KVStreams.h"
 #include "Lib/forms/KVColor.h"
+#include "Lib/forms/KVTagAttributes.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/NodePool.h"
 #include "platform/rtl/Object.h"
@@ -143,8 +144,10 @@ class TKVMarkupLanguageTag : public TKVMarkupLanguageElement {
   bool GetPreformatted() const noexcept { return FPreformatted; }
   void SetPreformatted(bool AValue) noexcept { FPreformatted = AValue; }
 
-  TKVTagParamsStringList& Params() noexcept { return FParams; }
-  const TKVTagParamsStringList& Params() const noexcept { return FParams; }
+  // The attributes as a string list. The tag keeps its attributes flat until a caller asks for the list; from
+  // then on the list holds them, and every attribute operation of the tag goes to it.
+  TKVTagParamsStringList& Params() { return ParamsList(); }
+  const TKVTagParamsStringList& Params() const { return ParamsList(); }
   // Made when first asked for.
   TKVMarkupLanguageTagCollection& Contents();
   const TKVMarkupLanguageTagCollection& Contents() const;
@@ -164,6 +167,17 @@ class TKVMarkupLanguageTag : public TKVMarkupLanguageElement {
   void ClearParam(std::string_view AName);
   // Replaces all attribute lines by those of AList.
   void SetParams(const TKVTagParamsStringList& AList);
+  // The value of attribute AName (compared ignoring case), "" when absent: a view valid until the attributes
+  // change. Unlike Params().ValueRef it leaves the attributes as they are kept.
+  std::string_view ParamValue(std::string_view AName) const;
+  // As Params().SetValue, without making the list: a non-empty AValue replaces attribute AName (lower-cased) in
+  // place or appends it; "" removes it.
+  void SetParamValue(std::string_view AName, std::string_view AValue);
+  // Sets a line made by the caller: ALine is "name=value" with a lower-case name of ANameLength bytes and a
+  // non-empty value (as Params().SetLine, without making the list).
+  void SetParamLine(std::size_t ANameLength, std::string&& ALine);
+  // Removes every attribute line.
+  void ClearParams();
 
   // ---- serializing ---------------------------------------------------------------------------------------------
   // Writes the tag in place: opening text, contents, closing text. The text of a tree of tags that keep this
@@ -215,11 +229,20 @@ class TKVMarkupLanguageTag : public TKVMarkupLanguageElement {
   void WriteInPlace(TTagWriter& AWriter, int AIndent, bool AContentsInPlace);
   void WriteContents(TTagWriter& AWriter, int AIndent);
   TKVMarkupLanguageTagCollection& EnsureContents() const;
+  // The list of Params, made from the flat lines when first asked for.
+  TKVTagParamsStringList& ParamsList() const;
+  // Calls ALine(line, position of its first "=" or npos) for every attribute line in order, wherever the lines
+  // are kept.
+  template <class F>
+  void ForEachParamLine(F&& ALine) const;
+  // Copies the attribute lines of ASource here, replacing ours.
+  void CopyParams(const TKVMarkupLanguageTag& ASource);
 
   std::string FTag;
   TKVCloseTag FCloseTag = cbAuto;
   bool FPreformatted = false;
-  TKVTagParamsStringList FParams;
+  TKVTagAttributes FAttributes;
+  mutable std::unique_ptr<TKVTagParamsStringList> FParamsList;
   mutable TOwned<TKVMarkupLanguageTagCollection> FContents;
 };
 
@@ -271,7 +294,9 @@ class TKVMarkupLanguageTagCollection : public TObject {
   KV_CLASS(TKVMarkupLanguageTagCollection, TObject)
   // Trees are built and freed whole for every render: their blocks come from the thread's pool.
   KV_POOLED_ALLOCATION
-  using const_iterator = std::vector<TKVMarkupLanguageElement*>::const_iterator;
+  // The list of elements takes its room from the thread's pool as the collection itself does.
+  using TItems = std::vector<TKVMarkupLanguageElement*, TNodePoolAllocator<TKVMarkupLanguageElement*>>;
+  using const_iterator = TItems::const_iterator;
 
   TKVMarkupLanguageTagCollection() = default;
   ~TKVMarkupLanguageTagCollection() override;
@@ -338,7 +363,7 @@ class TKVMarkupLanguageTagCollection : public TObject {
 
   TKVMarkupLanguageTag* FOwnerElement = nullptr;
   TClass FTagClass = nullptr;
-  std::vector<TKVMarkupLanguageElement*> FItems;
+  TItems FItems;
 };
 
 }  // namespace korvella

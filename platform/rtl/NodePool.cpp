@@ -39,7 +39,9 @@ struct TThreadLists {
   bool Armed;    // the drain at thread exit is registered
   bool Drained;  // the thread is ending: nothing more is kept
 };
-constinit thread_local TThreadLists tLists{};
+// Every block made or given back reads these lists: the initial-exec model reaches them without a call, as the
+// interface answers of the forms library do (the library is loaded with the program, not opened later).
+[[gnu::tls_model("initial-exec")]] constinit thread_local TThreadLists tLists{};
 
 void DrainAll() noexcept {
   for (TSizeList& list : tLists.Lists) {

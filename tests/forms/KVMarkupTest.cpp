@@ -433,6 +433,157 @@ TEST(KVTagParamsStringListTest, SetValueAndSetLineFindTheAttributeByItsWholeName
   }
 }
 
+// ---- a tag's attributes: kept flat until a caller asks for them as a list ---------------------------------------
+
+// How a tag is asked for its list: never, before any attribute is set, or once they are all set.
+enum class TListWhen { Never, First, Last };
+constexpr TListWhen kListWhens[] = {TListWhen::Never, TListWhen::First, TListWhen::Last};
+
+const char* ListWhenName(TListWhen AWhen) {
+  switch (AWhen) {
+    case TListWhen::Never: return "kept flat";
+    case TListWhen::First: return "listed first";
+    case TListWhen::Last: return "listed last";
+  }
+  return "";
+}
+
+struct TAttributeCase {
+  const char* Name;
+  std::function<void(TKVMarkupLanguageTag&)> Steps;
+  std::string Expected;  // the tag "input" written
+  std::vector<std::pair<std::string_view, std::string_view>> Values;
+};
+
+const std::vector<TAttributeCase>& AttributeCases() {
+  static const std::string longValue(300, 'v');
+  static const std::vector<TAttributeCase> cases = {
+      {"setters lower-case names, replace in place and remove on an empty value",
+       [](TKVMarkupLanguageTag& t) {
+         t.AddStringParam("ID", "a");
+         t.AddIntegerParam("TabIndex", -3);
+         t.AddStringParam("id", "b");
+         t.AddBoolParam("X", false);
+         t.AddColor("bgColor", clNone);
+         t.SetParamValue("TABINDEX", "");
+         t.AddStringParam("title", "");
+       },
+       "<input id=\"b\" x=\"false\">",
+       {{"Id", "b"}, {"tabindex", ""}, {"x", "false"}}},
+      {"raw lines keep bare words and repeats and lower-case only the name",
+       [](TKVMarkupLanguageTag& t) {
+         t.Add("DISABLED");
+         t.Add("Data-X=Mixed=CASE");
+         t.Add("data-x=2");
+         t.Add("=Empty");
+         t.ClearParam("DATA-X");
+       },
+       "<input DISABLED data-x=\"2\" =\"Empty\">",
+       {{"data-x", "2"}, {"disabled", ""}, {"", "Empty"}}},
+      {"a list of lines is trimmed line by line, a line of blanks writing a lone blank",
+       [](TKVMarkupLanguageTag& t) {
+         TStringList lines;
+         lines.Add(" A=1 ");
+         lines.Add("");
+         lines.Add("   ");
+         lines.Add("NOWRAP");
+         t.AddParmsList(lines);
+       },
+       "<input a=\"1\"  NOWRAP>",
+       {{"a", "1"}}},
+      {"names that hold the separator are never found and always appended",
+       [](TKVMarkupLanguageTag& t) {
+         t.SetParamValue("A=b", "1");
+         t.SetParamValue("a=b", "2");
+       },
+       "<input a=\"b=1\" a=\"b=2\">",
+       {{"a=b", ""}, {"a", "b=1"}}},
+      {"lines made by the caller, and clearing every line",
+       [](TKVMarkupLanguageTag& t) {
+         t.AddStringParam("old", "1");
+         t.ClearParams();
+         t.SetParamLine(5, "style=left:1px");
+         t.AddStringParam("class", "c");
+         t.SetParamLine(5, "style=top:20px;left:1px");
+       },
+       "<input style=\"top:20px;left:1px\" class=\"c\">",
+       {{"STYLE", "top:20px;left:1px"}, {"class", "c"}}},
+      {"values read from the tag set the tag",
+       [](TKVMarkupLanguageTag& t) {
+         t.AddStringParam("style", "left:1px;top:2px");
+         t.AddStringParam("title", t.ParamValue("style"));
+         t.SetParamValue("style", t.ParamValue("style").substr(9));
+         t.SetParamValue(t.ParamValue("title").substr(0, 4), "5px");
+       },
+       "<input style=\"top:2px\" title=\"left:1px;top:2px\" left=\"5px\">",
+       {{"style", "top:2px"}, {"left", "5px"}}},
+      {"many and long lines, grown and shrunk again",
+       [](TKVMarkupLanguageTag& t) {
+         for (int i = 0; i < 40; ++i) t.AddIntegerParam("a" + std::to_string(i), i);
+         t.AddStringParam("a0", longValue);
+         t.AddStringParam("a39", longValue);
+         t.AddStringParam("a0", "short");
+         for (int i = 1; i < 39; ++i) t.ClearParam("a" + std::to_string(i));
+       },
+       "<input a0=\"short\" a39=\"" + longValue + "\">",
+       {{"a39", longValue}, {"a1", ""}}},
+  };
+  return cases;
+}
+
+TOwned<TKVMarkupLanguageTag> AttributedInput(const TAttributeCase& ACase, TListWhen AWhen) {
+  auto tag = Html("input");
+  if (AWhen == TListWhen::First) tag->Params();
+  ACase.Steps(*tag);
+  if (AWhen == TListWhen::Last) tag->Params();
+  return tag;
+}
+
+TEST(KVTagAttributesTest, EveryWayOfSettingAttributesGivesTheSameTagWhereverItKeepsThem) {
+  for (const TAttributeCase& c : AttributeCases()) {
+    std::string listed;
+    for (TListWhen when : kListWhens) {
+      SCOPED_TRACE(std::string(c.Name) + ", " + ListWhenName(when));
+      auto tag = AttributedInput(c, when);
+      EXPECT_EQ(tag->Render(), c.Expected);
+      for (const auto& [name, value] : c.Values) EXPECT_EQ(tag->ParamValue(name), value) << name;
+      // The list shows the lines as they are written, whenever it was made.
+      const std::string text = tag->Params().Text();
+      if (when != TListWhen::Never) {
+        EXPECT_EQ(text, listed);
+      }
+      listed = text;
+      for (const auto& [name, value] : c.Values) EXPECT_EQ(tag->Params().ValueRef(name), value) << name;
+    }
+  }
+}
+
+TEST(KVTagAttributesTest, CopiesCarryTheAttributesWhereverEitherSideKeepsThem) {
+  TObject marker;
+  for (TListWhen sourceWhen : {TListWhen::Never, TListWhen::First}) {
+    for (TListWhen targetWhen : {TListWhen::Never, TListWhen::First}) {
+      SCOPED_TRACE(std::string("source ") + ListWhenName(sourceWhen) + ", target " + ListWhenName(targetWhen));
+      auto source = Html("input");
+      if (sourceWhen == TListWhen::First) source->Params().AddObject("data-o=1", &marker);
+      source->AddStringParam("ID", "s");
+      source->Add("DISABLED");
+      auto target = Html("input");
+      if (targetWhen == TListWhen::First) target->Params();
+      target->AddStringParam("gone", "1");
+      target->Assign(source.get());
+      EXPECT_EQ(target->Render(), source->Render());
+      // A list keeps what only a list can hold: the object of a line.
+      if (sourceWhen == TListWhen::First) {
+        EXPECT_EQ(target->Params().Objects(0), &marker);
+      }
+      // The copy is its own.
+      target->AddStringParam("id", "t");
+      EXPECT_EQ(source->ParamValue("id"), "s");
+      EXPECT_EQ(target->ParamValue("id"), "t");
+    }
+  }
+}
+
 // ---- parent links ---------------------------------------------------------------------------------------------
 
 class KVMarkupParentLinkTest : public ::testing::Test {

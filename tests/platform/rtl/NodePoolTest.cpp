@@ -2,6 +2,7 @@
 // whole, blocks kept by an ending thread or one falling idle go back, and sizes beyond the pool still work.
 #include <malloc.h>
 
+#include <cstdint>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -69,6 +70,20 @@ TEST(NodePool, AThreadFallingIdleHandsBackEveryBlockItKeeps) {
     EXPECT_EQ(KeptPoolBlocks(), 1u);
     ReleaseFreeHeap();
     EXPECT_EQ(KeptPoolBlocks(), 0u);
+  });
+  worker.join();
+}
+
+// Arrays through the allocator give their blocks back at the size they were made with: a block given back at
+// another size would later serve a list it is too small for, which the blocks taken afterwards show.
+TEST(NodePool, ArraysThroughTheAllocatorGiveTheirBlocksBackWhole) {
+  std::thread worker([] {
+    {
+      std::vector<std::uint64_t, TNodePoolAllocator<std::uint64_t>> values;
+      for (std::uint64_t i = 0; i < 100; ++i) values.push_back(i * 7);
+      for (std::uint64_t i = 0; i < 100; ++i) ASSERT_EQ(values[i], i * 7);
+    }
+    for (std::size_t size = 8; size <= TNodePool::kLargestKept; size += 8) TNodePool::Release(Filled(size), size);
   });
   worker.join();
 }
