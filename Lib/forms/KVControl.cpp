@@ -73,6 +73,7 @@ constexpr std::string_view kSubmitClickConfirmation = ", '";
 constexpr std::string_view kSubmitClickClose = "');";
 constexpr std::size_t kSubmitClickRoom = 64;
 constexpr std::string_view kAjaxEventOpen = "processAjaxEvent(event, ";
+constexpr std::size_t kAjaxEventRoom = 80;
 // No z-index is written for this value; any other is written raised by the base.
 constexpr int kNoZIndex = -100;
 constexpr int kZIndexBase = 100;
@@ -135,7 +136,7 @@ const TStatusHooks& StatusHooks() {
 std::string Lit(std::string_view AText) { return TKVBaseHTMLControl::TextToJSStringLiteral(AText); }
 
 
-const char* BoolText(bool AValue) { return AValue ? "true" : "false"; }
+std::string_view BoolText(bool AValue) { return AValue ? "true"sv : "false"sv; }
 
 // "return SubmitClickConfirm('NAME','PARAM', VALIDATE, 'CONFIRMATION');", or the call followed by "return false;",
 // built in one text.
@@ -187,7 +188,9 @@ bool IsShown(TComponent* AComponent) {
 // The hint as a title attribute value: escaped for the attribute, apostrophes as "&#39" (with the ";" only where a
 // digit or a ";" follows, which would otherwise change what the reference means).
 std::string HintAttribute(std::string_view AHint) {
-  const std::string escaped = EscapeHTMLQuotedAttribute(AHint);
+  std::string escaped = EscapeHTMLQuotedAttribute(AHint);
+  // Most hints hold no apostrophe: the escaped text is the value as it is.
+  if (escaped.find('\'') == std::string::npos) return escaped;
   std::string text;
   text.reserve(escaped.size() + 8);
   for (std::size_t i = 0; i < escaped.size(); ++i) {
@@ -213,7 +216,8 @@ bool ActiveFormHasUploadControl() {
 // A property child holding AValue as character data the browser reads back exactly ("innerhtml" takes markup into
 // its CDATA section as it is).
 // The tag lower-cases the name itself; the escaped text is made once and handed to its element.
-void AddPropertyChild(TKVXMLTag* ATag, const std::string& AName, const std::string& AValue) {
+// Names and values come as views: the fixed names and the "true"/"false" texts need no string made for them.
+void AddPropertyChild(TKVXMLTag* ATag, std::string_view AName, std::string_view AValue) {
   if (ATag == nullptr) return;
   auto* child = static_cast<TKVXMLTag*>(ATag->Contents().AddTag(AName));
   if (AValue.empty()) return;
@@ -322,6 +326,38 @@ void AddStyleList(TKVXMLTag* ATag, const std::string& AStyle) {
   if (!text.empty()) style->Contents().AddText(text);
 }
 
+// The element lines of the declarations a control's common properties make, as AppendAttributeElement writes
+// them, put together once: their names are script-spelled words and their values words or numbers with a unit, so
+// nothing in them needs escaping. A number goes between a line's start and its end.
+struct TStyleLines {
+  struct TNumberLine {
+    std::string Open;
+    std::string Close;
+  };
+  static TNumberLine Number(std::string_view AName, std::string_view AUnit) {
+    TNumberLine line;
+    line.Open.append(kPlainAttributeOpen).append(AName).append(kPlainAttributeValue);
+    line.Close.append(AUnit).append(kPlainAttributeClose);
+    return line;
+  }
+  static std::string Whole(std::string_view AName, std::string_view AValue) {
+    const TNumberLine line = Number(AName, AValue);
+    return line.Open + line.Close;
+  }
+  TNumberLine Left = Number("left", "px");
+  TNumberLine Top = Number("top", "px");
+  TNumberLine Height = Number("height", "px");
+  TNumberLine Width = Number("width", "px");
+  TNumberLine ZIndex = Number("zIndex", "");
+  std::string Shown = Whole("visibility", "inherit");
+  std::string Hidden = Whole("visibility", "hidden");
+};
+
+const TStyleLines& StyleLines() {
+  static const TStyleLines lines;
+  return lines;
+}
+
 // The style element of an update for the declarations a control's common properties make, exactly as AddStyleList
 // writes it for their style text: each declaration is written as it is made instead of being parsed back out of a
 // text first.
@@ -329,13 +365,18 @@ class TAsyncStyleList {
  public:
   TAsyncStyleList() { FText.reserve(kStyleListRoom); }
 
-  // A declaration made here: its name is a script-spelled word and its value a word or a number with its unit, so
-  // neither holds anything to escape and both go in as they are.
-  void Add(std::string_view AName, std::string_view AValue) { AppendPlain(AName, AValue, {}); }
-  void AddNumber(std::string_view AName, int AValue, std::string_view AUnit) {
+  // A prepared line, or a number between a prepared line's start and end.
+  void AddLine(const std::string& ALine) {
+    FAny = true;
+    FText += ALine;
+  }
+  void AddNumber(const TStyleLines::TNumberLine& ALine, int AValue) {
+    FAny = true;
     char digits[16];
     const char* end = std::to_chars(std::begin(digits), std::end(digits), AValue).ptr;
-    AppendPlain(AName, std::string_view(digits, static_cast<std::size_t>(end - digits)), AUnit);
+    FText += ALine.Open;
+    FText.append(digits, static_cast<std::size_t>(end - digits));
+    FText += ALine.Close;
   }
   // The declarations of a style text, read as AddStyleList reads them. The controls of a form mostly share one
   // font, so the elements of the last text read on this thread are kept and written again for the same text.
@@ -369,31 +410,6 @@ class TAsyncStyleList {
     std::string Source;
     std::string Elements;
   };
-
-  static constexpr std::size_t kPlainLineRoom = 128;
-
-  // A declaration that needs no escaping, as AppendAttributeElement writes it: put together on the stack and added
-  // in one piece rather than in six appends.
-  void AppendPlain(std::string_view AName, std::string_view AValue, std::string_view AUnit) {
-    FAny = true;
-    const std::size_t size = kPlainAttributeOpen.size() + AName.size() + kPlainAttributeValue.size() + AValue.size() +
-                             AUnit.size() + kPlainAttributeClose.size();
-    char line[kPlainLineRoom];
-    if (size > sizeof(line)) {
-      for (const std::string_view part : {kPlainAttributeOpen, AName, kPlainAttributeValue, AValue, AUnit,
-                                          kPlainAttributeClose})
-        FText += part;
-      return;
-    }
-    char* out = Put(line, kPlainAttributeOpen);
-    out = Put(out, AName);
-    out = Put(out, kPlainAttributeValue);
-    out = Put(out, AValue);
-    out = Put(out, AUnit);
-    Put(out, kPlainAttributeClose);
-    FText.append(line, size);
-  }
-  static char* Put(char* AOut, std::string_view APart) { return std::copy(APart.begin(), APart.end(), AOut); }
 
   std::string FText;
   // Set once anything went in: the style element is there even when its declarations came to nothing.
@@ -448,7 +464,8 @@ TKVScriptEvents* TKVHTMLControlImplementation::ScriptEvents() const {
   return rare.ScriptEvents.get();
 }
 
-TControl* TKVHTMLControlImplementation::PlatformControl() const { return ObjectAs<TControl>(Component()); }
+// The delegate was made for this control and keeps it as the platform control it is: no class look-up needed.
+TControl* TKVHTMLControlImplementation::PlatformControl() const { return Control(); }
 
 IKVHTML40Control* TKVHTMLControlImplementation::HTML40Control() const { return HTML40ControlInterface(Component()); }
 
@@ -494,7 +511,8 @@ std::string TKVHTMLControlImplementation::RenderStyle(TKVCompContext* AContext) 
     containerContext->LayoutMgr->AppendRenderStyle(style, Component());
   if (ZIndex != kNoZIndex && options.RenderZIndex) AppendPart(style, "z-index: ", ZIndex + kZIndexBase, "; ");
   const auto* custom = ObjectAs<TKVCustomControl>(Component());
-  const auto* html = KVInterface<IKVBaseHTMLControl>(Component());
+  // A control of the library is an HTML control: its interface needs no look-up.
+  const IKVBaseHTMLControl* html = custom != nullptr ? custom : KVInterface<IKVBaseHTMLControl>(Component());
   const int width = html != nullptr ? html->get_HTMLWidth() : PlatformControl()->Width();
   const int height = html != nullptr ? html->get_HTMLHeight() : PlatformControl()->Height();
   if (custom == nullptr || !custom->GetAutoSize() || options.RenderSize) {
@@ -576,8 +594,10 @@ void TKVHTMLControlImplementation::RenderScripts(TKVCompContext* AContext) {
   initProc.append(",\""sv).append(name).append("\","sv).append(IsShown(control) ? "true);"sv : "false);"sv).append(kCRLF);
   RenderAlignment(AContext);
 
-  // This render's events: the control's own, read where they are, and this render's hooks.
-  const TOwned<TKVPageScriptEvents> events = TKVPageScriptEvents::Create(control, ScriptEventsIfMade());
+  // This render's events: the control's own, read where they are, and this render's hooks. They live for this
+  // call only, on the stack, and name their functions after the client object written above.
+  TKVPageScriptEvents pageEvents(control, ScriptEventsIfMade(), name);
+  TKVPageScriptEvents* const events = &pageEvents;
   IKVBaseComponent* component = BaseComponentInterface(control);
   IKVInputControl40* input = InputControl40Interface(control);
   if (component != nullptr && component->SupportsInput() && input != nullptr && input->get_SubmitOnAsyncEvent()) {
@@ -585,7 +605,7 @@ void TKVHTMLControlImplementation::RenderScripts(TKVCompContext* AContext) {
     for (const std::string& event : hooks.Events) events->HookEvent(event, hooks.Script);
   }
   if (IKVHTML40Control* html40 = HTML40Control()) {
-    html40->HookEvents(page, events.get());
+    html40->HookEvents(page, events);
     if (TKVHTMLTag* tag = AContext->GetHTMLTag()) html40->HintEvents(tag);
   }
   events->RenderEvents(AContext);
@@ -599,17 +619,18 @@ void TKVHTMLControlImplementation::RenderAsyncCommonProperties(TKVCompContext* A
   if (AProps.Contains(acpEnabled) && options.RenderStatus) AddPropertyChild(ATag, "Enabled", BoolText(control->Enabled()));
   if (AProps.Contains(acpHint) && !control->Hint().empty()) AddPropertyChild(ATag, "Hint", control->Hint());
 
+  const TStyleLines& lines = StyleLines();
   TAsyncStyleList style;
   if (AProps.Contains(acpVisible) && options.RenderVisibility)
-    style.Add("visibility"sv, IsShown(Component()) ? "inherit"sv : "hidden"sv);
-  if (AProps.Contains(acpLeft) && options.RenderPosition) style.AddNumber("left"sv, GetHTMLLeft(), "px"sv);
-  if (AProps.Contains(acpTop) && options.RenderPosition) style.AddNumber("top"sv, GetHTMLTop(), "px"sv);
+    style.AddLine(IsShown(Component()) ? lines.Shown : lines.Hidden);
+  if (AProps.Contains(acpLeft) && options.RenderPosition) style.AddNumber(lines.Left, GetHTMLLeft());
+  if (AProps.Contains(acpTop) && options.RenderPosition) style.AddNumber(lines.Top, GetHTMLTop());
   IKVHTML40Control* contextControl = HTML40ControlInterface(AContext != nullptr ? AContext->Component() : nullptr);
   const int frame = contextControl != nullptr && contextControl->get_UseFrame() ? 2 * USE_FRAME_WIDTH : 0;
-  if (AProps.Contains(acpHeight) && options.RenderSize) style.AddNumber("height"sv, control->Height() - frame, "px"sv);
-  if (AProps.Contains(acpWidth) && options.RenderSize) style.AddNumber("width"sv, control->Width() - frame, "px"sv);
+  if (AProps.Contains(acpHeight) && options.RenderSize) style.AddNumber(lines.Height, control->Height() - frame);
+  if (AProps.Contains(acpWidth) && options.RenderSize) style.AddNumber(lines.Width, control->Width() - frame);
   if (AProps.Contains(acpZIndex) && options.RenderZIndex && ZIndex != kNoZIndex)
-    style.AddNumber("zIndex"sv, ZIndex + kZIndexBase, ""sv);
+    style.AddNumber(lines.ZIndex, ZIndex + kZIndexBase);
   if (AProps.Contains(acpFont) && options.RenderFont)
     style.AddText(ReadFont().FontToStringStyle(AContext != nullptr ? AContext->Browser() : brUnknown));
   style.MoveTo(ATag);
@@ -878,7 +899,10 @@ void TKVCustomControl::AddAsyncEventHandler(const std::string& AClientEvent, con
   if (AEvents == nullptr) return;
   // "processAjaxEvent(event, NAMEKVCL,"NAME.CALLBACK",DIRECT, null, APPEND);"
   const std::string name = get_HTMLName();
-  std::string script(kAjaxEventOpen);
+  std::string script;
+  // Room for the whole call at once: the literals escape into a text that grows a piece at a time.
+  script.reserve(kAjaxEventRoom + 2 * name.size() + ACallBackName.size());
+  script += kAjaxEventOpen;
   script += HTMLControlImplementation()->GetKVCLName();
   script += ",\""sv;
   TKVBaseHTMLControl::AppendJSStringLiteral(script, name);
@@ -934,7 +958,10 @@ void TKVCustomControl::HintEvents(TKVHTMLTag* ATag) {
 
 std::string TKVCustomControl::RenderCSSClass(TKVCompContext* /*AContext*/) {
   const std::string& css = HTMLControlImplementation()->Css();
-  return !css.empty() ? css : get_HTMLName() + std::string(kCSSClassSuffix);
+  if (!css.empty()) return css;
+  std::string own = get_HTMLName();
+  own += kCSSClassSuffix;
+  return own;
 }
 
 std::string TKVCustomControl::RenderStyle(TKVCompContext* AContext) {

@@ -2,6 +2,7 @@
 #include "Lib/forms/KVScriptEvents.h"
 
 #include <string_view>
+#include <utility>
 
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/forms/KVBaseHTMLInterfaces.h"
@@ -65,21 +66,9 @@ void AppendFunctionName(std::string& AText, std::string_view AName, std::int64_t
   if (AHookNumber != kNoHookNumber) AppendInt(AText, AHookNumber);
 }
 
-// "function NAME(PARAMETER) {", the body, "}", each ending a line.
-void StartHandlerFunction(std::string& AText, std::string_view AName, std::int64_t AHookNumber,
-                          std::string_view AParameter) {
-  AText += "function "sv;
-  AppendFunctionName(AText, AName, AHookNumber);
-  AText += '(';
-  AText += AParameter;
-  AText += ") {"sv;
-  AText += kCRLF;
-}
-
-void EndHandlerFunction(std::string& AText) {
-  AText += '}';
-  AText += kCRLF;
-}
+// The fixed parts of a handler function, "function NAME(PARAMETER) {", the body, "}", each ending a line.
+constexpr std::string_view kFunctionOpen = "function ";
+constexpr std::string_view kFunctionEnd = "}\r\n";
 
 // The body lines of a piece of code: every line followed by CR LF, as a string list gives its text back.
 void AppendCodeLines(std::string& AText, const TStringList& ALines) {
@@ -122,23 +111,6 @@ void AppendHookLines(std::string& AText, const THook& AHook) {
     AText += AHook.Shared->Body();
   else
     AppendCodeLines(AText, AHook.Script);
-}
-
-// "if (NAMEKVCL) NAMEKVCL.HookEvent("EVENT",FUNCTION);" ending a line.
-void WriteHookLine(std::string& AText, std::string_view AHTMLName, std::string_view AClientEvent,
-                   std::string_view AFunction, std::int64_t AHookNumber) {
-  AText += "if ("sv;
-  AText += AHTMLName;
-  AText += kClientObjectSuffix;
-  AText += ") "sv;
-  AText += AHTMLName;
-  AText += kClientObjectSuffix;
-  AText += ".HookEvent(\""sv;
-  AText += AClientEvent;
-  AText += "\","sv;
-  AppendFunctionName(AText, AFunction, AHookNumber);
-  AText += ");"sv;
-  AText += kCRLF;
 }
 
 }  // namespace
@@ -347,17 +319,26 @@ void TKVScriptEvents::HookEvent(const std::string& AEvent, const THookScript& AS
 namespace {
 
 // Writes the events of one control straight into its context's script and start-up code, one event at a time.
+// What every function and hook line of the control shares (the start of a hook line with the client object's
+// name, the parameter list) is put together once, so that each line takes a few appends.
 class TEventWriter {
  public:
   // APieces: about how many functions will be written, for the room the texts get at once.
-  TEventWriter(TKVCompContext* AContext, IKVBaseHTMLComponent* AControl, std::size_t APieces)
+  // AName: the control's HTML name.
+  TEventWriter(TKVCompContext* AContext, IKVBaseHTMLComponent* AControl, std::string AName, std::size_t APieces)
       : FControl(AControl),
-        FName(AControl->get_HTMLName()),
-        FParameter(AContext->Browser() == brIE ? std::string_view() : kEventParameter),
+        FName(std::move(AName)),
         FScript(AContext->JavaScriptToAppend()),
         FInitProc(AContext->KVCLInitProcToAppend()) {
     FScript.reserve(FScript.size() + APieces * kPieceRoom);
     FInitProc.reserve(FInitProc.size() + APieces * (2 * FName.size() + kHookLineRoom));
+    // "(PARAMETER) {" ending a line.
+    FParameterList.append("("sv).append(AContext->Browser() == brIE ? std::string_view() : kEventParameter);
+    FParameterList.append(") {"sv).append(kCRLF);
+    // "if (NAMEKVCL) NAMEKVCL.HookEvent("
+    FHookOpen.append("if ("sv).append(FName).append(kClientObjectSuffix).append(") "sv);
+    FHookOpen.append(FName).append(kClientObjectSuffix).append(".HookEvent(\""sv);
+    FFunction.append(FName).append("_"sv);
   }
 
   // The event's function when it has code (AAppendCode writes the body lines into the text it is given), then one
@@ -365,35 +346,51 @@ class TEventWriter {
   template <class FCode, class THooks>
   void Write(std::string_view AEvent, bool AHasCode, FCode&& AAppendCode, const THooks& AHooks) {
     // NAME_event: the event part lower-cased in place; the client event is that part without its "on".
-    FFunction.assign(FName).append("_"sv);
-    const std::size_t eventStart = FFunction.size();
+    const std::size_t eventStart = FName.size() + 1;
+    FFunction.resize(eventStart);
     AppendLowerCase(FFunction, AEvent);
     std::string_view clientEvent = std::string_view(FFunction).substr(eventStart);
     if (clientEvent.starts_with(kEventPrefix)) clientEvent.remove_prefix(kEventPrefix.size());
     if (AHasCode) {
-      StartHandlerFunction(FScript, FFunction, kNoHookNumber, FParameter);
+      StartFunction(kNoHookNumber);
       AAppendCode(FScript);
-      EndHandlerFunction(FScript);
+      FScript += kFunctionEnd;
       if (SameText(clientEvent, kLoadEvent))
         FControl->get_ExtraTagParams()->SetValue(kOnLoadParam, FFunction + "()");
       else
-        WriteHookLine(FInitProc, FName, clientEvent, FFunction, kNoHookNumber);
+        WriteHookLine(clientEvent, kNoHookNumber);
     }
     for (std::size_t k = 0; k < AHooks.size(); ++k) {
       const auto number = static_cast<std::int64_t>(k);
-      StartHandlerFunction(FScript, FFunction, number, FParameter);
+      StartFunction(number);
       AppendHookLines(FScript, AHooks[k]);
-      EndHandlerFunction(FScript);
-      WriteHookLine(FInitProc, FName, clientEvent, FFunction, number);
+      FScript += kFunctionEnd;
+      WriteHookLine(clientEvent, number);
     }
   }
 
  private:
+  // "function NAME_event[NUMBER](PARAMETER) {" ending a line.
+  void StartFunction(std::int64_t AHookNumber) {
+    FScript += kFunctionOpen;
+    AppendFunctionName(FScript, FFunction, AHookNumber);
+    FScript += FParameterList;
+  }
+  // "if (NAMEKVCL) NAMEKVCL.HookEvent("EVENT",NAME_event[NUMBER]);" ending a line.
+  void WriteHookLine(std::string_view AClientEvent, std::int64_t AHookNumber) {
+    FInitProc += FHookOpen;
+    FInitProc += AClientEvent;
+    FInitProc += "\","sv;
+    AppendFunctionName(FInitProc, FFunction, AHookNumber);
+    FInitProc += ");\r\n"sv;
+  }
+
   IKVBaseHTMLComponent* FControl;
   const std::string FName;
-  const std::string_view FParameter;
   std::string& FScript;
   std::string& FInitProc;
+  std::string FParameterList;
+  std::string FHookOpen;
   // NAME_event of the event being written; short names stay in the string's own room.
   std::string FFunction;
 };
@@ -403,7 +400,7 @@ class TEventWriter {
 void TKVScriptEvents::RenderEvents(TKVCompContext* AContext) {
   auto* control = KVInterface<IKVBaseHTMLComponent>(Owner());
   if (AContext == nullptr || control == nullptr || Count() == 0) return;
-  TEventWriter writer(AContext, control, static_cast<std::size_t>(Count()));
+  TEventWriter writer(AContext, control, control->get_HTMLName(), static_cast<std::size_t>(Count()));
   for (int i = 0; i < Count(); ++i) {
     const TKVScriptEventsItem* item = GetItem(i);
     const TStringList& lines = item->FEventCode;
@@ -414,8 +411,8 @@ void TKVScriptEvents::RenderEvents(TKVCompContext* AContext) {
 
 // ---- TKVPageScriptEvents ------------------------------------------------------------------------------------------
 
-TKVPageScriptEvents::TKVPageScriptEvents(TPersistent* AOwner, const TKVScriptEvents* ASource)
-    : TKVScriptEvents(AOwner) {
+TKVPageScriptEvents::TKVPageScriptEvents(TPersistent* AOwner, const TKVScriptEvents* ASource, std::string_view AHTMLName)
+    : TKVScriptEvents(AOwner), FHTMLName(AHTMLName) {
   if (ASource == nullptr) return;
   FEvents.reserve(static_cast<std::size_t>(ASource->Count()));
   for (int i = 0; i < ASource->Count(); ++i) {
@@ -470,7 +467,7 @@ void TKVPageScriptEvents::RenderEvents(TKVCompContext* AContext) {
   if (AContext == nullptr || control == nullptr || FEvents.empty()) return;
   std::size_t pieces = 0;
   for (const TEvent& event : FEvents) pieces += (event.HasCode() ? 1 : 0) + event.Hooks.size();
-  TEventWriter writer(AContext, control, pieces);
+  TEventWriter writer(AContext, control, FHTMLName.empty() ? control->get_HTMLName() : std::string(FHTMLName), pieces);
   for (const TEvent& event : FEvents) {
     writer.Write(
         event.Name, event.HasCode(),

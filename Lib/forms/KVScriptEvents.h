@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/classes/TypInfo.h"
@@ -158,7 +159,10 @@ class TKVPageScriptEvents final : public TKVScriptEvents {
  public:
   KV_CLASS(TKVPageScriptEvents, TKVScriptEvents)
   // ASource (null for none) holds the control's own events: it must outlive this object and stay as it is meanwhile.
-  TKVPageScriptEvents(TPersistent* AOwner, const TKVScriptEvents* ASource);
+  // AHTMLName, when given, is the name of the control's client object that the render has already worked out: the
+  // functions are named after it instead of asking the control again; it too must outlive this object. A render
+  // keeps the object on its stack (it lives for one control's scripts) or makes it with Create.
+  TKVPageScriptEvents(TPersistent* AOwner, const TKVScriptEvents* ASource, std::string_view AHTMLName = {});
   static TOwned<TKVPageScriptEvents> Create(TPersistent* AOwner, const TKVScriptEvents* ASource);
 
   void HookEvent(const std::string& AEvent, const std::string& AScript) override;
@@ -185,6 +189,7 @@ class TKVPageScriptEvents final : public TKVScriptEvents {
   TEvent& Named(const std::string& AEvent);
 
   std::vector<TEvent> FEvents;
+  std::string_view FHTMLName;
 };
 
 }  // namespace korvella

@@ -110,6 +110,38 @@ TEST(KVScriptEventsTest, WritesOneFunctionPerPieceAndHooksItToTheClientObject) {
   }
 }
 
+// One writer goes through the events of a control in turn: each event's functions and client-object lines carry
+// that event's name alone, whatever the length of the event written before it, and the client object's name the
+// render gives (the control's HTML name when it gives none).
+TEST(KVScriptEventsTest, EachEventIsWrittenUnderItsOwnNameAndTheRendersClientObject) {
+  struct TCase {
+    const char* Name;
+    const char* GivenName;
+    const char* Object;
+  };
+  for (const TCase& c : {TCase{"the control's name", "", "EDIT1"}, TCase{"the render's name", "PANEL1EDIT", "PANEL1EDIT"}}) {
+    SCOPED_TRACE(c.Name);
+    TEventsFixture f;
+    TKVPageScriptEvents events(f.Edit, nullptr, c.GivenName);
+    events.HookEvent("onMouseOver", "over();");
+    events.HookEvent("onBlur", "left();");
+    events.HookEvent("onBlur", "again();");
+    events.HookEvent("onKeyPress", "key();");
+    TKVPageContext40 page(nullptr);
+    TKVCompContext context(f.Edit, &page, nullptr);
+    events.RenderEvents(&context);
+    const std::string o = c.Object;
+    EXPECT_EQ(context.JavaScript(), "function " + o + "_onmouseover(event) {\r\nover();\r\nreturn true;\r\n}\r\n" +
+                                        "function " + o + "_onblur(event) {\r\nleft();\r\nreturn true;\r\n}\r\n" +
+                                        "function " + o + "_onblur0(event) {\r\nagain();\r\nreturn true;\r\n}\r\n" +
+                                        "function " + o + "_onkeypress(event) {\r\nkey();\r\nreturn true;\r\n}\r\n");
+    const std::string hook = "if (" + o + "KVCL) " + o + "KVCL.HookEvent(\"";
+    EXPECT_EQ(context.KVCLInitProc(), hook + "mouseover\"," + o + "_onmouseover);\r\n" + hook + "blur\"," + o +
+                                          "_onblur);\r\n" + hook + "blur\"," + o + "_onblur0);\r\n" + hook +
+                                          "keypress\"," + o + "_onkeypress);\r\n");
+  }
+}
+
 TEST(KVScriptEventsTest, TheLoadEventGoesToTheOnloadAttributeAndItsHooksToTheClientObject) {
   TEventsFixture f;
   f.Events.SetItemByEvent("onLoad", "started();");
