@@ -73,7 +73,13 @@ constexpr std::string_view kSubmitClickConfirmation = ", '";
 constexpr std::string_view kSubmitClickClose = "');";
 constexpr std::size_t kSubmitClickRoom = 64;
 constexpr std::string_view kAjaxEventOpen = "processAjaxEvent(event, ";
-constexpr std::size_t kAjaxEventRoom = 80;
+constexpr std::size_t kAjaxEventRoom = 96;
+constexpr std::string_view kReturnWord = "return";
+constexpr std::string_view kReturnTrueLine = "\r\nreturn true;";
+// The room of a control's start-up code: the line that makes its client object besides the names in it, and each
+// hook line besides its three names.
+constexpr std::size_t kClientObjectLineRoom = 40;
+constexpr std::size_t kHookLineRoom = 48;
 // No z-index is written for this value; any other is written raised by the base.
 constexpr int kNoZIndex = -100;
 constexpr int kZIndexBase = 100;
@@ -158,11 +164,11 @@ std::string SubmitClickHandler(std::string_view AName, std::string_view AParam, 
   return script;
 }
 
-// ABefore, the number, AAfter: one part of a style text.
+// ABefore, the number, AAfter: one part of a style text, its digits written on the stack.
 void AppendPart(std::string& AText, std::string_view ABefore, int AValue, std::string_view AAfter) {
-  AText += ABefore;
-  AppendInt(AText, AValue);
-  AText += AAfter;
+  char digits[16];
+  const char* end = std::to_chars(std::begin(digits), std::end(digits), AValue).ptr;
+  AText.append(ABefore).append(digits, static_cast<std::size_t>(end - digits)).append(AAfter);
 }
 
 TKVBrowserType BrowserTypeOf(TKVApplication* ASession) {
@@ -583,19 +589,15 @@ void TKVHTMLControlImplementation::RenderScripts(TKVCompContext* AContext) {
   if (AContext == nullptr || control->ComponentState().Contains(csDesigning)) return;
   auto* page = ObjectAs<TKVPageContext40>(AContext->PageContext());
   const std::string name = getHTMLName();
-  // "var NAMEKVCL = null;" in the page's script and "NAMEKVCL = NewKVCL(OWNER,"NAME",SHOWN);" in the control's
-  // start-up code, each a line of its own, written in place.
+  // "var NAMEKVCL = null;" in the page's script, a line of its own, written in place.
   if (page != nullptr) {
     std::string& script = page->JavaScriptToAppend();
     script.append("var "sv).append(name).append(kClientObjectSuffix).append(" = null;"sv).append(kCRLF);
   }
-  std::string& initProc = AContext->KVCLInitProcToAppend();
-  initProc.append(name).append(kClientObjectSuffix).append(" = NewKVCL("sv).append(ClientObjectOwner());
-  initProc.append(",\""sv).append(name).append("\","sv).append(IsShown(control) ? "true);"sv : "false);"sv).append(kCRLF);
-  RenderAlignment(AContext);
 
   // This render's events: the control's own, read where they are, and this render's hooks. They live for this
-  // call only, on the stack, and name their functions after the client object written above.
+  // call only, on the stack, and name their functions after the client object written below. They are gathered
+  // first, so that the start-up code gets its room once for every line that follows.
   TKVPageScriptEvents pageEvents(control, ScriptEventsIfMade(), name);
   TKVPageScriptEvents* const events = &pageEvents;
   IKVBaseComponent* component = BaseComponentInterface(control);
@@ -608,6 +610,16 @@ void TKVHTMLControlImplementation::RenderScripts(TKVCompContext* AContext) {
     html40->HookEvents(page, events);
     if (TKVHTMLTag* tag = AContext->GetHTMLTag()) html40->HintEvents(tag);
   }
+
+  // "NAMEKVCL = NewKVCL(OWNER,"NAME",SHOWN);" in the control's start-up code, a line of its own, then the
+  // alignment and the lines that hook the events into the client object.
+  const std::string owner = ClientObjectOwner();
+  std::string& initProc = AContext->KVCLInitProcToAppend();
+  initProc.reserve(initProc.size() + kClientObjectLineRoom + 2 * name.size() + owner.size() +
+                   events->PieceCount() * (3 * name.size() + kHookLineRoom));
+  initProc.append(name).append(kClientObjectSuffix).append(" = NewKVCL("sv).append(owner);
+  initProc.append(",\""sv).append(name).append("\","sv).append(IsShown(control) ? "true);"sv : "false);"sv).append(kCRLF);
+  RenderAlignment(AContext);
   events->RenderEvents(AContext);
 }
 
@@ -877,18 +889,23 @@ std::string_view TKVCustomControl::AsyncClientEvent(TKVAsyncEventKind AKind) {
 }
 
 void TKVCustomControl::AssignAsyncEvents(TKVPageContext40* APageContext, TKVScriptEvents* AEvents) {
-  IKVFormSession* session = FormSession(APageContext != nullptr ? APageContext->WebApplication() : nullptr);
-  std::string name;
+  // Most controls have no asynchronous event: nothing to look up for them.
   const TKVAsyncEventKinds own = OwnAsyncEvents();
   if (!FAsyncEvents && own.Empty()) return;
+  IKVFormSession* session = FormSession(APageContext != nullptr ? APageContext->WebApplication() : nullptr);
+  std::string name;
   for (std::size_t i = 0; i < kAsyncEvents.size(); ++i) {
     const TAsyncEventRow& row = kAsyncEvents[i];
     const auto kind = static_cast<TKVAsyncEventKind>(i);
     if (!AsyncEvent(kind) && !own.Contains(kind)) continue;
     if (name.empty()) name = get_HTMLName();
-    if (session != nullptr)
-      session->RegisterCallBack(name + "." + std::string(row.CallBackName),
-                                [this, kind](TStringList& AParams) { DoOnAsyncEvent(kind, AParams); }, this);
+    if (session != nullptr) {
+      std::string callBack;
+      callBack.reserve(name.size() + 1 + row.CallBackName.size());
+      callBack.append(name).append(1, '.').append(row.CallBackName);
+      session->RegisterCallBack(callBack, [this, kind](TStringList& AParams) { DoOnAsyncEvent(kind, AParams); },
+                                this);
+    }
     AddAsyncEventHandler(std::string(row.ClientEvent), std::string(row.CallBackName), AEvents, row.DirectSend,
                          row.Append);
   }
@@ -897,13 +914,15 @@ void TKVCustomControl::AssignAsyncEvents(TKVPageContext40* APageContext, TKVScri
 void TKVCustomControl::AddAsyncEventHandler(const std::string& AClientEvent, const std::string& ACallBackName,
                                             TKVScriptEvents* AEvents, bool ADirectSend, bool AAppend) {
   if (AEvents == nullptr) return;
-  // "processAjaxEvent(event, NAMEKVCL,"NAME.CALLBACK",DIRECT, null, APPEND);"
+  // "processAjaxEvent(event, NAMEKVCL,"NAME.CALLBACK",DIRECT, null, APPEND);": the client object is the HTML name
+  // followed by its suffix, so the name is worked out once for both.
   const std::string name = get_HTMLName();
   std::string script;
   // Room for the whole call at once: the literals escape into a text that grows a piece at a time.
   script.reserve(kAjaxEventRoom + 2 * name.size() + ACallBackName.size());
   script += kAjaxEventOpen;
-  script += HTMLControlImplementation()->GetKVCLName();
+  script += name;
+  script += kClientObjectSuffix;
   script += ",\""sv;
   TKVBaseHTMLControl::AppendJSStringLiteral(script, name);
   script += '.';
@@ -913,7 +932,9 @@ void TKVCustomControl::AddAsyncEventHandler(const std::string& AClientEvent, con
   script += ", null, "sv;
   script += BoolText(AAppend);
   script += ");"sv;
-  AEvents->HookEvent(AClientEvent, script);
+  // Ended as the events would end a hook without a "return", so that they take the text as it is.
+  if (script.find(kReturnWord) == std::string::npos) script += kReturnTrueLine;
+  AEvents->HookEvent(AClientEvent, std::move(script));
 }
 
 void TKVCustomControl::HookEvents(TKVPageContext40* APageContext, TKVScriptEvents* AEvents) {
@@ -973,10 +994,15 @@ void TKVCustomControl::RenderScripts(TKVCompContext* AContext) {
   if (AContext == nullptr || !FUseFrame || ComponentState().Contains(csDesigning)) return;
   TKVContainerContext* containerContext = AContext->ContainerContext();
   if (containerContext == nullptr || ObjectAs<TKVLayoutMgrForm>(containerContext->LayoutMgr) == nullptr) return;
-  const std::string object = HTMLControlImplementation()->GetKVCLName();
-  AContext->AddToKVCLInitProc("if (" + object + ") {");
-  AContext->AddToKVCLInitProc(object + ".BorderWidthPixels = " + IntToStr(USE_FRAME_WIDTH) + ";");
-  AContext->AddToKVCLInitProc("}");
+  // "if (NAMEKVCL) {", "NAMEKVCL.BorderWidthPixels = WIDTH;", "}", each a line of its own, written in place.
+  const std::string name = HTMLControlImplementation()->getHTMLName();
+  char digits[16];
+  const char* end = std::to_chars(std::begin(digits), std::end(digits), USE_FRAME_WIDTH).ptr;
+  std::string& initProc = AContext->KVCLInitProcToAppend();
+  initProc.append("if ("sv).append(name).append(kClientObjectSuffix).append(") {"sv).append(kCRLF);
+  initProc.append(name).append(kClientObjectSuffix).append(".BorderWidthPixels = "sv);
+  initProc.append(digits, static_cast<std::size_t>(end - digits)).append(";"sv).append(kCRLF);
+  initProc.append("}"sv).append(kCRLF);
 }
 
 // ---- TKVCustomControl: the asynchronous element ---------------------------------------------------------------------

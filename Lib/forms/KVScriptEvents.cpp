@@ -1,6 +1,8 @@
 // Client script events: the items, the event index, framework hooks and the functions written into the page.
 #include "Lib/forms/KVScriptEvents.h"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 #include <utility>
 
@@ -30,6 +32,8 @@ constexpr std::string_view kClientObjectSuffix = "KVCL";
 // control's name.
 constexpr std::size_t kPieceRoom = 160;
 constexpr std::size_t kHookLineRoom = 48;
+// The start of a control's hook lines fits this room for names of up to about 40 characters.
+constexpr std::size_t kHookOpenRoom = 96;
 
 // Only characters up to the blank (control characters and blanks) in every line, as Trim sees them.
 bool IsBlank(const TStringList& ALines) {
@@ -55,6 +59,12 @@ std::string HookText(std::string_view AScript) {
   if (trimmed.find(kReturn) == std::string_view::npos) script += kReturnTrue;
   if (!EndsStr(kStatementEnd, script)) script += kStatementEnd;
   return script;
+}
+
+// Whether HookText would give AScript back unchanged: nothing to trim, a "return", ";" at its end.
+bool IsHookText(std::string_view AScript) {
+  return !AScript.empty() && TrimView(AScript).size() == AScript.size() &&
+         AScript.find(kReturn) != std::string_view::npos && AScript.ends_with(kStatementEnd);
 }
 
 // The functions and hook lines are appended in place to the component's script and start-up code. A hook's
@@ -325,9 +335,10 @@ class TEventWriter {
  public:
   // APieces: about how many functions will be written, for the room the texts get at once.
   // AName: the control's HTML name.
-  TEventWriter(TKVCompContext* AContext, IKVBaseHTMLComponent* AControl, std::string AName, std::size_t APieces)
+  // AName must outlive the writer.
+  TEventWriter(TKVCompContext* AContext, IKVBaseHTMLComponent* AControl, std::string_view AName, std::size_t APieces)
       : FControl(AControl),
-        FName(std::move(AName)),
+        FName(AName),
         FScript(AContext->JavaScriptToAppend()),
         FInitProc(AContext->KVCLInitProcToAppend()) {
     FScript.reserve(FScript.size() + APieces * kPieceRoom);
@@ -335,9 +346,18 @@ class TEventWriter {
     // "(PARAMETER) {" ending a line.
     FParameterList.append("("sv).append(AContext->Browser() == brIE ? std::string_view() : kEventParameter);
     FParameterList.append(") {"sv).append(kCRLF);
-    // "if (NAMEKVCL) NAMEKVCL.HookEvent("
-    FHookOpen.append("if ("sv).append(FName).append(kClientObjectSuffix).append(") "sv);
-    FHookOpen.append(FName).append(kClientObjectSuffix).append(".HookEvent(\""sv);
+    // "if (NAMEKVCL) NAMEKVCL.HookEvent(": in the writer's own room for the usual names, no block of its own.
+    const std::string_view parts[] = {"if ("sv, FName, kClientObjectSuffix, ") "sv, FName, kClientObjectSuffix,
+                                      ".HookEvent(\""sv};
+    std::size_t size = 0;
+    for (const std::string_view part : parts) size += part.size();
+    char* out = FHookOpenRoom.data();
+    if (size > FHookOpenRoom.size()) {
+      FHookOpenLong.resize(size);
+      out = FHookOpenLong.data();
+    }
+    FHookOpen = std::string_view(out, size);
+    for (const std::string_view part : parts) out = std::copy(part.begin(), part.end(), out);
     FFunction.append(FName).append("_"sv);
   }
 
@@ -347,8 +367,9 @@ class TEventWriter {
   void Write(std::string_view AEvent, bool AHasCode, FCode&& AAppendCode, const THooks& AHooks) {
     // NAME_event: the event part lower-cased in place; the client event is that part without its "on".
     const std::size_t eventStart = FName.size() + 1;
-    FFunction.resize(eventStart);
-    AppendLowerCase(FFunction, AEvent);
+    FFunction.resize(eventStart + AEvent.size());
+    std::transform(AEvent.begin(), AEvent.end(), FFunction.begin() + static_cast<std::ptrdiff_t>(eventStart),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     std::string_view clientEvent = std::string_view(FFunction).substr(eventStart);
     if (clientEvent.starts_with(kEventPrefix)) clientEvent.remove_prefix(kEventPrefix.size());
     if (AHasCode) {
@@ -386,11 +407,13 @@ class TEventWriter {
   }
 
   IKVBaseHTMLComponent* FControl;
-  const std::string FName;
+  const std::string_view FName;
   std::string& FScript;
   std::string& FInitProc;
   std::string FParameterList;
-  std::string FHookOpen;
+  std::array<char, kHookOpenRoom> FHookOpenRoom;
+  std::string FHookOpenLong;
+  std::string_view FHookOpen;
   // NAME_event of the event being written; short names stay in the string's own room.
   std::string FFunction;
 };
@@ -400,7 +423,8 @@ class TEventWriter {
 void TKVScriptEvents::RenderEvents(TKVCompContext* AContext) {
   auto* control = KVInterface<IKVBaseHTMLComponent>(Owner());
   if (AContext == nullptr || control == nullptr || Count() == 0) return;
-  TEventWriter writer(AContext, control, control->get_HTMLName(), static_cast<std::size_t>(Count()));
+  const std::string name = control->get_HTMLName();
+  TEventWriter writer(AContext, control, name, static_cast<std::size_t>(Count()));
   for (int i = 0; i < Count(); ++i) {
     const TKVScriptEventsItem* item = GetItem(i);
     const TStringList& lines = item->FEventCode;
@@ -444,13 +468,24 @@ TKVPageScriptEvents::TEvent& TKVPageScriptEvents::Named(const std::string& AEven
 }
 
 void TKVPageScriptEvents::HookEvent(const std::string& AEvent, const std::string& AScript) {
-  std::string script = HookText(AScript);
-  if (script.empty()) return;
+  AddHook(AEvent, HookText(AScript));
+}
+
+void TKVPageScriptEvents::HookEvent(const std::string& AEvent, std::string&& AScript) {
+  // The framework's own scripts are mostly in a hook's form already: then the text is kept as it came.
+  if (IsHookText(AScript))
+    AddHook(AEvent, std::move(AScript));
+  else
+    AddHook(AEvent, HookText(AScript));
+}
+
+void TKVPageScriptEvents::AddHook(const std::string& AEvent, std::string&& AScript) {
+  if (AScript.empty()) return;
   TEvent& event = Named(AEvent);
   if (event.HasCode())
-    event.Hooks.push_back({nullptr, std::move(script)});
+    event.Hooks.push_back({nullptr, std::move(AScript)});
   else
-    event.Script = std::move(script);
+    event.Script = std::move(AScript);
 }
 
 void TKVPageScriptEvents::HookEvent(const std::string& AEvent, const THookScript& AScript) {
@@ -462,12 +497,19 @@ void TKVPageScriptEvents::HookEvent(const std::string& AEvent, const THookScript
     event.Shared = &AScript;
 }
 
+std::size_t TKVPageScriptEvents::PieceCount() const noexcept {
+  std::size_t pieces = 0;
+  for (const TEvent& event : FEvents) pieces += (event.HasCode() ? 1 : 0) + event.Hooks.size();
+  return pieces;
+}
+
 void TKVPageScriptEvents::RenderEvents(TKVCompContext* AContext) {
   auto* control = KVInterface<IKVBaseHTMLComponent>(Owner());
   if (AContext == nullptr || control == nullptr || FEvents.empty()) return;
-  std::size_t pieces = 0;
-  for (const TEvent& event : FEvents) pieces += (event.HasCode() ? 1 : 0) + event.Hooks.size();
-  TEventWriter writer(AContext, control, FHTMLName.empty() ? control->get_HTMLName() : std::string(FHTMLName), pieces);
+  const std::size_t pieces = PieceCount();
+  std::string ownName;
+  if (FHTMLName.empty()) ownName = control->get_HTMLName();
+  TEventWriter writer(AContext, control, FHTMLName.empty() ? std::string_view(ownName) : FHTMLName, pieces);
   for (const TEvent& event : FEvents) {
     writer.Write(
         event.Name, event.HasCode(),

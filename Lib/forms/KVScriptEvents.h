@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/classes/TypInfo.h"
@@ -101,6 +102,9 @@ class TKVScriptEvents : public TCollection {
   // "return", and ";" when it does not end with one. The script becomes the event's code when the event has none,
   // otherwise a hook of the event's item. An empty script adds nothing.
   virtual void HookEvent(const std::string& AEvent, const std::string& AScript);
+  // The same for a script the caller gives up: a collection that keeps the hook as text takes it over instead of
+  // copying it.
+  virtual void HookEvent(const std::string& AEvent, std::string&& AScript) { HookEvent(AEvent, std::as_const(AScript)); }
 
   // A script brought into the form HookEvent gives it, once, for scripts that are hooked into many collections.
   class THookScript {
@@ -166,8 +170,11 @@ class TKVPageScriptEvents final : public TKVScriptEvents {
   static TOwned<TKVPageScriptEvents> Create(TPersistent* AOwner, const TKVScriptEvents* ASource);
 
   void HookEvent(const std::string& AEvent, const std::string& AScript) override;
+  void HookEvent(const std::string& AEvent, std::string&& AScript) override;
   void HookEvent(const std::string& AEvent, const THookScript& AScript) override;
   void RenderEvents(TKVCompContext* AContext) override;
+  // How many functions RenderEvents will write (each with its hook line), for the room a render reserves.
+  std::size_t PieceCount() const noexcept;
 
  private:
   // A hook: a shared prepared script, else a script of its own.
@@ -187,6 +194,8 @@ class TKVPageScriptEvents final : public TKVScriptEvents {
   };
   TEvent* Find(const std::string& AEvent);
   TEvent& Named(const std::string& AEvent);
+  // Adds a script already in the form a hook keeps.
+  void AddHook(const std::string& AEvent, std::string&& AScript);
 
   std::vector<TEvent> FEvents;
   std::string_view FHTMLName;

@@ -191,6 +191,8 @@ TEST(KVScriptEventsTest, PageEventsWriteWhatACopyGivenTheSameHooksWrites) {
     const char* Event;
     const char* Script;
     bool Prepared;
+    // Hooked from a text the caller keeps, rather than one it hands over.
+    bool Kept = false;
   };
   struct TCase {
     const char* Name;
@@ -209,6 +211,14 @@ TEST(KVScriptEventsTest, PageEventsWriteWhatACopyGivenTheSameHooksWrites) {
        {{"onload", "more()", false}}},
       {"code and hooks with every kind of line break", brIE, {{"onClick", "a();\nb();\r\rc();\r\n"}},
        {{"onClick", "d();\ne();", false}, {"onMouseOver", "f();\r\n\r\ng();", false}, {"onMouseOut", "\r\nh()", true}}},
+      {"scripts in a hook's form already, and ones that only nearly are", brGecko, {{"onClick", "mine();"}},
+       {{"onClick", "return a();", false},
+        {"onClick", " return b();", false},
+        {"onClick", "return c()", false},
+        {"onFocus", "return d();\r\n", false},
+        {"onFocus", "e(); return;", false, true},
+        {"onBlur", "\treturn f();", false, true},
+        {"onBlur", "g();", false, true}}},
   };
   struct TWritten {
     std::string JavaScript, ObjectLines, OnLoad;
@@ -230,8 +240,11 @@ TEST(KVScriptEventsTest, PageEventsWriteWhatACopyGivenTheSameHooksWrites) {
     }
     std::vector<std::unique_ptr<TKVScriptEvents::THookScript>> prepared;
     for (const THook& hook : c.Hooks) {
+      const std::string kept = hook.Script;
       if (hook.Prepared)
         events->HookEvent(hook.Event, *prepared.emplace_back(std::make_unique<TKVScriptEvents::THookScript>(hook.Script)));
+      else if (hook.Kept)
+        events->HookEvent(hook.Event, kept);
       else
         events->HookEvent(hook.Event, std::string(hook.Script));
     }
