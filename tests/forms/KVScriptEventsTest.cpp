@@ -112,14 +112,17 @@ TEST(KVScriptEventsTest, WritesOneFunctionPerPieceAndHooksItToTheClientObject) {
 
 // One writer goes through the events of a control in turn: each event's functions and client-object lines carry
 // that event's name alone, whatever the length of the event written before it, and the client object's name the
-// render gives (the control's HTML name when it gives none).
+// render gives (the control's HTML name when it gives none), however long that name is.
 TEST(KVScriptEventsTest, EachEventIsWrittenUnderItsOwnNameAndTheRendersClientObject) {
   struct TCase {
     const char* Name;
     const char* GivenName;
     const char* Object;
   };
-  for (const TCase& c : {TCase{"the control's name", "", "EDIT1"}, TCase{"the render's name", "PANEL1EDIT", "PANEL1EDIT"}}) {
+  const std::string longName(60, 'L');
+  for (const TCase& c : {TCase{"the control's name", "", "EDIT1"}, TCase{"the render's name", "PANEL1EDIT", "PANEL1EDIT"},
+                         TCase{"a name longer than the room a hook line's start gets", longName.c_str(),
+                               longName.c_str()}}) {
     SCOPED_TRACE(c.Name);
     TEventsFixture f;
     TKVPageScriptEvents events(f.Edit, nullptr, c.GivenName);
