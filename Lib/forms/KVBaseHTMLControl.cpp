@@ -267,7 +267,8 @@ void TKVBaseHTMLControl::setTabOrder(int AValue) {
 
 void TKVBaseHTMLControl::AfterParentChanging(TWinControl* AOldParent, TWinControl* ANewParent) {
   inherited::AfterParentChanging(AOldParent, ANewParent);
-  if (IsFrame(AOldParent) || IsFrame(ANewParent) || (AOldParent == nullptr && ANewParent != nullptr))
+  // The first parent first: a control joins one once, and asking both parents' classes costs more than the join.
+  if ((AOldParent == nullptr && ANewParent != nullptr) || IsFrame(AOldParent) || IsFrame(ANewParent))
     setTabOrder(-1);
 }
 

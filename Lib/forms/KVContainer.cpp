@@ -29,6 +29,9 @@ constexpr int kHighestTabOrder = 32767;
 // From this many listed components on, the container keeps a set of them beside its list: below it, a walk of the
 // list costs less than the set and its memory.
 constexpr std::size_t kListedIndexFrom = 128;
+// The room a component list takes at its first component: a form's list grows past it at most once or twice while the
+// form is read (growing from one entry moved every key six times for a form of 25), and it is fitted after loading.
+constexpr std::size_t kFirstListRoom = 16;
 constexpr std::string_view kRangeError = "Range check error";
 constexpr std::string_view kNameSeparator = ".";
 constexpr std::string_view kVisibilityHidden = "visibility: hidden; ";
@@ -160,8 +163,9 @@ TKVContainerImplementation::~TKVContainerImplementation() = default;
 void TKVContainerImplementation::AddComponent(TComponent* AComponent) {
   if (AComponent == nullptr || FindComponent(AComponent) >= 0) return;
   IKVBaseComponent* component = BaseComponentInterface(AComponent);
-  if (component != nullptr && TabOrderInterface(AComponent) != nullptr && Count() > kHighestTabOrder)
-    throw ERangeError(std::string(kRangeError));
+  IKVTabOrder* tabOrder = component != nullptr ? TabOrderInterface(AComponent) : nullptr;
+  if (tabOrder != nullptr && Count() > kHighestTabOrder) throw ERangeError(std::string(kRangeError));
+  if (FComponents.capacity() == 0) FComponents.reserve(kFirstListRoom);
   FComponents.emplace_back(component != nullptr ? component->get_ComponentName() : AComponent->Name(), AComponent);
   if (FListed) {
     FListed->insert(AComponent);
@@ -175,7 +179,7 @@ void TKVContainerImplementation::AddComponent(TComponent* AComponent) {
   }
   FWatch->Watch(AComponent);
   if (component == nullptr) return;
-  if (IKVTabOrder* tabOrder = TabOrderInterface(AComponent)) tabOrder->set_TabOrder(Count() - 1);
+  if (tabOrder != nullptr) tabOrder->set_TabOrder(Count() - 1);
   component->AddFreeNotifier(FContainer);
 }
 

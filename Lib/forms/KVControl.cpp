@@ -680,10 +680,10 @@ void TKVCustomControl::Dispose(bool Freeing) {
 }
 
 void TKVCustomControl::SetName(const std::string& NewName) {
+  if (!FTexts || !FTexts->OwnFriendlyName) return inherited::SetName(NewName);  // it follows the name
   // The rename may be refused: FriendlyName follows only a name that was taken.
   const std::string oldName = Name();
   inherited::SetName(NewName);
-  if (!FTexts || !FTexts->OwnFriendlyName) return;  // it follows the name
   const std::string& friendly = FTexts->FriendlyName;
   if (friendly.empty() || SameText(friendly, oldName) || friendly == NewName) {
     FTexts->OwnFriendlyName = false;

@@ -18,9 +18,11 @@ namespace {
 bool IsFrame(const TObject* AObject) { return AObject != nullptr && AObject->Is<TFrame>(); }
 
 // The child containers and frames of AParent as they are now (aligning may move or re-parent them): the only
-// children the forced alignment goes into. A form of plain controls has none, and the list takes no memory.
+// children the forced alignment goes into. A form of plain controls has none, and the list takes no memory (nor is
+// any child asked its class: both are window controls, which the parent counts).
 std::vector<TControl*> NestedContainers(const TWinControl& AParent) {
   std::vector<TControl*> nested;
+  if (!AParent.HasWinControlChildren()) return nested;
   for (int i = 0; i < AParent.ControlCount(); ++i) {
     TControl* child = AParent.Controls(i);
     if (child->Is<TKVBaseContainer>() || child->Is<TFrame>()) nested.push_back(child);

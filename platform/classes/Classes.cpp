@@ -446,12 +446,13 @@ void TComponent::ValidateRename(TComponent* AComponent, std::string_view CurName
     throw EComponentError(Format("A component named %s already exists", {std::string(NewName)}));
 }
 
-void TComponent::CheckFieldClass(std::string_view NewName) const {
-  if (FOwner == nullptr || NewName.empty()) return;
+const TFieldInfo* TComponent::CheckFieldClass(std::string_view NewName) const {
+  if (FOwner == nullptr || NewName.empty()) return nullptr;
   const TFieldInfo* field = FindFieldInfo(FOwner->ClassType(), NewName);
   if (field != nullptr && !InheritsFrom(field->FieldClass()))
     throw EComponentError(Format("Field %s.%s is not of class %s",
                                  {FOwner->ClassName(), std::string(field->Name), ClassName()}));
+  return field;
 }
 
 void TComponent::SetName(const std::string& NewName) {
@@ -462,12 +463,13 @@ void TComponent::SetName(const std::string& NewName) {
     FOwner->ValidateRename(this, FName, NewName);
   else
     ValidateRename(nullptr, FName, NewName);
-  CheckFieldClass(NewName);
+  // The owner's field of the new name is looked up once: checked now, set once the name is taken.
+  const TFieldInfo* field = CheckFieldClass(NewName);
   SetReference(false);
   if (FOwner != nullptr) FOwner->NameUnindexed(this);
   FName = NewName;
   if (FOwner != nullptr) FOwner->NameIndexed(this);
-  SetReference(true);
+  if (field != nullptr) field->Set(FOwner, this);
 }
 
 void TComponent::SetReference(bool Enable) {

@@ -180,7 +180,8 @@ class TComponent : public TPersistent {
   void Remove(TComponent* AComponent);
   // Sets (or clears) the owner's published field named like this component.
   void SetReference(bool Enable);
-  void CheckFieldClass(std::string_view NewName) const;
+  // The owner's published field named NewName (nullptr when none); raises when it is for another class.
+  const TFieldInfo* CheckFieldClass(std::string_view NewName) const;
   void ClearReferencesTo(TComponent* AComponent);
   void RemoveNotification(TComponent* AComponent);
   // True when the owner's news of a component inserted or removed reaches this component.

@@ -21,6 +21,16 @@ constexpr const char* kIndexOutOfBounds = "List index out of bounds (%d)";
 // The alignments the layout places, in the order it places them.
 constexpr TAlign kPlacedAlignments[] = {alTop, alBottom, alLeft, alRight, alClient};
 
+// Whether AControl is a window control. Every control's class line passes TControl: the walk stops there instead of
+// going on to the root for the plain controls that most children are.
+bool IsWinControl(const TControl* AControl) noexcept {
+  const TClass control = &TControl::StaticClass();
+  const TClass win = &TWinControl::StaticClass();
+  for (TClass c = AControl->ClassType(); c != nullptr && c != control; c = c->Parent)
+    if (c == win) return true;
+  return false;
+}
+
 // Geometry is computed in 64 bits so that extreme sizes cannot overflow on the way; results are clamped back.
 struct TBox {
   std::int64_t Left = 0;
@@ -184,6 +194,8 @@ void TControl::Resize() {
 void TControl::SetAlign(TAlign Value) {
   if (FAlign == Value) return;
   FAlign = Value;
+  // Told also when a handler run by the control's own placement changes it (the rules are not taken then).
+  if (FParent != nullptr) FParent->LayoutChanged();
   UpdateAnchorRules();
   RequestAlign();
 }
@@ -191,6 +203,7 @@ void TControl::SetAlign(TAlign Value) {
 void TControl::SetAnchors(TAnchors Value) {
   if (Anchors() == Value) return;
   FAnchors = static_cast<std::uint8_t>(Value.Bits());
+  if (FParent != nullptr) FParent->LayoutChanged();
   UpdateAnchorRules();
   if (FAlign != alNone) RequestAlign();
 }
@@ -201,6 +214,11 @@ void TControl::RequestAlign() {
 
 void TControl::UpdateAnchorRules() {
   if (FAnchorMove || FParent == nullptr) return;
+  RecordAnchorRules();
+  FParent->LayoutChanged();
+}
+
+void TControl::RecordAnchorRules() {
   const TRect client = FParent->GetClientRect();
   FOriginalBounds = BoundsRect();
   FOriginalParentSize = Point(client.Width(), client.Height());
@@ -208,7 +226,8 @@ void TControl::UpdateAnchorRules() {
 
 TRect TControl::AnchoredBounds(TPoint ParentSize) {
   if (!HasAnchorRules()) {
-    UpdateAnchorRules();
+    // Rules taken by the layout itself: they place the control where it is, which a later layout repeats.
+    if (!FAnchorMove && FParent != nullptr) RecordAnchorRules();
     return BoundsRect();
   }
   const TAxis h = AnchorAxis(Anchors().Contains(akLeft), Anchors().Contains(akRight), {FLeft, FWidth},
@@ -223,6 +242,7 @@ TRect TControl::AnchoredBounds(TPoint ParentSize) {
 void TControl::SetVisible(bool Value) {
   if (FVisible == Value) return;
   FVisible = Value;
+  if (FParent != nullptr) FParent->LayoutChanged();
   Invalidate();
   RequestAlign();
 }
@@ -284,6 +304,7 @@ void TControl::SetZOrder(bool TopMost) {
     list.push_back(this);
   else
     list.insert(list.begin(), this);
+  FParent->LayoutChanged();
   Invalidate();
 }
 
@@ -300,7 +321,9 @@ void TWinControl::Loaded() {
 void TWinControl::DetachChildren() noexcept {
   for (TControl* c : FControls) c->FParent = nullptr;
   FControls.clear();
+  FWinControlChildren = 0;
   ++FDepartures;
+  LayoutChanged();
 }
 
 // ---- TWinControl: children ------------------------------------------------------------------------------------------
@@ -325,7 +348,9 @@ void TWinControl::InsertControl(TControl* AControl) {
   ValidateInsert(AControl);
   if (AControl->FParent != nullptr) AControl->FParent->RemoveControl(AControl);
   FControls.push_back(AControl);
+  if (IsWinControl(AControl)) ++FWinControlChildren;
   AControl->FParent = this;
+  LayoutChanged();
   AControl->TakeParentShowHint();
   AControl->UpdateAnchorRules();
   CMControlChange(AControl, true);
@@ -358,9 +383,13 @@ void TWinControl::RemoveControl(TControl* AControl) {
 void TWinControl::Unlink(TControl* AControl) noexcept {
   // Children mostly leave last first (a parent frees them from the end).
   const auto it = std::find(FControls.rbegin(), FControls.rend(), AControl);
-  if (it != FControls.rend()) FControls.erase(std::next(it).base());
+  if (it != FControls.rend()) {
+    FControls.erase(std::next(it).base());
+    if (IsWinControl(AControl)) --FWinControlChildren;
+  }
   AControl->FParent = nullptr;
   ++FDepartures;
+  LayoutChanged();
 }
 
 void TWinControl::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
@@ -393,9 +422,27 @@ void TWinControl::Realign() {
     return;
   }
   FAlignPending = false;
-  TRect area = GetClientRect();
+  const TRect client = GetClientRect();
+  TRect area = client;
   AdjustClientRect(area);
+  if (LayoutHolds(client, area)) return;
+  FLaidOut = false;
+  FLaidOutClient = client;
+  FLaidOutArea = area;
+  const std::uint32_t changes = FLayoutChanges;
   AlignControls(area);
+  // A change made while the children were placed (by a handler that a move ran) is laid out the next time.
+  FLaidOut = FLayoutChanges == changes;
+  FLaidOutAt = FLayoutChanges;
+}
+
+bool TWinControl::LayoutHolds(const TRect& AClient, const TRect& AArea) const noexcept {
+  if (!FLaidOut || FLaidOutAt != FLayoutChanges || !(AClient == FLaidOutClient) || !(AArea == FLaidOutArea))
+    return false;
+  if (ComponentState().Contains(csDesigning)) return false;
+  for (const TControl* c : FControls)
+    if (c->ComponentState().Contains(csDestroying) || c->ComponentState().Contains(csDesigning)) return false;
+  return true;
 }
 
 void TWinControl::EnableAlign() {
@@ -487,8 +534,13 @@ void TWinControl::AlignGroup(TAlign Align, TAlignGroup& AGroup) const {
 }
 
 void TWinControl::PlaceChild(TControl* AControl, const TRect& Bounds) {
-  TFlagGuard move(AControl->FAnchorMove);
-  AControl->SetBounds(Bounds.Left, Bounds.Top, Bounds.Width(), Bounds.Height());
+  {
+    TFlagGuard move(AControl->FAnchorMove);
+    AControl->SetBounds(Bounds.Left, Bounds.Top, Bounds.Width(), Bounds.Height());
+  }
+  // A control that did not take the place it was given (its SetBounds keeps it elsewhere, or a handler moved it) is
+  // placed again by the next layout.
+  if (AControl->FParent != nullptr && !(AControl->BoundsRect() == Bounds)) AControl->FParent->LayoutChanged();
 }
 
 void TWinControl::AlignControls(TRect& Rect) {
@@ -500,7 +552,13 @@ void TWinControl::AlignControls(TRect& Rect) {
   // A handler run by an earlier move may have taken a child away.
   const std::uint64_t departures = FDepartures;
   const auto stillHere = [&](const TControl* c) { return FDepartures == departures || Contains(c); };
+  // The groups that have members: most containers hold anchored controls only, and the others are not walked for.
+  // After a change made during the layout (by a handler) every group is walked, as the children may have moved.
+  std::uint32_t present = 0;
+  for (const TControl* c : FControls) present |= 1u << static_cast<unsigned>(c->FAlign);
+  const std::uint32_t changes = FLayoutChanges;
   for (TAlign align : kPlacedAlignments) {
+    if ((present & (1u << static_cast<unsigned>(align))) == 0 && FLayoutChanges == changes) continue;
     TAlignGroup group(FControls.size());
     AlignGroup(align, group);
     for (TControl* c : group) {

@@ -24,7 +24,9 @@
 //
 // Alignment waits while the container is loading from a form resource or AlignDisabled; it runs once the loading
 // ends (Loaded) or EnableAlign releases the last DisableAlign. A request made while the container lays out its
-// children is dropped.
+// children is dropped. At run time a layout is made again only when something it reads changed since the last one
+// (a child's bounds, anchors, alignment, visibility, z-order, the children, the client area): a form aligned once
+// when it is loaded and again when it is shown places its children once.
 //
 // Parent and ownership are separate: the owner (TComponent) frees, the parent lays out. A control that is freed
 // leaves its parent (which hears CMControlChange and realigns) at the end of Destroy, after Dispose and after its
@@ -187,7 +189,7 @@ class TControl : public TComponent {
   virtual void CMColorChanged() { Invalidate(); }
   // Run when ShowHint changed.
   virtual void ShowHintChanged() {}
-  // Records the bounds and the parent's client size that anchoring starts from.
+  // Records the bounds and the parent's client size that anchoring starts from (the parent's layout no longer holds).
   void UpdateAnchorRules();
   bool IsLoading() const noexcept { return ComponentState().Contains(csLoading); }
   bool IsDestroying() const noexcept { return ComponentState().Contains(csDestroying); }
@@ -197,6 +199,8 @@ class TControl : public TComponent {
   // never taken against a parent with an area.
   TRect AnchoredBounds(TPoint ParentSize);
   bool HasAnchorRules() const noexcept { return FOriginalParentSize.X > 0 && FOriginalParentSize.Y > 0; }
+  // UpdateAnchorRules without telling the parent (which has a parent).
+  void RecordAnchorRules();
   void TakeParentShowHint();
 
   static constexpr TColor kWindowColor = static_cast<TColor>(0xFF000005u);  // the system window colour
@@ -241,11 +245,15 @@ class TWinControl : public TControl {
   void RemoveControl(TControl* AControl);
 
   // ---- layout -------------------------------------------------------------------------------------------------------
-  // Lays the children out now, or as soon as loading ends or alignment is enabled again.
+  // Lays the children out now, or as soon as loading ends or alignment is enabled again. A layout that still holds
+  // (nothing it reads changed since it was made: see LayoutHolds) is not made again.
   void Realign();
   void DisableAlign() noexcept { ++FAlignLevel; }
   void EnableAlign();
   bool AlignDisabled() const noexcept { return FAlignLevel > 0; }
+  // Whether a child holds children of its own (a container or a frame): the walks that go into nested containers
+  // skip a container of plain controls without asking every child its class.
+  bool HasWinControlChildren() const noexcept { return FWinControlChildren > 0; }
 
   // The writer nests the children that Root owns.
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
@@ -297,16 +305,29 @@ class TWinControl : public TControl {
   void DetachChildren() noexcept;
   // Removes AControl from the list only.
   void Unlink(TControl* AControl) noexcept;
+  // Something the layout reads changed: a child's bounds, anchor rules, alignment, visibility or place in the
+  // z-order, or the children themselves.
+  void LayoutChanged() noexcept { ++FLayoutChanges; }
+  // The last layout holds: nothing it reads changed since, the client area is the one it was made for, and no child
+  // is being destroyed or designed (their states are not followed). Only at run time.
+  bool LayoutHolds(const TRect& AClient, const TRect& AArea) const noexcept;
 
   std::vector<TControl*> FControls;
   // Counts the children that left: a walk over a copy of the list asks whether a child is still there only when
   // one left since the copy was made (asking every time made an alignment quadratic in the children).
   std::uint64_t FDepartures = 0;
   std::vector<TWMMouse> FPostedMessages;
+  // The client rectangle and layout area of the last layout, and the count of changes it saw (see LayoutHolds).
+  TRect FLaidOutClient;
+  TRect FLaidOutArea;
+  std::uint32_t FLayoutChanges = 0;
+  std::uint32_t FLaidOutAt = 0;
   int FBorderWidth = 0;
   int FAlignLevel = 0;
+  int FWinControlChildren = 0;
   bool FAlignPending = false;
   bool FAligning = false;
+  bool FLaidOut = false;
 };
 
 }  // namespace korvella

@@ -2,6 +2,8 @@
 // nesting, and when the layout runs.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
 #include <vector>
 
 #include "TestControls.h"
@@ -292,6 +294,108 @@ TEST_F(LayoutTest, AChildFreedDuringTheLayoutIsSkipped) {
   EXPECT_EQ(first->BoundsRect(), Bounds(0, 0, 300, 20));
   EXPECT_EQ(second->BoundsRect(), Bounds(0, 20, 300, 20));
   EXPECT_EQ(Root->ControlCount(), 2);
+}
+
+
+// A layout is made again only when something it reads changed. Each change below must make the next Realign lay the
+// children out again (a change that went unnoticed would leave them where the old layout put them), and a Realign
+// right after that must not.
+struct TLayoutChange {
+  const char* Name;
+  void (*Change)(TTestPanel& Panel, TControl& First, TControl& Second);
+};
+
+const TLayoutChange kLayoutChanges[] = {
+    {"a child moved from outside", [](TTestPanel&, TControl& First, TControl&) { First.SetBounds(5, 5, 10, 10); }},
+    {"a child resized from outside", [](TTestPanel&, TControl& First, TControl&) { First.SetWidth(40); }},
+    {"a child aligned", [](TTestPanel&, TControl& First, TControl&) { First.SetAlign(alTop); }},
+    {"a child anchored", [](TTestPanel&, TControl& First, TControl&) { First.SetAnchors({akLeft, akRight}); }},
+    {"a child hidden", [](TTestPanel&, TControl& First, TControl&) { First.SetVisible(false); }},
+    {"a child sent back", [](TTestPanel&, TControl&, TControl& Second) { Second.SendToBack(); }},
+    {"a child inserted",
+     [](TTestPanel& Panel, TControl&, TControl&) {
+       TComponent::Create<TControl>(&Panel)->SetParent(&Panel);
+     }},
+    {"a child removed", [](TTestPanel&, TControl&, TControl& Second) { Second.SetParent(nullptr); }},
+    {"the container resized", [](TTestPanel& Panel, TControl&, TControl&) { Panel.SetBounds(0, 0, 300, 100); }},
+    {"the container's border widened", [](TTestPanel& Panel, TControl&, TControl&) { Panel.SetBorderWidth(4); }},
+};
+
+class LayoutChangeTest : public ::testing::TestWithParam<TLayoutChange> {};
+
+TEST_P(LayoutChangeTest, LaysOutAgainOnlyAfterAChange) {
+  auto panel = TComponent::Create<TTestPanel>();
+  panel->SetBounds(0, 0, 200, 100);
+  auto* first = TComponent::Create<TControl>(panel.get());
+  first->SetBounds(0, 0, 20, 20);
+  first->SetParent(panel.get());
+  auto* second = TComponent::Create<TControl>(panel.get());
+  second->SetBounds(0, 0, 30, 10);
+  second->SetParent(panel.get());
+  second->SetAlign(alBottom);
+  panel->Realign();
+  const int laidOut = panel->Layouts;
+  panel->Realign();
+  EXPECT_EQ(panel->Layouts, laidOut) << "nothing changed";
+
+  GetParam().Change(*panel, *first, *second);
+  panel->Realign();
+  EXPECT_GT(panel->Layouts, laidOut) << GetParam().Name;
+  const int again = panel->Layouts;
+  panel->Realign();
+  EXPECT_EQ(panel->Layouts, again) << GetParam().Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, LayoutChangeTest, ::testing::ValuesIn(kLayoutChanges),
+                         [](const auto& Info) {
+                           std::string name;
+                           for (const char* c = Info.param.Name; *c != 0; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
+
+// A layout that holds still leaves out a child that is being destroyed: its place goes to the others at once.
+TEST_F(LayoutTest, AChildBeingDestroyedIsLaidOutWithoutEvenWhenNothingElseChanged) {
+  TControl* top = AddChild(Bounds(0, 0, 10, 20), alTop);
+  TControl* next = AddChild(Bounds(0, 50, 10, 20), alTop);
+  Root->Realign();
+  EXPECT_EQ(next->BoundsRect(), Bounds(0, 20, 200, 20));
+  top->BeforeDestruction();
+  Root->Realign();
+  EXPECT_EQ(next->BoundsRect(), Bounds(0, 0, 200, 20));
+  Free(top);
+}
+
+// A control that its own resize handler moves while the layout places it did not take its place: the next layout
+// places it again.
+TEST_F(LayoutTest, AControlMovedByItsOwnHandlerWhilePlacedIsPlacedAgain) {
+  TControl* bar = AddChild(Bounds(0, 0, 10, 20), alTop);
+  bool moved = false;
+  bar->OnResize = [&](TObject*) {
+    if (moved) return;
+    moved = true;
+    bar->SetBounds(0, 50, 5, 20);
+  };
+  Root->SetBounds(0, 0, 300, 100);
+  ASSERT_TRUE(moved);
+  Root->Realign();
+  EXPECT_EQ(bar->BoundsRect(), Bounds(0, 0, 300, 20));
+}
+
+// The parent counts the children that hold children of their own, whatever way they come and go.
+TEST_F(LayoutTest, ThePanelsAmongTheChildrenAreCounted) {
+  EXPECT_FALSE(Root->HasWinControlChildren());
+  AddChild(Bounds(0, 0, 10, 10));
+  EXPECT_FALSE(Root->HasWinControlChildren());
+  auto* panel = TComponent::Create<TWinControl>(Root.get());
+  panel->SetParent(Root.get());
+  EXPECT_TRUE(Root->HasWinControlChildren());
+  panel->SetParent(nullptr);
+  EXPECT_FALSE(Root->HasWinControlChildren());
+  Root->InsertControl(panel);
+  EXPECT_TRUE(Root->HasWinControlChildren());
+  Free(panel);
+  EXPECT_FALSE(Root->HasWinControlChildren());
 }
 
 }  // namespace
