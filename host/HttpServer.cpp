@@ -7,6 +7,7 @@
 #include "host/HttpServer.h"
 
 #include "host/BodySpool.h"
+#include "host/Continuation.h"
 #include "host/RequestFraming.h"
 #include "host/RunSlots.h"
 #include "host/TlsContext.h"
@@ -405,9 +406,9 @@ class TConnection : public TConnectionHandle {
     if (FBuffer.size() > 0) return ReadHeader();
     ArmDeadline(Opt().IdleTimeout);
     Self().Stream().async_read_some(FBuffer.prepare(IdleReadChunk),
-                                    [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t Size) {
+                                    Continue([Me = Self().shared_from_this()](beast::error_code Ec, std::size_t Size) {
                                       Me->OnIdleRead(Ec, Size);
-                                    });
+                                    }));
   }
 
   void CloseNow() {
@@ -471,11 +472,11 @@ class TConnection : public TConnectionHandle {
     if (Ec) return OnReadFailed(Ec);
     if (FParser->is_header_done()) return OnHeader();
     Self().Stream().async_read_some(FBuffer.prepare(IdleReadChunk),
-                                    [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t Size) {
+                                    Continue([Me = Self().shared_from_this()](beast::error_code Ec, std::size_t Size) {
                                       if (Ec) return Me->OnReadFailed(Ec);
                                       Me->FBuffer.commit(Size);
                                       Me->ContinueHeader();
-                                    });
+                                    }));
   }
 
   // Feeds the bytes already received to the parser. A request that arrived whole with the first read (the usual
@@ -561,10 +562,10 @@ class TConnection : public TConnectionHandle {
 
   void SendContinue() {
     net::async_write(Self().Stream(), net::buffer(ContinueReply.data(), ContinueReply.size()),
-                     [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t) {
+                     Continue([Me = Self().shared_from_this()](beast::error_code Ec, std::size_t) {
                        if (Ec) return Me->CloseNow();
                        Me->ReadBody();
-                     });
+                     }));
   }
 
   // Reads the body with reads of our own, like the head: between two reads the bytes the parser could not take yet
@@ -578,14 +579,14 @@ class TConnection : public TConnectionHandle {
     if (FBuffer.size() > MaxPendingBodyBytes || (FParser->chunked() && ChunkFramingTooLong(Buffered())))
       return Reject(http::status::bad_request);
     Self().Stream().async_read_some(FBuffer.prepare(FSpooled ? SpoolReadChunk : BodyReadChunk),
-                                    [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t Size) {
+                                    Continue([Me = Self().shared_from_this()](beast::error_code Ec, std::size_t Size) {
                                       if (Ec) return Me->OnReadFailed(Ec);
                                       Me->FBuffer.commit(Size);
                                       // An upload may take longer than any fixed time: each wait for more of it
                                       // is bounded instead, so a client that stops sending is still cut off.
                                       if (Me->FSpooled) Me->ArmDeadline(Me->Opt().ReadTimeout);
                                       Me->ReadBody();
-                                    });
+                                    }));
   }
 
   void OnReadFailed(const beast::error_code& Ec) {
@@ -703,12 +704,12 @@ class TConnection : public TConnectionHandle {
     const net::const_buffer BodyBytes(Body.data(), FIsHead ? 0 : Body.size());
     std::array<net::const_buffer, 2> Pieces{net::buffer(FHead) + FWritten, BodyBytes};
     if (FWritten >= FHead.size()) Pieces = {BodyBytes + (FWritten - FHead.size()), net::const_buffer()};
-    Self().Stream().async_write_some(Pieces, [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t Size) {
+    Self().Stream().async_write_some(Pieces, Continue([Me = Self().shared_from_this()](beast::error_code Ec, std::size_t Size) {
       if (Ec) return Me->OnWritten(Ec);
       Me->FWritten += Size;
       if (Me->FWritten >= Me->HeldSize()) return Me->OnWritten({});
       Me->WriteHeld();
-    });
+    }));
   }
 
   std::size_t HeldSize() const { return FHead.size() + (FIsHead ? 0 : FResponse->body().Data.size()); }
@@ -718,10 +719,10 @@ class TConnection : public TConnectionHandle {
   void WriteSome() {
     ArmDeadline(Opt().WriteTimeout);
     http::async_write_some(Self().Stream(), *FSerializer,
-                           [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t) {
+                           Continue([Me = Self().shared_from_this()](beast::error_code Ec, std::size_t) {
                              if (Ec || Me->WriteDone()) return Me->OnWritten(Ec);
                              Me->WriteSome();
-                           });
+                           }));
   }
 
   bool WriteDone() { return FIsHead ? FSerializer->is_header_done() : FSerializer->is_done(); }
@@ -1003,6 +1004,9 @@ void THttpServer::TImpl::RunThread(int Index) {
         State->Report("network thread: unknown failure");
       }
     }
+    // What this thread's last handler started and found complete at once was queued without waking anyone (see
+    // Continuation.h); a thread that still serves is woken to run it before this one parks.
+    if (!Io->stopped()) net::post(*Io, [] {});
     if (std::exchange(Served, false)) ReleaseThreadCache();
   }
 }

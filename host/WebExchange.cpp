@@ -29,6 +29,8 @@ constexpr std::array<std::string_view, 3> ListenersOwnHeaders{"Content-Length", 
 constexpr std::size_t LineExtra = 4;
 // Room for the lines the listener adds after the handler's (nosniff and the length).
 constexpr std::size_t ListenersLinesBytes = 64;
+// Streams up to this size are sent from memory (see THostWebResponse::TakeWhole).
+constexpr std::int64_t HeldStreamBytes = 64 * 1024;
 
 TWebRequestInfo MakeRequestInfo(const TConnectionInfo& Connection, const TBeastRequest::header_type& Request,
                                 std::string Content) {
@@ -208,9 +210,26 @@ class THostWebResponse : public TWebResponse {
       Stream->SetPosition(0);
       return Reply.body().SetData(Stream->ReadBytesAsString(Size));
     }
+    if (Size <= HeldStreamBytes && TakeWhole(*Stream, Size, Reply)) return;
     FPendingStream = Stream;
     FPendingLength = static_cast<std::uint64_t>(std::max<std::int64_t>(Size, 0));
     Reply.body().SetData({});
+  }
+
+  // A stream as small as one piece of a streamed reply (a rendered page, most often) is read now: the listener then
+  // writes it from one header block of its own, without turning the header lines into fields and pulling the body
+  // through the serializer. A stream that does not yield its whole size is left to the streamed road, which ends
+  // the connection where the bytes stop, as it always did.
+  static bool TakeWhole(TStream& Stream, std::int64_t Size, TBeastResponse& Reply) {
+    try {
+      Stream.SetPosition(0);
+      std::string Bytes = Stream.ReadBytesAsString(Size);
+      if (static_cast<std::int64_t>(Bytes.size()) != Size) return false;
+      Reply.body().SetData(std::move(Bytes));
+      return true;
+    } catch (...) {
+      return false;
+    }
   }
 
   TBeastResponse& FReply;

@@ -135,6 +135,7 @@ std::string DecodeEntities(std::string_view Text) {
   constexpr std::pair<std::string_view, char> Entities[] = {
       {"&amp;", '&'}, {"&quot;", '"'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&#39;", '\''}};
   std::string Result;
+  if (Text.find('&') == std::string_view::npos) return Result.assign(Text);
   for (std::size_t At = 0; At < Text.size(); ++At) {
     const auto* Entity = std::find_if(std::begin(Entities), std::end(Entities),
                                       [&](const auto& E) { return Text.substr(At).starts_with(E.first); });
@@ -199,15 +200,23 @@ struct TPage {
   }
 };
 
+// Whether Text holds Word (in lower case) at At, in any case.
+bool HasFoldedAt(std::string_view Text, std::size_t At, std::string_view Word) {
+  return Text.size() - At >= Word.size() && beast::iequals(Text.substr(At, Word.size()), Word);
+}
+
+// The tags are found in place: folding a copy of every page cost the client about as much as the server spent
+// answering a submit, so the submit row measured the client.
 TPage ReadPage(std::string_view Html) {
+  constexpr std::string_view InputTag = "<input";
+  constexpr std::string_view FormTag = "<form";
   TPage Page;
-  const std::string Folded = Lower(Html);
-  for (std::size_t At = Folded.find('<'); At != std::string::npos; At = Folded.find('<', At + 1)) {
-    const bool IsInput = Folded.compare(At, 6, "<input") == 0;
-    const bool IsForm = Folded.compare(At, 5, "<form") == 0;
+  for (std::size_t At = Html.find('<'); At != std::string_view::npos; At = Html.find('<', At + 1)) {
+    const bool IsInput = HasFoldedAt(Html, At, InputTag);
+    const bool IsForm = !IsInput && HasFoldedAt(Html, At, FormTag);
     if (!IsInput && !IsForm) continue;
-    const std::size_t NameEnd = At + (IsInput ? 6 : 5);
-    const std::size_t End = Folded.find('>', NameEnd);
+    const std::size_t NameEnd = At + (IsInput ? InputTag.size() : FormTag.size());
+    const std::size_t End = Html.find('>', NameEnd);
     if (End == std::string::npos) break;
     auto Attributes = ReadAttributes(Html.substr(NameEnd, End - NameEnd));
     if (IsForm && Page.Action.empty()) Page.Action = Attributes["action"];

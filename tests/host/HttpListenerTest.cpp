@@ -23,6 +23,16 @@ namespace http = boost::beast::http;
 std::string HeaderOf(const TResponse& Response, http::field Name) { return std::string(Response[Name]); }
 std::string HeaderOf(const TResponse& Response, std::string_view Name) { return std::string(Response[Name]); }
 
+// A reply body larger than the piece a streamed reply is pulled in, with its end marked.
+std::string BigStream() { return std::string(100'000, 'b') + "end"; }
+
+// A stream that says it is longer than what it yields, as a file cut short while it is sent would.
+class TShortStream : public TStringStream {
+ public:
+  using TStringStream::TStringStream;
+  std::int64_t GetSize() override { return TStringStream::GetSize() + 10; }
+};
+
 TEST(HttpListenerStart, BindsLoopbackOnAnEphemeralPortAndReportsIt) {
   THttpListener Listener({}, Echo);
   EXPECT_EQ(Listener.Options().Address, "127.0.0.1");
@@ -515,13 +525,15 @@ TEST(HttpListenerReply, WritesEveryLineOnceOnEitherRoadOfTheBody) {
     Cookie.Value = "abc";
     Response.Content = "in memory";
     if (Request.PathInfo() == "/stream") Response.SetContentStream(std::make_unique<TStringStream>("from a stream"));
+    // Beyond one piece of a streamed reply: pulled from the stream while it is written, not read beforehand.
+    if (Request.PathInfo() == "/big") Response.SetContentStream(std::make_unique<TStringStream>(BigStream()));
   });
   const struct {
     const char* Name;
     std::string Request;
     bool Head;
-    const char* Body;
-    const char* Length;
+    std::string Body;
+    std::string Length;
     bool KeepAliveLine;  // an HTTP/1.0 client is told that the connection stays
   } Cases[] = {
       {"held", Get("/"), false, "in memory", "9", false},
@@ -529,6 +541,9 @@ TEST(HttpListenerReply, WritesEveryLineOnceOnEitherRoadOfTheBody) {
       {"held, HEAD", "HEAD / HTTP/1.1\r\nHost: a\r\n\r\n", true, "", "9", false},
       {"streamed, HEAD", "HEAD /stream HTTP/1.1\r\nHost: a\r\n\r\n", true, "", "13", false},
       {"held, HTTP/1.0", "GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", false, "in memory", "9", true},
+      {"streamed in pieces", Get("/big"), false, BigStream(), std::to_string(BigStream().size()), false},
+      {"streamed in pieces, HEAD", "HEAD /big HTTP/1.1\r\nHost: a\r\n\r\n", true, "",
+       std::to_string(BigStream().size()), false},
   };
   for (const auto& Case : Cases) {
     TTestClient Client(Server.Port);
@@ -547,6 +562,24 @@ TEST(HttpListenerReply, WritesEveryLineOnceOnEitherRoadOfTheBody) {
     auto Next = Client.Exchange(Get("/"));
     ASSERT_TRUE(Next) << Case.Name;
     EXPECT_EQ(Next->body(), "in memory") << Case.Name;
+  }
+}
+
+// A stream that ends before its size never gets a reply with a wrong length: the promised length cannot be kept, so
+// the connection ends, small stream or large; the next connection is served as ever.
+TEST(HttpListenerReply, EndsTheConnectionWhenAStreamYieldsLessThanItsSize) {
+  TTestServer Server([](TWebRequest& Request, TWebResponse& Response) {
+    Response.Content = "whole";
+    if (Request.PathInfo() == "/small") Response.SetContentStream(std::make_unique<TShortStream>("short"));
+    if (Request.PathInfo() == "/big") Response.SetContentStream(std::make_unique<TShortStream>(BigStream()));
+  });
+  for (const char* Path : {"/small", "/big"}) {
+    TTestClient Client(Server.Port);
+    EXPECT_FALSE(Client.Exchange(Get(Path))) << Path;
+    TTestClient Next(Server.Port);
+    auto Reply = Next.Exchange(Get("/"));
+    ASSERT_TRUE(Reply) << Path;
+    EXPECT_EQ(Reply->body(), "whole") << Path;
   }
 }
 
