@@ -2,8 +2,9 @@
  *
  * Freed pages are not handed back to the system on a timer: a server stopping with many thousands of sessions made
  * on several threads otherwise spends seconds advising the kernel of each freed run while other threads free into
- * the same arenas. The sweep of expired sessions hands the free pages back in one step (ReleaseFreeHeap), so a
- * flood's memory still returns.
+ * the same arenas. The sweep of expired sessions hands the free pages back in one step (ReleaseFreeHeap), and a
+ * serving thread that falls idle those of its arena (ReleaseThreadArena), so a flood's memory still returns and a
+ * quiet server holds no pages it freed.
  *
  * What a flood leaves behind once its sessions are freed and purged is the allocator's own bookkeeping, kept for
  * good: a record of about 130 bytes for every run of pages it ever had in use at once, and the map from pages to

@@ -984,8 +984,8 @@ void THttpServer::TImpl::StartConnection(tcp::socket Socket) {
   }
 }
 
-// Serves while the thread holds a place; parks while it has none. Once it has served, falling idle or parking gives
-// its allocator cache back.
+// Serves while the thread holds a place; parks while it has none. Once it has served, parking gives its allocator
+// cache back, and falling idle also the free pages of its arena (a quiet server holds no more than it uses).
 void THttpServer::TImpl::RunThread(int Index) {
   TRunSlots& Slots = *State->Slots;
   bool Served = false;
@@ -997,7 +997,7 @@ void THttpServer::TImpl::RunThread(int Index) {
           continue;
         }
         if (Io->stopped()) return;
-        if (std::exchange(Served, false)) ReleaseThreadCache();
+        if (std::exchange(Served, false)) ReleaseThreadArena();
       } catch (const std::exception& E) {
         State->Report(std::string("network thread: ") + E.what());
       } catch (...) {

@@ -48,6 +48,7 @@
 #include "platform/rtl/Escape.h"
 #include "platform/classes/Classes.h"
 #include "platform/rtl/FileSystem.h"
+#include "platform/rtl/HeapRelease.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Threads.h"
 #include "platform/web/WebRequest.h"
@@ -478,6 +479,9 @@ void TKVStart::Start() {
 
 void TKVStart::Run() {
   TImpl& impl = *FImpl;
+  // Start-up made and freed the forms' resources and the registries on this thread; from here on it only delivers
+  // the log, so the blocks its allocator cache keeps and its arena's free pages go back now rather than never.
+  ReleaseThreadArena();
   std::unique_lock lock(impl.StopLock);
   while (!impl.StopRequested) {
     lock.unlock();

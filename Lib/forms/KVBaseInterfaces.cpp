@@ -3,10 +3,12 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 
 #include "Lib/forms/KVBaseHTMLInterfaces.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
+#include "platform/rtl/KeptHeap.h"
 
 namespace korvella {
 
@@ -57,7 +59,11 @@ struct TInterfaceAnswers {
   };
   static constexpr std::size_t kSlots = 1024;
   std::array<TSlot, kSlots> Recent{};
-  std::unordered_map<TInterfaceKey, std::ptrdiff_t, TInterfaceKeyHash> All;
+  // Filled as a thread first meets a class, often while a burst of sessions is served: kept apart from the burst's
+  // objects, it does not hold their pages once they are freed.
+  std::unordered_map<TInterfaceKey, std::ptrdiff_t, TInterfaceKeyHash, std::equal_to<TInterfaceKey>,
+                     TKeptAllocator<std::pair<const TInterfaceKey, std::ptrdiff_t>>>
+      All;
 };
 
 // The calling thread's answers, reached through one pointer of the thread's static block: no call into the dynamic

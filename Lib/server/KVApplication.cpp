@@ -58,7 +58,7 @@ constexpr int kDefaultSessionTimeout = 10;  // minutes, the controller's default
 constexpr int kHTTPSPort = 443;
 constexpr int kHTTPPort = 80;
 constexpr double kMinutesPerDay = 1440.0;
-// A sweep that frees at least this many sessions gives the heap back to the system afterwards.
+// A sweep that frees at least this many sessions makes the registry's tables anew at their present size.
 constexpr std::size_t kTrimAfterFreeing = 256;
 // Emptying the registry: how many sessions make it worth one more freeing thread, the most threads, and how many
 // sessions a thread takes at a time.
@@ -1102,15 +1102,28 @@ void FreeSession(TKVApplication* ASession) noexcept {
   }
 }
 
-void SweepExpiredSessions() {
-  if (!GSessions) return;
+namespace {
+
+// Frees the sessions past their time-out; answers how many.
+std::size_t FreeExpiredSessions() {
   std::vector<TKVApplication*> expired;
   GSessions->RemoveExpiredSessions(expired);
   for (TKVApplication* session : expired) FreeSession(session);
-  // The memory of many sessions freed at once lies in tables and pages the allocator keeps; it goes back to the
-  // system.
-  if (expired.size() < kTrimAfterFreeing) return;
-  GSessions->Compact();
+  return expired.size();
+}
+
+}  // namespace
+
+void SweepExpiredSessions() {
+  if (!GSessions) return;
+  // The list of expired sessions goes before the heap is given back, so that its pages go too.
+  const std::size_t freed = FreeExpiredSessions();
+  if (freed == 0) return;
+  // The registry's tables grew with the sessions; after many are gone they are made anew at their present size.
+  if (freed >= kTrimAfterFreeing) GSessions->Compact();
+  // The freed sessions' pages go back to the system: the allocator keeps free pages otherwise (the release build's
+  // gives none back on its own), and a sweep after a flood that freed only the last few hundred sessions would leave
+  // the pages the first sweep did not find free.
   ReleaseFreeHeap();
 }
 

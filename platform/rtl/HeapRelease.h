@@ -16,6 +16,12 @@ void ReleaseFreeHeap() noexcept;
 // keeps the page it lies in from going back to the system.
 void ReleaseThreadCache() noexcept;
 
+// ReleaseThreadCache, then the free pages of the arena the calling thread allocates from go back to the system
+// (jemalloc only: the system allocator's trim is ReleaseFreeHeap's). A serving thread that falls idle calls it: the
+// release allocator gives no pages back on its own, so a quiet server would otherwise hold the pages its last burst
+// freed for as long as it stays quiet.
+void ReleaseThreadArena() noexcept;
+
 // The node pool's share of it (kept with the pool's lists, platform/rtl/NodePool.cpp): hands every block the calling
 // thread keeps for its next markup elements back to the allocator; and how many it keeps now.
 void ReleaseKeptPoolBlocks() noexcept;

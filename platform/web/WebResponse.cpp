@@ -154,7 +154,10 @@ const std::string& HeaderDate(TDateTime Value) {
   const char* Zone = std::getenv("TZ");
   const bool SameZone = (Zone != nullptr) == Last.Zoned && (Zone == nullptr || Last.Zone == Zone);
   if (Fields != Last.Fields || !SameZone) {
-    Last.Text = FormatHTTPDate(LocalTimeToUTC(Value));
+    // Copied into the text's own block rather than taking the new one: a block taken during a flood of sessions
+    // would stay among the flood's pages for as long as the thread lives, holding them from the system.
+    const std::string Text = FormatHTTPDate(LocalTimeToUTC(Value));
+    Last.Text.assign(Text.data(), Text.size());
     Last.Fields = Fields;
     Last.Zoned = Zone != nullptr;
     Last.Zone = Zone != nullptr ? Zone : "";
