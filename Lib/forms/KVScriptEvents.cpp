@@ -334,8 +334,7 @@ namespace {
 class TEventWriter {
  public:
   // APieces: about how many functions will be written, for the room the texts get at once.
-  // AName: the control's HTML name.
-  // AName must outlive the writer.
+  // AName: the control's HTML name; it must outlive the writer.
   TEventWriter(TKVCompContext* AContext, IKVBaseHTMLComponent* AControl, std::string_view AName, std::size_t APieces)
       : FControl(AControl),
         FName(AName),
