@@ -2,6 +2,7 @@
 // and template text everywhere.
 #pragma once
 
+#include <concepts>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,17 @@ int CountChr(char AChar, std::string_view AText);
 // Text is UTF-8 throughout, so the system code page and UTF-8 are the same: both return AText.
 std::string AnsiToUtf8(std::string_view AText);
 std::string Utf8ToAnsi(std::string_view AText);
+// A text handed over (a string about to go, such as a whole reply) comes back as it is, without a copy.
+template <class T>
+  requires std::same_as<T, std::string>
+std::string AnsiToUtf8(T&& AText) noexcept {
+  return std::move(AText);
+}
+template <class T>
+  requires std::same_as<T, std::string>
+std::string Utf8ToAnsi(T&& AText) noexcept {
+  return std::move(AText);
+}
 
 // The piece of AText after the first AStart, up to the following AStop: its length is the position of AStop in
 // the rest of the text minus the length of AStop (exactly the text between the two for a one-character AStop),

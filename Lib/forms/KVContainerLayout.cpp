@@ -124,15 +124,15 @@ void TKVContainerLayout::AppendScriptSection(std::string& AText, TKVPageContext4
   const std::string initProc = APageContext->GetInitProc();
   const std::string onReady = APageContext->GetOnReadyProc();
   // The page's scripts are large: the AText gets its room once.
-  AText.reserve(AText.size() + preScripts.size() + links.size() + APageContext->JavaScript().size() +
-               APageContext->GetKVCLInitProc().size() + initProc.size() + onReady.size() + kScriptOpen.size() +
+  AText.reserve(AText.size() + preScripts.size() + links.size() + APageContext->ScriptsSize() + initProc.size() +
+               onReady.size() + kScriptOpen.size() +
                kInitKVCLOpen.size() + kInitializeOpen.size() + kCRLF.size() + kScriptClose.size());
   AText += preScripts;
   AText += links;
   AText += kScriptOpen;
-  AText += APageContext->JavaScript();
+  APageContext->AppendJavaScriptTo(AText);
   AText += kInitKVCLOpen;
-  AText += APageContext->GetKVCLInitProc();
+  APageContext->AppendKVCLInitProcTo(AText);
   AText += kInitializeOpen;
   AText += initProc;
   AText += kCRLF;
@@ -157,8 +157,8 @@ void TKVContainerLayout::ProcessNamedControl(TKVPageContext40* APageContext, TCo
   TKVBaseComponentContext* context = AContext;
   IKVInputControl* input = InputInterface(AComponent);
   if (TKVMarkupLanguageTag* tag = context != nullptr ? context->GetMLTag() : nullptr) {
-    if (tag->ParamValue(kIDParam).empty()) tag->AddStringParam(kIDParam, name);
-    if (input != nullptr && tag->ParamValue(kNameParam).empty()) tag->AddStringParam(kNameParam, name);
+    tag->AddStringParamWhenEmpty(kIDParam, name);
+    if (input != nullptr) tag->AddStringParamWhenEmpty(kNameParam, name);
   }
   const auto* html = BaseHTMLComponentInterface(AComponent);
   if (APageContext != nullptr && (component->SupportsInput() || (html != nullptr && html->NeedsFormTag()))) {
@@ -201,17 +201,24 @@ void TKVContainerLayout::InsertClassID(TKVPageContext40* APageContext, bool AWit
   auto* context = ObjectAs<TKVCompContext>(AContext);
   TKVMarkupLanguageTag* tag = context != nullptr ? context->GetMLTag() : nullptr;
   if (tag == nullptr) return;
-  // The class is looked up once: the one the tag has, else the one given to it here.
-  std::string_view cssClass = tag->ParamValue(kClassParam);
-  std::string given;
-  if (cssClass.empty()) {
-    given = EscapeHTMLQuotedAttribute(component->RenderCSSClass(nullptr));
-    tag->AddStringParam(kClassParam, given);
-    cssClass = given;
+  // The class is looked up once: the one the tag has, else the one given to it here, escaped straight into the
+  // attribute line that the tag takes.
+  bool ruleClass = false;
+  if (const std::string_view own = tag->ParamValue(kClassParam); !own.empty()) {
+    // Read before the style is made: the view is into the tag's attributes.
+    ruleClass = IsRuleClass(own, name);
+  } else {
+    const std::string given = component->RenderCSSClass(nullptr);
+    std::string line;
+    line.reserve(kClassParam.size() + 1 + given.size() + given.size() / 8);
+    line += kClassParam;
+    line += kNameValueSeparator;
+    AppendEscapedHTMLQuotedAttribute(line, given);
+    const std::string_view escaped = std::string_view(line).substr(kClassParam.size() + 1);
+    ruleClass = IsRuleClass(escaped, name);
+    if (!escaped.empty()) tag->SetParamLine(kClassParam.size(), std::move(line));
   }
   if (!AWithStyle) return;
-  // Read before the style is made: the view is into the tag's attributes.
-  const bool ruleClass = IsRuleClass(cssClass, name);
   const std::string style = component->RenderStyle(context);
   if (!ruleClass) {
     // The whole attribute line is made here once and handed to the tag.
@@ -229,7 +236,7 @@ void TKVContainerLayout::InsertClassID(TKVPageContext40* APageContext, bool AWit
     tag->SetParamLine(kStyleParam.size(), std::move(line));
     return;
   }
-  if (APageContext != nullptr) APageContext->AddStyle(StyleRule(name, style));
+  if (APageContext != nullptr) APageContext->TakeStyle(StyleRule(name, style));
 }
 
 }  // namespace korvella

@@ -197,6 +197,9 @@ void TKVForm::InitControl() {
 
 void TKVForm::Dispose(bool AFreeing) {
   FPageContext.reset();
+  // The render context that waits between requests goes before the controls: it would otherwise hear of each one
+  // freed and search its watch for it, which makes freeing a big form quadratic in its controls.
+  set_ContainerContext(nullptr);
   inherited::Dispose(AFreeing);
 }
 
@@ -467,9 +470,14 @@ void TKVForm::RenderPage(TKVRenderStream& AStream) {
   }
   layout->SetContainer(nullptr);
   FInitProc.clear();
-  // A session keeps its form between requests: the render's contexts, tags and temporary layout go once the page is
-  // written (the next submit finds its controls in the form's own lists).
-  set_ContainerContext(nullptr);
+  // A session keeps its form between requests: the render's component contexts and tags go once the page is written
+  // (the next submit finds its controls in the form's own lists). The emptied context, its watch on the controls and
+  // the temporary layout stay for the next render, which would otherwise make them again and pair the watch with
+  // every control anew.
+  if (context == get_ContainerContext())
+    context->ResetAndRelease();
+  else
+    set_ContainerContext(nullptr);
 }
 
 void TKVForm::RenderWidgets(TKVPageContext40& APage) {

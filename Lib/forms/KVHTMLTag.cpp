@@ -1,6 +1,7 @@
 // HTML tags: void and preformatted element names and the typed contents collection.
 #include "Lib/forms/KVHTMLTag.h"
 
+#include <algorithm>
 #include <array>
 
 namespace korvella {
@@ -29,11 +30,23 @@ constexpr std::array<TElementKind, 12> kElementKinds = {{
     {"tr", false, true},
 }};
 
-// The kind of ALowerName; nil for an element that needs nothing more. Every tag made passes here: names of
-// another length are passed over without comparing their text.
+// The kind of ALowerName; nil for an element that needs nothing more. Every tag made passes here: names longer
+// than any listed one, or whose first letter starts none, are passed over without comparing their text; the
+// others are compared letter by letter in line.
+constexpr std::size_t kLongestKindName = 5;
+static_assert(std::all_of(kElementKinds.begin(), kElementKinds.end(), [](const TElementKind& AKind) {
+  return !AKind.Name.empty() && AKind.Name.size() <= kLongestKindName;
+}));
+
 const TElementKind* KindOf(std::string_view ALowerName) noexcept {
-  for (const TElementKind& kind : kElementKinds)
-    if (kind.Name.size() == ALowerName.size() && kind.Name == ALowerName) return &kind;
+  if (ALowerName.empty() || ALowerName.size() > kLongestKindName) return nullptr;
+  const char first = ALowerName.front();
+  for (const TElementKind& kind : kElementKinds) {
+    if (kind.Name.size() != ALowerName.size() || kind.Name.front() != first) continue;
+    bool same = true;
+    for (std::size_t i = 1; i < ALowerName.size() && same; ++i) same = kind.Name[i] == ALowerName[i];
+    if (same) return &kind;
+  }
   return nullptr;
 }
 

@@ -204,7 +204,7 @@ void TKVLayoutMgrForm::WritePage(TKVRenderStream& AStream, TKVRenderStream& ABod
   // The page's script and its start-up code are the bulk of the head. With them and the body known, the page gets
   // its room before the first byte (the styles, the script files and the closing texts fit the slack); the script
   // section is then written straight into the page.
-  const std::size_t scripts = APageContext->JavaScript().size() + APageContext->GetKVCLInitProc().size();
+  const std::size_t scripts = APageContext->ScriptsSize();
   AStream.Reserve(static_cast<std::size_t>(AStream.Size() + ABody.Size()) + head.size() + scripts +
                   HeadContent.size() + kPageSlack);
   AStream.WriteString(head);

@@ -393,6 +393,15 @@ void TKVMarkupLanguageTag::AddStringParam(std::string_view AName, std::string_vi
   if (!AValue.empty()) SetParamValue(AName, AValue);
 }
 
+void TKVMarkupLanguageTag::AddStringParamWhenEmpty(std::string_view AName, std::string_view AValue) {
+  if (AValue.empty()) return;
+  if (!FParamsList) {
+    FAttributes.SetWhenEmpty(AName, AValue);
+    return;
+  }
+  if (FParamsList->ValueRef(AName).empty()) FParamsList->SetValue(AName, AValue);
+}
+
 void TKVMarkupLanguageTag::Add(const std::string& ALine) {
   if (ALine.empty()) return;
   if (FParamsList)

@@ -173,6 +173,9 @@ class TKVMarkupLanguageTag : public TKVMarkupLanguageElement {
   // As Params().SetValue, without making the list: a non-empty AValue replaces attribute AName (lower-cased) in
   // place or appends it; "" removes it.
   void SetParamValue(std::string_view AName, std::string_view AValue);
+  // As AddStringParam, only when the attribute is absent or empty (a value it holds stays): as asking ParamValue
+  // first, with one search.
+  void AddStringParamWhenEmpty(std::string_view AName, std::string_view AValue);
   // Sets a line made by the caller: ALine is "name=value" with a lower-case name of ANameLength bytes and a
   // non-empty value (as Params().SetLine, without making the list).
   void SetParamLine(std::size_t ANameLength, std::string&& ALine);

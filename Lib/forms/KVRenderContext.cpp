@@ -122,6 +122,39 @@ std::string JoinNonEmpty(const TStringList& AList, F AWrite) {
 
 }  // namespace
 
+// ---- TKVScriptPieces ----------------------------------------------------------------------------------------------
+
+const std::string& TKVScriptPieces::Text() const {
+  if (FPieces.size() == 1) return FPieces.front();
+  std::string joined;
+  joined.reserve(Size());
+  AppendTo(joined);
+  FPieces.clear();
+  FPieces.push_back(std::move(joined));
+  return FPieces.front();
+}
+
+std::size_t TKVScriptPieces::Size() const noexcept {
+  std::size_t size = 0;
+  for (const std::string& piece : FPieces) size += piece.size();
+  return size;
+}
+
+void TKVScriptPieces::Take(std::string& APiece) {
+  if (APiece.empty()) return;
+  FPieces.push_back(std::move(APiece));
+  APiece.clear();
+}
+
+void TKVScriptPieces::AppendTo(std::string& AText) const {
+  for (const std::string& piece : FPieces) AText += piece;
+}
+
+void TKVScriptPieces::Clear() noexcept {
+  FPieces.resize(1);
+  FPieces.front().clear();
+}
+
 // ---- TKVBaseHTMLPageContext ---------------------------------------------------------------------------------------
 
 TKVBaseHTMLPageContext::TKVBaseHTMLPageContext(TKVApplication* ASession)
@@ -198,29 +231,67 @@ void TKVPageContext40::AddPreScriptFile(const std::string& AName) { AddOnce(FPre
 
 void TKVPageContext40::AddLinkFile(const std::string& AName) { AddOnce(FLinkFiles, AName); }
 
-std::string TKVPageContext40::ScriptFile(const std::string& AName) const {
-  const IKVFormSession* session = FormSession(WebApplication());
-  std::string url;
-  if (StartsStr(kBuiltInScriptFolder, AName)) {
-    url = (session != nullptr ? session->GetInternalURLBase() : std::string()) + AName;
-    if (VersionedBuiltInFiles()) url += kVersionSeparator + KVRuntimeVersion;
-  } else {
-    url = (session != nullptr ? session->GetAppURLBase() : std::string()) + AName;
+namespace {
+
+// The URL bases and the versioning of the script elements of one page, asked for once for all of its files.
+struct TScriptFileBases {
+  std::string Internal;
+  std::string Application;
+  bool Versioned = false;
+};
+
+TScriptFileBases ScriptFileBasesOf(TKVApplication* ASession) {
+  TScriptFileBases bases;
+  if (const IKVFormSession* session = FormSession(ASession)) {
+    bases.Internal = session->GetInternalURLBase();
+    bases.Application = session->GetAppURLBase();
   }
-  return kScriptFileOpen + url + kScriptFileClose;
+  bases.Versioned = VersionedBuiltInFiles();
+  return bases;
+}
+
+void AppendScriptFile(std::string& AText, const TScriptFileBases& ABases, const std::string& AName) {
+  AText += kScriptFileOpen;
+  if (StartsStr(kBuiltInScriptFolder, AName)) {
+    AText += ABases.Internal;
+    AText += AName;
+    if (ABases.Versioned) {
+      AText += kVersionSeparator;
+      AText += KVRuntimeVersion;
+    }
+  } else {
+    AText += ABases.Application;
+    AText += AName;
+  }
+  AText += kScriptFileClose;
+}
+
+std::string ScriptFilesOf(const TStringList& ANames, TKVApplication* ASession) {
+  std::string text;
+  bool any = false;
+  for (int i = 0; i < ANames.Count() && !any; ++i) any = !ANames.StringRef(i).empty();
+  if (!any) return text;
+  const TScriptFileBases bases = ScriptFileBasesOf(ASession);
+  for (int i = 0; i < ANames.Count(); ++i)
+    if (!ANames.StringRef(i).empty()) AppendScriptFile(text, bases, ANames.StringRef(i));
+  return text;
+}
+
+}  // namespace
+
+std::string TKVPageContext40::ScriptFile(const std::string& AName) const {
+  std::string text;
+  AppendScriptFile(text, ScriptFileBasesOf(WebApplication()), AName);
+  return text;
 }
 
 std::string TKVPageContext40::LinkFile(const std::string& AName) const {
   return kLinkFileOpen + AName + kLinkFileClose;
 }
 
-std::string TKVPageContext40::RenderScriptFiles() const {
-  return JoinNonEmpty(FScriptFiles, [this](const std::string& AName) { return ScriptFile(AName); });
-}
+std::string TKVPageContext40::RenderScriptFiles() const { return ScriptFilesOf(FScriptFiles, WebApplication()); }
 
-std::string TKVPageContext40::RenderPreScriptFiles() const {
-  return JoinNonEmpty(FPreScriptFiles, [this](const std::string& AName) { return ScriptFile(AName); });
-}
+std::string TKVPageContext40::RenderPreScriptFiles() const { return ScriptFilesOf(FPreScriptFiles, WebApplication()); }
 
 std::string TKVPageContext40::RenderLinkFiles() const {
   return JoinNonEmpty(FLinkFiles, [this](const std::string& AName) { return LinkFile(AName); });
@@ -258,7 +329,7 @@ void TKVPageContext40::AddToUpdateInitProcPageUnlockCode(const std::string& ATex
 
 void TKVPageContext40::AddToUpdateControlsProc(const std::string& AText) { AppendLine(FUpdateControlsProc, AText); }
 
-void TKVPageContext40::AddToKVCLInitProc(const std::string& AText) { AppendLine(FKVCLInitProc, AText); }
+void TKVPageContext40::AddToKVCLInitProc(const std::string& AText) { AppendLine(FKVCLInitProc.Tail(), AText); }
 
 void TKVPageContext40::AddToOnReady(const std::string& AText) { FOnReady += AText; }
 
@@ -280,7 +351,7 @@ std::string TKVPageContext40::GetOnReadyProc() const {
 
 // ---- TKVPageContext40: page script, validations, styles -----------------------------------------------------------
 
-void TKVPageContext40::AddToJavaScriptOnce(const std::string& AText) { AppendOnce(FJavaScript, AText); }
+void TKVPageContext40::AddToJavaScriptOnce(const std::string& AText) { AppendOnce(FJavaScript.Tail(), AText); }
 
 void TKVPageContext40::AddValidation(const std::string& ACondition, const std::string& AMessage) {
   FValidationConditions.Add(ACondition);
@@ -288,6 +359,8 @@ void TKVPageContext40::AddValidation(const std::string& ACondition, const std::s
 }
 
 void TKVPageContext40::AddStyle(const std::string& AText) { FStyleTag->Contents().AddText(AText); }
+
+void TKVPageContext40::TakeStyle(std::string&& AText) { FStyleTag->Contents().AddText({})->TakeText(std::move(AText)); }
 
 void TKVPageContext40::FinalizeContext() {
   AddToJavaScriptOnce(std::string(kValidateOpen));
@@ -301,8 +374,15 @@ void TKVPageContext40::AppendContext(TKVBaseComponentContext* AContext) {
   auto* component = ObjectAs<TKVCompContext>(AContext);
   if (component == nullptr) return;
   AddToInitProc(component->FInitProc);
-  if (!component->FJavaScript.empty()) AddToJavaScriptOnce(component->FJavaScript);
-  AddToKVCLInitProc(component->FKVCLInitProc);
+  // The script pieces are handed over, ended as AddToJavaScriptOnce and AddToKVCLInitProc end them.
+  if (std::string& script = component->FJavaScript; !script.empty()) {
+    if (!EndsStr(kCRLF, script)) script += kCRLF;
+    FJavaScript.Take(script);
+  }
+  if (std::string& initProc = component->FKVCLInitProc; !initProc.empty()) {
+    initProc += kCRLF;
+    FKVCLInitProc.Take(initProc);
+  }
   AddToUpdateInitProc(component->FUpdateInitProc);
   AddToInitProcDoLastCode(component->FInitProcDoLastCode);
   // Moved, not copied: a context that reaches the page twice (a control placed by a template of another
@@ -317,9 +397,9 @@ void TKVPageContext40::AppendContext(TKVBaseComponentContext* AContext) {
 void TKVPageContext40::Clear(bool APartial) {
   inherited::Clear(APartial);
   FScriptFiles.Clear();
-  FJavaScript.clear();
+  FJavaScript.Clear();
   FInitProc.clear();
-  FKVCLInitProc.clear();
+  FKVCLInitProc.Clear();
   FValidationConditions.Clear();
   FValidationMessages.Clear();
   if (!APartial) ResetStyleTag();

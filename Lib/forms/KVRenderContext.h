@@ -17,6 +17,7 @@
 #include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVBaseRenderContext.h"
 #include "Lib/forms/KVHTMLTag.h"
+#include "platform/rtl/NodePool.h"
 #include "platform/rtl/StringList.h"
 
 namespace korvella {
@@ -60,6 +61,29 @@ class TKVBaseHTMLPageContext : public TKVBasePageContext {
   bool HasHiddenInput(std::string_view AName, std::size_t AHash) const noexcept;
   void AddHiddenInputSlot(std::size_t AHash, std::uint32_t AIndex);
   TStringList FExtraHeader;
+};
+
+// A script text of a page collected from many pieces: texts appended in place go to the last piece, and the
+// pieces a component context collected are handed over as they are, so that each is copied once, when the page is
+// written, instead of once more into a text that keeps growing. Read as a whole it is joined first.
+class TKVScriptPieces {
+ public:
+  TKVScriptPieces() : FPieces(1) {}
+
+  // The whole text, joined into one piece when pieces were handed over since the last time.
+  const std::string& Text() const;
+  std::size_t Size() const noexcept;
+  // The last piece, for a writer that appends in place.
+  std::string& Tail() noexcept { return FPieces.back(); }
+  // Takes APiece over as the next piece (nothing for an empty one); APiece is left empty.
+  void Take(std::string& APiece);
+  // Appends the whole text to AText, piece by piece.
+  void AppendTo(std::string& AText) const;
+  void Clear() noexcept;
+
+ private:
+  // Never empty: the last piece is the one appended to.
+  mutable std::vector<std::string> FPieces;
 };
 
 // The page context of every HTML 4.0 page.
@@ -113,17 +137,22 @@ class TKVPageContext40 : public TKVBaseHTMLPageContext {
   // The update init procedure and its page-unlock part, then a deferred call of its focus and new-window parts.
   std::string GetUpdateInitProc() const;
   const std::string& GetUpdateControlsProc() const noexcept { return FUpdateControlsProc; }
-  const std::string& GetKVCLInitProc() const noexcept { return FKVCLInitProc; }
+  const std::string& GetKVCLInitProc() const { return FKVCLInitProc.Text(); }
   // The ready handler wrapped for the document-ready event; empty when nothing was collected.
   std::string GetOnReadyProc() const;
 
   // ---- page script, validations, styles ----------------------------------------------------------------------------
   // Appends the text to the page's script, with a line break unless the text ends with one.
   void AddToJavaScriptOnce(const std::string& AText);
-  const std::string& JavaScript() const noexcept { return FJavaScript; }
+  const std::string& JavaScript() const { return FJavaScript.Text(); }
   // The page's script, for a writer that appends its piece in place instead of building it first; the piece ends
   // with a line break, as AddToJavaScriptOnce ends it.
-  std::string& JavaScriptToAppend() noexcept { return FJavaScript; }
+  std::string& JavaScriptToAppend() noexcept { return FJavaScript.Tail(); }
+  // The page writer's way to the page's script and client-object start-up code: their sizes, and the texts appended
+  // to a page without joining them first.
+  std::size_t ScriptsSize() const noexcept { return FJavaScript.Size() + FKVCLInitProc.Size(); }
+  void AppendJavaScriptTo(std::string& AText) const { FJavaScript.AppendTo(AText); }
+  void AppendKVCLInitProcTo(std::string& AText) const { FKVCLInitProc.AppendTo(AText); }
   // A condition that must hold before a submit and the message shown when it does not. The message goes into a
   // script string literal as it is: callers escape it.
   void AddValidation(const std::string& ACondition, const std::string& AMessage);
@@ -131,6 +160,8 @@ class TKVPageContext40 : public TKVBaseHTMLPageContext {
   const TStringList& ValidationMessages() const noexcept { return FValidationMessages; }
   // Appends a rule text to the page's style element.
   void AddStyle(const std::string& AText);
+  // The same for a rule text made for the page, which the style element takes over without a copy.
+  void TakeStyle(std::string&& AText);
   TKVHTMLTag* StyleTag() const noexcept { return FStyleTag.get(); }
 
   // Writes the page's Validate function into the page's script.
@@ -160,8 +191,8 @@ class TKVPageContext40 : public TKVBaseHTMLPageContext {
   std::string FUpdateInitProcFocusCode;
   std::string FUpdateInitProcPageUnlockCode;
   std::string FUpdateControlsProc;
-  std::string FKVCLInitProc;
-  std::string FJavaScript;
+  TKVScriptPieces FKVCLInitProc;
+  TKVScriptPieces FJavaScript;
   TStringList FValidationConditions;
   TStringList FValidationMessages;
   TOwned<TKVHTMLTag> FStyleTag;
@@ -171,6 +202,9 @@ class TKVPageContext40 : public TKVBaseHTMLPageContext {
 class TKVCompContext : public TKVBaseComponentContext {
  public:
   KV_CLASS(TKVCompContext, TKVBaseComponentContext)
+  // One is made and freed for every component of every render, as its tag is: its block comes from the thread's
+  // pool too.
+  KV_POOLED_ALLOCATION
   // The browser kind is the session's (brUnknown without a session).
   TKVCompContext(TComponent* AComponent, TKVBasePageContext* APageContext, TKVContainerContext* AContainerContext);
 

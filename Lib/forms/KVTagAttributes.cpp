@@ -20,10 +20,11 @@ constexpr std::string_view kTooLarge = "Tag attributes too large";
 
 char LowChar(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Equal ignoring the case of ASCII letters; both of the same length.
+// Equal ignoring the case of ASCII letters; both of the same length. Stored names are lower-case already: only the
+// name asked for is lower-cased on the way.
 bool SameName(const char* AStored, std::string_view AName) noexcept {
   for (std::size_t i = 0; i < AName.size(); ++i)
-    if (LowChar(AStored[i]) != LowChar(AName[i])) return false;
+    if (AStored[i] != LowChar(AName[i])) return false;
   return true;
 }
 
@@ -122,16 +123,38 @@ void TKVTagAttributes::Set(std::string_view AName, std::string_view AValue) {
     return;
   }
   const std::size_t separator = SeparatorOf(AName);
+  Store(separator == std::string_view::npos ? Find(AName) : FSize, AName, separator, AValue);
+}
+
+void TKVTagAttributes::SetWhenEmpty(std::string_view AName, std::string_view AValue) {
+  if (AValue.empty()) return;
+  if (Holds(AName) || Holds(AValue)) {
+    const std::string name(AName);
+    const std::string value(AValue);
+    SetWhenEmpty(name, value);
+    return;
+  }
+  const std::size_t separator = SeparatorOf(AName);
+  // A name holding the separator names no line: it is always added, as Set adds it.
   const std::size_t at = separator == std::string_view::npos ? Find(AName) : FSize;
+  if (at != FSize) {
+    const THeader header = HeaderAt(at);
+    if (header.Length > header.NameLength + 1) return;
+  }
+  Store(at, AName, separator, AValue);
+}
+
+void TKVTagAttributes::Store(std::size_t AAt, std::string_view AName, std::size_t ASeparator,
+                             std::string_view AValue) {
   if (AValue.empty()) {
-    if (at != FSize) RemoveLine(at);
+    if (AAt != FSize) RemoveLine(AAt);
     return;
   }
   const std::size_t length = AName.size() + 1 + AValue.size();
-  const std::size_t nameLength = separator == std::string_view::npos ? AName.size() : separator;
-  if (at != FSize) {
-    ResizeLine(at, length, nameLength);
-    WriteLine(FData + at + sizeof(THeader), AName, AValue);
+  const std::size_t nameLength = ASeparator == std::string_view::npos ? AName.size() : ASeparator;
+  if (AAt != FSize) {
+    ResizeLine(AAt, length, nameLength);
+    WriteLine(FData + AAt + sizeof(THeader), AName, AValue);
     return;
   }
   Reserve(sizeof(THeader) + length);

@@ -45,6 +45,8 @@ class TKVTagAttributes {
   // A non-empty AValue replaces the first line named AName in place or appends "name=value" (the name
   // lower-cased); "" removes that line. AName and AValue may be views into these very attributes.
   void Set(std::string_view AName, std::string_view AValue);
+  // Set, when the attribute AName is absent or empty: a value it holds already stays. One search serves both.
+  void SetWhenEmpty(std::string_view AName, std::string_view AValue);
   // Appends ALine as it is, the part before its first "=" lower-cased; no line is replaced.
   void Append(std::string_view ALine);
   void Clear() noexcept;
@@ -64,6 +66,8 @@ class TKVTagAttributes {
   static std::size_t NameLengthOf(const THeader& AHeader) noexcept {
     return AHeader.NameLength == kNoHeaderName ? kNoName : AHeader.NameLength;
   }
+  // Set once the line named AName is known to be at AAt (FSize when there is none).
+  void Store(std::size_t AAt, std::string_view AName, std::size_t ASeparator, std::string_view AValue);
   // The offset of the header of the first line named AName, FSize when there is none.
   std::size_t Find(std::string_view AName) const noexcept;
   bool Holds(std::string_view AText) const noexcept;

@@ -75,6 +75,23 @@ TEST(KVStrings, SmallTextHelpers) {
   EXPECT_EQ(Utf8ToAnsi("\xC3\xA9"), "\xC3\xA9");
 }
 
+// A whole reply handed over is converted in place: the same bytes come back in the same block, and a text that is
+// only read is still copied, so that the caller's text stays.
+TEST(KVStrings, ConversionOfAHandedOverTextKeepsItsBytesWithoutACopy) {
+  for (const auto& convert : {+[](std::string&& A) { return AnsiToUtf8(std::move(A)); },
+                              +[](std::string&& A) { return Utf8ToAnsi(std::move(A)); }}) {
+    std::string reply = "<response>" + std::string(4096, 'x') + "\xC3\xA9</response>";
+    const std::string expected = reply;
+    const char* block = reply.data();
+    const std::string converted = convert(std::move(reply));
+    EXPECT_EQ(converted, expected);
+    EXPECT_EQ(converted.data(), block) << "handed over, not copied";
+  }
+  const std::string kept = "\xC3\xA9 kept";
+  EXPECT_EQ(AnsiToUtf8(kept), kept);
+  EXPECT_EQ(kept, "\xC3\xA9 kept") << "a text only read stays the caller's";
+}
+
 TEST(KVStrings, TrimAndFilterTreatBytesAsUnsigned) {
   // UTF-8 bytes are above 127: they are neither white space nor plain text characters.
   EXPECT_EQ(TrimWhiteSpace("\t\r\n x y\x01 "), "x y");

@@ -517,6 +517,19 @@ const std::vector<TAttributeCase>& AttributeCases() {
        },
        "<input style=\"top:2px\" title=\"left:1px;top:2px\" left=\"5px\">",
        {{"style", "top:2px"}, {"left", "5px"}}},
+      {"a value given when empty fills an absent or empty attribute and leaves one that has a value",
+       [](TKVMarkupLanguageTag& t) {
+         t.Add("ID=");
+         t.AddStringParam("name", "kept");
+         t.AddStringParamWhenEmpty("Id", "E1");
+         t.AddStringParamWhenEmpty("NAME", "E1");
+         t.AddStringParamWhenEmpty("Title", "T");
+         t.AddStringParamWhenEmpty("title", "again");
+         t.AddStringParamWhenEmpty("alt", "");
+         t.AddStringParamWhenEmpty("a=b", "1");
+       },
+       "<input id=\"E1\" name=\"kept\" title=\"T\" a=\"b=1\">",
+       {{"id", "E1"}, {"name", "kept"}, {"title", "T"}, {"alt", ""}}},
       {"many and long lines, grown and shrunk again",
        [](TKVMarkupLanguageTag& t) {
          for (int i = 0; i < 40; ++i) t.AddIntegerParam("a" + std::to_string(i), i);

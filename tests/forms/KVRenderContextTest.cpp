@@ -480,6 +480,49 @@ TEST(KVCompContextTest, AppendContextMovesThePiecesIntoThePageOnce) {
     EXPECT_EQ(*piece, "");
 }
 
+// The page's script and client-object start-up code arrive written in place, added, and handed over by component
+// contexts, in any mix: the page keeps them in arrival order whether it is read in between or written at the end,
+// and a clear leaves nothing of any piece.
+TEST(KVCompContextTest, ScriptsHandedOverKeepThePageOrderWhateverWayTheyArrive) {
+  TKVPageContext40 page(nullptr);
+  page.JavaScriptToAppend() += "var A = null;\r\n";
+  page.AddToKVCLInitProc("A = NewKVCL();");
+  std::vector<std::unique_ptr<TKVCompContext>> contexts;
+  for (const char* name : {"E1", "E2"}) {
+    contexts.push_back(std::make_unique<TKVCompContext>(nullptr, &page, nullptr));
+    contexts.back()->JavaScriptToAppend() += std::string("function ") + name + "(){}";
+    contexts.back()->AddToKVCLInitProc(std::string(name) + "KVCL = NewKVCL();");
+  }
+  page.AppendContext(contexts[0].get());
+  EXPECT_EQ(page.JavaScript(), "var A = null;\r\nfunction E1(){}\r\n") << "read in between";
+  page.JavaScriptToAppend() += "var B = null;\r\n";
+  page.AppendContext(contexts[1].get());
+  page.AddToJavaScriptOnce("var C;");
+  page.AddToKVCLInitProc("C();");
+
+  const std::string script = "var A = null;\r\nfunction E1(){}\r\nvar B = null;\r\nfunction E2(){}\r\nvar C;\r\n";
+  const std::string init = "A = NewKVCL();\r\nE1KVCL = NewKVCL();\r\n\r\nE2KVCL = NewKVCL();\r\n\r\nC();\r\n";
+  std::string written = "<head>";
+  page.AppendJavaScriptTo(written);
+  page.AppendKVCLInitProcTo(written);
+  EXPECT_EQ(written, "<head>" + script + init) << "written without joining first";
+  EXPECT_EQ(page.ScriptsSize(), script.size() + init.size());
+  EXPECT_EQ(page.JavaScript(), script);
+  EXPECT_EQ(page.GetKVCLInitProc(), init);
+  for (const auto& context : contexts) {
+    EXPECT_EQ(context->JavaScript(), "") << "handed over, not copied";
+    EXPECT_EQ(context->KVCLInitProc(), "");
+  }
+
+  page.AppendContext(contexts[1].get());
+  EXPECT_EQ(page.JavaScript(), script) << "a context handed over twice adds nothing";
+  page.Clear(true);
+  EXPECT_EQ(page.ScriptsSize(), 0u);
+  page.AddToJavaScriptOnce("var D;");
+  EXPECT_EQ(page.JavaScript(), "var D;\r\n");
+  EXPECT_EQ(page.GetKVCLInitProc(), "");
+}
+
 TEST(KVCompContextTest, AppendContextIgnoresOtherKindsOfContext) {
   TKVPageContext40 page(nullptr);
   TKVBaseComponentContext context(nullptr, &page, nullptr);
