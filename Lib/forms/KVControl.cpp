@@ -220,14 +220,110 @@ bool ActiveFormHasUploadControl() {
 // ---- the asynchronous element ----------------------------------------------------------------------------------------
 
 // A property child holding AValue as character data the browser reads back exactly ("innerhtml" takes markup into
-// its CDATA section as it is).
-// The tag lower-cases the name itself; the escaped text is made once and handed to its element.
-// Names and values come as views: the fixed names and the "true"/"false" texts need no string made for them.
-void AddPropertyChild(TKVXMLTag* ATag, std::string_view AName, std::string_view AValue) {
-  if (ATag == nullptr) return;
+// its CDATA section as it is), made as a child tag. The tag lower-cases the name itself; the escaped text is made
+// once and handed to its element.
+void AddPropertyTag(TKVXMLTag* ATag, std::string_view AName, std::string_view AValue) {
   auto* child = static_cast<TKVXMLTag*>(ATag->Contents().AddTag(AName));
   if (AValue.empty()) return;
   child->Contents().AddText({})->TakeText(child->GetCDATA() ? std::string(AValue) : EscapeXMLCharacterData(AValue));
+}
+
+// The property children of a control's element written straight as the text their child tags would write: each on
+// a line of its own one step in, its lower-case name, its value as character data (one CDATA section for
+// "innerhtml") and its closing text. The children of one call go into the element as a single text, instead of a
+// tag, a contents list and a text each that are built, written and freed for every reply. An element that writes
+// its children otherwise (nameless or preformatted) and a name that opens a line of its own get child tags.
+class TPropertyChildren {
+ public:
+  explicit TPropertyChildren(TKVXMLTag* ATag)
+      : FTag(ATag), FDirect(ATag != nullptr && !ATag->GetTag().empty() && !ATag->GetPreformatted()) {}
+
+  void Add(std::string_view AName, std::string_view AValue) {
+    if (FTag == nullptr) return;
+    if (!Open(AName)) {
+      AddPropertyTag(FTag, AName, AValue);
+      return;
+    }
+    if (TKVXMLTag::CarriesMarkup(FName))
+      FText += WrapCData(AValue);
+    else
+      AppendEscapedXMLCharacterData(FText, AValue);
+    Close();
+  }
+  // The text a style element's contents are written into: its opening text is written first and closed (or taken
+  // back when nothing went in) by EndStyle. An element that gets child tags has the contents written apart.
+  std::string& BeginStyle() {
+    if (!FDirect) {
+      FStyle.clear();
+      return FStyle;
+    }
+    FStyleMark = FText.size();
+    Open(kStyleElement);
+    return FText;
+  }
+  void EndStyle(bool AAny) {
+    if (FDirect) {
+      FName.assign(kStyleElement);
+      if (AAny)
+        Close();
+      else
+        FText.resize(FStyleMark);
+      return;
+    }
+    if (!AAny || FTag == nullptr) return;
+    Flush();
+    TKVMarkupLanguageTag* style = FTag->Contents().AddTag(kStyleElement);
+    if (!FStyle.empty()) style->Contents().AddText(FStyle);
+  }
+  // Hands the children written so far to the element.
+  void Flush() {
+    if (FText.empty()) return;
+    FTag->Contents().AddText({})->TakeText(std::move(FText));
+    FText.clear();
+  }
+
+ private:
+  static constexpr std::string_view kChildBreak = "\r\n  ";
+  // Room for the children of a control's common properties, its style with a font included.
+  static constexpr std::size_t kRoom = 1024;
+
+  // Writes the opening text of child AName and returns true, or, where the child must be a tag, hands over what
+  // was written before it (so that the children keep their order) and returns false.
+  bool Open(std::string_view AName) {
+    FName.assign(AName);
+    for (char& c : FName)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (!FDirect || TKVMarkupLanguageTag::OpensOnNewLine(FName)) {
+      Flush();
+      return false;
+    }
+    if (FText.capacity() < kRoom) FText.reserve(kRoom);
+    FText += kChildBreak;
+    FText += '<';
+    FText += FName;
+    FText += '>';
+    return true;
+  }
+  void Close() {
+    FText += "</"sv;
+    FText += FName;
+    FText += '>';
+  }
+
+  TKVXMLTag* FTag;
+  bool FDirect;
+  std::string FName;
+  std::string FText;
+  // Where the open style element starts in FText; the style's contents when they are written apart.
+  std::size_t FStyleMark = 0;
+  std::string FStyle;
+};
+
+// Names and values come as views: the fixed names and the "true"/"false" texts need no string made for them.
+void AddPropertyChild(TKVXMLTag* ATag, std::string_view AName, std::string_view AValue) {
+  TPropertyChildren children(ATag);
+  children.Add(AName, AValue);
+  children.Flush();
 }
 
 // "background-color" in script spelling: every "-" removed and the character after it upper-cased.
@@ -323,13 +419,14 @@ void AppendAttributeElement(std::string& AText, std::string_view AName, std::str
 
 void AddStyleList(TKVXMLTag* ATag, const std::string& AStyle) {
   if (ATag == nullptr || AStyle.empty()) return;
-  TKVMarkupLanguageTag* style = ATag->Contents().AddTag(kStyleElement);
-  std::string text;
-  text.reserve(2 * AStyle.size() + 256);
+  TPropertyChildren children(ATag);
+  std::string& text = children.BeginStyle();
   VisitCSSDeclarations(AStyle, [&text](std::string_view AName, std::string_view AValue) {
     AppendAttributeElement(text, AName, AValue);
   });
-  if (!text.empty()) style->Contents().AddText(text);
+  // The element is there even when the declarations came to nothing.
+  children.EndStyle(true);
+  children.Flush();
 }
 
 // The element lines of the declarations a control's common properties make, as AppendAttributeElement writes
@@ -369,7 +466,8 @@ const TStyleLines& StyleLines() {
 // text first.
 class TAsyncStyleList {
  public:
-  TAsyncStyleList() { FText.reserve(kStyleListRoom); }
+  // The list is written into the style element AChildren open for it, and closed there by Finish.
+  explicit TAsyncStyleList(TPropertyChildren& AChildren) : FChildren(AChildren), FText(AChildren.BeginStyle()) {}
 
   // A prepared line, or a number between a prepared line's start and end.
   void AddLine(const std::string& ALine) {
@@ -401,23 +499,18 @@ class TAsyncStyleList {
     last.Source = AStyle;
     last.Elements.assign(FText, from);
   }
-  // Hands the text to the style element of ATag; the list is spent afterwards.
-  void MoveTo(TKVXMLTag* ATag) {
-    if (ATag == nullptr || !FAny) return;
-    TKVMarkupLanguageTag* style = ATag->Contents().AddTag(kStyleElement);
-    if (!FText.empty()) style->Contents().AddText({})->TakeText(std::move(FText));
-  }
+  // Closes the style element, or leaves it out when nothing went in.
+  void Finish() { FChildren.EndStyle(FAny); }
 
  private:
-  static constexpr std::size_t kStyleListRoom = 512;
-
   // A style text and the elements it was written as.
   struct TLastStyleText {
     std::string Source;
     std::string Elements;
   };
 
-  std::string FText;
+  TPropertyChildren& FChildren;
+  std::string& FText;
   // Set once anything went in: the style element is there even when its declarations came to nothing.
   bool FAny = false;
 };
@@ -627,12 +720,13 @@ void TKVHTMLControlImplementation::RenderAsyncCommonProperties(TKVCompContext* A
                                                                TKVAsyncCommonPropToRender AProps) {
   const TKVStyleRenderOptions& options = FStyleRenderOptions;
   const TControl* control = PlatformControl();
-  if (AProps.Contains(acpCSS) && !Css().empty()) AddPropertyChild(ATag, "Css", Css());
-  if (AProps.Contains(acpEnabled) && options.RenderStatus) AddPropertyChild(ATag, "Enabled", BoolText(control->Enabled()));
-  if (AProps.Contains(acpHint) && !control->Hint().empty()) AddPropertyChild(ATag, "Hint", control->Hint());
+  TPropertyChildren children(ATag);
+  if (AProps.Contains(acpCSS) && !Css().empty()) children.Add("Css", Css());
+  if (AProps.Contains(acpEnabled) && options.RenderStatus) children.Add("Enabled", BoolText(control->Enabled()));
+  if (AProps.Contains(acpHint) && !control->Hint().empty()) children.Add("Hint", control->Hint());
 
   const TStyleLines& lines = StyleLines();
-  TAsyncStyleList style;
+  TAsyncStyleList style(children);
   if (AProps.Contains(acpVisible) && options.RenderVisibility)
     style.AddLine(IsShown(Component()) ? lines.Shown : lines.Hidden);
   if (AProps.Contains(acpLeft) && options.RenderPosition) style.AddNumber(lines.Left, GetHTMLLeft());
@@ -645,7 +739,8 @@ void TKVHTMLControlImplementation::RenderAsyncCommonProperties(TKVCompContext* A
     style.AddNumber(lines.ZIndex, ZIndex + kZIndexBase);
   if (AProps.Contains(acpFont) && options.RenderFont)
     style.AddText(ReadFont().FontToStringStyle(AContext != nullptr ? AContext->Browser() : brUnknown));
-  style.MoveTo(ATag);
+  style.Finish();
+  children.Flush();
 }
 
 std::string TKVHTMLControlImplementation::GetKVCLName() const {

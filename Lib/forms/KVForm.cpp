@@ -110,7 +110,14 @@ constexpr std::string_view kDefaultParam = "default";
 constexpr std::string_view kPreScriptExtension = ".JS";
 constexpr std::string_view kFrameRectangleSuffix = "ParentRectangle";
 
+// The form's own element of an asynchronous reply, and its hidden fields (each on a line of its own, one step in).
 constexpr std::string_view kAsyncFormType = "KVFORM";
+constexpr std::string_view kAsyncElementOpen = "<control";
+constexpr std::string_view kAsyncElementClose = "</control>";
+constexpr std::string_view kHiddenFieldOpen = "\r\n  <hiddenfield";
+constexpr std::string_view kHiddenFieldClose = "</hiddenfield>";
+constexpr std::string_view kIdAttribute = "id";
+constexpr std::string_view kTypeAttribute = "type";
 constexpr std::string_view kNoSubmitComponent = "Cannot find submit component.";
 constexpr std::string_view kNoSubmitHandler = "Submit control (%s) does not have a handler.";
 constexpr std::string_view kTrappedExceptions = "The following exception%s occured\r\n%s";
@@ -653,6 +660,41 @@ std::string TKVForm::UploadScript() {
 
 // ---- the asynchronous reply -----------------------------------------------------------------------------------------
 
+namespace {
+
+// An attribute as an element writes it: a name with no value is left out.
+void AppendAttribute(std::string& AText, std::string_view AName, std::string_view AValue) {
+  if (AValue.empty()) return;
+  AText += ' ';
+  AText += AName;
+  AText += "=\"";
+  AText += AValue;
+  AText += '"';
+}
+
+// The form's own element of a reply, written as its element tree would write it: the form's name and type, and a
+// "hiddenfield" element (on a line of its own, one step in) for each named hidden field, its value as character
+// data (not a CDATA section: an XML parser would turn a CR LF inside CDATA into LF).
+std::string FormElement(std::string_view AName, const TStringList& AHidden) {
+  std::string text(kAsyncElementOpen);
+  AppendAttribute(text, kIdAttribute, EscapeXMLText(AName));
+  AppendAttribute(text, kTypeAttribute, kAsyncFormType);
+  text += '>';
+  for (int i = 0; i < AHidden.Count(); ++i) {
+    const std::string name = AHidden.Names(i);
+    if (name.empty()) continue;
+    text += kHiddenFieldOpen;
+    AppendAttribute(text, kIdAttribute, EscapeXMLText(name));
+    text += '>';
+    AppendEscapedXMLCharacterData(text, AHidden.ValueFromIndex(i));
+    text += kHiddenFieldClose;
+  }
+  text += kAsyncElementClose;
+  return text;
+}
+
+}  // namespace
+
 void TKVForm::RenderAsyncReply() {
   TKVApplication* application = GetWebApplication();
   IKVFormSession* session = SessionOf(application);
@@ -660,18 +702,7 @@ void TKVForm::RenderAsyncReply() {
   TKVContainerContext* context = InitContainerContext(application);
   RenderAsyncComponents(context, &page);
 
-  TOwned<TKVXMLTag> own = TKVXMLTag::Create("control");
-  own->AddStringParam("id", EscapeXMLText(Name()));
-  own->AddStringParam("type", kAsyncFormType);
-  const TStringList& hidden = HiddenFields();
-  for (int i = 0; i < hidden.Count(); ++i) {
-    const std::string name = hidden.Names(i);
-    if (name.empty()) continue;
-    TKVMarkupLanguageTag* field = own->Contents().AddTag("hiddenfield");
-    field->AddStringParam("id", EscapeXMLText(name));
-    // Character data (not a CDATA section): an XML parser would turn a CR LF inside CDATA into LF.
-    field->Contents().AddText(EscapeXMLCharacterData(hidden.ValueFromIndex(i)));
-  }
+  const std::string own = session != nullptr ? FormElement(Name(), HiddenFields()) : std::string();
   if (!FFocusName.empty() && session != nullptr) {
     const std::string& n = FFocusName;
     session->AddCallBackScript("var xEvent = " + n + "KVCL.onBlur; " + n + "KVCL.onBlur = null; " + n +
@@ -682,7 +713,7 @@ void TKVForm::RenderAsyncReply() {
   // of the changed components go in as one text, written into one stream.
   if (session != nullptr) {
     TKVRenderStream updates;
-    own->Render(updates);
+    updates.WriteString(own);
     for (int i = 0; i < context->GetControlsCount(); ++i)
       if (TKVMarkupLanguageTag* tag = context->GetMarkupLanguageTagList(i)) tag->Render(updates);
     session->AddCallBackUpdate(updates.Extract());

@@ -330,6 +330,8 @@ void TKVMarkupLanguageTag::CreateTag(std::string_view AName, TKVMarkupLanguageEl
 
 TClass TKVMarkupLanguageTag::ContentsClass() const { return &TKVMarkupLanguageTagCollection::StaticClass(); }
 
+bool TKVMarkupLanguageTag::OpensOnNewLine(std::string_view ALowerName) noexcept { return StartsOnNewLine(ALowerName); }
+
 void TKVMarkupLanguageTag::SetTag(std::string_view AName) {
   // Copied once and lower-cased in place: names are short, and a check for upper case first would read them twice.
   FTag.assign(AName);

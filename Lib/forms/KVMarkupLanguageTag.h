@@ -138,6 +138,8 @@ class TKVMarkupLanguageTag : public TKVMarkupLanguageElement {
   const std::string& GetTag() const noexcept { return FTag; }
   // Stores the lower-cased name.
   virtual void SetTag(std::string_view AName);
+  // True when a tag of this lower-case name starts on a line of its own wherever it is written.
+  static bool OpensOnNewLine(std::string_view ALowerName) noexcept;
   TKVCloseTag GetCloseTag() const noexcept { return FCloseTag; }
   void SetCloseTag(TKVCloseTag AValue) noexcept { FCloseTag = AValue; }
   // A preformatted tag writes its child tags without line breaks or indentation.

@@ -6,10 +6,6 @@
 
 namespace korvella {
 
-namespace {
-constexpr std::string_view kCDATAElement = "innerhtml";
-}  // namespace
-
 TOwned<TKVXMLTag> TKVXMLTag::Create(std::string_view AName, TKVMarkupLanguageElement* AParent) {
   return MakeTag<TKVXMLTag>(AName, AParent);
 }
@@ -26,7 +22,7 @@ void TKVXMLTag::CreateTag(std::string_view AName, TKVMarkupLanguageElement* APar
 
 bool TKVXMLTag::UsesBaseSerializer() const { return !FCDATA && ClassType() == &StaticClass(); }
 
-void TKVXMLTag::CheckCDATA() noexcept { FCDATA = GetTag() == kCDATAElement; }
+void TKVXMLTag::CheckCDATA() noexcept { FCDATA = CarriesMarkup(GetTag()); }
 
 void TKVXMLTag::RenderElementContent(TKVRenderStream& AStream, int AIndent) {
   if (!FCDATA) {

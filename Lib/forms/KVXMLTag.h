@@ -18,6 +18,8 @@ class TKVXMLTag : public TKVMarkupLanguageTag {
 
   // Sets the CDATA flag exactly when the name is "innerhtml".
   void CheckCDATA() noexcept;
+  // True for the lower-case name whose contents go into a CDATA section.
+  static bool CarriesMarkup(std::string_view ALowerName) noexcept { return ALowerName == kCDATAElement; }
   bool GetCDATA() const noexcept { return FCDATA; }
   void SetCDATA(bool AValue) noexcept { FCDATA = AValue; }
 
@@ -34,6 +36,8 @@ class TKVXMLTag : public TKVMarkupLanguageTag {
   bool UsesBaseSerializer() const override;
 
  private:
+  static constexpr std::string_view kCDATAElement = "innerhtml";
+
   bool FCDATA = false;
 };
 

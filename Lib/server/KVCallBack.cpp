@@ -16,7 +16,23 @@ namespace {
 
 constexpr std::string_view kCDataOpen = "<![CDATA[";
 constexpr std::string_view kCDataClose = "]]>";
-constexpr std::string_view kUTF8CharSet = "utf-8";
+
+// Each element of the reply is written on a line of its own, one step in, as its element tree would write it.
+constexpr std::string_view kChildBreak = "\r\n  ";
+// The room of the document around the texts of its parts.
+constexpr std::size_t kDocumentRoom = 160;
+
+// "<name>", what AContents appends, "</name>".
+template <class F>
+void AppendElement(std::string& AText, std::string_view AName, F&& AContents) {
+  AText += '<';
+  AText += AName;
+  AText += '>';
+  AContents(AText);
+  AText += "</";
+  AText += AName;
+  AText += '>';
+}
 
 // The script a caller meant: the inside of a script wrapped whole as one CDATA section, else the script itself.
 std::string_view UnwrapCData(std::string_view AScript) {
@@ -25,86 +41,97 @@ std::string_view UnwrapCData(std::string_view AScript) {
   return AScript.substr(kCDataOpen.size(), AScript.size() - kCDataOpen.size() - kCDataClose.size());
 }
 
-bool ControllerUsesUTF8() { return gServerController != nullptr && SameText(gServerController->CharSet, kUTF8CharSet); }
-
 }  // namespace
 
-TKVCallBackResponse::TKVCallBackResponse(TObject* AOwner)
-    : FOwner(AOwner), FResponse(TKVXMLTag::Create(ResponseElement)) {}
+TKVCallBackResponse::TKVCallBackResponse(TObject* AOwner) : FOwner(AOwner) {}
 
 TKVCallBackResponse::~TKVCallBackResponse() = default;
 
 void TKVCallBackResponse::Initialize() {
   // A callback initialises its reply before the execution and again before the handler: a reply nothing was added
-  // to since is already what this would make.
+  // to since is already what this would make. The texts keep their room for the next reply.
   if (FFresh) return;
-  FUpdate = nullptr;
-  FExecute = nullptr;
-  FResponse->Contents().Clear();
-  FUpdate = FResponse->Contents().AddTagAsObject(TKVXMLTag::Create(UpdateElement));
-  FExecute = FResponse->Contents().AddTagAsObject(TKVXMLTag::Create(ExecuteElement));
+  FUpdate.clear();
+  FExecute.clear();
+  FTail.clear();
+  FInitialized = true;
   FFresh = true;
 }
 
 void TKVCallBackResponse::EnsureInitialized() {
-  if (FUpdate == nullptr || FExecute == nullptr) Initialize();
+  if (!FInitialized) Initialize();
 }
 
-TKVXMLTag* TKVCallBackResponse::AddTextElement(TKVXMLTag& AParent, std::string_view AName, std::string_view AText) {
+void TKVCallBackResponse::AddTextElement(std::string& AParent, std::string_view AName, std::string_view AText) {
   FFresh = false;
-  TKVXMLTag* tag = AParent.Contents().AddTagAsObject(TKVXMLTag::Create(AName));
-  tag->Contents().AddText(EscapeXMLCharacterData(AText));
-  return tag;
+  AParent += kChildBreak;
+  AppendElement(AParent, AName, [AText](std::string& AOut) { AppendEscapedXMLCharacterData(AOut, AText); });
+}
+
+void TKVCallBackResponse::AddElement(std::string& AParent, TKVXMLTag& ATag) {
+  FFresh = false;
+  AParent += kChildBreak;
+  TKVRenderStream stream;
+  ATag.Render(stream);
+  AParent += stream.Extract();
 }
 
 void TKVCallBackResponse::AddJavaScriptToExecute(const std::string& AScript) {
   EnsureInitialized();
-  AddTextElement(*FExecute, LiteralElement, UnwrapCData(AScript));
+  AddTextElement(FExecute, LiteralElement, UnwrapCData(AScript));
 }
 
 void TKVCallBackResponse::AddTagToExecute(TOwned<TKVXMLTag> ATag) {
   if (!ATag) return;
   EnsureInitialized();
-  FFresh = false;
-  FExecute->Contents().AddTagAsObject(std::move(ATag));
+  AddElement(FExecute, *ATag);
 }
 
 void TKVCallBackResponse::AddTagToUpdate(std::string_view AMarkup) {
   EnsureInitialized();
   FFresh = false;
-  FUpdate->Contents().AddText(AMarkup);
+  FUpdate += AMarkup;
 }
 
 void TKVCallBackResponse::AddTagToUpdate(TOwned<TKVXMLTag> ATag) {
   if (!ATag) return;
   EnsureInitialized();
-  FFresh = false;
-  FUpdate->Contents().AddTagAsObject(std::move(ATag));
+  AddElement(FUpdate, *ATag);
 }
 
-void TKVCallBackResponse::SetSubmitURL(std::string_view AURL) { AddTextElement(*FResponse, SubmitElement, AURL); }
+void TKVCallBackResponse::SetSubmitURL(std::string_view AURL) { AddTextElement(FTail, SubmitElement, AURL); }
 
-void TKVCallBackResponse::SetTrackNumber(std::string_view AText) {
-  AddTextElement(*FResponse, TrackIDElement, AText);
-}
+void TKVCallBackResponse::SetTrackNumber(std::string_view AText) { AddTextElement(FTail, TrackIDElement, AText); }
 
 void TKVCallBackResponse::DoFullSubmit() { throw Exception(std::string(NotImplementedText)); }
 
 void TKVCallBackResponse::StreamResponse(TKVRenderStream& AStream) {
-  AStream.WriteString(XMLDeclaration);
-  FResponse->Render(AStream);
-  // Text already in UTF-8 stays where it was written; other text is converted as a whole and, when the stream keeps
-  // its bytes in memory, handed back to it without another copy.
-  if (ControllerUsesUTF8()) return;
-  std::string converted = AnsiToUtf8(AStream.Extract());
+  // Text is UTF-8 throughout (the system code page included): what is written is already the reply's encoding,
+  // whatever the controller's CharSet says, and needs no copy for it. The document goes straight into the stream's
+  // own text when it keeps one, else it is put together first.
   std::string* target = AStream.BeginAppend();
-  if (target == nullptr || !target->empty()) {
-    if (target != nullptr) AStream.EndAppend();
-    AStream.WriteString(converted);
+  if (target != nullptr) {
+    WriteDocument(*target);
+    AStream.EndAppend();
     return;
   }
-  *target = std::move(converted);
-  AStream.EndAppend();
+  std::string text;
+  WriteDocument(text);
+  AStream.WriteString(text);
+}
+
+void TKVCallBackResponse::WriteDocument(std::string& AText) const {
+  AText.reserve(AText.size() + kDocumentRoom + FUpdate.size() + FExecute.size() + FTail.size());
+  AText += XMLDeclaration;
+  AppendElement(AText, ResponseElement, [this](std::string& AOut) {
+    if (FInitialized) {
+      AOut += kChildBreak;
+      AppendElement(AOut, UpdateElement, [this](std::string& AIn) { AIn += FUpdate; });
+      AOut += kChildBreak;
+      AppendElement(AOut, ExecuteElement, [this](std::string& AIn) { AIn += FExecute; });
+    }
+    AOut += FTail;
+  });
 }
 
 }  // namespace korvella

@@ -57,19 +57,27 @@ class TKVCallBackResponse : public IKVCallBackReply {
   // Raises Exception NotImplementedText.
   [[noreturn]] void DoFullSubmit();
 
-  // Writes the declaration and the "response" tree into AStream, then rewrites the whole stream as UTF-8 (the
-  // identity when the controller's CharSet is "utf-8", in any case).
+  // Writes the declaration and the "response" tree into AStream, after what it holds. Text is UTF-8 throughout,
+  // so what is written is the reply's encoding whatever the controller's CharSet says.
   void StreamResponse(TKVRenderStream& AStream);
 
  private:
   void EnsureInitialized();
-  TKVXMLTag* AddTextElement(TKVXMLTag& AParent, std::string_view AName, std::string_view AText);
+  // An element named AName holding AText as character data, appended to the text of AParent.
+  void AddTextElement(std::string& AParent, std::string_view AName, std::string_view AText);
+  // ATag as it writes itself, appended to the text of AParent.
+  void AddElement(std::string& AParent, TKVXMLTag& ATag);
+  // The declaration and the "response" element, appended to AText.
+  void WriteDocument(std::string& AText) const;
 
   TObject* FOwner = nullptr;
-  TOwned<TKVXMLTag> FResponse;
-  // Children of FResponse, owned by its contents; null until Initialize.
-  TKVXMLTag* FUpdate = nullptr;
-  TKVXMLTag* FExecute = nullptr;
+  // The reply is kept as the texts its elements write, filled as items come and written out together: the contents
+  // of "update" and of "execute", and the elements after them ("submit", "trackid") in the order they came.
+  std::string FUpdate;
+  std::string FExecute;
+  std::string FTail;
+  // "update" and "execute" are there: Initialize ran.
+  bool FInitialized = false;
   // Initialize ran and nothing was added since.
   bool FFresh = false;
 };

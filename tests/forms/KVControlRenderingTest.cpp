@@ -503,6 +503,51 @@ TEST(KVAsyncElementTest, PropertyHelpersWriteTheirValueKinds) {
             "</control>");
 }
 
+// The property children are written as text, not as child tags: what goes out must be byte for byte what the child
+// tags would have written, under whatever element they go into, and the children keep their order among elements
+// added between them.
+TEST(KVAsyncElementTest, PropertyChildrenWriteExactlyWhatChildTagsWrite) {
+  struct TCase {
+    const char* Name;
+    std::function<TOwned<TKVXMLTag>()> Element;
+  };
+  const auto named = [] { return TKVXMLTag::Create("control"); };
+  const std::vector<TCase> elements = {
+      {"a control element", named},
+      {"a preformatted element",
+       [] {
+         TOwned<TKVXMLTag> tag = TKVXMLTag::Create("control");
+         tag->SetPreformatted(true);
+         return tag;
+       }},
+      {"a nameless element", [] { return TKVXMLTag::Create(""); }},
+  };
+  const std::vector<std::pair<std::string, std::string>> properties = {
+      {"Text", "a < b && c > d"}, {"innerHTML", "<b>x]]>y</b>"}, {"INNERHTML", ""},
+      {"Caption", ""},            {"div", "opens a line"},        {"Hint", "\"quoted\" ]]> \x01"}};
+  TRenderFixture f;
+  auto* edit = f.Add<TTestEditBox>("Edit1");
+  for (const TCase& c : elements) {
+    SCOPED_TRACE(c.Name);
+    const TOwned<TKVXMLTag> written = c.Element();
+    const TOwned<TKVXMLTag> tags = c.Element();
+    for (const auto& [name, value] : properties) {
+      edit->RenderAsyncPropertyAsString(name, written.get(), value);
+      auto* child = static_cast<TKVXMLTag*>(tags->Contents().AddTag(name));
+      if (!value.empty()) child->Contents().AddText(child->GetCDATA() ? value : EscapeXMLCharacterData(value));
+      written->Contents().AddTag("between");
+      tags->Contents().AddTag("between");
+    }
+    AddAsyncStyleList(written.get(), "color: red; z-index: 2");
+    TKVMarkupLanguageTag* style = tags->Contents().AddTag("style");
+    style->Contents().AddTag("attribute")->Contents().AddText("red");
+    static_cast<TKVMarkupLanguageTag*>(style->Contents().GetHTMLElement(0))->AddStringParam("name", "color");
+    style->Contents().AddTag("attribute")->Contents().AddText("2");
+    static_cast<TKVMarkupLanguageTag*>(style->Contents().GetHTMLElement(1))->AddStringParam("name", "zIndex");
+    EXPECT_EQ(written->Render(), tags->Render());
+  }
+}
+
 TEST(KVAsyncElementTest, StyleTextsAreSplitIntoScriptSpelledDeclarations) {
   struct TCase {
     const char* Style;

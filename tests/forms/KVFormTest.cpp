@@ -266,6 +266,38 @@ TEST(KVFormAsyncTest, AReplyCarriesTheFormsHiddenFieldsExactlyAndOnlyWhatChanged
   EXPECT_EQ(again.Text.find("focus();"), std::string::npos);
 }
 
+// The form's element is written as text: it must be byte for byte what its element tree writes, whatever its hidden
+// fields hold (names to escape, empty values, nameless lines, line breaks and markup in values).
+TEST(KVFormAsyncTest, TheFormsElementIsWhatItsElementTreeWrites) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"Plain=x"},
+      {"Empty=", "=nameless", "no separator", "Next=1"},
+      {"Q\"uote&<>=a\r\nb ]]> <c>&amp;", "Tab=\t \x01 end"},
+  };
+  for (const std::vector<std::string>& lines : cases) {
+    SCOPED_TRACE(lines.empty() ? std::string("no hidden fields") : lines.front());
+    TFormFixture fixture;
+    TPageForm* form = SmallForm(fixture);
+    TOwned<TKVXMLTag> tree = TKVXMLTag::Create("control");
+    tree->AddStringParam("id", EscapeXMLText(form->Name()));
+    tree->AddStringParam("type", "KVFORM");
+    for (const std::string& line : lines) {
+      form->HiddenFields().Add(line);
+      const int i = form->HiddenFields().Count() - 1;
+      const std::string name = form->HiddenFields().Names(i);
+      if (name.empty()) continue;
+      TKVMarkupLanguageTag* field = tree->Contents().AddTag("hiddenfield");
+      field->AddStringParam("id", EscapeXMLText(name));
+      field->Contents().AddText(EscapeXMLCharacterData(form->HiddenFields().ValueFromIndex(i)));
+    }
+    SetDoRefreshControl(form, false);
+    TReply reply;
+    RenderReply(fixture, reply);
+    EXPECT_NE(reply.Text.find("<update>" + tree->Render() + "</update>"), std::string::npos) << reply.Text;
+  }
+}
+
 // ---- submits --------------------------------------------------------------------------------------------------------
 
 struct TSubmitForm {
