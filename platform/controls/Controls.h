@@ -104,10 +104,18 @@ class TControl : public TComponent {
   int Top() const noexcept { return FTop; }
   int Width() const noexcept { return FWidth; }
   int Height() const noexcept { return FHeight; }
-  void SetLeft(int Value) { SetBounds(Value, FTop, FWidth, FHeight); }
-  void SetTop(int Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
-  void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
-  void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
+  void SetLeft(int Value) {
+    if (!HoldReadBound(FLeft, Value)) SetBounds(Value, FTop, FWidth, FHeight);
+  }
+  void SetTop(int Value) {
+    if (!HoldReadBound(FTop, Value)) SetBounds(FLeft, Value, FWidth, FHeight);
+  }
+  void SetWidth(int Value) {
+    if (!HoldReadBound(FWidth, Value)) SetBounds(FLeft, FTop, Value, FHeight);
+  }
+  void SetHeight(int Value) {
+    if (!HoldReadBound(FHeight, Value)) SetBounds(FLeft, FTop, FWidth, Value);
+  }
   // Does nothing when nothing changes. Otherwise stores the bounds, records the anchor rules (unless the parent's
   // layout moves the control), invalidates, fires OnResize when the size changed (not while the properties are
   // read from a form resource) and, for an aligned control moved from outside the layout, asks the parent to
@@ -167,6 +175,8 @@ class TControl : public TComponent {
   TNotifyEvent OnResize;
 
   void Loaded() override;
+  // Sets the bounds held while they were read (see HoldBoundsWhileRead) as one SetBounds.
+  void PropertiesRead() override;
   void Destroy() override;
 
   // Always written by the form-resource writer, whatever their values.
@@ -190,6 +200,11 @@ class TControl : public TComponent {
   // Records the bounds and the parent's client size that anchoring starts from.
   void UpdateAnchorRules();
   bool IsLoading() const noexcept { return ComponentState().Contains(csLoading); }
+  // While the form reader sets its properties, Left, Top, Width and Height are only stored, and PropertiesRead sets
+  // them as one SetBounds once the reader has set them all: four settings of a form file cost one. For a control
+  // whose SetBounds ends in the same state whether the bounds come one by one or at once (an override that only
+  // adjusts the bounds it is given and then calls the inherited one).
+  void HoldBoundsWhileRead() noexcept { FHoldsReadBounds = true; }
   bool IsDestroying() const noexcept { return ComponentState().Contains(csDestroying); }
 
  private:
@@ -197,6 +212,13 @@ class TControl : public TComponent {
   // never taken against a parent with an area.
   TRect AnchoredBounds(TPoint ParentSize);
   bool HasAnchorRules() const noexcept { return FOriginalParentSize.X > 0 && FOriginalParentSize.Y > 0; }
+  // Stores a bound the reader sets and true when the control holds its bounds while read; false otherwise.
+  bool HoldReadBound(int& Field, int Value) noexcept {
+    if (!FHoldsReadBounds || !ComponentState().Contains(csReading)) return false;
+    Field = Value;
+    FReadBoundsHeld = true;
+    return true;
+  }
   void TakeParentShowHint();
 
   static constexpr TColor kWindowColor = static_cast<TColor>(0xFF000005u);  // the system window colour
@@ -221,6 +243,8 @@ class TControl : public TComponent {
   bool FParentShowHint = true;
   bool FAutoSize = false;
   bool FAnchorMove = false;
+  bool FHoldsReadBounds = false;
+  bool FReadBoundsHeld = false;
   // The anchors' bits (four kinds): a byte beside the flags instead of a word of its own.
   std::uint8_t FAnchors = static_cast<std::uint8_t>(AnchorAlign[alNone].Bits());
 };
