@@ -81,7 +81,6 @@ void TKVBaseControl::InitControl() {
   inherited::InitControl();
   SetAutoSize(true);
   SetShowHint(true);
-  FBaseImplementation = std::make_unique<TKVBaseControlImplementation>(this);
 }
 
 void TKVBaseControl::InitDesignTime() {
@@ -127,7 +126,7 @@ void TKVBaseControl::ParentChanging(TWinControl* AOldParent, TWinControl* ANewPa
   IKVBaseContainer* newContainer = BaseContainerInterface(ANewParent);
   if (newContainer != nullptr) newContainer->KVAddComponent(this);
   if (ANewParent != nullptr && newContainer == nullptr) return;
-  FBaseImplementation->SetStoredParent(ANewParent);
+  FBaseImplementation.SetStoredParent(ANewParent);
   // The stored parent may outlive its place as parent: forget it when it is freed. A parent of the same owner
   // tells of that only through the owner, which tells only those that asked to hear.
   if (ANewParent == nullptr) return;
@@ -137,11 +136,11 @@ void TKVBaseControl::ParentChanging(TWinControl* AOldParent, TWinControl* ANewPa
 
 void TKVBaseControl::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
-  if (Operation == opRemove && FBaseImplementation && AComponent == FBaseImplementation->StoredParent())
-    FBaseImplementation->SetStoredParent(nullptr);
+  if (Operation == opRemove && AComponent == FBaseImplementation.StoredParent())
+    FBaseImplementation.SetStoredParent(nullptr);
 }
 
-IKVBaseContainer* TKVBaseControl::ParentContainer() { return FBaseImplementation->ParentContainer(); }
+IKVBaseContainer* TKVBaseControl::ParentContainer() { return FBaseImplementation.ParentContainer(); }
 
 void TKVBaseControl::Paint() {
   if (!DesignMode()) return;

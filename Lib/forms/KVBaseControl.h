@@ -103,13 +103,13 @@ class TKVBaseControl : public TKVVCLBaseControl, public virtual IKVBaseControl {
   virtual void DoClick();
 
   TKVPaintHandler* PaintHandler() const noexcept { return FDesignTime ? FDesignTime->PaintHandler.get() : nullptr; }
-  TKVBaseControlImplementation* BaseImplementation() const noexcept { return FBaseImplementation.get(); }
+  TKVBaseControlImplementation* BaseImplementation() noexcept { return &FBaseImplementation; }
 
   // Forgets a stored parent that is being freed.
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  protected:
-  // AutoSize and ShowHint on; the base delegate.
+  // AutoSize and ShowHint on.
   void InitControl() override;
   // The painter while designing; at run time, a name for an unnamed control that has an owner (unless a form read
   // names it).
@@ -132,7 +132,8 @@ class TKVBaseControl : public TKVVCLBaseControl, public virtual IKVBaseControl {
   };
   TDesignTime& DesignTime();
 
-  std::unique_ptr<TKVBaseControlImplementation> FBaseImplementation;
+  // Kept in place: every control has one, and a block of its own would cost an allocation per control.
+  TKVBaseControlImplementation FBaseImplementation{this};
   std::unique_ptr<TDesignTime> FDesignTime;
 };
 

@@ -760,6 +760,8 @@ std::unique_ptr<TKVBaseHTMLControlImplementation> TKVCustomControl::InitializeIm
 
 void TKVCustomControl::InitControl() {
   inherited::InitControl();
+  // SetBounds here only moves the bounds out of a region's border and marks the control changed.
+  HoldBoundsWhileRead();
   set_ControlEncode(ceNone);
   SetBounds(Left(), Top(), kDefaultSize, kDefaultSize);
   set_Visible(true);

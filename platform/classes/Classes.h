@@ -136,6 +136,10 @@ class TComponent : public TPersistent {
 
   // Runs once after the component and its whole resource have been read; clears csLoading.
   virtual void Loaded();
+  // The form reader has set the properties its resource gives this component (it says so before it reads the
+  // components nested in it, and again at the end for any set after them). A component that only stores some of
+  // them while it is read applies them here; nothing to do by default.
+  virtual void PropertiesRead() {}
 
   // ---- streaming structure ---------------------------------------------------------------------------------------
   virtual bool HasParent() const { return false; }

@@ -135,6 +135,7 @@ class TFormReader : public TFormHandler {
   // An object of a kept tree: Class, when given, is the registered class its header names, looked up already.
   void BeginKnownObject(const TFormObjectHeader& Header, TClass Class) {
     if (FStack.empty()) return BeginRoot(Header);
+    EndProperties(FStack.back());
     TComponent* component = nullptr;
     if (Header.Kind == okInherited) {
       component = Inherited(Header);
@@ -155,12 +156,18 @@ class TFormReader : public TFormHandler {
 
   // A property of a kept tree: Info, when given, is its property looked up once for components of class Class.
   void ReplayProperty(const TFormProperty& Prop, TClass Class, const TPropInfo* Info) {
-    const TLevel& level = FStack.back();
+    TLevel& level = FStack.back();
+    level.PropertiesOpen = true;
+    level.Line = Prop.Value.Line;
+    level.Column = Prop.Value.Column;
     if (Info != nullptr && level.Component->ClassType() != Class) Info = nullptr;
     ReadProperty(level.Component, level.Component, Prop, level.Context, Info);
   }
 
-  void EndObject() override { FStack.pop_back(); }
+  void EndObject() override {
+    EndProperties(FStack.back());
+    FStack.pop_back();
+  }
 
   // A collection value that a class reads itself (through DefineProperties), item by item as a published
   // collection is read; events bind to the root being read.
@@ -193,6 +200,7 @@ class TFormReader : public TFormHandler {
     for (auto it = FCreated.rbegin(); it != FCreated.rend(); ++it)
       if (IsLoadedHere((*it)->Owner())) Free(*it);
     for (TComponent* c : kept) {
+      ApplyPropertiesRead(c);
       c->FComponentState.Exclude(csReading);
       c->FComponentState.Exclude(csLoading);
     }
@@ -226,7 +234,31 @@ class TFormReader : public TFormHandler {
     TComponent* Component;
     std::string Context;  // the name used in messages
     TComponent* ChildOwner;  // owner of the components nested here, and where `inherited` ones are found
+    // Properties were set since the component last heard that its properties are read; where the last one stood.
+    bool PropertiesOpen = false;
+    int Line = 0;
+    int Column = 0;
   };
+
+  // Tells the component of Level that the properties set so far are all it gets before what follows.
+  static void EndProperties(TLevel& Level) {
+    if (!Level.PropertiesOpen) return;
+    Level.PropertiesOpen = false;
+    try {
+      Level.Component->PropertiesRead();
+    } catch (const Exception& e) {
+      throw EReadError("Error reading " + Level.Context + ": " + e.Message + At(Level.Line, Level.Column));
+    }
+  }
+
+  // A component kept after a failed read still applies what it stored of the properties it was given.
+  static void ApplyPropertiesRead(TComponent* Component) noexcept {
+    try {
+      Component->PropertiesRead();
+    } catch (...) {
+      ReportSwallowedFailure("Applying the properties read before a failed form read");
+    }
+  }
 
   void BeginRoot(const TFormObjectHeader& Header) {
     if (FRoot == nullptr) CreateRoot(Header);

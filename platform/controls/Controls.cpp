@@ -141,6 +141,19 @@ void TControl::Loaded() {
   if (!HasAnchorRules()) UpdateAnchorRules();
 }
 
+void TControl::PropertiesRead() {
+  inherited::PropertiesRead();
+  if (!FReadBoundsHeld) return;
+  FReadBoundsHeld = false;
+  // The bounds are stored already, so SetBounds does only what an override changes of them (a region's border moves
+  // a control out of it); what the settings did beside storing them is done here. OnResize waits for the end of the
+  // read, as it does for every setting made while reading.
+  SetBounds(FLeft, FTop, FWidth, FHeight);
+  UpdateAnchorRules();
+  Invalidate();
+  if (!FAnchorMove && FAlign != alNone) RequestAlign();
+}
+
 // ---- TControl: parent -----------------------------------------------------------------------------------------------
 
 void TControl::SetParent(TWinControl* AParent) {

@@ -106,10 +106,18 @@ class TControl : public TComponent {
   int Top() const noexcept { return FTop; }
   int Width() const noexcept { return FWidth; }
   int Height() const noexcept { return FHeight; }
-  void SetLeft(int Value) { SetBounds(Value, FTop, FWidth, FHeight); }
-  void SetTop(int Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
-  void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
-  void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
+  void SetLeft(int Value) {
+    if (!HoldReadBound(FLeft, Value)) SetBounds(Value, FTop, FWidth, FHeight);
+  }
+  void SetTop(int Value) {
+    if (!HoldReadBound(FTop, Value)) SetBounds(FLeft, Value, FWidth, FHeight);
+  }
+  void SetWidth(int Value) {
+    if (!HoldReadBound(FWidth, Value)) SetBounds(FLeft, FTop, Value, FHeight);
+  }
+  void SetHeight(int Value) {
+    if (!HoldReadBound(FHeight, Value)) SetBounds(FLeft, FTop, FWidth, Value);
+  }
   // Does nothing when nothing changes. Otherwise stores the bounds, records the anchor rules (unless the parent's
   // layout moves the control), invalidates, fires OnResize when the size changed (not while the properties are
   // read from a form resource) and, for an aligned control moved from outside the layout, asks the parent to
@@ -169,6 +177,8 @@ class TControl : public TComponent {
   TNotifyEvent OnResize;
 
   void Loaded() override;
+  // Sets the bounds held while they were read (see HoldBoundsWhileRead) as one SetBounds.
+  void PropertiesRead() override;
   void Destroy() override;
 
   // Always written by the form-resource writer, whatever their values.
@@ -192,6 +202,11 @@ class TControl : public TComponent {
   // Records the bounds and the parent's client size that anchoring starts from (the parent's layout no longer holds).
   void UpdateAnchorRules();
   bool IsLoading() const noexcept { return ComponentState().Contains(csLoading); }
+  // While the form reader sets its properties, Left, Top, Width and Height are only stored, and PropertiesRead sets
+  // them as one SetBounds once the reader has set them all: four settings of a form file cost one. For a control
+  // whose SetBounds ends in the same state whether the bounds come one by one or at once (an override that only
+  // adjusts the bounds it is given and then calls the inherited one).
+  void HoldBoundsWhileRead() noexcept { FHoldsReadBounds = true; }
   bool IsDestroying() const noexcept { return ComponentState().Contains(csDestroying); }
 
  private:
@@ -201,6 +216,13 @@ class TControl : public TComponent {
   bool HasAnchorRules() const noexcept { return FOriginalParentSize.X > 0 && FOriginalParentSize.Y > 0; }
   // UpdateAnchorRules without telling the parent (which has a parent).
   void RecordAnchorRules();
+  // Stores a bound the reader sets and true when the control holds its bounds while read; false otherwise.
+  bool HoldReadBound(int& Field, int Value) noexcept {
+    if (!FHoldsReadBounds || !ComponentState().Contains(csReading)) return false;
+    Field = Value;
+    FReadBoundsHeld = true;
+    return true;
+  }
   void TakeParentShowHint();
 
   static constexpr TColor kWindowColor = static_cast<TColor>(0xFF000005u);  // the system window colour
@@ -225,6 +247,8 @@ class TControl : public TComponent {
   bool FParentShowHint = true;
   bool FAutoSize = false;
   bool FAnchorMove = false;
+  bool FHoldsReadBounds = false;
+  bool FReadBoundsHeld = false;
   // The anchors' bits (four kinds): a byte beside the flags instead of a word of its own.
   std::uint8_t FAnchors = static_cast<std::uint8_t>(AnchorAlign[alNone].Bits());
 };

@@ -122,26 +122,36 @@ TDateTime FromTm(const std::tm& t, int MSec) {
   return v;
 }
 
-// The local time of Secs. The C library turns a time into local time under a process-wide lock, reading its zone
-// settings, and every reply asks for the time: each thread keeps the last second it turned, with the TZ setting it
-// was turned under (a changed setting turns it anew).
+// What the C library took from the TZ setting when it last read it (tzset reads it, and so do the calls that run
+// tzset): the zone's names, its standard offset and whether it keeps summer time. Comparing them is cheap, where
+// reading TZ walks the whole environment on every clock read.
+struct TZoneStamp {
+  const char* StandardName = nullptr;
+  const char* SummerName = nullptr;
+  long Offset = 0;
+  int Summer = 0;
+  friend bool operator==(const TZoneStamp&, const TZoneStamp&) = default;
+};
+
+TZoneStamp CurrentZoneStamp() noexcept { return {tzname[0], tzname[1], timezone, daylight}; }
+
+// The local time of Secs. The C library turns a time into local time under a process-wide lock, and every reply
+// asks for the time: each thread keeps the last second it turned, with the zone the C library turned it in. As the
+// C library's own localtime_r, it takes up a changed TZ setting once tzset has read it (a zone read anew shows in the
+// stamp; the library reads the setting itself before the first time is turned).
 const std::tm& LocalTm(std::time_t Secs) {
   struct TLastSecond {
     std::time_t Secs = 0;
     bool Valid = false;
-    bool Zoned = false;
-    std::string Zone;
+    TZoneStamp Zone;
     std::tm Tm{};
   };
   thread_local TLastSecond Last;
-  const char* Zone = std::getenv("TZ");
-  const bool SameZone = (Zone != nullptr) == Last.Zoned && (Zone == nullptr || Last.Zone == Zone);
-  if (Last.Valid && Secs == Last.Secs && SameZone) return Last.Tm;
+  if (Last.Valid && Secs == Last.Secs && CurrentZoneStamp() == Last.Zone) return Last.Tm;
   Last.Valid = false;  // until every field below is set again
   localtime_r(&Secs, &Last.Tm);
   Last.Secs = Secs;
-  Last.Zoned = Zone != nullptr;
-  Last.Zone = Zone != nullptr ? Zone : "";
+  Last.Zone = CurrentZoneStamp();
   Last.Valid = true;
   return Last.Tm;
 }
