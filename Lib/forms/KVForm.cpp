@@ -11,7 +11,7 @@
 
 #include "Lib/core/KVException.h"
 #include "Lib/core/KVGlobal.h"
-#include "Lib/core/KVPostedLines.h"
+#include "Lib/core/KVPostTable.h"
 #include "Lib/core/KVProtocol.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVSystem.h"
@@ -728,6 +728,11 @@ constexpr std::array<std::string_view, 5> kExecuteFields{kActionField, kActionPa
 // The fields that name the form (taken out of the post) and the upload's submitting control.
 constexpr std::array<std::string_view, 3> kFormFields{FormNameField, kFormClassField, SubmitControlField};
 
+// The value of line AIndex of APost; "" for -1.
+std::string ValueAt(const TKVPostTable& APost, int AIndex) {
+  return AIndex < 0 ? std::string() : std::string(APost.Value(AIndex));
+}
+
 }  // namespace
 
 // ---- field-name search ------------------------------------------------------------------------------------------------
@@ -771,11 +776,14 @@ void SearchChild(const std::string& AName, const TSearchedChild& AChild, int ALe
 
 // The fields every page posts for the framework itself (and the callback's name the host adds to a callback's
 // post): read by the session and the form, never a control's value, whatever a control is named.
-constexpr std::string_view kFrameworkFields[] = {TrackIDField, ProofTokenField, WidthField, HeightField,
-                                                 CallbackQueryKey};
-bool IsFrameworkField(std::string_view AName) {
-  return std::any_of(std::begin(kFrameworkFields), std::end(kFrameworkFields), [AName](std::string_view AField) {
-    return AField.size() == AName.size() && SameText(AField, AName);
+constexpr std::array<std::string_view, 5> kFrameworkFields{TrackIDField, ProofTokenField, WidthField, HeightField,
+                                                           CallbackQueryKey};
+// These names are the framework's in any case, whatever the list's case rule.
+bool IsFrameworkField(const TKVPostTable& APost, int AIndex) {
+  const std::string_view name = APost.Name(AIndex);
+  return std::any_of(kFrameworkFields.begin(), kFrameworkFields.end(), [name](std::string_view AField) {
+    return AField.size() == name.size() && FoldedNameChar(AField.front()) == FoldedNameChar(name.front()) &&
+           SameText(AField, name);
   });
 }
 
@@ -817,87 +825,12 @@ class TPostedFieldSearch {
   bool FChildrenRead = false;
 };
 
-// Posted field names hashed and compared in any (ASCII) case, read where the post holds them.
-char FoldedChar(char AChar) { return AChar >= 'a' && AChar <= 'z' ? static_cast<char>(AChar - 'a' + 'A') : AChar; }
-struct TFieldNameHash {
-  std::size_t operator()(std::string_view AName) const noexcept {
-    std::size_t hash = 14695981039346656037ull;
-    for (const char c : AName) hash = (hash ^ static_cast<unsigned char>(FoldedChar(c))) * 1099511628211ull;
-    return hash;
-  }
-};
-struct TFieldNameEqual {
-  bool operator()(std::string_view A, std::string_view B) const noexcept { return SameText(A, B); }
-};
-
-// A post line's name and whether it has one (a line without a separator counts as the empty name) and a value.
-struct TPostedName {
-  std::string_view Name;
-  bool Named = false;
-  bool Filled = false;
-};
-TPostedName PostedNameOf(const TStringList& AValues, int AIndex) {
-  const std::string_view line = AValues.StringRef(AIndex);
-  const std::size_t separator = line.find(AValues.NameValueSeparator);
-  if (separator == std::string_view::npos) return {};
-  return {line.substr(0, separator), true, separator + 1 < line.size()};
-}
-
-// A post of up to this many lines is checked for repeats in a small table on the stack: for a page's usual dozen
-// fields that is cheaper than a map with a heap node per name.
-constexpr int kRepeatsCheckedOnTheStack = 32;
-constexpr std::size_t kRepeatSlots = 64;  // a power of two, twice the lines at least
-
-bool RepeatsAFilledFieldOnTheStack(const TStringList& AValues) {
-  std::array<TPostedName, kRepeatsCheckedOnTheStack> lines;
-  std::array<std::int8_t, kRepeatSlots> slots;  // the line first named so, by hash; -1 for none
-  slots.fill(-1);
-  for (int i = 0; i < AValues.Count(); ++i) {
-    const TPostedName line = PostedNameOf(AValues, i);
-    for (std::size_t slot = TFieldNameHash{}(line.Name);; ++slot) {
-      std::int8_t& first = slots[slot % kRepeatSlots];
-      if (first < 0) {
-        if (!line.Named) break;
-        first = static_cast<std::int8_t>(i);
-        lines[static_cast<std::size_t>(i)] = line;
-        break;
-      }
-      const TPostedName& earlier = lines[static_cast<std::size_t>(first)];
-      if (!SameText(earlier.Name, line.Name)) continue;
-      if (earlier.Filled) return true;
-      break;
-    }
-  }
-  return false;
-}
-
-// Whether JoinRepeatedFields has anything to join: a line whose name (in any case; a line without a separator
-// counts as the empty name) follows a first named line of that name that has a value.
-bool RepeatsAFilledField(const TStringList& AValues) {
-  if (AValues.Count() <= kRepeatsCheckedOnTheStack) return RepeatsAFilledFieldOnTheStack(AValues);
-  std::unordered_map<std::string_view, bool, TFieldNameHash, TFieldNameEqual> firstHasValue;
-  firstHasValue.reserve(static_cast<std::size_t>(AValues.Count()));
-  for (int i = 0; i < AValues.Count(); ++i) {
-    const std::string_view line = AValues.StringRef(i);
-    const std::size_t separator = line.find(AValues.NameValueSeparator);
-    const bool named = separator != std::string_view::npos;
-    const std::string_view name = named ? line.substr(0, separator) : std::string_view();
-    if (const auto first = firstHasValue.find(name); first != firstHasValue.end()) {
-      if (first->second) return true;
-      continue;
-    }
-    if (named) firstHasValue.emplace(name, separator + 1 < line.size());
-  }
-  return false;
-}
-
 // Repeated fields become one comma-separated value: the first line of a name (in any case) that has a value gathers
 // the values of the later ones. The first line of each name is kept in an index, so that a post of many fields is
 // not searched again for every field, and values are appended to it in place: a post repeating one name thousands
 // of times costs its own length, not the square of it. The joined line takes the name as the last of its lines
-// spells it. A post without such repeats (the usual one) is left as it is.
+// spells it. Called only for a post that has such repeats (the usual one has none).
 void JoinRepeatedFields(TStringList& AValues) {
-  if (!RepeatsAFilledField(AValues)) return;
   struct TJoined {
     std::string Name;
     std::string Value;  // the whole line when it has no name
@@ -972,30 +905,32 @@ void TKVForm::ExecuteForm() {
     EnsurePageContext(false);
   }
   korvella::SetDoRefreshControl(this, false);
-  TStringList& values = PostedValues();
-  // The framework's own fields of the post, found in one pass; the action and its parameter leave the list at once,
-  // the window size once the form has taken it.
-  const std::array<int, 5> at = FirstLinesNamed(values, kExecuteFields);
-  std::string action = ValueOfLine(values, at[0]);
-  const std::string param = ValueOfLine(values, at[1]);
-  const std::string postedWidth = ValueOfLine(values, at[2]);
-  const std::string postedHeight = ValueOfLine(values, at[3]);
-  const std::string callback = ValueOfLine(values, at[4]);
-  DeleteLines(values, std::array<int, 2>{at[0], at[1]});
+  // The post is read once into a table; the framework's own fields are found there. The action and its parameter
+  // leave the list at once, the window size once the form has taken it.
+  TKVPostTable post(PostedValues());
+  const std::array<int, 5> at = post.FirstNamed(kExecuteFields);
+  std::string action = ValueAt(post, at[0]);
+  const std::string param = ValueAt(post, at[1]);
+  const std::string postedWidth = ValueAt(post, at[2]);
+  const std::string postedHeight = ValueAt(post, at[3]);
+  const std::string callback = ValueAt(post, at[4]);
+  post.Delete(std::array<int, 2>{at[0], at[1]});
   if (!postedWidth.empty() && !postedHeight.empty()) {
     const int width = PostedWindowSize(postedWidth, Width());
     const int height = PostedWindowSize(postedHeight, Height());
     SetBounds(0, 0, width, height);
     if (session != nullptr) session->SetFormSize(width, height);
+    // The application's resize handlers may have changed the post.
+    post.Reread();
     const auto shifted = [&at](int AIndex) {
       return AIndex - static_cast<int>(at[0] >= 0 && at[0] < AIndex) - static_cast<int>(at[1] >= 0 && at[1] < AIndex);
     };
-    DeleteLines(values, std::array<int, 2>{shifted(at[2]), shifted(at[3])});
+    post.Delete(std::array<int, 2>{shifted(at[2]), shifted(at[3])});
   }
   if (!callback.empty()) action = callback;
   if (action.empty() && param.empty()) return;
 
-  const bool uploadSubmit = DistributeValues(values);
+  const bool uploadSubmit = DistributeValues(post);
   if (!callback.empty()) {
     if (session != nullptr) session->PerformCallBack(callback);
     return;
@@ -1035,33 +970,41 @@ void TKVForm::ExecuteForm() {
 }
 
 bool TKVForm::DistributeValues(TStringList& AValues) {
+  TKVPostTable post(AValues);
+  return DistributeValues(post);
+}
+
+bool TKVForm::DistributeValues(TKVPostTable& APost) {
+  TStringList& values = APost.List();
   IKVFormSession* session = SessionOf(GetWebApplication());
   // 1. The page's own hidden fields.
   TStringList& hidden = HiddenFields();
   for (int i = 0; i < hidden.Count(); ++i) {
     const std::string name = hidden.Names(i);
-    const int at = name.empty() ? -1 : AValues.IndexOfName(name);
-    if (at < 0 || AValues.ValueFromIndex(at).empty()) continue;
-    hidden.Put(i, name + "=" + AValues.ValueFromIndex(at));
-    AValues.Delete(at);
+    const int at = name.empty() ? -1 : APost.FirstNamed(name);
+    if (at < 0 || APost.Value(at).empty()) continue;
+    hidden.Put(i, name + "=" + std::string(APost.Value(at)));
+    APost.DeleteLine(at);
   }
   // 2. Repeated fields become one comma-separated value.
-  JoinRepeatedFields(AValues);
+  if (APost.RepeatsAFilledName()) {
+    JoinRepeatedFields(values);
+    APost.Reread();
+  }
   // 3. The page's fields that name the form.
-  const std::array<int, 3> at = FirstLinesNamed(AValues, kFormFields);
-  const bool uploadSubmit = !ValueOfLine(AValues, at[2]).empty();
-  DeleteLines(AValues, std::array<int, 2>{at[0], at[1]});
+  const std::array<int, 3> at = APost.FirstNamed(kFormFields);
+  const bool uploadSubmit = !ValueAt(APost, at[2]).empty();
+  APost.Delete(std::array<int, 2>{at[0], at[1]});
   // 4. Each line to the input controls that answer to its name, once per control; the fields the framework posts
   // for itself name no control.
   std::vector<std::pair<TComponent*, int>> assignments;
   TPostedFieldSearch search(this);
   std::vector<TComponent*> found;
   std::string name;
-  for (int i = 0; i < AValues.Count(); ++i) {
-    const TPostedName posted = PostedNameOf(AValues, i);
-    if (IsFrameworkField(posted.Name)) continue;
-    name.assign(posted.Name);
-    std::transform(name.begin(), name.end(), name.begin(), FoldedChar);
+  for (int i = 0; i < APost.Count(); ++i) {
+    if (IsFrameworkField(APost, i)) continue;
+    name.assign(APost.Name(i));
+    std::transform(name.begin(), name.end(), name.begin(), FoldedNameChar);
     search.Locate(name, found);
     for (TComponent* component : found) {
       if (!isBaseComponent(component) || InputInterface(component) == nullptr) continue;
@@ -1079,12 +1022,12 @@ bool TKVForm::DistributeValues(TStringList& AValues) {
     CatchAsFrameworkException(
         [&, component = component, line = line] {
           if (input->get_Editable()) {
-            input->SetValue(AValues.ValueFromIndex(line));
+            input->SetValue(values.ValueFromIndex(line));
             if (GTestFramework && GTestFramework->IsRecording())
-              GTestFramework->RecordValueSet(ClassName(), component->Name(), AValues.ValueFromIndex(line));
+              GTestFramework->RecordValueSet(ClassName(), component->Name(), values.ValueFromIndex(line));
           }
           if (input->get_ControlEncode() == ceMPFormData)
-            input->SetFileValue(session != nullptr ? session->FindFile(AValues.Names(line)) : nullptr);
+            input->SetFileValue(session != nullptr ? session->FindFile(values.Names(line)) : nullptr);
         },
         [&, component = component](const Exception& E) {
           ReportUnhandledException(E);

@@ -26,6 +26,7 @@ namespace korvella {
 
 class TKVContainerLayout;
 class TKVProgressIndicator;
+class TKVPostTable;
 
 
 // The background image of a page.
@@ -165,6 +166,7 @@ class TKVForm : public TKVBaseHTMLForm, public virtual IKVHTML40Form, public vir
   void RenderPage(TKVRenderStream& AStream);
   void RenderAsyncReply();
   bool DistributeValues(TStringList& AValues);
+  bool DistributeValues(TKVPostTable& APost);
 
   TComponent* FActiveControl = nullptr;
   TComponent* FNotifier = nullptr;

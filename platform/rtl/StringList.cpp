@@ -400,6 +400,21 @@ void TStringList::SetText(std::string_view Value) {
   });
 }
 
+void TStringList::AppendLines(std::vector<std::string>& ALines) {
+  if (ALines.empty()) return;
+  if (FSorted || typeid(*this) != typeid(TStringList)) {
+    WithUpdate([&] {
+      for (const std::string& line : ALines) Add(line);
+    });
+  } else {
+    WithUpdate([&] {
+      FList.reserve(std::max(FList.size() + ALines.size(), kInitialCapacity));
+      for (std::string& line : ALines) FList.push_back({std::move(line), nullptr});
+    });
+  }
+  ALines.clear();
+}
+
 int TStringList::AddObject(const std::string& S, TObject* AObject) {
   int index = GetCount();
   if (FSorted && Find(S, index)) {

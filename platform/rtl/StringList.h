@@ -210,6 +210,9 @@ class TStringList : public TStrings {
   // EStringListError "String list does not allow duplicates" (dupError) or is added before its equals.
   int Add(const std::string& S) override;
   int AddObject(const std::string& S, TObject* AObject) override;
+  // Appends ALines (left empty) as new last lines, as one change: for a reader that decodes many lines at once. A
+  // plain unsorted list takes their storage over; a sorted list or a descendant adds them one by one through Add.
+  void AppendLines(std::vector<std::string>& ALines);
   // As the base's: Clear, then Add for every line.
   void SetText(std::string_view Value) override;
   // As the base's: the strings and objects of Source replace ours.

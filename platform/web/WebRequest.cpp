@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/rtl/Escape.h"
 #include "platform/rtl/SysUtils.h"
@@ -26,10 +28,30 @@ constexpr std::array<TMethodName, 4> MethodNames{{
     {"HEAD", mtHead},
 }};
 
-void AddField(TStrings& Fields, const std::string& Line) {
-  if (Fields.Count() >= MaxRequestFields) throw EWebRequestError(Format(TooManyFieldsMsg, MaxRequestFields));
-  Fields.Add(Line);
-}
+// The decoded lines of one list, gathered before they go into it: a plain list takes them over in one step.
+class TFieldLines {
+ public:
+  explicit TFieldLines(TStrings& Fields) : FFields(Fields) {}
+  // Raises EWebRequestError when the list would hold more than MaxRequestFields entries; the list is then left as
+  // it was.
+  void Add(std::string Line) {
+    if (static_cast<std::size_t>(FFields.Count()) + FLines.size() >= static_cast<std::size_t>(MaxRequestFields))
+      throw EWebRequestError(Format(TooManyFieldsMsg, MaxRequestFields));
+    FLines.push_back(std::move(Line));
+  }
+  void Commit() {
+    if (auto* List = dynamic_cast<TStringList*>(&FFields)) {
+      List->AppendLines(FLines);
+      return;
+    }
+    for (const std::string& Line : FLines) FFields.Add(Line);
+    FLines.clear();
+  }
+
+ private:
+  TStrings& FFields;
+  std::vector<std::string> FLines;
+};
 
 // Calls Item for every non-empty piece of Text between separators.
 template <class F>
@@ -101,29 +123,22 @@ TMethodType MethodTypeOf(std::string_view Method) {
 }
 
 void ExtractFormFields(std::string_view Text, TStrings& Fields) {
-  // Each field is decoded straight into its line: most names and values hold nothing to decode and are copied once.
-  std::string Line;
-  const auto AppendDecoded = [&Line](std::string_view Part) {
+  // An escape never spans the "=" (it is no hexadecimal digit), so a field decodes as a whole; most fields hold
+  // nothing to decode and are copied once, straight into their line.
+  TFieldLines Lines(Fields);
+  ForEachItem(Text, '&', [&Lines](std::string_view Item) {
     // One pass over the bytes: a search for a set of two would look each byte up in the set.
-    if (std::none_of(Part.begin(), Part.end(), [](char C) { return C == '%' || C == '+'; }))
-      Line.append(Part);
+    if (std::none_of(Item.begin(), Item.end(), [](char C) { return C == '%' || C == '+'; }))
+      Lines.Add(std::string(Item));
     else
-      Line.append(DecodeURLComponent(Part, true));
-  };
-  ForEachItem(Text, '&', [&](std::string_view Item) {
-    Line.clear();
-    const std::size_t Eq = Item.find('=');
-    AppendDecoded(Item.substr(0, Eq));
-    if (Eq != std::string_view::npos) {
-      Line += '=';
-      AppendDecoded(Item.substr(Eq + 1));
-    }
-    AddField(Fields, Line);
+      Lines.Add(DecodeURLComponent(Item, true));
   });
+  Lines.Commit();
 }
 
 void ExtractCookieFields(std::string_view Header, TStrings& Fields) {
   // Each cookie is decoded straight into its line; a part without an escape is copied once.
+  TFieldLines Lines(Fields);
   std::string Line;
   const auto AppendDecoded = [&Line](std::string_view Part) {
     if (Part.find('%') == std::string_view::npos)
@@ -138,7 +153,7 @@ void ExtractCookieFields(std::string_view Header, TStrings& Fields) {
     const std::size_t Eq = Item.find('=');
     if (Eq == std::string_view::npos) {
       AppendDecoded(Item);
-      AddField(Fields, Line);
+      Lines.Add(Line);
       return;
     }
     const std::string_view Name = TrimBlanks(Item.substr(0, Eq));
@@ -147,8 +162,9 @@ void ExtractCookieFields(std::string_view Header, TStrings& Fields) {
     AppendDecoded(Name);
     Line += '=';
     AppendDecoded(Value);
-    AddField(Fields, Line);
+    Lines.Add(Line);
   });
+  Lines.Commit();
 }
 
 TWebRequest::TWebRequest(TWebRequestInfo Info) : FInfo(std::move(Info)) {

@@ -148,7 +148,7 @@ TMethodType MethodTypeOf(std::string_view Method);
 
 // Appends the entries of a form-encoded text ("a=1&b=x+y&c") to Fields: split at "&", empty items skipped, then
 // "+" and %XX decoded in names and values; an item without "=" is kept as it is (decoded). Raises
-// EWebRequestError when Fields would hold more than MaxRequestFields entries.
+// EWebRequestError, leaving Fields as it was, when Fields would hold more than MaxRequestFields entries.
 void ExtractFormFields(std::string_view Text, TStrings& Fields);
 
 // Appends the cookies of a Cookie header ("a=1; b=\"x y\"") to Fields as name=value: split at ";", blanks around

@@ -429,6 +429,40 @@ TEST(StringListEdit, ExchangeMoveAndInsertCarryTheirObjects) {
   EXPECT_EQ(list.Objects(1), &o1);
 }
 
+// A list that sees every line it takes, as descendants do through InsertItem.
+class TCountingList : public TStringList {
+ public:
+  int Inserted = 0;
+
+ protected:
+  void InsertItem(int Index, std::string S, TObject* AObject) override {
+    ++Inserted;
+    TStringList::InsertItem(Index, std::move(S), AObject);
+  }
+};
+
+TEST(StringListEdit, AppendLinesAddsAfterTheLinesAsEachKindOfListAddsThem) {
+  TStringList plain;
+  plain.Add("z");
+  Lines taken{"b", "a long line that does not fit inside a short string", "a"};
+  plain.AppendLines(taken);
+  EXPECT_EQ(ToLines(plain), (Lines{"z", "b", "a long line that does not fit inside a short string", "a"}));
+  EXPECT_TRUE(taken.empty());
+
+  TStringList sorted;
+  sorted.SetSorted(true);
+  sorted.Add("m");
+  Lines unordered{"z", "a", "m"};
+  sorted.AppendLines(unordered);
+  EXPECT_EQ(ToLines(sorted), (Lines{"a", "m", "z"}));  // the repeated "m" is ignored, as Add ignores it
+
+  TCountingList counting;
+  Lines seen{"x", "y"};
+  counting.AppendLines(seen);
+  EXPECT_EQ(ToLines(counting), (Lines{"x", "y"}));
+  EXPECT_EQ(counting.Inserted, 2);
+}
+
 TEST(StringListEdit, AddStringsOfItselfDoublesTheList) {
   TStringList list;
   Fill(list, {"a", "b"});
@@ -479,6 +513,18 @@ TEST_F(StringListEvents, EveryChangeFiresBothEventsOnce) {
       {"Move", [&] { List.Move(0, 1); }, 1},
       {"Sort", [&] { List.Sort(); }, 1},
       {"Assign", [&] { List.Assign(&other); }, 1},
+      {"AppendLines",
+       [&] {
+         Lines more{"r", "s"};
+         List.AppendLines(more);
+       },
+       1},
+      {"AppendLines of nothing",
+       [&] {
+         Lines none;
+         List.AppendLines(none);
+       },
+       0},
       {"Clear", [&] { List.Clear(); }, 1},
       {"Clear of an empty list", [&] { List.Clear(); }, 0},
   };

@@ -170,6 +170,11 @@ TEST(FormFieldsLimit, MoreThanTheLimitIsRefused) {
 
   TStringList TooMany;
   EXPECT_THROW(ExtractFormFields(AtLimit + "&a", TooMany), EWebRequestError);
+  // The limit counts the lines the list held before; a refused text leaves them as they were.
+  TStringList Held;
+  Held.Add("kept=1");
+  EXPECT_THROW(ExtractFormFields(AtLimit, Held), EWebRequestError);
+  EXPECT_EQ(Lines(Held), (std::vector<std::string>{"kept=1"}));
 }
 
 TEST(Request, QueryFieldsAreDecodedOnceAndEditable) {
