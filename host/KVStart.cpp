@@ -64,6 +64,8 @@ constexpr std::uint64_t kMiB = 1024 * 1024;
 // The main loop delivers the log this often. It does not wait on the log queue itself: that would wake it for
 // every reply's byte count, a thread switch per request under load.
 constexpr std::chrono::milliseconds kLogInterval{50};
+// Every so many deliveries (about a second) the main loop hands its allocator cache back.
+constexpr int kCacheReleaseRounds = 20;
 
 constexpr std::string_view kListening = "Listening on ";
 constexpr std::string_view kNoControllerClass = "No server controller class has been registered.";
@@ -483,9 +485,16 @@ void TKVStart::Run() {
   // the log, so the blocks its allocator cache keeps and its arena's free pages go back now rather than never.
   ReleaseThreadArena();
   std::unique_lock lock(impl.StopLock);
+  int rounds = 0;
   while (!impl.StopRequested) {
     lock.unlock();
     impl.Deliver();
+    // The log's lines were made on the serving threads and are freed here, into this thread's allocator cache: handed
+    // back now and then, so that lines freed during a flood do not hold the flood's pages once it is over.
+    if (++rounds == kCacheReleaseRounds) {
+      rounds = 0;
+      ReleaseThreadCache();
+    }
     lock.lock();
     impl.StopChanged.wait_for(lock, kLogInterval, [&impl] { return impl.StopRequested; });
   }
