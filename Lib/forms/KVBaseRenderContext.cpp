@@ -170,24 +170,6 @@ void TKVContainerContext::Reset() {
   FLastOwner = nullptr;
 }
 
-void TKVContainerContext::ResetAndRelease() {
-  Reset();
-  const auto release = [](auto& AList) { std::decay_t<decltype(AList)>().swap(AList); };
-  release(FControls);
-  release(FContexts);
-  release(FHeld);
-  release(FAliases);
-  release(FNames);
-  release(FNameText);
-  release(FNameSlots);
-  release(FOrphans);
-  release(FLastOwnerName);
-  release(FLastOwnerPrefix);
-  release(FUpperName);
-  release(FBareName);
-  release(FPath);
-}
-
 void TKVContainerContext::UnwatchAll() noexcept {
   // Last watched first: the watch finds each at the end of its own list.
   for (auto it = FWatched.rbegin(); it != FWatched.rend(); ++it) FWatch->RemoveFreeNotification(*it);

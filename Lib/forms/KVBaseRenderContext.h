@@ -105,9 +105,6 @@ class TKVContainerContext : public TObject {
   // of the lists and of the names, and the watch on the components registered before (a container renders mostly the
   // same components each time). LayoutMgr is left to the container.
   void Reset();
-  // Reset for a context that waits between requests: the room of the lists and names goes back too (a session keeps
-  // its form, and the context with it, for a long time), while the watch stays for the next rendering.
-  void ResetAndRelease();
 
   TKVApplication* WebApplication() const noexcept { return FWebApplication; }
   // Whether the layout may reuse the tags rendered by the walk (otherwise it renders each component again).
