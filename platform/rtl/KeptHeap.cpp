@@ -46,7 +46,8 @@ void* AllocateKept(std::size_t ASize) {
 
 void ReleaseKept(void* ABlock, std::size_t ASize) noexcept {
   if (ABlock == nullptr) return;
-  if (KeptArena() == kNoArena) return ::operator delete(ABlock, ASize);
+  // Unsized: not every compiler enables sized deallocation by default.
+  if (KeptArena() == kNoArena) return ::operator delete(ABlock);
   sdallocx(ABlock, ASize == 0 ? 1 : ASize, kNoThreadCache);
 }
 
