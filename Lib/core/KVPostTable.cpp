@@ -2,7 +2,6 @@
 #include "Lib/core/KVPostTable.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "platform/rtl/SysUtils.h"
 
@@ -61,7 +60,7 @@ bool TKVPostTable::RepeatsAFilledName() const {
         if (line.Named) first = static_cast<int>(i);
         break;
       }
-      if (FLines[static_cast<std::size_t>(first)].NameSize != name.size() || !SameText(Name(first), name)) continue;
+      if (!SameName(Name(first), name, false)) continue;
       if (Filled(first)) return true;
       break;
     }
@@ -72,10 +71,6 @@ bool TKVPostTable::RepeatsAFilledName() const {
 void TKVPostTable::DeleteLine(int AIndex) {
   FList.Delete(AIndex);
   FLines.erase(FLines.begin() + AIndex);
-}
-
-void TKVPostTable::SortDescending(int* AIndices, std::size_t ACount) {
-  std::sort(AIndices, AIndices + ACount, std::greater<int>());
 }
 
 }  // namespace korvella

@@ -5,8 +5,8 @@
 //
 // The table reads the lines where the list keeps them and stores no text of its own: names and values are views
 // into the list, valid until the list changes. Lines deleted through the table leave the list and the table
-// together; after any other change the table is read again (Reread). A line is named N as the list's own
-// IndexOfName matches it: the text before its first separator is N, in any case unless the list is case-sensitive.
+// together; after any other change the table is read again (Reread). Names match by the rules of KVPostedLines.h,
+// as the list's own IndexOfName matches them.
 #pragma once
 
 #include <array>
@@ -15,22 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "Lib/core/KVPostedLines.h"
 #include "platform/rtl/StringList.h"
-#include "platform/rtl/SysUtils.h"
 
 namespace korvella {
-
-// A byte of a field name as names are compared in any (ASCII) case.
-constexpr char FoldedNameChar(char AChar) noexcept {
-  return AChar >= 'a' && AChar <= 'z' ? static_cast<char>(AChar - 'a' + 'A') : AChar;
-}
-
-// The hash of a field name in any (ASCII) case, the same for every spelling SameText takes as equal.
-constexpr std::size_t PostedNameHash(std::string_view AName) noexcept {
-  std::size_t hash = 14695981039346656037ull;
-  for (const char c : AName) hash = (hash ^ static_cast<unsigned char>(FoldedNameChar(c))) * 1099511628211ull;
-  return hash;
-}
 
 class TKVPostTable {
  public:
@@ -54,30 +42,14 @@ class TKVPostTable {
   // Whether line AIndex is named AName (which holds no separator).
   bool IsNamed(int AIndex, std::string_view AName) const {
     const TLine& line = FLines[static_cast<std::size_t>(AIndex)];
-    return line.Named && line.NameSize == AName.size() && SameName(Name(AIndex), AName);
+    return line.Named && line.NameSize == AName.size() && SameName(Name(AIndex), AName, FList.CaseSensitive());
   }
   // The index of the first line named by each of ANames (-1 for a name no line has, or one holding the separator),
   // found in one pass over the table.
   template <std::size_t N>
   std::array<int, N> FirstNamed(const std::array<std::string_view, N>& ANames) const {
-    std::array<int, N> found;
-    found.fill(-1);
-    std::array<bool, N> wanted;
-    std::size_t missing = 0;
-    for (std::size_t n = 0; n < N; ++n) {
-      wanted[n] = ANames[n].find(FList.NameValueSeparator) == std::string_view::npos;
-      missing += wanted[n] ? 1 : 0;
-    }
-    for (int i = 0; i < Count() && missing > 0; ++i) {
-      for (std::size_t n = 0; n < N; ++n) {
-        if (!wanted[n] || !IsNamed(i, ANames[n])) continue;
-        found[n] = i;
-        wanted[n] = false;
-        --missing;
-        break;
-      }
-    }
-    return found;
+    return FirstOfEachName(Count(), FList.NameValueSeparator, ANames,
+                           [this](int AIndex, std::string_view AName) { return IsNamed(AIndex, AName); });
   }
   int FirstNamed(std::string_view AName) const { return FirstNamed(std::array<std::string_view, 1>{AName})[0]; }
   // Whether a named line follows an earlier named line of the same name that has a value (a line without a
@@ -86,10 +58,8 @@ class TKVPostTable {
 
   // Deletes the given lines from the list and the table (-1 entries and repeats are skipped), the last first.
   template <std::size_t N>
-  void Delete(std::array<int, N> AIndices) {
-    SortDescending(AIndices.data(), N);
-    for (std::size_t n = 0; n < N; ++n)
-      if (AIndices[n] >= 0 && (n == 0 || AIndices[n] != AIndices[n - 1])) DeleteLine(AIndices[n]);
+  void Delete(const std::array<int, N>& AIndices) {
+    ForEachLineLastFirst(AIndices, [this](int AIndex) { DeleteLine(AIndex); });
   }
   void DeleteLine(int AIndex);
   // Reads the list again after it changed other than through the table.
@@ -100,15 +70,6 @@ class TKVPostTable {
     std::uint32_t NameSize = 0;
     bool Named = false;
   };
-  static void SortDescending(int* AIndices, std::size_t ACount);
-  // Names of one length: the first bytes differ for most, which is read before the whole name is compared.
-  bool SameName(std::string_view AName, std::string_view AWanted) const {
-    if (AName.empty()) return true;
-    if (AName.front() != AWanted.front() && 
-        (FList.CaseSensitive() || FoldedNameChar(AName.front()) != FoldedNameChar(AWanted.front())))
-      return false;
-    return AName == AWanted || (!FList.CaseSensitive() && SameText(AName, AWanted));
-  }
 
   TStringList& FList;
   std::vector<TLine> FLines;

@@ -1,6 +1,7 @@
-// The name=value lines of a request looked up by name in one pass: a post is read for several of the framework's own
-// fields (the action, its parameter, the window size, the callback, the proof, the form's name), and searching the
-// whole post once per field costs as many passes as there are fields.
+// The name=value lines of a request: the one place of the rules by which a line is named, and the look-ups by name in
+// one pass. A post is read for several of the framework's own fields (the action, its parameter, the window size, the
+// callback, the proof, the form's name), and searching the whole post once per field costs as many passes as there
+// are fields. The post's flat table (KVPostTable.h) finds and deletes its lines through these.
 //
 // A line is named N when its first separator stands right after N (in any case, unless the list is case-sensitive),
 // which is the list's own IndexOfName match. A list of a class of its own may compare names its own way: it is read
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -26,9 +28,26 @@ inline std::string_view NameOfLine(std::string_view ALine, char ASeparator, bool
   return ANamed ? ALine.substr(0, at) : std::string_view();
 }
 
-// Names come mostly in the case they were given: the byte comparison answers first.
+// A byte of a field name as names are compared in any (ASCII) case.
+constexpr char FoldedNameChar(char AChar) noexcept {
+  return AChar >= 'a' && AChar <= 'z' ? static_cast<char>(AChar - 'a' + 'A') : AChar;
+}
+
+// The hash of a field name in any (ASCII) case, the same for every spelling SameText takes as equal.
+constexpr std::size_t PostedNameHash(std::string_view AName) noexcept {
+  std::size_t hash = 14695981039346656037ull;
+  for (const char c : AName) hash = (hash ^ static_cast<unsigned char>(FoldedNameChar(c))) * 1099511628211ull;
+  return hash;
+}
+
+// Names of one length differ in their first byte for most, which is read before the whole name is compared; names
+// come mostly in the case they were given, so the byte comparison answers before the one in any case.
 inline bool SameName(std::string_view A, std::string_view B, bool ACaseSensitive) {
-  return A.size() == B.size() && (A == B || (!ACaseSensitive && SameText(A, B)));
+  if (A.size() != B.size()) return false;
+  if (A.empty()) return true;
+  if (A.front() != B.front() && (ACaseSensitive || FoldedNameChar(A.front()) != FoldedNameChar(B.front())))
+    return false;
+  return A == B || (!ACaseSensitive && SameText(A, B));
 }
 
 // Whether ALine is named AName (which holds no separator): the separator stands right after as many bytes as AName
@@ -41,30 +60,22 @@ inline bool LineIsNamed(std::string_view ALine, std::string_view AName, char ASe
 // Whether AList's lines can be read where the list keeps them, with the plain list's name match.
 inline bool IsPlainStringList(const TStrings& AList) { return typeid(AList) == typeid(TStringList); }
 
-// The index of the first line named by each of ANames (-1 for a name no line has); a name holding the separator
-// names no line.
-template <std::size_t N>
-std::array<int, N> FirstLinesNamed(const TStrings& AList, const std::array<std::string_view, N>& ANames) {
+// The index of the first of ACount lines named by each of ANames (-1 for a name no line has), in one pass that ends
+// once every name is found; ALineIsNamed(i, name) is the match. A name holding ASeparator names no line.
+template <std::size_t N, class TLineIsNamed>
+std::array<int, N> FirstOfEachName(int ACount, char ASeparator, const std::array<std::string_view, N>& ANames,
+                                   TLineIsNamed ALineIsNamed) {
   std::array<int, N> found;
   found.fill(-1);
-  const char separator = AList.NameValueSeparator;
-  if (!IsPlainStringList(AList)) {
-    for (std::size_t n = 0; n < N; ++n) found[n] = AList.IndexOfName(ANames[n]);
-    return found;
-  }
-  const auto& list = static_cast<const TStringList&>(AList);
-  const bool exact = list.CaseSensitive();
   std::array<bool, N> wanted;
   std::size_t missing = 0;
   for (std::size_t n = 0; n < N; ++n) {
-    wanted[n] = ANames[n].find(separator) == std::string_view::npos;
+    wanted[n] = ANames[n].find(ASeparator) == std::string_view::npos;
     missing += wanted[n] ? 1 : 0;
   }
-  const int count = list.Count();
-  for (int i = 0; i < count && missing > 0; ++i) {
-    const std::string_view line = list.StringRef(i);
+  for (int i = 0; i < ACount && missing > 0; ++i) {
     for (std::size_t n = 0; n < N; ++n) {
-      if (!wanted[n] || !LineIsNamed(line, ANames[n], separator, exact)) continue;
+      if (!wanted[n] || !ALineIsNamed(i, ANames[n])) continue;
       found[n] = i;
       wanted[n] = false;
       --missing;
@@ -74,17 +85,41 @@ std::array<int, N> FirstLinesNamed(const TStrings& AList, const std::array<std::
   return found;
 }
 
+// The index of the first line of AList named by each of ANames (-1 for a name no line has); a name holding the
+// separator names no line.
+template <std::size_t N>
+std::array<int, N> FirstLinesNamed(const TStrings& AList, const std::array<std::string_view, N>& ANames) {
+  if (!IsPlainStringList(AList)) {
+    std::array<int, N> found;
+    for (std::size_t n = 0; n < N; ++n) found[n] = AList.IndexOfName(ANames[n]);
+    return found;
+  }
+  const auto& list = static_cast<const TStringList&>(AList);
+  const char separator = list.NameValueSeparator;
+  const bool exact = list.CaseSensitive();
+  return FirstOfEachName(list.Count(), separator, ANames, [&](int AIndex, std::string_view AName) {
+    return LineIsNamed(list.StringRef(AIndex), AName, separator, exact);
+  });
+}
+
 // The value of line AIndex of AList; "" for -1.
 inline std::string ValueOfLine(const TStrings& AList, int AIndex) {
   return AIndex < 0 ? std::string() : AList.ValueFromIndex(AIndex);
 }
 
-// Deletes the given lines (-1 entries are skipped), the last first so that the others keep their indices.
+// Calls ADelete(index) once for each of the given lines (-1 entries and repeats are skipped), the last first so that
+// the others keep their indices.
+template <std::size_t N, class TDelete>
+void ForEachLineLastFirst(std::array<int, N> AIndices, TDelete ADelete) {
+  std::sort(AIndices.begin(), AIndices.end(), std::greater<int>());
+  for (std::size_t n = 0; n < N; ++n)
+    if (AIndices[n] >= 0 && (n == 0 || AIndices[n] != AIndices[n - 1])) ADelete(AIndices[n]);
+}
+
+// Deletes the given lines (-1 entries and repeats are skipped), the last first.
 template <std::size_t N>
-void DeleteLines(TStrings& AList, std::array<int, N> AIndices) {
-  std::sort(AIndices.begin(), AIndices.end());
-  for (std::size_t n = N; n-- > 0;)
-    if (AIndices[n] >= 0 && (n + 1 == N || AIndices[n] != AIndices[n + 1])) AList.Delete(AIndices[n]);
+void DeleteLines(TStrings& AList, const std::array<int, N>& AIndices) {
+  ForEachLineLastFirst(AIndices, [&AList](int AIndex) { AList.Delete(AIndex); });
 }
 
 // Deletes every line named AName, from line AFrom on (the first of them, found before), the last first.

@@ -781,10 +781,8 @@ constexpr std::array<std::string_view, 5> kFrameworkFields{TrackIDField, ProofTo
 // These names are the framework's in any case, whatever the list's case rule.
 bool IsFrameworkField(const TKVPostTable& APost, int AIndex) {
   const std::string_view name = APost.Name(AIndex);
-  return std::any_of(kFrameworkFields.begin(), kFrameworkFields.end(), [name](std::string_view AField) {
-    return AField.size() == name.size() && FoldedNameChar(AField.front()) == FoldedNameChar(name.front()) &&
-           SameText(AField, name);
-  });
+  return std::any_of(kFrameworkFields.begin(), kFrameworkFields.end(),
+                     [name](std::string_view AField) { return SameName(AField, name, false); });
 }
 
 // LocateComponent from a form over the fields of one post: what the search asks of the form's own components is

@@ -1,6 +1,9 @@
-// The one-pass look-ups of a request's name=value lines against the list's own one-name-at-a-time answers: the same
-// lines found and deleted for posts with odd lines (no separator, empty names, repeats, other case, a separator in a
-// searched name), in a case-insensitive, a case-sensitive and a descendant list.
+// The look-ups of a request's name=value lines, one pass and the post's flat table alike, against the list's own
+// one-name-at-a-time answers: the same names, values and lines found and deleted for posts with odd lines (no
+// separator, empty names, repeats, other case, a separator in a searched name), in a case-insensitive, a
+// case-sensitive and a descendant list; repeated names found as the form joins them; and the table kept in step with
+// the list while lines are deleted through it, short lines (kept inside the list's items) among them.
+#include "Lib/core/KVPostTable.h"
 #include "Lib/core/KVPostedLines.h"
 
 #include <gtest/gtest.h>
@@ -36,11 +39,20 @@ const std::vector<TPost>& Posts() {
 
 constexpr std::array<std::string_view, 5> kNames{"KV_Token", "KV_Action", "a", "", "a=b"};
 
-std::unique_ptr<TStringList> MakeList(int AKind, const std::vector<std::string>& ALines) {
-  std::unique_ptr<TStringList> list = AKind == 2 ? std::make_unique<TOwnList>() : std::make_unique<TStringList>();
-  list->SetCaseSensitive(AKind == 1);
+// The list kinds every post is read in.
+enum TListKind { lkPlain, lkCaseSensitive, lkOwnClass };
+constexpr std::array<TListKind, 3> kListKinds{lkPlain, lkCaseSensitive, lkOwnClass};
+
+std::unique_ptr<TStringList> MakeList(TListKind AKind, const std::vector<std::string>& ALines) {
+  std::unique_ptr<TStringList> list =
+      AKind == lkOwnClass ? std::make_unique<TOwnList>() : std::make_unique<TStringList>();
+  list->SetCaseSensitive(AKind == lkCaseSensitive);
   for (const std::string& line : ALines) list->Add(line);
   return list;
+}
+
+std::string Described(const TPost& APost, TListKind AKind) {
+  return std::string(APost.Label) + ", list kind " + std::to_string(static_cast<int>(AKind));
 }
 
 std::vector<std::string> LinesOf(const TStrings& AList) {
@@ -49,10 +61,20 @@ std::vector<std::string> LinesOf(const TStrings& AList) {
   return lines;
 }
 
+// Every line of the table reads as the list's own Names and ValueFromIndex.
+void ExpectInStep(const TKVPostTable& ATable, const TStringList& AList) {
+  ASSERT_EQ(ATable.Count(), AList.Count());
+  for (int i = 0; i < AList.Count(); ++i) {
+    EXPECT_EQ(ATable.Name(i), AList.Names(i)) << i;
+    EXPECT_EQ(ATable.Value(i), AList.ValueFromIndex(i)) << i;
+    EXPECT_EQ(ATable.Named(i), AList.Get(i).find('=') != std::string::npos) << i;
+  }
+}
+
 TEST(KVPostedLines, FindsAndDeletesWhatTheListsOwnLookUpsDo) {
   for (const TPost& post : Posts()) {
-    for (int kind = 0; kind < 3; ++kind) {
-      SCOPED_TRACE(std::string(post.Label) + ", list kind " + std::to_string(kind));
+    for (const TListKind kind : kListKinds) {
+      SCOPED_TRACE(Described(post, kind));
       const std::unique_ptr<TStringList> list = MakeList(kind, post.Lines);
       const std::array<int, kNames.size()> found = FirstLinesNamed(*list, kNames);
       for (std::size_t n = 0; n < kNames.size(); ++n) {
@@ -79,6 +101,19 @@ TEST(KVPostedLines, FindsAndDeletesWhatTheListsOwnLookUpsDo) {
   }
 }
 
+TEST(KVPostedLines, TheTableReadsAndFindsWhatTheListsOwnLookUpsDo) {
+  for (const TPost& post : Posts()) {
+    for (const TListKind kind : kListKinds) {
+      SCOPED_TRACE(Described(post, kind));
+      const std::unique_ptr<TStringList> list = MakeList(kind, post.Lines);
+      const TKVPostTable table(*list);
+      ExpectInStep(table, *list);
+      const std::array<int, kNames.size()> found = table.FirstNamed(kNames);
+      for (std::size_t n = 0; n < kNames.size(); ++n) EXPECT_EQ(found[n], list->IndexOfName(kNames[n])) << kNames[n];
+    }
+  }
+}
+
 TEST(KVPostedLines, DeletesEachGivenLineOnceWhateverTheOrder) {
   struct TCase {
     std::array<int, 3> Indices;
@@ -95,7 +130,59 @@ TEST(KVPostedLines, DeletesEachGivenLineOnceWhateverTheOrder) {
     for (const char* line : {"0", "1", "2", "3"}) list.Add(line);
     DeleteLines(list, c.Indices);
     EXPECT_EQ(LinesOf(list), c.Left);
+    // The table deletes the same lines and stays in step with the list.
+    TStringList tabled;
+    for (const char* line : {"0", "1", "2", "3"}) tabled.Add(line);
+    TKVPostTable table(tabled);
+    table.Delete(c.Indices);
+    EXPECT_EQ(LinesOf(tabled), c.Left);
+    ExpectInStep(table, tabled);
   }
+}
+
+TEST(KVPostedLines, TheTableFindsRepeatsOfAFilledNameAsTheFormJoinsThem) {
+  struct TCase {
+    const char* Label;
+    std::vector<std::string> Lines;
+    bool Repeats;
+  };
+  std::vector<std::string> many;
+  for (int i = 0; i < 100; ++i) many.push_back("f" + std::to_string(i) + "=" + std::to_string(i));
+  std::vector<std::string> manyRepeated = many;
+  manyRepeated.push_back("F42=again");
+  const std::vector<TCase> cases = {
+      {"distinct names", {"a=1", "b=2", "ab=3"}, false},
+      {"a repeat in other case", {"a=1", "b=2", "A=3"}, true},
+      {"the first of the name is empty", {"a=", "a=2", "a=3"}, false},
+      {"a line without separator after an empty name with a value", {"=v", "x"}, true},
+      {"a line without separator first", {"x", "=v"}, false},
+      {"a line without separator is no first of its name", {"a", "a=1", "a=2"}, true},
+      {"many distinct names", many, false},
+      {"many names, one repeated", manyRepeated, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    const std::unique_ptr<TStringList> list = MakeList(lkPlain, c.Lines);
+    EXPECT_EQ(TKVPostTable(*list).RepeatsAFilledName(), c.Repeats);
+  }
+}
+
+TEST(KVPostedLines, DeletingThroughTheTableKeepsItInStepWithTheList) {
+  const std::unique_ptr<TStringList> list = MakeList(
+      lkPlain, {"a=1", "KV_Action=a long value that is kept outside the item", "b=2", "c", "KV_width=1280", "d=4"});
+  TKVPostTable table(*list);
+  table.Delete(std::array<int, 3>{4, -1, 1});
+  ExpectInStep(table, *list);
+  EXPECT_EQ(list->Text(), "a=1\r\nb=2\r\nc\r\nd=4\r\n");
+  EXPECT_EQ(table.FirstNamed("d"), 3);
+  table.DeleteLine(0);
+  ExpectInStep(table, *list);
+  EXPECT_EQ(table.FirstNamed("d"), 2);
+  // A change made beside the table is read again.
+  list->Insert(0, "e=5");
+  table.Reread();
+  ExpectInStep(table, *list);
+  EXPECT_EQ(table.FirstNamed("E"), 0);
 }
 
 }  // namespace
