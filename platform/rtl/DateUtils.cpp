@@ -122,19 +122,6 @@ TDateTime FromTm(const std::tm& t, int MSec) {
   return v;
 }
 
-// What the C library took from the TZ setting when it last read it (tzset reads it, and so do the calls that run
-// tzset): the zone's names, its standard offset and whether it keeps summer time. Comparing them is cheap, where
-// reading TZ walks the whole environment on every clock read.
-struct TZoneStamp {
-  const char* StandardName = nullptr;
-  const char* SummerName = nullptr;
-  long Offset = 0;
-  int Summer = 0;
-  friend bool operator==(const TZoneStamp&, const TZoneStamp&) = default;
-};
-
-TZoneStamp CurrentZoneStamp() noexcept { return {tzname[0], tzname[1], timezone, daylight}; }
-
 // The local time of Secs. The C library turns a time into local time under a process-wide lock, and every reply
 // asks for the time: each thread keeps the last second it turned, with the zone the C library turned it in. As the
 // C library's own localtime_r, it takes up a changed TZ setting once tzset has read it (a zone read anew shows in the
@@ -168,6 +155,8 @@ TDateTime SystemClock(bool Utc) {
 }
 
 }  // namespace
+
+TZoneStamp CurrentZoneStamp() noexcept { return {tzname[0], tzname[1], timezone, daylight}; }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Encoding and decoding

@@ -97,6 +97,17 @@ TDateTime Time();
 TDateTime NowUTC();  // the clock converted to universal time
 // Conversions through the C library's time zone (TZ).
 TDateTime LocalTimeToUTC(TDateTime Value);
+// What the C library took from the TZ setting when it last read it (tzset reads it, and so do the calls that run
+// tzset): the zone's names, its standard offset and whether it keeps summer time. Comparing them is cheap, where
+// reading TZ walks the whole environment: what keeps a local time's result must compare these to see a new zone.
+struct TZoneStamp {
+  const char* StandardName = nullptr;
+  const char* SummerName = nullptr;
+  long Offset = 0;
+  int Summer = 0;
+  friend bool operator==(const TZoneStamp&, const TZoneStamp&) = default;
+};
+TZoneStamp CurrentZoneStamp() noexcept;
 // LocalTimeToUTC that reports whether the C library could place the time in the zone (Result unchanged if not).
 bool TryLocalTimeToUTC(TDateTime Value, TDateTime& Result);
 TDateTime UTCToLocalTime(TDateTime Value);

@@ -139,29 +139,28 @@ std::string_view TrimBlanks(std::string_view S) {
 
 // The header text of a local time. Many replies are stamped within one second, and turning a local time into UTC
 // makes the C library read the zone's settings under a process-wide lock: each thread keeps the text of the last
-// local second it wrote, with the zone it was written in (a changed TZ setting makes it write anew).
+// local second it wrote, with the zone it was written in. The zone is told by what the C library took from the TZ
+// setting, not by reading the setting (a walk of the whole environment on every reply): a changed setting shows once
+// tzset has read it, as it does in every local time the C library turns.
 const std::string& HeaderDate(TDateTime Value) {
   struct TLastSecond {
     std::array<int, 6> Fields{0, 0, 0, 0, 0, -1};
-    bool Zoned = false;
-    std::string Zone;
+    TZoneStamp Zone;
     std::string Text;
   };
   thread_local TLastSecond Last;
   std::array<int, 6> Fields{};
   int MSec = 0;
   DecodeDateTime(Value, Fields[0], Fields[1], Fields[2], Fields[3], Fields[4], Fields[5], MSec);
-  const char* Zone = std::getenv("TZ");
-  const bool SameZone = (Zone != nullptr) == Last.Zoned && (Zone == nullptr || Last.Zone == Zone);
-  if (Fields != Last.Fields || !SameZone) {
-    // Copied into the text's own block rather than taking the new one: a block taken during a flood of sessions
-    // would stay among the flood's pages for as long as the thread lives, holding them from the system.
-    const std::string Text = FormatHTTPDate(LocalTimeToUTC(Value));
-    Last.Text.assign(Text.data(), Text.size());
-    Last.Fields = Fields;
-    Last.Zoned = Zone != nullptr;
-    Last.Zone = Zone != nullptr ? Zone : "";
-  }
+  if (Fields == Last.Fields && CurrentZoneStamp() == Last.Zone) return Last.Text;
+  Last.Fields[5] = -1;  // until the text below is written
+  // Copied into the text's own block rather than taking the new one: a block taken during a flood of sessions
+  // would stay among the flood's pages for as long as the thread lives, holding them from the system.
+  const std::string Text = FormatHTTPDate(LocalTimeToUTC(Value));
+  Last.Text.assign(Text.data(), Text.size());
+  Last.Fields = Fields;
+  // Taken after the conversion: the first one reads the setting.
+  Last.Zone = CurrentZoneStamp();
   return Last.Text;
 }
 
