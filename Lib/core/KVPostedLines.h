@@ -40,12 +40,18 @@ constexpr std::size_t PostedNameHash(std::string_view AName) noexcept {
   return hash;
 }
 
-// Names of one length differ in their first byte for most, which is read before the whole name is compared; names
-// come mostly in the case they were given, so the byte comparison answers before the one in any case.
+// Whether two bytes of names are the same byte, or (unless case-sensitive) the same letter in another case.
+constexpr bool SameNameChar(char A, char B, bool ACaseSensitive) noexcept {
+  return A == B || (!ACaseSensitive && FoldedNameChar(A) == FoldedNameChar(B));
+}
+
+// Names of one length differ in their first or last byte for most (a page's fields share a prefix and end in their
+// number), which are read before the whole name is compared; names come mostly in the case they were given, so the
+// byte comparison answers before the one in any case.
 inline bool SameName(std::string_view A, std::string_view B, bool ACaseSensitive) {
   if (A.size() != B.size()) return false;
   if (A.empty()) return true;
-  if (A.front() != B.front() && (ACaseSensitive || FoldedNameChar(A.front()) != FoldedNameChar(B.front())))
+  if (!SameNameChar(A.front(), B.front(), ACaseSensitive) || !SameNameChar(A.back(), B.back(), ACaseSensitive))
     return false;
   return A == B || (!ACaseSensitive && SameText(A, B));
 }

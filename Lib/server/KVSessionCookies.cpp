@@ -46,13 +46,15 @@ TDateTime CookieExpiry(const TKVApplication& ASession) {
 // gets each cookie once.
 void PutCookie(TWebResponse& AResponse, std::string_view ABaseName, const std::string& AValue,
                const std::string& APath, TDateTime AExpires) {
-  const std::string name = SessionCookieName(ABaseName, AResponse.HTTPRequest().IsSecure());
-  const std::string_view AName = name;
+  // Over plain HTTP the cookie goes by its base name: no name is made for it.
+  const bool secure = AResponse.HTTPRequest().IsSecure();
+  const std::string prefixed = secure ? SessionCookieName(ABaseName, true) : std::string();
+  const std::string_view name = secure ? std::string_view(prefixed) : ABaseName;
   TCookie* found = nullptr;
   for (int i = 0; i < AResponse.Cookies.Count() && found == nullptr; ++i)
-    if (AResponse.Cookies[i].Name == AName) found = &AResponse.Cookies[i];
+    if (AResponse.Cookies[i].Name == name) found = &AResponse.Cookies[i];
   TCookie& cookie = found != nullptr ? *found : AResponse.Cookies.Add();
-  cookie.Name = std::string(AName);
+  cookie.Name.assign(name);
   cookie.Value = AValue;
   cookie.Path = APath;
   cookie.Expires = AExpires;

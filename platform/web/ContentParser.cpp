@@ -26,7 +26,8 @@ class TNoWebRequestFiles : public TAbstractWebRequestFiles {
 bool IsFormBody(const TWebRequest& Request) {
   const std::string Type = Request.ContentType();
   const std::string_view MediaType = TrimView(std::string_view(Type).substr(0, Type.find(';')));
-  return MediaType.empty() || SameText(MediaType, FormMediaType);
+  // Browsers send the type as it is written here: the byte comparison answers before the one in any case.
+  return MediaType.empty() || MediaType == FormMediaType || SameText(MediaType, FormMediaType);
 }
 
 // Content plus whatever ReadClient still delivers, up to ContentLength.

@@ -16,6 +16,9 @@ namespace korvella {
 namespace {
 
 constexpr std::string_view TooManyFieldsMsg = "Too many fields in request (more than %d)";
+// The room made for a list's lines before they are read: enough for any usual form. A body of separators alone
+// makes no more room than this; a list of more lines grows as it reads them.
+constexpr std::size_t LinesReservedAtMost = 1024;
 
 struct TMethodName {
   std::string_view Name;
@@ -31,11 +34,16 @@ constexpr std::array<TMethodName, 4> MethodNames{{
 // The decoded lines of one list, gathered before they go into it: a plain list takes them over in one step.
 class TFieldLines {
  public:
-  explicit TFieldLines(TStrings& Fields) : FFields(Fields) {}
+  // The list does not change while its lines are gathered: its count is read once. Room is made for AExpected
+  // lines at once (up to LinesReservedAtMost), so that the gathering does not grow step by step.
+  TFieldLines(TStrings& Fields, std::size_t AExpected)
+      : FFields(Fields), FCount(static_cast<std::size_t>(Fields.Count())) {
+    FLines.reserve(std::min(AExpected, LinesReservedAtMost));
+  }
   // Raises EWebRequestError when the list would hold more than MaxRequestFields entries; the list is then left as
   // it was.
   void Add(std::string Line) {
-    if (static_cast<std::size_t>(FFields.Count()) + FLines.size() >= static_cast<std::size_t>(MaxRequestFields))
+    if (FCount + FLines.size() >= static_cast<std::size_t>(MaxRequestFields))
       throw EWebRequestError(Format(TooManyFieldsMsg, MaxRequestFields));
     FLines.push_back(std::move(Line));
   }
@@ -50,8 +58,24 @@ class TFieldLines {
 
  private:
   TStrings& FFields;
+  std::size_t FCount = 0;
   std::vector<std::string> FLines;
 };
+
+// How many pieces Text has at most between Separator bytes.
+std::size_t PiecesOf(std::string_view Text, char Separator) {
+  // Found one after the other: each search passes over many bytes at a time.
+  std::size_t Pieces = 1;
+  for (std::size_t At = Text.find(Separator); At != std::string_view::npos; At = Text.find(Separator, At + 1))
+    ++Pieces;
+  return Pieces;
+}
+
+// Whether Item holds anything a form decoding changes: an escape or a "+". Two searches for one byte each: they
+// pass over many bytes at a time, where a test of every byte for either of the two does not.
+bool NeedsFormDecoding(std::string_view Item) {
+  return Item.find('%') != std::string_view::npos || Item.find('+') != std::string_view::npos;
+}
 
 // Calls Item for every non-empty piece of Text between separators.
 template <class F>
@@ -125,20 +149,19 @@ TMethodType MethodTypeOf(std::string_view Method) {
 void ExtractFormFields(std::string_view Text, TStrings& Fields) {
   // An escape never spans the "=" (it is no hexadecimal digit), so a field decodes as a whole; most fields hold
   // nothing to decode and are copied once, straight into their line.
-  TFieldLines Lines(Fields);
+  TFieldLines Lines(Fields, PiecesOf(Text, '&'));
   ForEachItem(Text, '&', [&Lines](std::string_view Item) {
-    // One pass over the bytes: a search for a set of two would look each byte up in the set.
-    if (std::none_of(Item.begin(), Item.end(), [](char C) { return C == '%' || C == '+'; }))
-      Lines.Add(std::string(Item));
-    else
+    if (NeedsFormDecoding(Item))
       Lines.Add(DecodeURLComponent(Item, true));
+    else
+      Lines.Add(std::string(Item));
   });
   Lines.Commit();
 }
 
 void ExtractCookieFields(std::string_view Header, TStrings& Fields) {
   // Each cookie is decoded straight into its line; a part without an escape is copied once.
-  TFieldLines Lines(Fields);
+  TFieldLines Lines(Fields, PiecesOf(Header, ';'));
   std::string Line;
   const auto AppendDecoded = [&Line](std::string_view Part) {
     if (Part.find('%') == std::string_view::npos)
@@ -193,7 +216,8 @@ std::string TWebRequest::HeaderValue(std::string_view Name) const {
   std::string Result;
   bool Found = false;
   for (const THTTPHeader& Header : FInfo.Headers) {
-    if (!SameText(Header.Name, Name)) continue;
+    // Most headers differ in length from the one looked for: that is told before the names are compared.
+    if (Header.Name.size() != Name.size() || !SameText(Header.Name, Name)) continue;
     if (Found) Result += Joiner;
     Result += Header.Value;
     Found = true;
