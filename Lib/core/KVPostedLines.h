@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,11 +35,34 @@ constexpr char FoldedNameChar(char AChar) noexcept {
   return AChar >= 'a' && AChar <= 'z' ? static_cast<char>(AChar - 'a' + 'A') : AChar;
 }
 
-// The hash of a field name in any (ASCII) case, the same for every spelling SameText takes as equal.
-constexpr std::size_t PostedNameHash(std::string_view AName) noexcept {
-  std::size_t hash = 14695981039346656037ull;
-  for (const char c : AName) hash = (hash ^ static_cast<unsigned char>(FoldedNameChar(c))) * 1099511628211ull;
-  return hash;
+// Eight bytes of a name at once with their lower-case ASCII letters made upper-case (bytes from 0x80 up stay as they
+// are): per byte, the high bit of b + 0x1f says b >= 'a', that of b + 0x05 says b > 'z', neither sum carries into the
+// next byte, and the letter's 0x20 is the high bit shifted down.
+constexpr std::uint64_t FoldedNameWord(std::uint64_t AWord) noexcept {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  const std::uint64_t low = AWord & (0x7f * ones);
+  const std::uint64_t fromA = low + (0x80 - 'a') * ones;
+  const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * ones;
+  return AWord ^ ((fromA & ~pastZ & ~AWord & (0x80 * ones)) >> 2);
+}
+
+// The hash of a field name in any (ASCII) case, the same for every spelling SameText takes as equal (they have one
+// length, so their words stand at the same places). Names are hashed eight bytes at a time, and the end mixes the
+// high bits into the low ones a table's slot is taken from, so that names differing only late in a word spread too.
+inline std::size_t PostedNameHash(std::string_view AName) noexcept {
+  constexpr std::uint64_t prime = 1099511628211ull;
+  std::uint64_t hash = 14695981039346656037ull;
+  std::size_t at = 0;
+  for (; at + sizeof(std::uint64_t) <= AName.size(); at += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, AName.data() + at, sizeof word);
+    hash = (hash ^ FoldedNameWord(word)) * prime;
+  }
+  for (; at < AName.size(); ++at) hash = (hash ^ static_cast<unsigned char>(FoldedNameChar(AName[at]))) * prime;
+  hash ^= hash >> 31;
+  hash *= 0x94d049bb133111ebull;
+  hash ^= hash >> 29;
+  return static_cast<std::size_t>(hash);
 }
 
 // Whether two bytes of names are the same byte, or (unless case-sensitive) the same letter in another case.

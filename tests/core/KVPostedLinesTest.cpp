@@ -159,12 +159,44 @@ TEST(KVPostedLines, TheTableFindsRepeatsOfAFilledNameAsTheFormJoinsThem) {
       {"a line without separator is no first of its name", {"a", "a=1", "a=2"}, true},
       {"many distinct names", many, false},
       {"many names, one repeated", manyRepeated, true},
+      // Names longer than a word, differing in case in and after the first eight bytes.
+      {"a long name repeated in other case", {"KV_Edit_Field_12=a", "x=1", "kv_EDIT_field_12=b"}, true},
+      {"long names differing only in their last byte", {"KV_Edit_Field_12=a", "KV_Edit_Field_13=b"}, false},
+      {"long names differing only in their first word", {"KV_Edit_Field_12=a", "KV_Edit-Field_12=b"}, false},
+      {"bytes beyond ASCII are not folded", {"\xC3\xA9t\xC3\xA9_value=a", "\xC3\x89T\xC3\x89_VALUE=b"}, false},
+      {"bytes beyond ASCII repeated", {"\xC3\xA9t\xC3\xA9_value=a", "\xC3\xA9T\xC3\xA9_VALUE=b"}, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Label);
     const std::unique_ptr<TStringList> list = MakeList(lkPlain, c.Lines);
     EXPECT_EQ(TKVPostTable(*list).RepeatsAFilledName(), c.Repeats);
   }
+}
+
+// Every spelling of a name in any ASCII case hashes alike, whatever its length and where the cases differ; the
+// hashes of distinct names spread over the low bits a table's slot is taken from.
+TEST(KVPostedLines, NamesInAnyCaseHashAlikeAndDistinctNamesSpread) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789_-@[`{~";
+  for (std::size_t length = 0; length <= letters.size(); ++length) {
+    const std::string name = letters.substr(0, length);
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string spelled = name;
+      spelled[at] = FoldedNameChar(spelled[at]);
+      EXPECT_EQ(PostedNameHash(spelled), PostedNameHash(name)) << spelled;
+    }
+    std::string upper = name;
+    for (char& c : upper) c = FoldedNameChar(c);
+    EXPECT_EQ(PostedNameHash(upper), PostedNameHash(name)) << upper;
+  }
+  // Names of one shape that differ only in the last byte of their first word: a page's numbered fields.
+  std::vector<bool> slotTaken(64, false);
+  int slotsTaken = 0;
+  for (char last = 'A'; last < 'A' + 32; ++last) {
+    const std::size_t slot = PostedNameHash(std::string("KV_Fiel") + last + "_value") & 63;
+    slotsTaken += slotTaken[slot] ? 0 : 1;
+    slotTaken[slot] = true;
+  }
+  EXPECT_GT(slotsTaken, 16);
 }
 
 TEST(KVPostedLines, DeletingThroughTheTableKeepsItInStepWithTheList) {
