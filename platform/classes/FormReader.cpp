@@ -152,16 +152,17 @@ class TFormReader : public TFormHandler {
     FStack.push_back(TLevel{component, ContextOf(component, Header.ClassName), ChildOwnerOf(component)});
   }
 
-  void Property(TFormProperty& Prop) override { ReplayProperty(Prop, nullptr, nullptr); }
+  void Property(TFormProperty& Prop) override { ReplayProperty(Prop, nullptr, nullptr, nullptr); }
 
-  // A property of a kept tree: Info, when given, is its property looked up once for components of class Class.
-  void ReplayProperty(const TFormProperty& Prop, TClass Class, const TPropInfo* Info) {
+  // A property of a kept tree: Info, when given, is its property looked up once for components of class Class;
+  // Method, when given, the root's method its event value names, looked up once for the root's class.
+  void ReplayProperty(const TFormProperty& Prop, TClass Class, const TPropInfo* Info, const TMethodInfo* Method) {
     TLevel& level = FStack.back();
     level.PropertiesOpen = true;
     level.Line = Prop.Value.Line;
     level.Column = Prop.Value.Column;
     if (Info != nullptr && level.Component->ClassType() != Class) Info = nullptr;
-    ReadProperty(level.Component, level.Component, Prop, level.Context, Info);
+    ReadProperty(level.Component, level.Component, Prop, level.Context, Info, Info != nullptr ? Method : nullptr);
   }
 
   void EndObject() override {
@@ -382,12 +383,13 @@ class TFormReader : public TFormHandler {
     for (const TFormProperty& prop : Props) ReadProperty(Instance, Component, prop, Context);
   }
 
-  // Known: the property of Instance's class that Prop names, when it was looked up already.
+  // Known: the property of Instance's class that Prop names, when it was looked up already; KnownMethod: the
+  // root's method its event value names, when that was looked up already.
   void ReadProperty(TObject* Instance, TComponent* Component, const TFormProperty& Prop, const std::string& Context,
-                    const TPropInfo* Known = nullptr) {
+                    const TPropInfo* Known = nullptr, const TMethodInfo* KnownMethod = nullptr) {
     try {
       if (Known != nullptr)
-        SetValue(Instance, Component, *Known, Prop, Context);
+        SetValue(Instance, Component, *Known, Prop, Context, KnownMethod);
       else
         ApplyPath(Instance, Component, Prop, Context);
     } catch (const TValueProblem& p) {
@@ -444,7 +446,7 @@ class TFormReader : public TFormHandler {
   }
 
   void SetValue(TObject* Target, TComponent* AsComponent, const TPropInfo& Info, const TFormProperty& Prop,
-                const std::string& Context) {
+                const std::string& Context, const TMethodInfo* KnownMethod = nullptr) {
     const TFormValue& value = Prop.Value;
     switch (Info.Kind) {
       case pkInteger:
@@ -469,7 +471,7 @@ class TFormReader : public TFormHandler {
       case pkComponent:
         return Reference(Target, AsComponent, Info, Prop, Context);
       case pkEvent:
-        return Event(Target, Info, value);
+        return Event(Target, Info, value, KnownMethod);
       case pkCollection:
         return ReadCollection(Target, Info, Prop, Context);
       case pkStrings:
@@ -535,9 +537,14 @@ class TFormReader : public TFormHandler {
                              value.Line, value.Column});
   }
 
-  void Event(TObject* Target, const TPropInfo& Info, const TFormValue& Value) {
+  // Known: the root's method that Value names, matching the event, when it was looked up already.
+  void Event(TObject* Target, const TPropInfo& Info, const TFormValue& Value, const TMethodInfo* Known) {
     if (Value.Type != vaIdent) Problem(kInvalidValue, Value);
     if (Info.SetMethod == nullptr) Problem(kReadOnly, Value);
+    if (Known != nullptr) {
+      Info.SetMethod(Target, TMethodRef{FRoot, Known, true});
+      return;
+    }
     if (SameText(Value.Str, kNil)) {
       Info.SetMethod(Target, TMethodRef{});
       return;
@@ -622,28 +629,44 @@ namespace {
 // A kept tree's node, prepared for replay: the class its header names (registered then; null for `inherited` and for
 // a name no class had) and, for each property whose path is a single name, that class's property of this name (null
 // where the path is dotted or the class has none: those are looked up as they are read). A component of another class
-// (an inherited one) looks every property up by name.
+// (an inherited one) looks every property up by name. An event property's value is bound by name to a method of
+// the root once per class, not per instance: Methods holds, beside each event property, the method of the tree's
+// root class it names when that method matches the event (null otherwise, and for any other property); a root of
+// another class (a descendant reading an ancestor's resource) looks its methods up as they are read.
 struct TPreparedObject {
   TClass Class = nullptr;
   std::vector<const TPropInfo*> Props;
+  std::vector<const TMethodInfo*> Methods;
   std::vector<TPreparedObject> Children;
   std::size_t Objects = 1;     // this one and all below it
   std::size_t References = 0;  // their properties known to refer to components
 };
 
-TPreparedObject Prepare(const TFormObject& Object) {
+// The method of RootClass that an event property's value names, when it matches the event; null where the value
+// is no such name (the read reports or clears it as it reads it).
+const TMethodInfo* BoundMethod(TClass RootClass, const TPropInfo* Info, const TFormValue& Value) {
+  if (Info == nullptr || Info->Kind != pkEvent || Value.Type != vaIdent || SameText(Value.Str, kNil)) return nullptr;
+  const TMethodInfo* method = FindMethodInfo(RootClass, Value.Str);
+  if (method == nullptr || *method->Signature != *Info->EventSignature) return nullptr;
+  return method;
+}
+
+// RootClass: the class the tree's root header names, whose methods the events bind to.
+TPreparedObject Prepare(const TFormObject& Object, TClass RootClass) {
   TPreparedObject prepared;
   prepared.Class = Object.Kind == okInherited ? nullptr : GetClass(Object.ClassName);
   prepared.Props.reserve(Object.Props.size());
+  prepared.Methods.reserve(Object.Props.size());
   for (const TFormProperty& prop : Object.Props) {
     const bool single = prop.Path.find('.') == std::string::npos;
     const TPropInfo* info = single ? FindPropInfo(prepared.Class, prop.Path) : nullptr;
     prepared.Props.push_back(info);
+    prepared.Methods.push_back(BoundMethod(RootClass, info, prop.Value));
     if (info != nullptr && info->Kind == pkComponent) ++prepared.References;
   }
   prepared.Children.reserve(Object.Children.size());
   for (const TFormObject& child : Object.Children) {
-    prepared.Children.push_back(Prepare(child));
+    prepared.Children.push_back(Prepare(child, RootClass));
     prepared.Objects += prepared.Children.back().Objects;
     prepared.References += prepared.Children.back().References;
   }
@@ -654,10 +677,14 @@ TPreparedObject Prepare(const TFormObject& Object) {
 // Generation: its classes and properties hold while the registry stays there.
 struct TPreparedTree {
   explicit TPreparedTree(std::shared_ptr<const TFormObject> ATree)
-      : Tree(std::move(ATree)), Prepared(Prepare(*Tree)), Generation(ClassRegistryGeneration()) {}
+      : Tree(std::move(ATree)),
+        RootClass(Tree->Kind == okInherited ? nullptr : GetClass(Tree->ClassName)),
+        Prepared(Prepare(*Tree, RootClass)),
+        Generation(ClassRegistryGeneration()) {}
   bool Current() const { return Generation == ClassRegistryGeneration(); }
 
   std::shared_ptr<const TFormObject> Tree;
+  TClass RootClass;  // the class whose methods Prepared's events are bound to
   TPreparedObject Prepared;
   std::uint64_t Generation;
 };
@@ -711,13 +738,21 @@ class TParsedResources {
   std::map<TKey, TEntry> FEntries;
 };
 
-void Replay(const TFormObject& Object, const TPreparedObject& Prepared, TFormReader& Reader) {
+// Bound: the root being read is of the class the tree's events were bound for.
+void Replay(const TFormObject& Object, const TPreparedObject& Prepared, TFormReader& Reader, bool Bound) {
   Reader.BeginKnownObject(Object, Prepared.Class);
   for (std::size_t index = 0; index < Object.Props.size(); ++index)
-    Reader.ReplayProperty(Object.Props[index], Prepared.Class, Prepared.Props[index]);
+    Reader.ReplayProperty(Object.Props[index], Prepared.Class, Prepared.Props[index],
+                          Bound ? Prepared.Methods[index] : nullptr);
   for (std::size_t index = 0; index < Object.Children.size(); ++index)
-    Replay(Object.Children[index], Prepared.Children[index], Reader);
+    Replay(Object.Children[index], Prepared.Children[index], Reader, Bound);
   Reader.EndObject();
+}
+
+void Replay(const TPreparedTree& Tree, TFormReader& Reader) {
+  // The root exists once its object begins; a root made by this read is of the class the header names.
+  const TClass rootClass = Reader.Root() != nullptr ? Reader.Root()->ClassType() : Tree.RootClass;
+  Replay(*Tree.Tree, Tree.Prepared, Reader, rootClass == Tree.RootClass && rootClass != nullptr);
 }
 
 // The read under way on this thread, for the classes that read nested values themselves.
@@ -752,7 +787,7 @@ TComponent* Read(TComponent* Root, TComponent* NewRootOwner, const std::vector<s
   try {
     for (std::size_t index = 0; index < Texts.size(); ++index) {
       if (index < Trees.size() && Trees[index]) {
-        Replay(*Trees[index]->Tree, Trees[index]->Prepared, reader);
+        Replay(*Trees[index], reader);
         continue;
       }
       ParseFormText(Texts[index], reader);
