@@ -152,17 +152,26 @@ class TFormReader : public TFormHandler {
     FStack.push_back(TLevel{component, ContextOf(component, Header.ClassName), ChildOwnerOf(component)});
   }
 
-  void Property(TFormProperty& Prop) override { ReplayProperty(Prop, nullptr, nullptr, nullptr); }
+  void Property(TFormProperty& Prop) override { ReplayProperty(Prop, nullptr, nullptr); }
 
-  // A property of a kept tree: Info, when given, is its property looked up once for components of class Class;
-  // Method, when given, the root's method its event value names, looked up once for the root's class.
-  void ReplayProperty(const TFormProperty& Prop, TClass Class, const TPropInfo* Info, const TMethodInfo* Method) {
-    TLevel& level = FStack.back();
-    level.PropertiesOpen = true;
-    level.Line = Prop.Value.Line;
-    level.Column = Prop.Value.Column;
+  // A property of a kept tree: Info, when given, is its property looked up once for components of class Class.
+  void ReplayProperty(const TFormProperty& Prop, TClass Class, const TPropInfo* Info) {
+    TLevel& level = OpenProperty(Prop);
     if (Info != nullptr && level.Component->ClassType() != Class) Info = nullptr;
-    ReadProperty(level.Component, level.Component, Prop, level.Context, Info, Info != nullptr ? Method : nullptr);
+    ReadProperty(level.Component, level.Component, Prop, level.Context, Info);
+  }
+
+  // An event property of a kept tree, Info of components of class Class, whose value names Method of the root's
+  // class, a method matching the event (looked up once for that class); Info can be set.
+  void ReplayBoundEvent(const TFormProperty& Prop, TClass Class, const TPropInfo& Info, const TMethodInfo& Method) {
+    if (FStack.back().Component->ClassType() != Class) return ReplayProperty(Prop, Class, nullptr);
+    TLevel& level = OpenProperty(Prop);
+    try {
+      Info.SetMethod(level.Component, TMethodRef{FRoot, &Method, true});
+    } catch (const Exception& e) {
+      if (FReported) throw;
+      ReportOnce(level.Context, Prop.Path, e.Message, Prop.Line, Prop.Column);
+    }
   }
 
   void EndObject() override {
@@ -240,6 +249,15 @@ class TFormReader : public TFormHandler {
     int Line = 0;
     int Column = 0;
   };
+
+  // The level of the component whose property Prop is being set, marked as having properties set.
+  TLevel& OpenProperty(const TFormProperty& Prop) {
+    TLevel& level = FStack.back();
+    level.PropertiesOpen = true;
+    level.Line = Prop.Value.Line;
+    level.Column = Prop.Value.Column;
+    return level;
+  }
 
   // Tells the component of Level that the properties set so far are all it gets before what follows.
   static void EndProperties(TLevel& Level) {
@@ -383,13 +401,12 @@ class TFormReader : public TFormHandler {
     for (const TFormProperty& prop : Props) ReadProperty(Instance, Component, prop, Context);
   }
 
-  // Known: the property of Instance's class that Prop names, when it was looked up already; KnownMethod: the
-  // root's method its event value names, when that was looked up already.
+  // Known: the property of Instance's class that Prop names, when it was looked up already.
   void ReadProperty(TObject* Instance, TComponent* Component, const TFormProperty& Prop, const std::string& Context,
-                    const TPropInfo* Known = nullptr, const TMethodInfo* KnownMethod = nullptr) {
+                    const TPropInfo* Known = nullptr) {
     try {
       if (Known != nullptr)
-        SetValue(Instance, Component, *Known, Prop, Context, KnownMethod);
+        SetValue(Instance, Component, *Known, Prop, Context);
       else
         ApplyPath(Instance, Component, Prop, Context);
     } catch (const TValueProblem& p) {
@@ -446,7 +463,7 @@ class TFormReader : public TFormHandler {
   }
 
   void SetValue(TObject* Target, TComponent* AsComponent, const TPropInfo& Info, const TFormProperty& Prop,
-                const std::string& Context, const TMethodInfo* KnownMethod = nullptr) {
+                const std::string& Context) {
     const TFormValue& value = Prop.Value;
     switch (Info.Kind) {
       case pkInteger:
@@ -471,7 +488,7 @@ class TFormReader : public TFormHandler {
       case pkComponent:
         return Reference(Target, AsComponent, Info, Prop, Context);
       case pkEvent:
-        return Event(Target, Info, value, KnownMethod);
+        return Event(Target, Info, value);
       case pkCollection:
         return ReadCollection(Target, Info, Prop, Context);
       case pkStrings:
@@ -537,14 +554,9 @@ class TFormReader : public TFormHandler {
                              value.Line, value.Column});
   }
 
-  // Known: the root's method that Value names, matching the event, when it was looked up already.
-  void Event(TObject* Target, const TPropInfo& Info, const TFormValue& Value, const TMethodInfo* Known) {
+  void Event(TObject* Target, const TPropInfo& Info, const TFormValue& Value) {
     if (Value.Type != vaIdent) Problem(kInvalidValue, Value);
     if (Info.SetMethod == nullptr) Problem(kReadOnly, Value);
-    if (Known != nullptr) {
-      Info.SetMethod(Target, TMethodRef{FRoot, Known, true});
-      return;
-    }
     if (SameText(Value.Str, kNil)) {
       Info.SetMethod(Target, TMethodRef{});
       return;
@@ -629,14 +641,18 @@ namespace {
 // A kept tree's node, prepared for replay: the class its header names (registered then; null for `inherited` and for
 // a name no class had) and, for each property whose path is a single name, that class's property of this name (null
 // where the path is dotted or the class has none: those are looked up as they are read). A component of another class
-// (an inherited one) looks every property up by name. An event property's value is bound by name to a method of
-// the root once per class, not per instance: Methods holds, beside each event property, the method of the tree's
-// root class it names when that method matches the event (null otherwise, and for any other property); a root of
+// (an inherited one) looks every property up by name. An event's value is bound by name to a method of the root once
+// per class, not per instance: beside each event property is kept the method of the tree's root class it names when
+// that method matches the event and the property can be set (null otherwise, and for any other property); a root of
 // another class (a descendant reading an ancestor's resource) looks its methods up as they are read.
+struct TPreparedProp {
+  const TPropInfo* Info = nullptr;
+  const TMethodInfo* Method = nullptr;
+};
+
 struct TPreparedObject {
   TClass Class = nullptr;
-  std::vector<const TPropInfo*> Props;
-  std::vector<const TMethodInfo*> Methods;
+  std::vector<TPreparedProp> Props;
   std::vector<TPreparedObject> Children;
   std::size_t Objects = 1;     // this one and all below it
   std::size_t References = 0;  // their properties known to refer to components
@@ -645,7 +661,8 @@ struct TPreparedObject {
 // The method of RootClass that an event property's value names, when it matches the event; null where the value
 // is no such name (the read reports or clears it as it reads it).
 const TMethodInfo* BoundMethod(TClass RootClass, const TPropInfo* Info, const TFormValue& Value) {
-  if (Info == nullptr || Info->Kind != pkEvent || Value.Type != vaIdent || SameText(Value.Str, kNil)) return nullptr;
+  if (Info == nullptr || Info->Kind != pkEvent || Info->SetMethod == nullptr) return nullptr;
+  if (Value.Type != vaIdent || SameText(Value.Str, kNil)) return nullptr;
   const TMethodInfo* method = FindMethodInfo(RootClass, Value.Str);
   if (method == nullptr || *method->Signature != *Info->EventSignature) return nullptr;
   return method;
@@ -656,12 +673,10 @@ TPreparedObject Prepare(const TFormObject& Object, TClass RootClass) {
   TPreparedObject prepared;
   prepared.Class = Object.Kind == okInherited ? nullptr : GetClass(Object.ClassName);
   prepared.Props.reserve(Object.Props.size());
-  prepared.Methods.reserve(Object.Props.size());
   for (const TFormProperty& prop : Object.Props) {
     const bool single = prop.Path.find('.') == std::string::npos;
     const TPropInfo* info = single ? FindPropInfo(prepared.Class, prop.Path) : nullptr;
-    prepared.Props.push_back(info);
-    prepared.Methods.push_back(BoundMethod(RootClass, info, prop.Value));
+    prepared.Props.push_back(TPreparedProp{info, BoundMethod(RootClass, info, prop.Value)});
     if (info != nullptr && info->Kind == pkComponent) ++prepared.References;
   }
   prepared.Children.reserve(Object.Children.size());
@@ -741,9 +756,13 @@ class TParsedResources {
 // Bound: the root being read is of the class the tree's events were bound for.
 void Replay(const TFormObject& Object, const TPreparedObject& Prepared, TFormReader& Reader, bool Bound) {
   Reader.BeginKnownObject(Object, Prepared.Class);
-  for (std::size_t index = 0; index < Object.Props.size(); ++index)
-    Reader.ReplayProperty(Object.Props[index], Prepared.Class, Prepared.Props[index],
-                          Bound ? Prepared.Methods[index] : nullptr);
+  for (std::size_t index = 0; index < Object.Props.size(); ++index) {
+    const TPreparedProp& prop = Prepared.Props[index];
+    if (Bound && prop.Method != nullptr)
+      Reader.ReplayBoundEvent(Object.Props[index], Prepared.Class, *prop.Info, *prop.Method);
+    else
+      Reader.ReplayProperty(Object.Props[index], Prepared.Class, prop.Info);
+  }
   for (std::size_t index = 0; index < Object.Children.size(); ++index)
     Replay(Object.Children[index], Prepared.Children[index], Reader, Bound);
   Reader.EndObject();
