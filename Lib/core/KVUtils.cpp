@@ -232,15 +232,19 @@ bool LocateFile(std::string& AFileName, const std::string& ARootFolder, const st
 // --- Numbers and small conversions ------------------------------------------------------------------------------
 
 std::string ToBase36(std::int64_t AValue, int ALength) {
+  std::string digits;
+  AppendBase36(digits, AValue, ALength);
+  return digits;
+}
+
+void AppendBase36(std::string& AText, std::int64_t AValue, int ALength) {
   // The digits are written from the last one on (session ids are made of these: no inserts at the front).
   std::array<char, kMaxBase36Digits> buffer;
   auto first = buffer.end();
   for (; AValue > 0; AValue /= 36) *--first = kBase36Digits[AValue % 36];
   const auto count = static_cast<std::size_t>(buffer.end() - first);
-  std::string digits;
-  if (ALength > 0 && count < static_cast<std::size_t>(ALength)) digits.assign(ALength - count, '0');
-  digits.append(first, buffer.end());
-  return digits;
+  if (ALength > 0 && count < static_cast<std::size_t>(ALength)) AText.append(ALength - count, '0');
+  AText.append(first, buffer.end());
 }
 
 std::int64_t FromBase36(std::string_view AText) {

@@ -55,6 +55,8 @@ bool LocateFile(std::string& AFileName, const std::string& ARootFolder, const st
 // Lower-case base-36 digits, most significant first, left-padded with "0" to ALength (0 and negative values give
 // only the padding).
 std::string ToBase36(std::int64_t AValue, int ALength);
+// The same digits appended to AText.
+void AppendBase36(std::string& AText, std::int64_t AValue, int ALength);
 // AText read as base 36 after lower-casing; a character that is no digit counts as -1. A value beyond 64 bits
 // raises EIntOverflow "Integer overflow".
 std::int64_t FromBase36(std::string_view AText);

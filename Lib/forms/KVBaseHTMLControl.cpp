@@ -138,12 +138,10 @@ std::unique_ptr<TKVBaseHTMLControlImplementation> TKVBaseHTMLControl::Initialize
 
 void TKVBaseHTMLControl::InitControl() {
   FHTMLImplementation = InitializeImplementation();
-  inherited::InitControl();
-  SetAutoSize(true);
+  inherited::InitControl();  // it sizes automatically and shows hints already
   FEditable = true;
   FNonEditableAsLabel = true;
   FControlEncode = ceNone;
-  SetShowHint(true);
   HookExtraTagParams();
   FHTMLImplementation->TabOrder = -1;
 }

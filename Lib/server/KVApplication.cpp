@@ -112,7 +112,7 @@ std::string RandomName(const std::uint8_t* ABytes) {
   std::string name;
   name.reserve(4 * TKVApplication::SessionIDPartLength);
   for (std::size_t part = 0; part < kRandomNameBytes; part += 4)
-    name += ToBase36(BigEndian32(ABytes + part), TKVApplication::SessionIDPartLength);
+    AppendBase36(name, BigEndian32(ABytes + part), TKVApplication::SessionIDPartLength);
   return name;
 }
 

@@ -156,12 +156,22 @@ class TFormReader : public TFormHandler {
 
   // A property of a kept tree: Info, when given, is its property looked up once for components of class Class.
   void ReplayProperty(const TFormProperty& Prop, TClass Class, const TPropInfo* Info) {
-    TLevel& level = FStack.back();
-    level.PropertiesOpen = true;
-    level.Line = Prop.Value.Line;
-    level.Column = Prop.Value.Column;
+    TLevel& level = OpenProperty(Prop);
     if (Info != nullptr && level.Component->ClassType() != Class) Info = nullptr;
     ReadProperty(level.Component, level.Component, Prop, level.Context, Info);
+  }
+
+  // An event property of a kept tree, Info of components of class Class, whose value names Method of the root's
+  // class, a method matching the event (looked up once for that class); Info can be set.
+  void ReplayBoundEvent(const TFormProperty& Prop, TClass Class, const TPropInfo& Info, const TMethodInfo& Method) {
+    if (FStack.back().Component->ClassType() != Class) return ReplayProperty(Prop, Class, nullptr);
+    TLevel& level = OpenProperty(Prop);
+    try {
+      Info.SetMethod(level.Component, TMethodRef{FRoot, &Method, true});
+    } catch (const Exception& e) {
+      if (FReported) throw;
+      ReportOnce(level.Context, Prop.Path, e.Message, Prop.Line, Prop.Column);
+    }
   }
 
   void EndObject() override {
@@ -239,6 +249,15 @@ class TFormReader : public TFormHandler {
     int Line = 0;
     int Column = 0;
   };
+
+  // The level of the component whose property Prop is being set, marked as having properties set.
+  TLevel& OpenProperty(const TFormProperty& Prop) {
+    TLevel& level = FStack.back();
+    level.PropertiesOpen = true;
+    level.Line = Prop.Value.Line;
+    level.Column = Prop.Value.Column;
+    return level;
+  }
 
   // Tells the component of Level that the properties set so far are all it gets before what follows.
   static void EndProperties(TLevel& Level) {
@@ -622,28 +641,47 @@ namespace {
 // A kept tree's node, prepared for replay: the class its header names (registered then; null for `inherited` and for
 // a name no class had) and, for each property whose path is a single name, that class's property of this name (null
 // where the path is dotted or the class has none: those are looked up as they are read). A component of another class
-// (an inherited one) looks every property up by name.
+// (an inherited one) looks every property up by name. An event's value is bound by name to a method of the root once
+// per class, not per instance: beside each event property is kept the method of the tree's root class it names when
+// that method matches the event and the property can be set (null otherwise, and for any other property); a root of
+// another class (a descendant reading an ancestor's resource) looks its methods up as they are read.
+struct TPreparedProp {
+  const TPropInfo* Info = nullptr;
+  const TMethodInfo* Method = nullptr;
+};
+
 struct TPreparedObject {
   TClass Class = nullptr;
-  std::vector<const TPropInfo*> Props;
+  std::vector<TPreparedProp> Props;
   std::vector<TPreparedObject> Children;
   std::size_t Objects = 1;     // this one and all below it
   std::size_t References = 0;  // their properties known to refer to components
 };
 
-TPreparedObject Prepare(const TFormObject& Object) {
+// The method of RootClass that an event property's value names, when it matches the event; null where the value
+// is no such name (the read reports or clears it as it reads it).
+const TMethodInfo* BoundMethod(TClass RootClass, const TPropInfo* Info, const TFormValue& Value) {
+  if (Info == nullptr || Info->Kind != pkEvent || Info->SetMethod == nullptr) return nullptr;
+  if (Value.Type != vaIdent || SameText(Value.Str, kNil)) return nullptr;
+  const TMethodInfo* method = FindMethodInfo(RootClass, Value.Str);
+  if (method == nullptr || *method->Signature != *Info->EventSignature) return nullptr;
+  return method;
+}
+
+// RootClass: the class the tree's root header names, whose methods the events bind to.
+TPreparedObject Prepare(const TFormObject& Object, TClass RootClass) {
   TPreparedObject prepared;
   prepared.Class = Object.Kind == okInherited ? nullptr : GetClass(Object.ClassName);
   prepared.Props.reserve(Object.Props.size());
   for (const TFormProperty& prop : Object.Props) {
     const bool single = prop.Path.find('.') == std::string::npos;
     const TPropInfo* info = single ? FindPropInfo(prepared.Class, prop.Path) : nullptr;
-    prepared.Props.push_back(info);
+    prepared.Props.push_back(TPreparedProp{info, BoundMethod(RootClass, info, prop.Value)});
     if (info != nullptr && info->Kind == pkComponent) ++prepared.References;
   }
   prepared.Children.reserve(Object.Children.size());
   for (const TFormObject& child : Object.Children) {
-    prepared.Children.push_back(Prepare(child));
+    prepared.Children.push_back(Prepare(child, RootClass));
     prepared.Objects += prepared.Children.back().Objects;
     prepared.References += prepared.Children.back().References;
   }
@@ -654,10 +692,14 @@ TPreparedObject Prepare(const TFormObject& Object) {
 // Generation: its classes and properties hold while the registry stays there.
 struct TPreparedTree {
   explicit TPreparedTree(std::shared_ptr<const TFormObject> ATree)
-      : Tree(std::move(ATree)), Prepared(Prepare(*Tree)), Generation(ClassRegistryGeneration()) {}
+      : Tree(std::move(ATree)),
+        RootClass(Tree->Kind == okInherited ? nullptr : GetClass(Tree->ClassName)),
+        Prepared(Prepare(*Tree, RootClass)),
+        Generation(ClassRegistryGeneration()) {}
   bool Current() const { return Generation == ClassRegistryGeneration(); }
 
   std::shared_ptr<const TFormObject> Tree;
+  TClass RootClass;  // the class whose methods Prepared's events are bound to
   TPreparedObject Prepared;
   std::uint64_t Generation;
 };
@@ -711,13 +753,25 @@ class TParsedResources {
   std::map<TKey, TEntry> FEntries;
 };
 
-void Replay(const TFormObject& Object, const TPreparedObject& Prepared, TFormReader& Reader) {
+// Bound: the root being read is of the class the tree's events were bound for.
+void Replay(const TFormObject& Object, const TPreparedObject& Prepared, TFormReader& Reader, bool Bound) {
   Reader.BeginKnownObject(Object, Prepared.Class);
-  for (std::size_t index = 0; index < Object.Props.size(); ++index)
-    Reader.ReplayProperty(Object.Props[index], Prepared.Class, Prepared.Props[index]);
+  for (std::size_t index = 0; index < Object.Props.size(); ++index) {
+    const TPreparedProp& prop = Prepared.Props[index];
+    if (Bound && prop.Method != nullptr)
+      Reader.ReplayBoundEvent(Object.Props[index], Prepared.Class, *prop.Info, *prop.Method);
+    else
+      Reader.ReplayProperty(Object.Props[index], Prepared.Class, prop.Info);
+  }
   for (std::size_t index = 0; index < Object.Children.size(); ++index)
-    Replay(Object.Children[index], Prepared.Children[index], Reader);
+    Replay(Object.Children[index], Prepared.Children[index], Reader, Bound);
   Reader.EndObject();
+}
+
+void Replay(const TPreparedTree& Tree, TFormReader& Reader) {
+  // The root exists once its object begins; a root made by this read is of the class the header names.
+  const TClass rootClass = Reader.Root() != nullptr ? Reader.Root()->ClassType() : Tree.RootClass;
+  Replay(*Tree.Tree, Tree.Prepared, Reader, rootClass == Tree.RootClass && rootClass != nullptr);
 }
 
 // The read under way on this thread, for the classes that read nested values themselves.
@@ -752,7 +806,7 @@ TComponent* Read(TComponent* Root, TComponent* NewRootOwner, const std::vector<s
   try {
     for (std::size_t index = 0; index < Texts.size(); ++index) {
       if (index < Trees.size() && Trees[index]) {
-        Replay(*Trees[index]->Tree, Trees[index]->Prepared, reader);
+        Replay(*Trees[index], reader);
         continue;
       }
       ParseFormText(Texts[index], reader);

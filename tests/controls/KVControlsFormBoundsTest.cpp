@@ -7,8 +7,7 @@
 #include <string_view>
 
 #include "Lib/forms/KVRegion.h"
-#include "platform/classes/FormReader.h"
-#include "tests/controls/KVControlsTestSupport.h"
+#include "tests/controls/KVFormFileFixture.h"
 
 namespace korvella::test {
 namespace {
@@ -66,12 +65,9 @@ TEST(KVControlsFormBoundsTest, TheBorderAndTheAnchorsActOnTheBoundsReadInAnyOrde
        "      Left = 1\n      MaxLength = 9\n      Top = 2\n      Width = 100\n      Height = 21\n",
        "    Left = 16\n    Anchors = [akLeft, akTop, akRight]\n    Top = 300\n    Width = 200\n    Height = 21\n"},
   };
-  RegisterClass(&TBoundsForm::StaticClass());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Case);
-    TPageFormFixture page;
-    TOwned<TBoundsForm> form(TComponent::Create<TBoundsForm>(page.Session.get()));
-    ReadComponentFromText(FormFile(c.Inside, c.Stretched), form.get());
+    TFormFileFixture<TBoundsForm> form(FormFile(c.Inside, c.Stretched));
     ASSERT_NE(form->Inside, nullptr);
     ASSERT_NE(form->Stretched, nullptr);
 
@@ -84,7 +80,6 @@ TEST(KVControlsFormBoundsTest, TheBorderAndTheAnchorsActOnTheBoundsReadInAnyOrde
     form->SetBounds(0, 0, 740, 480);
     EXPECT_EQ(form->Stretched->BoundsRect(), Bounds(16, 300, 300, 21));
   }
-  UnRegisterClass(&TBoundsForm::StaticClass());
 }
 
 }  // namespace

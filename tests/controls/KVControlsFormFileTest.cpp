@@ -2,9 +2,8 @@
 // back unchanged, its events bound to the form's handlers.
 #include <gtest/gtest.h>
 
-#include "platform/classes/FormReader.h"
 #include "platform/classes/FormWriter.h"
-#include "tests/controls/KVControlsTestSupport.h"
+#include "tests/controls/KVFormFileFixture.h"
 
 namespace korvella::test {
 namespace {
@@ -104,10 +103,7 @@ end
 )";
 
 TEST(KVControlsFormFileTest, AFormFileNamesTheControlsAndIsWrittenBackUnchanged) {
-  RegisterClass(&TControlsForm::StaticClass());
-  TPageFormFixture page;
-  TOwned<TControlsForm> form(TComponent::Create<TControlsForm>(page.Session.get()));
-  ReadComponentFromText(kFormFile, form.get());
+  TFormFileFixture<TControlsForm> form(kFormFile);
 
   ASSERT_NE(form->AddButton, nullptr);
   EXPECT_EQ(form->AddButton->GetCaption(), "R&D");
@@ -127,8 +123,7 @@ TEST(KVControlsFormFileTest, AFormFileNamesTheControlsAndIsWrittenBackUnchanged)
   EXPECT_EQ(form->TaskMemo->getText(), "one\r\ntwo\r\n");
   EXPECT_FALSE(form->TaskMemo->GetVertScrollBar());
 
-  EXPECT_EQ(WriteComponentToText(form.get()), kFormFile);
-  UnRegisterClass(&TControlsForm::StaticClass());
+  EXPECT_EQ(WriteComponentToText(form.Form.get()), kFormFile);
 }
 
 }  // namespace

@@ -146,7 +146,12 @@ TEST(KVUtilsNumbers, Base36BothWays) {
       {35, 3, "00z"}, {36, 0, "10"}, {0, 2, "00"}, {0, 0, ""}, {-5, 3, "000"},
       {INT64_MAX, 0, "1y2p0ij32e8e7"}, {1295, 1, "zz"},
   };
-  for (const TCase& c : cases) EXPECT_EQ(ToBase36(c.Value, c.Length), c.Text) << c.Value;
+  for (const TCase& c : cases) {
+    EXPECT_EQ(ToBase36(c.Value, c.Length), c.Text) << c.Value;
+    std::string appended = "id-";
+    AppendBase36(appended, c.Value, c.Length);
+    EXPECT_EQ(appended, "id-" + c.Text) << c.Value;
+  }
   EXPECT_EQ(FromBase36("00Z"), 35);
   EXPECT_EQ(FromBase36("1Y2P0IJ32E8E7"), INT64_MAX);
   EXPECT_EQ(FromBase36(""), 0);

@@ -711,6 +711,57 @@ TEST_F(ClassResourceTest, AKeptResourceSetsTheRepublishedPropertyOfADescendant) 
   UnRegisterClass(&TRepublishBase::StaticClass());
 }
 
+// A kept resource binds its components' events by name once, to the methods of the class it names; a descendant that
+// publishes a method of the same name again has its own bound when the ancestor's resource is read into it, one that
+// does not has the ancestor's, before and after the ancestor's instances used the kept binding.
+class TRebindBase : public TDataModule {
+ public:
+  KV_CLASS(TRebindBase, TDataModule)
+  TTestControl* Button = nullptr;
+  KV_PUBLISHED_FIELD(Button)
+  void ButtonClick(TObject* /*Sender*/) { Calls.push_back("base"); }
+  KV_PUBLISHED_METHOD(ButtonClick)
+  std::vector<std::string> Calls;
+};
+
+class TRebindDerived : public TRebindBase {
+ public:
+  KV_CLASS(TRebindDerived, TRebindBase)
+  void ButtonClick(TObject* /*Sender*/) { Calls.push_back("derived"); }
+  KV_PUBLISHED_METHOD(ButtonClick)
+};
+
+class TRebindPlain : public TRebindBase {
+ public:
+  KV_CLASS(TRebindPlain, TRebindBase)
+};
+
+TEST_F(ClassResourceTest, AKeptResourceBindsAnEventToTheMethodOfTheClassReadInto) {
+  static constexpr std::string_view kText =
+      "object RebindBase: TRebindBase\n"
+      "  object Button: TTestControl\n"
+      "    OnClick = ButtonClick\n"
+      "  end\n"
+      "end\n";
+  RegisterFormClass<TRebindBase>(kText);
+  enum TKind { kBase, kDerived, kPlain };
+  const struct {
+    TKind Kind;
+    const char* Ran;
+  } cases[] = {{kBase, "base"}, {kDerived, "derived"}, {kPlain, "base"}, {kBase, "base"}, {kDerived, "derived"}};
+  for (const auto& c : cases) {
+    TOwned<TRebindBase> module(c.Kind == kDerived ? TComponent::Create<TRebindDerived>()
+                               : c.Kind == kPlain ? TComponent::Create<TRebindPlain>()
+                                                  : TComponent::Create<TRebindBase>());
+    ASSERT_NE(module->Button, nullptr);
+    ASSERT_TRUE(module->Button->OnClick);
+    module->Button->OnClick(module->Button);
+    EXPECT_EQ(module->Calls, std::vector<std::string>{c.Ran}) << module->ClassName();
+  }
+  RegisterFormResource(&TRebindBase::StaticClass(), {});
+  UnRegisterClass(&TRebindBase::StaticClass());
+}
+
 // A kept resource has its classes looked up once, for the registry as it stands: a class withdrawn after instances
 // were made is refused for the next one (nothing of it is left), and one registered again is made again.
 class TPartsModule : public TDataModule {
