@@ -277,21 +277,35 @@ std::string_view TKVContainerContext::UpperPathOf(const TComponent* AComponent, 
 
 // ---- TKVContainerContext: the names -------------------------------------------------------------------------------
 
-const TKVContainerContext::TName* TKVContainerContext::FindName(std::string_view AName) const noexcept {
-  if (FNameSlots.empty()) return nullptr;
-  const std::size_t hash = HashName(AName);
-  const std::size_t mask = FNameSlots.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const std::uint32_t slot = FNameSlots[i];
-    if (slot == 0) return nullptr;
-    const TName& name = FNames[slot - 1];
-    if (name.Hash == hash && NameText(name) == AName) return &name;
+namespace {
+
+// The index + 1 of the entry of AName (hashed to AHash) among ANames, 0 when absent.
+template <class TNames, class FText>
+std::uint32_t SlotOfName(const std::vector<std::uint32_t>& ASlots, const TNames& ANames, FText ATextOf,
+                         std::string_view AName, std::size_t AHash) noexcept {
+  if (ASlots.empty()) return 0;
+  const std::size_t mask = ASlots.size() - 1;
+  for (std::size_t i = AHash & mask;; i = (i + 1) & mask) {
+    const std::uint32_t slot = ASlots[i];
+    if (slot == 0) return 0;
+    if (ANames[slot - 1].Hash == AHash && ATextOf(ANames[slot - 1]) == AName) return slot;
   }
 }
 
+}  // namespace
+
+const TKVContainerContext::TName* TKVContainerContext::FindName(std::string_view AName) const noexcept {
+  const std::uint32_t slot = SlotOfName(FNameSlots, FNames, [this](const TName& AEntry) { return NameText(AEntry); },
+                                        AName, HashName(AName));
+  return slot != 0 ? &FNames[slot - 1] : nullptr;
+}
+
 std::uint32_t TKVContainerContext::NameIndex(std::string_view AName) {
-  if (const TName* found = FindName(AName)) return static_cast<std::uint32_t>(found - FNames.data());
+  // The name is hashed once for the search and the entry.
   const std::size_t hash = HashName(AName);
+  if (const std::uint32_t slot =
+          SlotOfName(FNameSlots, FNames, [this](const TName& AEntry) { return NameText(AEntry); }, AName, hash))
+    return slot - 1;
   FNames.push_back(TName{static_cast<std::uint32_t>(FNameText.size()), static_cast<std::uint32_t>(AName.size()), hash,
                          nullptr, nullptr});
   FNameText += AName;

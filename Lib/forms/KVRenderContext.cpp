@@ -19,18 +19,21 @@ namespace {
 constexpr std::string_view kCRLF = "\r\n";
 // The room a collected script text starts with.
 constexpr std::size_t kFirstRoom = 256;
-// The room of the hidden-input names' table when the first input comes (a page has about a dozen).
-constexpr std::size_t kFirstHiddenInputSlots = 32;
+// The room of the hidden-input names' table when the first input comes: most pages fit without the table being
+// made again as it fills (it lives for one render only).
+constexpr std::size_t kFirstHiddenInputSlots = 256;
 
 constexpr std::string_view kFormTagName = "FORM";
 constexpr std::string_view kBodyTagName = "BODY";
 constexpr std::string_view kStyleTagName = "style";
 constexpr std::string_view kStyleTypeParam = "type";
 constexpr std::string_view kStyleType = "text/css";
-constexpr std::string_view kHiddenInputTagName = "input";
-constexpr std::string_view kHiddenInputTypeParam = "type";
-constexpr std::string_view kHiddenInputType = "HIDDEN";
-constexpr std::string_view kHiddenInputNameParam = "name";
+// A hidden input of the form, written as the form's child tag would be (on a line of its own, one step in, a void
+// element), but kept as text: a page makes one for most of its controls, and a text costs a fraction of a tag.
+constexpr std::string_view kHiddenInputOpen = "\r\n  <input type=\"HIDDEN\"";
+constexpr std::string_view kHiddenInputNameOpen = " name=\"";
+constexpr std::string_view kHiddenInputNameClose = "\"";
+constexpr std::string_view kHiddenInputClose = ">";
 
 // Built-in files are served by the runtime under this folder; their URLs carry the version so that browsers
 // fetch them again after an upgrade.
@@ -95,6 +98,22 @@ void AppendOnce(std::string& ATarget, const std::string& AText) {
   MakeRoom(ATarget, AText.size() + kCRLF.size());
   ATarget += AText;
   if (!EndsStr(kCRLF, AText)) ATarget += kCRLF;
+}
+
+// The text of a hidden input named AName (written as given: names are escaped by their makers); an empty name
+// writes no name attribute, as an empty attribute value is never written.
+std::string HiddenInputText(std::string_view AName) {
+  std::string text;
+  text.reserve(kHiddenInputOpen.size() + kHiddenInputNameOpen.size() + AName.size() + kHiddenInputNameClose.size() +
+               kHiddenInputClose.size());
+  text += kHiddenInputOpen;
+  if (!AName.empty()) {
+    text += kHiddenInputNameOpen;
+    text += AName;
+    text += kHiddenInputNameClose;
+  }
+  text += kHiddenInputClose;
+  return text;
 }
 
 void AddOnce(TStringList& AList, const std::string& AName) {
@@ -166,9 +185,7 @@ TKVBaseHTMLPageContext::TKVBaseHTMLPageContext(TKVApplication* ASession)
 void TKVBaseHTMLPageContext::AppendHiddenInput(const std::string& AName) {
   const std::size_t hash = CaseFreeHash(AName);
   if (HasHiddenInput(AName, hash)) return;
-  TKVHTMLTag* input = FFormTag->GetContents().AddTag(kHiddenInputTagName);
-  input->AddStringParam(kHiddenInputTypeParam, kHiddenInputType);
-  input->AddStringParam(kHiddenInputNameParam, AName);
+  FFormTag->GetContents().AddText({})->TakeText(HiddenInputText(AName));
   FHiddenInputs.Add(AName);
   AddHiddenInputSlot(hash, static_cast<std::uint32_t>(FHiddenInputs.Count()));
 }

@@ -256,21 +256,35 @@ TEST(KVPageContextScriptTest, FinalizeWritesTheValidateFunction) {
 
 // ---- page tags ----------------------------------------------------------------------------------------------------
 
-TEST(KVPageContextTagsTest, HiddenInputsJoinTheFormOncePerName) {
+// Each input is written exactly as the form's child tag "input" with a type and a name and no value would be: on a
+// line of its own one step in, never closed; the tags the form gets later follow them in order.
+TEST(KVPageContextTagsTest, HiddenInputsJoinTheFormOncePerNameAsItsChildTagsWouldBeWritten) {
   TKVPageContext40 page(nullptr);
   for (const char* name : {"EDIT1", "KV_Action", "EDIT1"}) page.AppendHiddenInput(name);
-  const TKVMarkupLanguageTagCollection& contents = page.FormTag()->Contents();
-  ASSERT_EQ(contents.Count(), 2);
-  const std::vector<std::string> names = {"EDIT1", "KV_Action"};
-  for (int i = 0; i < contents.Count(); ++i) {
-    const auto* input = dynamic_cast<const TKVHTMLTag*>(contents.GetHTMLElement(i));
-    ASSERT_NE(input, nullptr);
-    EXPECT_EQ(input->GetTag(), "input");
-    EXPECT_EQ(input->Params().GetValue("type"), "HIDDEN");
-    EXPECT_EQ(input->Params().GetValue("name"), names[static_cast<std::size_t>(i)]);
-    EXPECT_EQ(input->Params().Count(), 2) << "no value attribute";
-  }
+  ASSERT_EQ(page.FormTag()->Contents().Count(), 2);
   EXPECT_EQ(page.HiddenInputs().Count(), 2);
+
+  TOwned<TKVHTMLTag> expected = TKVHTMLTag::Create("FORM");
+  for (const char* name : {"EDIT1", "KV_Action"}) {
+    TKVHTMLTag* input = expected->GetContents().AddTag("input");
+    input->AddStringParam("type", "HIDDEN");
+    input->AddStringParam("name", name);
+  }
+  for (TKVHTMLTag* form : {page.FormTag(), expected.get()}) {
+    form->AddStringParam("method", "POST");
+    form->GetContents().AddTag("input")->AddStringParam("name", "LAST");
+  }
+  EXPECT_EQ(page.FormTag()->Render(), expected->Render());
+  EXPECT_EQ(page.FormTag()->Render(),
+            "\r\n<form method=\"POST\">\r\n  <input type=\"HIDDEN\" name=\"EDIT1\">"
+            "\r\n  <input type=\"HIDDEN\" name=\"KV_Action\">\r\n  <input name=\"LAST\"></form>");
+}
+
+// A nameless input writes no name attribute, as a tag writes no empty attribute.
+TEST(KVPageContextTagsTest, ANamelessHiddenInputHasNoNameAttribute) {
+  TKVPageContext40 page(nullptr);
+  page.AppendHiddenInput("");
+  EXPECT_EQ(page.FormTag()->Render(), "\r\n<form>\r\n  <input type=\"HIDDEN\"></form>");
 }
 
 // Names differing only in case are one input, also once the page has more inputs than its first table holds, and a
