@@ -183,9 +183,10 @@ class THostWebResponse : public TWebResponse {
     // tree insert each, on every reply.
     // The text is sized once and each line copied into place.
     std::string& Head = FReply.body().Head;
-    Head.reserve(Head.size() + HeadSize(Headers) + ListenersLinesBytes);
     const std::size_t Start = Head.size();
-    Head.resize(Start + HeadSize(Headers));
+    const std::size_t Lines = HeadSize(Headers);
+    Head.reserve(Start + Lines + ListenersLinesBytes);
+    Head.resize(Start + Lines);
     char* End = Head.data() + Start;
     for (const THTTPHeaderView& Header : Headers)
       if (Writes(FReply, Header)) End = PutLine(End, Header);
