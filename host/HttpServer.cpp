@@ -35,6 +35,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -83,6 +84,7 @@ constexpr std::string_view SpooledContentType = "multipart/form-data";
 constexpr std::string_view NoSniffHeader = "X-Content-Type-Options";
 constexpr std::string_view NoSniff = "nosniff";
 constexpr std::string_view ContentLengthName = "Content-Length";
+constexpr std::string_view FieldSeparator = ": ";
 // How soon a client refused for want of room (a connection or body memory) may ask again.
 constexpr std::string_view RetryAfterSeconds = "2";
 // What a refused connection may already have sent is read (and dropped) at most this many times before closing.
@@ -308,22 +310,36 @@ void SetKeepAlive(TBeastResponse& Response, bool KeepAlive) {
   if (Response.keep_alive() != KeepAlive) Response.keep_alive(KeepAlive);
 }
 
+// Writes "Name: Value" and the line end at At; answers where it ends.
+char* PutLine(char* At, std::string_view Name, std::string_view Value) {
+  At = std::copy(Name.begin(), Name.end(), At);
+  At = std::copy(FieldSeparator.begin(), FieldSeparator.end(), At);
+  At = std::copy(Value.begin(), Value.end(), At);
+  return std::copy(LineEnd.begin(), LineEnd.end(), At);
+}
+
 // Drops a body where the status allows none, says "nosniff" and Content-Length from the body really sent (as text
-// lines after the handler's, in place of any such fields), and sets the Connection semantics.
+// lines after the handler's, in place of any such fields), and sets the Connection semantics. The handler's side
+// writes its lines as text, so the fields are most often empty and there is nothing to take out.
 void FinishPayload(TBeastResponse& Response, bool KeepAlive) {
-  Response.erase(http::field::transfer_encoding);
-  Response.erase(http::field::content_length);
-  Response.erase(NoSniffHeader);
-  std::string& Head = Response.body().Head;
-  Head.append(NoSniffHeader).append(": ").append(NoSniff).append(LineEnd);
+  if (Response.begin() != Response.end()) {
+    Response.erase(http::field::transfer_encoding);
+    Response.erase(http::field::content_length);
+    Response.erase(NoSniffHeader);
+  }
+  // The lines are made in place and appended at once.
+  char Lines[NoSniffHeader.size() + NoSniff.size() + ContentLengthName.size() + 2 * (FieldSeparator.size() + LineEnd.size()) +
+             std::numeric_limits<std::uint64_t>::digits10 + 1];
+  char* End = PutLine(Lines, NoSniffHeader, NoSniff);
   const unsigned Code = Response.result_int();
   if (Code == 204 || Code == 304) {
     Response.body().SetData({});
   } else {
-    char Digits[24];
-    const auto End = std::to_chars(std::begin(Digits), std::end(Digits), Response.body().Length).ptr;
-    Head.append(ContentLengthName).append(": ").append(std::begin(Digits), End).append(LineEnd);
+    char Digits[std::numeric_limits<std::uint64_t>::digits10 + 1];
+    const char* DigitsEnd = std::to_chars(std::begin(Digits), std::end(Digits), Response.body().Length).ptr;
+    End = PutLine(End, ContentLengthName, std::string_view(Digits, static_cast<std::size_t>(DigitsEnd - Digits)));
   }
+  Response.body().Head.append(Lines, static_cast<std::size_t>(End - Lines));
   SetKeepAlive(Response, KeepAlive);
 }
 
@@ -379,17 +395,17 @@ class TConnection : public TConnectionHandle {
 
   void Run() {
     FState->Add(Self().shared_from_this());
-    net::dispatch(Self().Tcp().get_executor(), [Me = Self().shared_from_this()] { Me->Begin(); });
+    net::dispatch(Self().Socket().get_executor(), [Me = Self().shared_from_this()] { Me->Begin(); });
   }
 
   void NotifyStop() override {
-    net::post(Self().Tcp().get_executor(), [Me = Self().shared_from_this()] {
+    net::post(Self().Socket().get_executor(), [Me = Self().shared_from_this()] {
       if (Me->FPhase == TPhase::Idle) Me->CloseNow();
     });
   }
 
   void ForceClose() override {
-    net::post(Self().Tcp().get_executor(), [Me = Self().shared_from_this()] { Me->CloseNow(); });
+    net::post(Self().Socket().get_executor(), [Me = Self().shared_from_this()] { Me->CloseNow(); });
   }
 
  protected:
@@ -420,14 +436,14 @@ class TConnection : public TConnectionHandle {
     FClosed = true;
     FPhase = TPhase::Closing;
     beast::error_code Ignored;
-    Self().Tcp().socket().shutdown(tcp::socket::shutdown_both, Ignored);
-    Self().Tcp().close();
+    Self().Socket().shutdown(tcp::socket::shutdown_both, Ignored);
+    Self().CloseSocket();
   }
 
-  // Reads and drops what the client still sends until it closes or LingerTime passes.
+  // Reads and drops what the client still sends until it closes or the deadline armed before passes.
   void Drain() {
     FBuffer.consume(FBuffer.size());
-    Self().Tcp().async_read_some(FBuffer.prepare(IdleReadChunk),
+    Self().Socket().async_read_some(FBuffer.prepare(IdleReadChunk),
                                  [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t) {
                                    if (Ec) return Me->CloseNow();
                                    Me->Drain();
@@ -751,13 +767,23 @@ class TConnection : public TConnectionHandle {
     if (!FTimerRunning) StartTimer();
   }
 
+  // A deadline that may be shorter than every time-out (the linger after a reply that ends the connection): the
+  // timer's wait under way is replaced by one that ends at it.
+  void ArmShortDeadline(std::chrono::milliseconds Timeout) {
+    ArmDeadline(Timeout);
+    if (FClosed || !FTimerRunning || FDeadline.expiry() <= FDeadlineAt) return;
+    StartTimer();  // setting the expiry cancels the wait under way, whose handler then finds it replaced
+  }
+
   void DisarmDeadline() { FDeadlineAt = std::chrono::steady_clock::time_point::max(); }
 
   void StartTimer() {
     FTimerRunning = true;
     const auto Shortest = std::max(MinTimerWait, std::min({Opt().ReadTimeout, Opt().IdleTimeout, Opt().WriteTimeout}));
     FDeadline.expires_at(std::min(FDeadlineAt, std::chrono::steady_clock::now() + Shortest));
-    FDeadline.async_wait([Me = Self().shared_from_this()](beast::error_code Ec) { Me->OnTimer(Ec); });
+    FDeadline.async_wait([Me = Self().shared_from_this(), Wait = ++FTimerWaits](beast::error_code Ec) {
+      if (Wait == Me->FTimerWaits) Me->OnTimer(Ec);
+    });
   }
 
   void OnTimer(const beast::error_code& Ec) {
@@ -770,7 +796,7 @@ class TConnection : public TConnectionHandle {
     if (FPhase != TPhase::Reading) return CloseNow();
     FTimedOut = true;
     beast::error_code Ignored;
-    Self().Tcp().socket().cancel(Ignored);
+    Self().Socket().cancel(Ignored);
   }
 
   beast::flat_buffer FBuffer;
@@ -784,6 +810,7 @@ class TConnection : public TConnectionHandle {
   net::steady_timer FDeadline;
   std::chrono::steady_clock::time_point FDeadlineAt = std::chrono::steady_clock::time_point::max();
   bool FTimerRunning = false;
+  std::uint64_t FTimerWaits = 0;  // waits started; only the handler of the last one acts
   bool FTimedOut = false;
   bool FIsHead = false;
   bool FKeepAlive = false;
@@ -795,27 +822,37 @@ class TConnection : public TConnectionHandle {
   friend Derived;
 };
 
+// A plain connection reads and writes its socket itself: its waits are bounded by the connection's own timer, so a
+// stream with time-outs of its own would only add a layer (its handlers, executor copies and work counts) to every
+// read and write of every request.
 class TPlainConnection : public TConnection<TPlainConnection>,
                          public std::enable_shared_from_this<TPlainConnection> {
  public:
   TPlainConnection(std::shared_ptr<TState> State, TConnectionInfo Info, TAdmission Admission, tcp::socket&& Socket)
       : TConnection(std::move(State), std::move(Info), std::move(Admission), Socket.get_executor()),
-        FStream(std::move(Socket)) {}
+        FSocket(std::move(Socket)) {}
 
-  beast::tcp_stream& Stream() { return FStream; }
-  beast::tcp_stream& Tcp() { return FStream; }
+  tcp::socket& Stream() { return FSocket; }
+  tcp::socket& Socket() { return FSocket; }
 
   void Begin() { StartIdle(); }
 
+  void CloseSocket() {
+    beast::error_code Ignored;
+    FSocket.close(Ignored);
+  }
+
+  // What the client still sends is drained for LingerTime, under the connection's timer (which closes a
+  // connection that is not reading a request when its deadline passes).
   void CloseGracefully() {
     beast::error_code Ignored;
-    FStream.socket().shutdown(tcp::socket::shutdown_send, Ignored);
-    FStream.expires_after(LingerTime);
+    FSocket.shutdown(tcp::socket::shutdown_send, Ignored);
+    ArmShortDeadline(LingerTime);
     Drain();
   }
 
  private:
-  beast::tcp_stream FStream;
+  tcp::socket FSocket;
 };
 
 class TTlsConnection : public TConnection<TTlsConnection>, public std::enable_shared_from_this<TTlsConnection> {
@@ -827,6 +864,9 @@ class TTlsConnection : public TConnection<TTlsConnection>, public std::enable_sh
 
   beast::ssl_stream<beast::tcp_stream>& Stream() { return FStream; }
   beast::tcp_stream& Tcp() { return beast::get_lowest_layer(FStream); }
+  tcp::socket& Socket() { return Tcp().socket(); }
+
+  void CloseSocket() { Tcp().close(); }
 
   // The handshake counts as idle time: a stop closes it, and its deadline is the read time-out.
   void Begin() {

@@ -4,7 +4,7 @@
 #include <boost/beast/core/string.hpp>
 
 #include <algorithm>
-#include <cctype>
+#include <array>
 
 namespace korvella {
 
@@ -67,12 +67,22 @@ http::status CheckTransferEncoding(const TBeastRequest::header_type& Request) {
   return Codings.Total == 1 ? http::status::ok : http::status::not_implemented;
 }
 
-bool IsRegNameChar(char C) {
-  constexpr std::string_view Others = "-._~!$&'()*+,;=%";
-  return std::isalnum(static_cast<unsigned char>(C)) || Others.find(C) != std::string_view::npos;
+// A table of the bytes that are ASCII letters and digits (as far as Letters reaches: "f" for hexadecimal digits) or
+// one of Others: the Host line of every request is checked byte by byte.
+constexpr std::array<bool, 256> ByteTable(char LastLetter, std::string_view Others) {
+  std::array<bool, 256> Table{};
+  for (char C = '0'; C <= '9'; ++C) Table[static_cast<unsigned char>(C)] = true;
+  for (char C = 'a'; C <= LastLetter; ++C) Table[static_cast<unsigned char>(C)] = Table[static_cast<unsigned char>(C - 'a' + 'A')] = true;
+  for (const char C : Others) Table[static_cast<unsigned char>(C)] = true;
+  return Table;
 }
 
-bool IsAddressLiteralChar(char C) { return std::isxdigit(static_cast<unsigned char>(C)) || C == ':' || C == '.'; }
+constexpr std::array<bool, 256> RegNameBytes = ByteTable('z', "-._~!$&'()*+,;=%");
+constexpr std::array<bool, 256> AddressLiteralBytes = ByteTable('f', ":.");
+
+bool IsRegNameChar(char C) { return RegNameBytes[static_cast<unsigned char>(C)]; }
+
+bool IsAddressLiteralChar(char C) { return AddressLiteralBytes[static_cast<unsigned char>(C)]; }
 
 bool IsPort(std::string_view Text) {
   return std::all_of(Text.begin(), Text.end(), [](char C) { return C >= '0' && C <= '9'; });

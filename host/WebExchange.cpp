@@ -126,14 +126,22 @@ constexpr std::array<bool, 256> HeaderNameBytes = [] {
   return Table;
 }();
 
+// The bytes a header value may not hold: those that would end its line, or the text.
+constexpr std::array<bool, 256> ValueStopBytes = [] {
+  std::array<bool, 256> Table{};
+  Table['\r'] = Table['\n'] = Table['\0'] = true;
+  return Table;
+}();
+
 // The web layer already refuses these; the check is repeated here because a malformed line on the wire would
 // let one reply smuggle another, whoever built the headers.
 bool IsValidHeader(const THTTPHeaderView& Header) {
-  const bool NameOk = !Header.Name.empty() && std::all_of(Header.Name.begin(), Header.Name.end(), [](char C) {
-    return HeaderNameBytes[static_cast<unsigned char>(C)];
-  });
-  return NameOk && std::none_of(Header.Value.begin(), Header.Value.end(),
-                                [](char C) { return C == '\r' || C == '\n' || C == '\0'; });
+  if (Header.Name.empty()) return false;
+  for (const char C : Header.Name)
+    if (!HeaderNameBytes[static_cast<unsigned char>(C)]) return false;
+  for (const char C : Header.Value)
+    if (ValueStopBytes[static_cast<unsigned char>(C)]) return false;
+  return true;
 }
 
 // Writes what the handler sends straight into the listener's reply, once the whole reply is found valid.
@@ -173,8 +181,16 @@ class THostWebResponse : public TWebResponse {
     if (Reason != boost::beast::http::obsolete_reason(FReply.result())) FReply.reason(Reason);
     // The lines go into the reply as one text, written as it is: a field per line would cost a heap block and a
     // tree insert each, on every reply.
-    FReply.body().Head.reserve(HeadSize(Headers) + ListenersLinesBytes);
-    for (const THTTPHeaderView& Header : Headers) AddHeader(FReply, Header);
+    // The text is sized once and each line copied into place.
+    std::string& Head = FReply.body().Head;
+    const std::size_t Start = Head.size();
+    const std::size_t Lines = HeadSize(Headers);
+    Head.reserve(Start + Lines + ListenersLinesBytes);
+    Head.resize(Start + Lines);
+    char* End = Head.data() + Start;
+    for (const THTTPHeaderView& Header : Headers)
+      if (Writes(FReply, Header)) End = PutLine(End, Header);
+    Head.resize(static_cast<std::size_t>(End - Head.data()));
     SetBody(FReply);
   }
 
@@ -184,15 +200,26 @@ class THostWebResponse : public TWebResponse {
     return Size;
   }
 
-  static void AddHeader(TBeastResponse& Reply, const THTTPHeaderView& Header) {
+  // Whether the handler's line goes into the reply as it is.
+  static bool Writes(TBeastResponse& Reply, const THTTPHeaderView& Header) {
     // Framing and connection handling belong to the listener; a handler can only ask to close.
     if (boost::beast::iequals(Header.Name, ConnectionHeader)) {
       if (boost::beast::iequals(Header.Value, CloseToken)) Reply.keep_alive(false);
-      return;
+      return false;
     }
     // The listener replaces these with its own from the body it sends, as it does for fields.
-    if (IsListenersOwn(Header.Name)) return;
-    Reply.body().Head.append(Header.Name).append(": ").append(Header.Value).append("\r\n");
+    return !IsListenersOwn(Header.Name);
+  }
+
+  // Copies "Name: Value" and the line end (LineExtra bytes beyond the name and value) to At; answers where it ends.
+  static char* PutLine(char* At, const THTTPHeaderView& Header) {
+    At = std::copy(Header.Name.begin(), Header.Name.end(), At);
+    *At++ = ':';
+    *At++ = ' ';
+    At = std::copy(Header.Value.begin(), Header.Value.end(), At);
+    *At++ = '\r';
+    *At++ = '\n';
+    return At;
   }
 
   static bool IsListenersOwn(std::string_view Name) {

@@ -231,6 +231,20 @@ TEST(HttpListenerCaps, RefusesConnectionsBeyondThePerAddressCap) {
   ExpectServed(First, "/one-after");
 }
 
+// After a reply that ends the connection, the listener drains what the client still sends for a while and then
+// closes, even when the client never closes its side: the place under the cap comes back.
+TEST(HttpListenerCaps, AClientThatNeverClosesGivesItsPlaceBackAfterTheReplyThatEndedIt) {
+  THttpListenerOptions Options;
+  Options.MaxConnectionsPerAddress = 1;
+  TTestServer Server(Echo, Options);
+  TTestClient Lingering(Server.Port);
+  auto Reply = Lingering.Exchange(Get("/last", "Connection: close\r\n"));
+  ASSERT_TRUE(Reply);
+  EXPECT_FALSE(Reply->keep_alive());
+  EXPECT_TRUE(Lingering.Send("more bytes after the end"));
+  EXPECT_TRUE(ServedOnceRoomIsMade(Server.Port));
+}
+
 // A body goes beyond the cap on body memory when the bodies already held and its own declared length (or the
 // chunks announced so far) would not fit: 503 before it is read, while small posts and bodies that fit go on.
 TEST(HttpListenerCaps, RefusesBodiesBeyondTheBodyMemory) {

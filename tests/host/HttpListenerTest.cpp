@@ -243,6 +243,8 @@ TEST(HttpListenerRefusal, RefusesRequestsWhoseFramingIsInDoubt) {
       {"two Host lines", "GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400, ""},
       {"Host that is no host", "GET / HTTP/1.1\r\nHost: evil.example/x\r\n\r\n", 400, ""},
       {"Host with a bad port", "GET / HTTP/1.1\r\nHost: a:80x\r\n\r\n", 400, ""},
+      {"Host with a byte beyond ASCII", "GET / HTTP/1.1\r\nHost: caf\xC3\xA9.example\r\n\r\n", 400, ""},
+      {"IPv6 literal with a letter that is no hex digit", "GET / HTTP/1.1\r\nHost: [fe80::g1]\r\n\r\n", 400, ""},
       {"folded header line", "GET / HTTP/1.1\r\nHost: a\r\nX-A: one\r\n two\r\n\r\n", 400, ""},
       {"folded with a tab", "GET / HTTP/1.1\r\nX-A: one\r\n\tHost: a\r\n\r\n", 400, ""},
       {"chunked", "POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: Chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 200,
@@ -250,6 +252,9 @@ TEST(HttpListenerRefusal, RefusesRequestsWhoseFramingIsInDoubt) {
       {"HTTP/1.0 without Host", "GET /old HTTP/1.0\r\n\r\n", 200, "GET /old|"},
       {"Host with a port", "GET / HTTP/1.1\r\nHost: example.com:8080\r\n\r\n", 200, "GET /|"},
       {"Host as an IPv6 literal", "GET / HTTP/1.1\r\nHost: [::1]:8080\r\n\r\n", 200, "GET /|"},
+      {"IPv6 literal in capitals", "GET / HTTP/1.1\r\nHost: [FE80::A1]\r\n\r\n", 200, "GET /|"},
+      {"Host with capitals and every other byte a name may hold",
+       "GET / HTTP/1.1\r\nHost: Ex-A.m_P~le!$&'()*+,;=%41.ORG9:80\r\n\r\n", 200, "GET /|"},
       {"blank inside a value", "GET / HTTP/1.1\r\nHost: a\r\nX-A: one two\r\n\r\n", 200, "GET /|"},
   };
   TTestServer Server;
