@@ -198,15 +198,27 @@ void TKVContainerContext::ReleaseContexts() {
 bool TKVContainerContext::AddComponent(TKVBaseComponentContext* AContext, TKVMarkupLanguageTag* /*ATag*/,
                                        bool AFreeIfNotAdded) {
   if (AContext == nullptr) return false;
-  TComponent* component = AContext->Component();
-  bool added = false;
-  if (IKVBaseComponent* intf = BaseComponentInterface(component)) {
+  IKVBaseComponent* intf = BaseComponentInterface(AContext->Component());
+  if (intf != nullptr) {
     FUpperName = intf->get_ComponentName();
     UpperCaseInPlace(FUpperName);
-    if (ResolveControl(FUpperName) != component) {
-      Register(AContext, component, FUpperName);
-      added = true;
-    }
+  }
+  return AddUnder(AContext, intf != nullptr, FUpperName, AFreeIfNotAdded);
+}
+
+bool TKVContainerContext::AddNamedComponent(TKVBaseComponentContext* AContext, std::string_view AUpperName,
+                                            bool AFreeIfNotAdded) {
+  if (AContext == nullptr) return false;
+  return AddUnder(AContext, BaseComponentInterface(AContext->Component()) != nullptr, AUpperName, AFreeIfNotAdded);
+}
+
+bool TKVContainerContext::AddUnder(TKVBaseComponentContext* AContext, bool AHasName, std::string_view AUpperName,
+                                   bool AFreeIfNotAdded) {
+  TComponent* component = AContext->Component();
+  bool added = false;
+  if (AHasName && ResolveControl(AUpperName) != component) {
+    Register(AContext, component, AUpperName);
+    added = true;
   }
   if (IKVInputControl* input = InputInterface(component))
     FControlEncode = std::max(FControlEncode, input->get_ControlEncode());

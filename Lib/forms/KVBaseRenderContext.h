@@ -121,6 +121,12 @@ class TKVContainerContext : public TObject {
   // is registered already is not registered again. ATag is not used. When AContext ends up not registered here and
   // AFreeIfNotAdded is set, AContext is freed; otherwise it stays the caller's. A registered context is owned here.
   bool AddComponent(TKVBaseComponentContext* AContext, TKVMarkupLanguageTag* ATag, bool AFreeIfNotAdded);
+  // For a caller that asked the component's name already (upper case, as AddComponent would read it): whether the
+  // name leads to AComponent here, and AddComponent under that name, so that a reply asks each name once.
+  bool RegisteredAs(const TComponent* AComponent, std::string_view AUpperName) const {
+    return ResolveControl(AUpperName) == AComponent;
+  }
+  bool AddNamedComponent(TKVBaseComponentContext* AContext, std::string_view AUpperName, bool AFreeIfNotAdded);
   // Takes AContext out of the registered contexts (it is the caller's again); the names keep leading to it and
   // to its component.
   void RemoveComponent(TKVBaseComponentContext* AContext);
@@ -149,6 +155,8 @@ class TKVContainerContext : public TObject {
   TKVContainerContext* InnerContext(std::string_view APrefix) const;
 
   void Register(TKVBaseComponentContext* AContext, TComponent* AComponent, std::string_view AName);
+  // AddComponent once the upper-case name is known; AHasName is false for a component that has no name to give.
+  bool AddUnder(TKVBaseComponentContext* AContext, bool AHasName, std::string_view AUpperName, bool AFreeIfNotAdded);
   void AddAlias(TKVBaseComponentContext* AContext, TComponent* AComponent, std::string_view AName);
   // Whether AContext is among the registered contexts.
   bool Lists(const TKVBaseComponentContext* AContext) const noexcept;

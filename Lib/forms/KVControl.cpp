@@ -6,6 +6,7 @@
 #include <charconv>
 #include <initializer_list>
 #include <iterator>
+#include <utility>
 
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/forms/KVBaseForm.h"
@@ -233,10 +234,23 @@ void AddPropertyTag(TKVXMLTag* ATag, std::string_view AName, std::string_view AV
 // "innerhtml") and its closing text. The children of one call go into the element as a single text, instead of a
 // tag, a contents list and a text each that are built, written and freed for every reply. An element that writes
 // its children otherwise (nameless or preformatted) and a name that opens a line of its own get child tags.
+// A control's element gets children from several calls (its common properties, then its own): a call that finds
+// the text the previous one wrote still last in the element goes on writing in it, since texts side by side are
+// written one after the other and one text writes the same bytes as two.
 class TPropertyChildren {
  public:
   explicit TPropertyChildren(TKVXMLTag* ATag)
-      : FTag(ATag), FDirect(ATag != nullptr && !ATag->GetTag().empty() && !ATag->GetPreformatted()) {}
+      : FTag(ATag), FDirect(ATag != nullptr && !ATag->GetTag().empty() && !ATag->GetPreformatted()) {
+    if (FDirect) TakeBackLastText();
+  }
+  // A call that ends early leaves the text it went on with as it found it.
+  ~TPropertyChildren() {
+    if (FReused == nullptr) return;
+    FText.resize(FBase);
+    FReused->TakeText(std::move(FText));
+  }
+  TPropertyChildren(const TPropertyChildren&) = delete;
+  TPropertyChildren& operator=(const TPropertyChildren&) = delete;
 
   void Add(std::string_view AName, std::string_view AValue) {
     if (FTag == nullptr) return;
@@ -277,12 +291,44 @@ class TPropertyChildren {
   }
   // Hands the children written so far to the element.
   void Flush() {
-    if (FText.empty()) return;
-    FTag->Contents().AddText({})->TakeText(std::move(FText));
+    TKVTextElement* text = std::exchange(FReused, nullptr);
+    if (text == nullptr) {
+      if (FText.empty()) return;
+      text = FTag->Contents().AddText({});
+    }
+    text->TakeText(std::move(FText));
     FText.clear();
+    LastText() = {FTag, text, text->Text().data(), text->Text().size()};
   }
 
  private:
+  // The text element the children of the last call on this thread went into, and the text as it was left there.
+  struct TLastText {
+    const TKVXMLTag* Tag = nullptr;
+    const TKVTextElement* Element = nullptr;
+    const char* Data = nullptr;
+    std::size_t Size = 0;
+  };
+  static TLastText& LastText() {
+    thread_local TLastText last;
+    return last;
+  }
+
+  // Goes on in the text the last call left in this element when it is still the element's last one, unchanged.
+  void TakeBackLastText() {
+    const TLastText& last = LastText();
+    if (last.Tag != FTag) return;
+    const TKVMarkupLanguageTagCollection& items = FTag->Contents();
+    if (items.Count() == 0) return;
+    TKVMarkupLanguageElement* element = items.GetHTMLElement(items.Count() - 1);
+    if (element != last.Element || element->ClassType() != &TKVTextElement::StaticClass()) return;
+    auto* text = static_cast<TKVTextElement*>(element);
+    if (text->Text().data() != last.Data || text->Text().size() != last.Size) return;
+    FReused = text;
+    FText = text->ReleaseText();
+    FBase = FText.size();
+  }
+
   static constexpr std::string_view kChildBreak = "\r\n  ";
   // Room for the children of a control's common properties, its style with a font included.
   static constexpr std::size_t kRoom = 1024;
@@ -314,6 +360,9 @@ class TPropertyChildren {
   bool FDirect;
   std::string FName;
   std::string FText;
+  // The element FText was taken back from, and how long the text was then.
+  TKVTextElement* FReused = nullptr;
+  std::size_t FBase = 0;
   // Where the open style element starts in FText; the style's contents when they are written apart.
   std::size_t FStyleMark = 0;
   std::string FStyle;
@@ -476,11 +525,17 @@ class TAsyncStyleList {
   }
   void AddNumber(const TStyleLines::TNumberLine& ALine, int AValue) {
     FAny = true;
-    char digits[16];
-    const char* end = std::to_chars(std::begin(digits), std::end(digits), AValue).ptr;
-    FText += ALine.Open;
-    FText.append(digits, static_cast<std::size_t>(end - digits));
-    FText += ALine.Close;
+    // The line is put together on the stack and appended once: three appends cost three checks of the room.
+    char line[kLineRoom];
+    const std::size_t fixed = ALine.Open.size() + ALine.Close.size();
+    if (fixed + kDigitsRoom > sizeof(line)) {
+      AppendNumberInParts(ALine, AValue);
+      return;
+    }
+    char* out = std::copy(ALine.Open.begin(), ALine.Open.end(), line);
+    out = std::to_chars(out, out + kDigitsRoom, AValue).ptr;
+    out = std::copy(ALine.Close.begin(), ALine.Close.end(), out);
+    FText.append(line, static_cast<std::size_t>(out - line));
   }
   // The declarations of a style text, read as AddStyleList reads them. The controls of a form mostly share one
   // font, so the elements of the last text read on this thread are kept and written again for the same text.
@@ -503,6 +558,17 @@ class TAsyncStyleList {
   void Finish() { FChildren.EndStyle(FAny); }
 
  private:
+  static constexpr std::size_t kLineRoom = 96;
+  static constexpr std::size_t kDigitsRoom = 12;  // an int with its sign
+
+  void AppendNumberInParts(const TStyleLines::TNumberLine& ALine, int AValue) {
+    char digits[kDigitsRoom];
+    const char* end = std::to_chars(std::begin(digits), std::end(digits), AValue).ptr;
+    FText += ALine.Open;
+    FText.append(digits, static_cast<std::size_t>(end - digits));
+    FText += ALine.Close;
+  }
+
   // A style text and the elements it was written as.
   struct TLastStyleText {
     std::string Source;

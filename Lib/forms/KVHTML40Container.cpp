@@ -28,6 +28,12 @@ bool Changed(TComponent* AComponent, IKVHTML40Component* AHTML40) {
   return control != nullptr && control->RequiresRefresh();
 }
 
+// Names are registered and looked up in upper case (ASCII letters only, as the render context compares them).
+void UpperCaseNameInPlace(std::string& AName) noexcept {
+  for (char& c : AName)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
 std::string PositionLine(IKVHTML40Control* AControl) {
   return "\r\nKVTop()." + AControl->get_HTMLName() + "KVCL.SetRect(new parent.Rect(" + IntToStr(AControl->get_HTMLLeft()) +
          ", " + IntToStr(AControl->get_HTMLTop()) + ", " + IntToStr(AControl->get_HTMLWidth()) + ", " +
@@ -313,19 +319,22 @@ void TKVHTML40ContainerImplementation::RenderAsyncComponents(TKVContainerContext
     CollectCandidates(FContainer, kept);
     if (kept.size() > 1) SortByTabOrder(kept);
   }
+  // The name is asked once per component: the look-up below and the registration read the same upper-case text.
+  std::string name;
   for (TComponent* candidate : kept) {
     if (IKVHTML40Container* container = HTML40ContainerInterface(candidate))
       container->RenderAsyncComponents(AContainerContext, APageContext);
     IKVHTML40Component* html40 = HTML40ComponentInterface(candidate);
     if (html40 == nullptr || !Changed(candidate, html40)) continue;
+    name = html40->get_ComponentName();
+    UpperCaseNameInPlace(name);
     // A component met before has its element already: it is not rendered a second time.
-    if (AContainerContext->GetControlInstance(html40->get_ComponentName()) == candidate) continue;
+    if (AContainerContext->RegisteredAs(candidate, name)) continue;
     auto context = std::make_unique<TKVCompContext>(candidate, APageContext, AContainerContext);
     TOwned<TKVXMLTag> element = html40->RenderAsyncComponent(context.get());
     if (!element) continue;
-    TKVMarkupLanguageTag* tag = element.get();
     context->SetMLTag(std::move(element));
-    AContainerContext->AddComponent(context.release(), tag, true);
+    AContainerContext->AddNamedComponent(context.release(), name, true);
   }
 }
 

@@ -262,6 +262,8 @@ class TKVTextElement : public TKVMarkupLanguageElement {
   void SetText(std::string_view AText) { FText = AText; }
   // Takes a text made for the element over without copying it.
   void TakeText(std::string&& AText) noexcept { FText = std::move(AText); }
+  // Hands the text (and its room) to a writer that goes on with it and gives it back with TakeText.
+  std::string ReleaseText() noexcept { return std::move(FText); }
 
   void RenderElement(TKVRenderStream& AStream, int AIndent) override;
   // Copies the text of a text element, then the chain of parent links.

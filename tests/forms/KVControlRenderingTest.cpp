@@ -548,6 +548,73 @@ TEST(KVAsyncElementTest, PropertyChildrenWriteExactlyWhatChildTagsWrite) {
   }
 }
 
+// A control's element gets its property children from several calls, and a later call may go on in the text an
+// earlier one left; whatever came between (another element's properties, a tag, a text of the caller's, an element
+// freed and another made) keeps its place, and each element writes what child tags written one by one would.
+TEST(KVAsyncElementTest, PropertiesOfLaterCallsKeepTheirPlaceWhateverCameBetween) {
+  using TStep = std::function<void(TKVXMLTag*, TKVXMLTag*)>;  // the element written, the one made of child tags
+  TRenderFixture f;
+  auto* edit = f.Add<TTestEditBox>("Edit1");
+  const auto property = [edit](std::string AName, std::string AValue) -> TStep {
+    return [edit, AName, AValue](TKVXMLTag* AWritten, TKVXMLTag* ATags) {
+      edit->RenderAsyncPropertyAsString(AName, AWritten, AValue);
+      ATags->Contents().AddTag(AName)->Contents().AddText(EscapeXMLCharacterData(AValue));
+    };
+  };
+  const TStep tag = [](TKVXMLTag* AWritten, TKVXMLTag* ATags) {
+    AWritten->Contents().AddTag("between");
+    ATags->Contents().AddTag("between");
+  };
+  const TStep text = [](TKVXMLTag* AWritten, TKVXMLTag* ATags) {
+    AWritten->Contents().AddText("<!-- text -->");
+    ATags->Contents().AddText("<!-- text -->");
+  };
+  const TStep otherElement = [edit](TKVXMLTag*, TKVXMLTag*) {
+    const TOwned<TKVXMLTag> other = TKVXMLTag::Create("control");
+    edit->RenderAsyncPropertyAsString("Other", other.get(), "elsewhere");
+    EXPECT_EQ(other->Render(), "<control>\r\n  <other>elsewhere</other></control>");
+  };
+  // The written element's last text is the earlier call's; the caller adds to it.
+  const TStep changedText = [](TKVXMLTag* AWritten, TKVXMLTag* ATags) {
+    TKVMarkupLanguageTagCollection& items = AWritten->Contents();
+    auto* last = static_cast<TKVTextElement*>(items.GetHTMLElement(items.Count() - 1));
+    ASSERT_EQ(last->ClassType(), &TKVTextElement::StaticClass());
+    last->SetText(last->Text() + "<changed/>");
+    ATags->Contents().AddText("<changed/>");
+  };
+  const std::vector<std::pair<const char*, std::vector<TStep>>> cases = {
+      {"one call after another", {property("Text", "a & b"), property("Caption", "c")}},
+      {"a tag between", {property("Text", "a"), tag, property("Caption", "c")}},
+      {"a text of the caller's between", {property("Text", "a"), text, property("Caption", "c")}},
+      {"another element's property between", {property("Text", "a"), otherElement, property("Caption", "c")}},
+      {"the earlier text changed between", {property("Text", "a"), changedText, property("Caption", "c")}},
+      {"a child that opens a line between", {property("Text", "a"), property("div", "d"), property("Caption", "c")}},
+  };
+  for (const auto& [name, steps] : cases) {
+    SCOPED_TRACE(name);
+    const TOwned<TKVXMLTag> written = TKVXMLTag::Create("control");
+    const TOwned<TKVXMLTag> tags = TKVXMLTag::Create("control");
+    for (const TStep& step : steps) step(written.get(), tags.get());
+    EXPECT_EQ(written->Render(), tags->Render());
+  }
+  // The common properties and the control's own: the element of a whole update, and again for a second control
+  // rendered between two calls for the first.
+  auto* other = f.Add<TTestEditBox>("Edit2");
+  const auto context = f.Context(edit);
+  const auto otherContext = f.Context(other);
+  const TOwned<TKVXMLTag> first = TKVXMLTag::Create("control");
+  edit->RenderAsyncCommonProperties(context.get(), first.get(), AllAsyncCommonProps);
+  const TOwned<TKVXMLTag> second = other->RenderAsync(otherContext.get());
+  edit->RenderAsyncPropertyAsString("Text", first.get(), "mine");
+  const pugi::xml_document document = ParseReply(first->Render());
+  EXPECT_EQ(TextContent(document.child("control").child("text")), "mine");
+  EXPECT_EQ(document.child("control").last_child().name(), std::string("text"));
+  const pugi::xml_document secondDocument = ParseReply(second->Render());
+  std::size_t texts = 0;
+  for (const pugi::xml_node& child : secondDocument.child("control").children("text")) texts += !child.empty();
+  EXPECT_EQ(texts, 1U);
+}
+
 TEST(KVAsyncElementTest, StyleTextsAreSplitIntoScriptSpelledDeclarations) {
   struct TCase {
     const char* Style;
