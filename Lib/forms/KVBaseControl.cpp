@@ -119,7 +119,8 @@ void TKVBaseControl::Dispose(bool Freeing) {
 void TKVBaseControl::SetName(const std::string& NewName) {
   if (NewName.find('_') != std::string::npos) throw Exception(Format(RSInvalidComponentName, {NewName}));
   inherited::SetName(NewName);
-  NoteListedComponentRenamed(this);
+  // A control is listed by its parent only: one being read is named before it is placed, and costs nothing here.
+  if (Parent() != nullptr) NoteListedComponentRenamed(this);
 }
 
 void TKVBaseControl::ParentChanging(TWinControl* AOldParent, TWinControl* ANewParent) {
