@@ -125,7 +125,8 @@ std::string NumberedCopyBase(const std::string& AName) {
   return AName.substr(0, separator);
 }
 
-// The name a component is listed under: a framework component's ComponentName, anything else's Name.
+// The name a component is listed under: a framework component's ComponentName, anything else's Name (AddComponent
+// asks the same, with the interface it has at hand).
 std::string ListingKey(const TComponent* AComponent) {
   if (IKVBaseComponent* component = BaseComponentInterface(const_cast<TComponent*>(AComponent)))
     return component->get_ComponentName();
@@ -193,7 +194,7 @@ void TKVContainerImplementation::AddComponent(TComponent* AComponent) {
   IKVTabOrder* tabOrder = component != nullptr ? TabOrderInterface(AComponent) : nullptr;
   if (tabOrder != nullptr && Count() > kHighestTabOrder) throw ERangeError(std::string(kRangeError));
   if (FComponents.capacity() == 0) FComponents.reserve(kFirstListRoom);
-  FComponents.emplace_back(ListingKey(AComponent), AComponent);
+  FComponents.emplace_back(component != nullptr ? component->get_ComponentName() : AComponent->Name(), AComponent);
   if (FListed) {
     FListed->insert(AComponent);
   } else if (FComponents.size() >= kListedIndexFrom) {
