@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Lib/forms/KVContainer.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -120,5 +121,10 @@ TOwned<TKVMarkupLanguageTag> TKVBaseComponent::RenderMarkupLanguageTag(TKVCompCo
 std::string TKVBaseComponent::get_ComponentName() const { return UpperCase(Name()); }
 
 bool TKVBaseComponent::RequiresRefresh() { return false; }
+
+void TKVBaseComponent::SetName(const std::string& NewName) {
+  inherited::SetName(NewName);
+  NoteListedComponentRenamed(this);
+}
 
 }  // namespace korvella

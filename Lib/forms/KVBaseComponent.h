@@ -83,6 +83,8 @@ class TKVBaseComponent : public TComponent, public virtual TKVBaseComponentDeleg
   std::string get_ComponentName() const override;
   // False here.
   virtual bool RequiresRefresh();
+  // The container the component joined as it was made lists it under its name from now on.
+  void SetName(const std::string& NewName) override;
 
   KV_PUBLISHED_READONLY(ExtraTagParams, get_ExtraTagParams)
 

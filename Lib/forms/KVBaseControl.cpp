@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Lib/core/KVResourceStrings.h"
+#include "Lib/forms/KVContainer.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
@@ -118,6 +119,8 @@ void TKVBaseControl::Dispose(bool Freeing) {
 void TKVBaseControl::SetName(const std::string& NewName) {
   if (NewName.find('_') != std::string::npos) throw Exception(Format(RSInvalidComponentName, {NewName}));
   inherited::SetName(NewName);
+  // A control is listed by its parent only: one being read is named before it is placed, and costs nothing here.
+  if (Parent() != nullptr) NoteListedComponentRenamed(this);
 }
 
 void TKVBaseControl::ParentChanging(TWinControl* AOldParent, TWinControl* ANewParent) {

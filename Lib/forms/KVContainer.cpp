@@ -125,7 +125,35 @@ std::string NumberedCopyBase(const std::string& AName) {
   return AName.substr(0, separator);
 }
 
+// The name a component is listed under: a framework component's ComponentName, anything else's Name (AddComponent
+// asks the same, with the interface it has at hand).
+std::string ListingKey(const TComponent* AComponent) {
+  if (IKVBaseComponent* component = BaseComponentInterface(const_cast<TComponent*>(AComponent)))
+    return component->get_ComponentName();
+  return AComponent->Name();
+}
+
+TKVContainerImplementation* ListingOf(TComponent* AContainer) {
+  const auto* container = ObjectAs<TKVContainer>(AContainer);
+  return container != nullptr ? container->ContainerImplementation() : nullptr;
+}
+
 }  // namespace
+
+void NoteListedComponentRenamed(TComponent* AComponent) {
+  if (AComponent == nullptr) return;
+  // A control joins its parent's list; one without a parent yet (a control being read is named before it is placed)
+  // is listed nowhere.
+  if (const auto* control = ObjectAs<TControl>(AComponent)) {
+    if (TKVContainerImplementation* listing = ListingOf(control->Parent())) listing->Rekey(AComponent);
+  } else {
+    // A non-visual component joins its owner, or the owner of the frame that owns it.
+    TComponent* owner = AComponent->Owner();
+    if (ObjectAs<TFrame>(owner) != nullptr) owner = owner->Owner();
+    if (TKVContainerImplementation* listing = ListingOf(owner)) listing->Rekey(AComponent);
+  }
+  if (TKVContainerImplementation* own = ListingOf(AComponent)) own->RekeyAll();
+}
 
 void AppendFrameComponents(TFrame* AFrame, std::vector<TComponent*>& AItems) {
   if (TComponent* region = AFrame->FindComponent(KVFrameRegionName)) {
@@ -190,6 +218,15 @@ void TKVContainerImplementation::RemoveComponent(TComponent* AComponent) {
   if (FListed) FListed->erase(AComponent);
   if (FWatch) FWatch->Unwatch(AComponent);
   if (IKVBaseComponent* component = BaseComponentInterface(AComponent)) component->RemoveFreeNotifier(FContainer);
+}
+
+void TKVContainerImplementation::Rekey(const TComponent* AComponent) {
+  const int index = FindComponent(AComponent);
+  if (index >= 0) FComponents[static_cast<std::size_t>(index)].first = ListingKey(AComponent);
+}
+
+void TKVContainerImplementation::RekeyAll() {
+  for (auto& [key, component] : FComponents) key = ListingKey(component);
 }
 
 void TKVContainerImplementation::Freed(TComponent* AComponent) {
@@ -319,6 +356,11 @@ void TKVContainer::ParentChanging(TWinControl* AOldParent, TWinControl* ANewPare
   if (IKVBaseContainer* old = BaseContainerInterface(AOldParent)) old->KVRemoveComponent(this);
   if (IKVBaseContainer* added = BaseContainerInterface(ANewParent)) added->KVAddComponent(this);
   inherited::ParentChanging(AOldParent, ANewParent);
+}
+
+void TKVContainer::SetName(const std::string& NewName) {
+  inherited::SetName(NewName);
+  NoteListedComponentRenamed(this);
 }
 
 void TKVContainer::Loaded() {

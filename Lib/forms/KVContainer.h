@@ -47,6 +47,10 @@ class TKVContainerImplementation : public TObject {
   void AddComponent(TComponent* AComponent);
   // Takes AComponent off the list and unregisters the container as its free notifier.
   void RemoveComponent(TComponent* AComponent);
+  // Lists AComponent again under the name it goes by now (it was renamed); nothing when it is not listed.
+  void Rekey(const TComponent* AComponent);
+  // Every entry again: the container's own rename changes the names of what it lists.
+  void RekeyAll();
   // Gives back the list's spare room once a form file's components are all listed: it grew by doubling, and a
   // session keeps it as long as its form lives.
   void ShrinkToFit() { FComponents.shrink_to_fit(); }
@@ -164,6 +168,8 @@ class TKVContainer : public TKVBaseContainer,
   void Paint() override;
   // The base behaviour, then the tab list in ascending order of the stored tab orders (equal ones keep their order).
   void Loaded() override;
+  // Also lists the container, and what it lists, under the names they go by after the rename.
+  void SetName(const std::string& NewName) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   // Leaves the old parent container's list and joins the new one's.
   void ParentChanging(TWinControl* AOldParent, TWinControl* ANewParent) override;
@@ -201,6 +207,10 @@ class TKVContainer : public TKVBaseContainer,
   std::uint16_t FRenderRoomKiB = 0;
   TComponent* FUploadControl = nullptr;
 };
+
+// Tells the containers that may list AComponent (its parent for a control, else its owner) that it was renamed: a
+// container finds what it lists by the names they had when they joined.
+void NoteListedComponentRenamed(TComponent* AComponent);
 
 // The tab order the walks sort by: a component's TabOrder, a frame's region's, otherwise 0.
 int TabOrderCompareKey(TComponent* AComponent);

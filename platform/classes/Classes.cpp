@@ -180,15 +180,20 @@ namespace {
 constexpr std::size_t kLookupFrom = 128;
 
 // Component names compare ignoring ASCII case (SameName); their hash does too.
-struct TNameHash {
-  std::size_t operator()(std::string_view AName) const noexcept {
-    std::size_t hash = 14695981039346656037ull;
-    for (const char c : AName) {
-      const char folded = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-      hash = (hash ^ static_cast<unsigned char>(folded)) * 1099511628211ull;
-    }
-    return hash;
+std::size_t FoldedNameHash(std::string_view AName) noexcept {
+  std::size_t hash = 14695981039346656037ull;
+  for (const char c : AName) {
+    const char folded = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    hash = (hash ^ static_cast<unsigned char>(folded)) * 1099511628211ull;
   }
+  return hash;
+}
+std::uint32_t ShortNameHash(std::string_view AName) noexcept {
+  const std::size_t hash = FoldedNameHash(AName);
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+struct TNameHash {
+  std::size_t operator()(std::string_view AName) const noexcept { return FoldedNameHash(AName); }
 };
 struct TNameEqual {
   bool operator()(std::string_view A, std::string_view B) const noexcept { return SameName(A, B); }
@@ -237,7 +242,6 @@ bool TComponent::HasPartner(const TComponent* AComponent) const noexcept {
 }
 
 void TComponent::AddPartner(TComponent* AComponent) {
-  if (HasPartner(AComponent)) return;
   FFreeNotifies.push_back(AComponent);
   if (FLookups && FLookups->PartnersKept) {
     FLookups->Partners.insert(AComponent);
@@ -434,8 +438,11 @@ TComponent* TComponent::FindComponent(std::string_view AName) const noexcept {
     const auto it = FLookups->Names.find(AName);
     return it != FLookups->Names.end() ? it->second : nullptr;
   }
+  // Every name set is looked for here first (it must be unique): the hashes rule out nearly every other component
+  // without comparing letters.
+  const std::uint32_t hash = ShortNameHash(AName);
   for (TComponent* c : FComponents)
-    if (SameName(c->FName, AName)) return c;
+    if (c->FNameHash == hash && SameName(c->FName, AName)) return c;
   return nullptr;
 }
 
@@ -468,6 +475,7 @@ void TComponent::SetName(const std::string& NewName) {
   SetReference(false);
   if (FOwner != nullptr) FOwner->NameUnindexed(this);
   FName = NewName;
+  FNameHash = ShortNameHash(FName);
   if (FOwner != nullptr) FOwner->NameIndexed(this);
   if (field != nullptr) field->Set(FOwner, this);
 }
@@ -499,17 +507,28 @@ void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
 void TComponent::FreeNotification(TComponent* AComponent) {
   if (AComponent == nullptr || AComponent == this) return;
   if (FOwner != nullptr && AComponent->FOwner == FOwner) return;  // the owner tells its components already
-  AddPartner(AComponent);
-  AComponent->AddPartner(this);
+  // Partners are listed on both sides or on neither: the shorter list tells (a container's watch and a form list
+  // every control, each control only a few partners).
+  const bool paired = FFreeNotifies.size() <= AComponent->FFreeNotifies.size() ? HasPartner(AComponent)
+                                                                               : AComponent->HasPartner(this);
+  if (!paired) {
+    AddPartner(AComponent);
+    AComponent->AddPartner(this);
+  }
   FComponentState.Include(csFreeNotification);
   AComponent->FComponentState.Include(csFreeNotification);
 }
 
 void TComponent::RemoveNotification(TComponent* AComponent) {
-  // Each partner is listed once; partners mostly leave in the reverse order of their coming.
-  if (HasPartner(AComponent)) {
-    FFreeNotifies.erase(std::next(std::find(FFreeNotifies.rbegin(), FFreeNotifies.rend(), AComponent)).base());
-    if (FLookups) FLookups->Partners.erase(AComponent);
+  // Each partner is listed once; partners mostly leave in the reverse order of their coming, so the list is searched
+  // once, from its end (the index, when kept, rules out those not listed).
+  const bool indexed = FLookups && FLookups->PartnersKept;
+  if (!indexed || FLookups->Partners.count(AComponent) != 0) {
+    const auto it = std::find(FFreeNotifies.rbegin(), FFreeNotifies.rend(), AComponent);
+    if (it != FFreeNotifies.rend()) {
+      FFreeNotifies.erase(std::next(it).base());
+      if (FLookups) FLookups->Partners.erase(AComponent);
+    }
   }
   if (FFreeNotifies.empty()) FComponentState.Exclude(csFreeNotification);
 }

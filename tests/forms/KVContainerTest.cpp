@@ -87,6 +87,40 @@ TEST(KVContainerListTest, FormsOfFewAndOfManyControlsKeepTheirListsAlike) {
   }
 }
 
+// A container finds what it lists by name (a post names its fields so): a component renamed after it joined is found
+// under its new name only, in a form of few controls and of many, and it still renders and leaves when freed.
+TEST(KVContainerListTest, ARenamedComponentIsFoundUnderItsNewNameOnly) {
+  for (const int count : {2, 300}) {
+    SCOPED_TRACE(count);
+    TContainerFixture f;
+    for (int i = 0; i < count; ++i) f.Add<TTestEditBox>("Edit" + std::to_string(i));
+    auto* region = f.Add<TTestPageRegion>("Region1");
+    auto* text = f.Add<TTestTextBox>("Text1");
+    auto* inner = f.Add<TTestTextBox>("Inner1", region);
+    struct TRename {
+      TComponent* Component;
+      TKVContainer* Listing;
+      const char* OldName;
+      const char* NewName;
+    };
+    const TRename renames[] = {{text, f.Form, "Text1", "Caption1"},
+                               {region, f.Form, "Region1", "Panel1"},
+                               {inner, region, "Inner1", "Inner2"}};
+    for (const TRename& rename : renames) {
+      SCOPED_TRACE(rename.NewName);
+      rename.Component->SetName(rename.NewName);
+      EXPECT_EQ(rename.Listing->FindComponentByName(rename.NewName), rename.Component);
+      EXPECT_EQ(rename.Listing->FindComponentByName(rename.OldName), nullptr);
+    }
+    const std::vector<std::string> rendered = f.Rendered();
+    EXPECT_EQ(std::count(rendered.begin(), rendered.end(), "Caption1"), 1);
+
+    Free(text);
+    EXPECT_EQ(f.Form->KVFindComponent(text), -1);
+    EXPECT_EQ(f.Form->FindComponentByName("Caption1"), nullptr);
+  }
+}
+
 TEST(KVContainerListTest, ComponentsFreedWithTheirContainerLeaveItFirst) {
   // Form, frame and region share one owner that frees them all at once, last made first: no one is told through
   // the owner, and the form frees what it still lists.
