@@ -188,10 +188,6 @@ std::size_t FoldedNameHash(std::string_view AName) noexcept {
   }
   return hash;
 }
-std::uint32_t ShortNameHash(std::string_view AName) noexcept {
-  const std::size_t hash = FoldedNameHash(AName);
-  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
-}
 struct TNameHash {
   std::size_t operator()(std::string_view AName) const noexcept { return FoldedNameHash(AName); }
 };
@@ -438,11 +434,8 @@ TComponent* TComponent::FindComponent(std::string_view AName) const noexcept {
     const auto it = FLookups->Names.find(AName);
     return it != FLookups->Names.end() ? it->second : nullptr;
   }
-  // Every name set is looked for here first (it must be unique): the hashes rule out nearly every other component
-  // without comparing letters.
-  const std::uint32_t hash = ShortNameHash(AName);
   for (TComponent* c : FComponents)
-    if (c->FNameHash == hash && SameName(c->FName, AName)) return c;
+    if (SameName(c->FName, AName)) return c;
   return nullptr;
 }
 
@@ -475,7 +468,6 @@ void TComponent::SetName(const std::string& NewName) {
   SetReference(false);
   if (FOwner != nullptr) FOwner->NameUnindexed(this);
   FName = NewName;
-  FNameHash = ShortNameHash(FName);
   if (FOwner != nullptr) FOwner->NameIndexed(this);
   if (field != nullptr) field->Set(FOwner, this);
 }

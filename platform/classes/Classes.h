@@ -225,9 +225,6 @@ class TComponent : public TPersistent {
   bool FCountedInserts = false;
   int FHearing = 0;
   int FHearingInserts = 0;
-  // A hash of FName that ignores case: the owner's walk for a name compares it before any letter (four bytes more
-  // per component, against a walk that compared the letters of every sibling for every name set).
-  std::uint32_t FNameHash = 0;
   std::unique_ptr<TLookups, TLookupsDeleter> FLookups;
 };
 
