@@ -97,6 +97,19 @@ TEST_F(CallBacksTest, RegisteringAgainReachesTheNamesOwnLineInAnyOrder) {
   Session->RegisterCallBack("M.Two", [](TStringList&) {}, other);
   EXPECT_NE(Session->CallBacks().Find("M.Two"), objects[1]);
   EXPECT_EQ(Session->CallBacks().Find("M.Two")->Control(), other);
+
+  // A handler that registers its own name again for its control, as a render during a callback does, changes the
+  // handler of the object that is running; the run goes on with what it captured.
+  const std::string kept = "kept";
+  Session->RegisterCallBack("M.One", [this, mine, kept](TStringList&) {
+    Session->RegisterCallBack("M.One", [this](TStringList&) { Ran.push_back("next"); }, mine);
+    Ran.push_back(kept);
+  }, mine);
+  Ran.clear();
+  Session->PerformCallBack("M.One");
+  Session->PerformCallBack("M.One");
+  EXPECT_EQ(Ran, (std::vector<std::string>{"kept", "next"}));
+  EXPECT_EQ(Session->CallBacks().Find("M.One"), objects[0]);
 }
 
 TEST_F(CallBacksTest, ANameThatIsNotRegisteredRunsNothing) {
