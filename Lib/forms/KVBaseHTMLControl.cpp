@@ -114,19 +114,19 @@ const TKVFont& TKVBaseHTMLControlImplementation::ReadFont() const noexcept {
 }
 
 std::string TKVBaseHTMLControlImplementation::getHTMLName() const {
-  // A render asks for the name many times: it is put together in one string and upper-cased in place.
-  std::string name;
-  if (IKVBaseContainer* container = BaseContainerInterface(FControl->Parent())) {
-    name = FControl->Name();
-    name += container->ContainerPrefix();
-  } else if (const TComponent* owner = FControl->Owner(); IsFrame(owner)) {
-    name = owner->Name();
-    name += FControl->Name();
-  } else {
-    name = FControl->Name();
-  }
+  // A render asks for the name several times for every control: the name is copied once, with its parts only when
+  // it has any, and upper-cased in place.
+  const std::string& own = FControl->Name();
+  std::string prefix;
+  std::string_view before;
+  if (IKVBaseContainer* container = BaseContainerInterface(FControl->Parent()))
+    prefix = container->ContainerPrefix();
+  else if (const TComponent* owner = FControl->Owner(); IsFrame(owner))
+    before = owner->Name();
+  std::string name = before.empty() ? std::string(own) : std::string(before).append(own);
+  if (!prefix.empty()) name += prefix;
   for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (static_cast<unsigned char>(c - 'a') < 26) c = static_cast<char>(c - ('a' - 'A'));
   return name;
 }
 

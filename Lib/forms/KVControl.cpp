@@ -165,11 +165,22 @@ std::string SubmitClickHandler(std::string_view AName, std::string_view AParam, 
   return script;
 }
 
-// ABefore, the number, AAfter: one part of a style text, its digits written on the stack.
+// ABefore, the number, AAfter: one part of a style text, put together on the stack and appended at once (a style
+// is made of several for every control).
 void AppendPart(std::string& AText, std::string_view ABefore, int AValue, std::string_view AAfter) {
-  char digits[16];
+  constexpr std::size_t kDigitsRoom = 16;
+  char part[64];
+  char digits[kDigitsRoom];
   const char* end = std::to_chars(std::begin(digits), std::end(digits), AValue).ptr;
-  AText.append(ABefore).append(digits, static_cast<std::size_t>(end - digits)).append(AAfter);
+  const std::string_view number(digits, static_cast<std::size_t>(end - digits));
+  if (ABefore.size() + AAfter.size() + kDigitsRoom > sizeof(part)) {
+    AText.append(ABefore).append(number).append(AAfter);
+    return;
+  }
+  char* out = std::copy(ABefore.begin(), ABefore.end(), part);
+  out = std::copy(number.begin(), number.end(), out);
+  out = std::copy(AAfter.begin(), AAfter.end(), out);
+  AText.append(part, static_cast<std::size_t>(out - part));
 }
 
 TKVBrowserType BrowserTypeOf(TKVApplication* ASession) {

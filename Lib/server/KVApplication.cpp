@@ -762,18 +762,38 @@ void TKVCallback::PerformCallBack() {
     session->CallBackResponse()->AddJavaScriptToExecute(notifier->GetKVAJAXNotificationJSCode());
 }
 
+void TKVCallback::Rebind(TKVCallBackProc AHandler, const std::string& AName) {
+  FHandler = std::move(AHandler);
+  if (FName != AName) FName = AName;
+}
+
 TKVCallBacks::TKVCallBacks(TKVApplication* ASession) : TStringList(true), FSession(ASession) {}
 
 void TKVCallBacks::RegisterCallBack(const std::string& AName, TKVCallBackProc AHandler, TComponent* AControl) {
-  TOwned<TKVCallback> callback = TKVCallback::Create(FSession, std::move(AHandler), AName, AControl);
-  const int at = IndexOf(AName);
+  const int at = Locate(AName);
+  FNext = at < 0 ? Count() + 1 : at + 1;
   if (at < 0) {
-    AddObject(AName, callback.release());
+    AddObject(AName, TKVCallback::Create(FSession, std::move(AHandler), AName, AControl).release());
     return;
   }
+  // The same control registering the name again keeps its callback object: only the handler changes.
+  auto* same = static_cast<TKVCallback*>(Objects(at));
+  if (same != nullptr && same->Control() == AControl) {
+    same->Rebind(std::move(AHandler), AName);
+    return;
+  }
+  TOwned<TKVCallback> callback = TKVCallback::Create(FSession, std::move(AHandler), AName, AControl);
   TObject* old = Objects(at);
   PutObject(at, callback.release());
   Free(old);
+}
+
+int TKVCallBacks::Locate(const std::string& AName) const {
+  if (FNext < Count()) {
+    const std::string* next = StoredString(FNext);
+    if (next != nullptr && CompareStrings(*next, AName) == 0) return FNext;
+  }
+  return IndexOf(AName);
 }
 
 TKVCallback* TKVCallBacks::Find(const std::string& AName) const {

@@ -77,6 +77,9 @@ class TKVCallback : public TObject {
   // asynchronous notification pending, adds its script to the callback reply. Nothing when the callback's control
   // is not on the active form. The callback may be replaced or freed while its handler runs.
   void PerformCallBack();
+  // Gives the callback a new handler under AName (the same name, its case perhaps changed): a control registers
+  // its callbacks again on every render, and keeps the object it had.
+  void Rebind(TKVCallBackProc AHandler, const std::string& AName);
 
  private:
   TKVCallback(TKVApplication* ASession, TKVCallBackProc AHandler, const std::string& AName, TComponent* AControl);
@@ -106,7 +109,12 @@ class TKVCallBacks : public TStringList {
   TKVCallback* Find(const std::string& AName) const;
 
  private:
+  // The line of AName, or -1. A render registers the same names in the same order as the one before, so the line
+  // after the last one registered is tried before the whole list is searched.
+  int Locate(const std::string& AName) const;
+
   TKVApplication* FSession;
+  int FNext = 0;
 };
 
 class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public IKVFormSession {

@@ -54,6 +54,64 @@ TEST_F(CallBacksTest, RegisteringANameTwiceKeepsItsLineAndTheNewerHandler) {
   EXPECT_EQ(Ran, std::vector<std::string>{"new"});
 }
 
+// A control registers its callbacks again on every render, mostly in the same order: each name must still reach its
+// own line whatever the order, after lines before it went, and the control keeps its callback objects.
+TEST_F(CallBacksTest, RegisteringAgainReachesTheNamesOwnLineInAnyOrder) {
+  auto* mine = TComponent::Create<TComponent>(Form);
+  auto* other = TComponent::Create<TComponent>(Form);
+  const std::vector<std::string> names = {"M.One", "M.Two", "M.Three"};
+  const auto registerAs = [this, mine](const std::string& AName, const std::string& ATag) {
+    Session->RegisterCallBack(AName, [this, ATag](TStringList&) { Ran.push_back(ATag); }, mine);
+  };
+  Session->RegisterCallBack("O.First", [](TStringList&) {}, other);
+  for (const std::string& name : names) registerAs(name, "0");
+  std::vector<const TKVCallback*> objects;
+  for (const std::string& name : names) objects.push_back(Session->CallBacks().Find(name));
+
+  const struct {
+    const char* Name;
+    std::vector<std::size_t> Order;
+    bool DropOther;
+  } cases[] = {
+      {"the same order", {0, 1, 2}, false},
+      {"the reverse order", {2, 1, 0}, false},
+      {"one name twice", {1, 1, 0}, false},
+      {"after a line before them went", {0, 1, 2}, true},
+      {"in the same order after that", {0, 1, 2}, false},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    ++round;
+    if (c.DropOther) Session->CallBacks().RemoveControl(other);
+    for (const std::size_t i : c.Order) registerAs(names[i], std::to_string(round) + names[i]);
+    for (const std::size_t i : c.Order) {
+      Ran.clear();
+      Session->PerformCallBack(names[i]);
+      EXPECT_EQ(Ran, std::vector<std::string>{std::to_string(round) + names[i]}) << c.Name;
+    }
+    EXPECT_EQ(Session->CallBacks().Count(), c.DropOther || round > 4 ? 3 : 4) << c.Name;
+    for (std::size_t i = 0; i < names.size(); ++i)
+      EXPECT_EQ(Session->CallBacks().Find(names[i]), objects[i]) << c.Name << ": " << names[i];
+  }
+  // Another control taking a name gets a callback of its own.
+  Session->RegisterCallBack("M.Two", [](TStringList&) {}, other);
+  EXPECT_NE(Session->CallBacks().Find("M.Two"), objects[1]);
+  EXPECT_EQ(Session->CallBacks().Find("M.Two")->Control(), other);
+
+  // A handler that registers its own name again for its control, as a render during a callback does, changes the
+  // handler of the object that is running; the run goes on with what it captured.
+  const std::string kept = "kept";
+  Session->RegisterCallBack("M.One", [this, mine, kept](TStringList&) {
+    Session->RegisterCallBack("M.One", [this](TStringList&) { Ran.push_back("next"); }, mine);
+    Ran.push_back(kept);
+  }, mine);
+  Ran.clear();
+  Session->PerformCallBack("M.One");
+  Session->PerformCallBack("M.One");
+  EXPECT_EQ(Ran, (std::vector<std::string>{"kept", "next"}));
+  EXPECT_EQ(Session->CallBacks().Find("M.One"), objects[0]);
+}
+
 TEST_F(CallBacksTest, ANameThatIsNotRegisteredRunsNothing) {
   Session->RegisterCallBack("A.DoOnAsyncClick", [this](TStringList&) { Ran.push_back("a"); });
   for (const char* name : {"", "A", "A.DoOnAsyncClick.x", "B.DoOnAsyncClick"}) Session->PerformCallBack(name);
