@@ -81,7 +81,8 @@ TEST(FreeHeapReturn, ABurstFreedElsewhereGoesBackDespiteScatteredSurvivors) {
   }
   ReleaseFreeHeap();
   const std::size_t after = ResidentAnonKiB();
-  EXPECT_LT(after - before, (peak - before) / 10)
+  const std::size_t left = after > before ? after - before : 0;  // giving back more than the burst is no fault
+  EXPECT_LT(left, (peak - before) / 10)
       << "before " << before << " KiB, peak " << peak << " KiB, after " << after << " KiB";
   for (void* block : survivors) ::operator delete(block);
 }
