@@ -84,7 +84,6 @@ constexpr std::string_view SpooledContentType = "multipart/form-data";
 constexpr std::string_view NoSniffHeader = "X-Content-Type-Options";
 constexpr std::string_view NoSniff = "nosniff";
 constexpr std::string_view ContentLengthName = "Content-Length";
-constexpr std::string_view FieldSeparator = ": ";
 // How soon a client refused for want of room (a connection or body memory) may ask again.
 constexpr std::string_view RetryAfterSeconds = "2";
 // What a refused connection may already have sent is read (and dropped) at most this many times before closing.
@@ -310,14 +309,6 @@ void SetKeepAlive(TBeastResponse& Response, bool KeepAlive) {
   if (Response.keep_alive() != KeepAlive) Response.keep_alive(KeepAlive);
 }
 
-// Writes "Name: Value" and the line end at At; answers where it ends.
-char* PutLine(char* At, std::string_view Name, std::string_view Value) {
-  At = std::copy(Name.begin(), Name.end(), At);
-  At = std::copy(FieldSeparator.begin(), FieldSeparator.end(), At);
-  At = std::copy(Value.begin(), Value.end(), At);
-  return std::copy(LineEnd.begin(), LineEnd.end(), At);
-}
-
 // Drops a body where the status allows none, says "nosniff" and Content-Length from the body really sent (as text
 // lines after the handler's, in place of any such fields), and sets the Connection semantics. The handler's side
 // writes its lines as text, so the fields are most often empty and there is nothing to take out.
@@ -328,16 +319,16 @@ void FinishPayload(TBeastResponse& Response, bool KeepAlive) {
     Response.erase(NoSniffHeader);
   }
   // The lines are made in place and appended at once.
-  char Lines[NoSniffHeader.size() + NoSniff.size() + ContentLengthName.size() + 2 * (FieldSeparator.size() + LineEnd.size()) +
+  char Lines[NoSniffHeader.size() + NoSniff.size() + ContentLengthName.size() + 2 * HeadLineExtra +
              std::numeric_limits<std::uint64_t>::digits10 + 1];
-  char* End = PutLine(Lines, NoSniffHeader, NoSniff);
+  char* End = PutHeadLine(Lines, NoSniffHeader, NoSniff);
   const unsigned Code = Response.result_int();
   if (Code == 204 || Code == 304) {
     Response.body().SetData({});
   } else {
     char Digits[std::numeric_limits<std::uint64_t>::digits10 + 1];
     const char* DigitsEnd = std::to_chars(std::begin(Digits), std::end(Digits), Response.body().Length).ptr;
-    End = PutLine(End, ContentLengthName, std::string_view(Digits, static_cast<std::size_t>(DigitsEnd - Digits)));
+    End = PutHeadLine(End, ContentLengthName, std::string_view(Digits, static_cast<std::size_t>(DigitsEnd - Digits)));
   }
   Response.body().Head.append(Lines, static_cast<std::size_t>(End - Lines));
   SetKeepAlive(Response, KeepAlive);

@@ -9,11 +9,13 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/optional.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace korvella {
@@ -94,5 +96,19 @@ struct TSourceBody {
     bool FDone = false;
   };
 };
+
+// The bytes a head line holds beyond its name and value: ": " and the line end.
+constexpr std::size_t HeadLineExtra = 4;
+
+// Writes the head line "Name: Value" and its line end at At, which has room for them; answers where it ends.
+inline char* PutHeadLine(char* At, std::string_view Name, std::string_view Value) {
+  At = std::copy(Name.begin(), Name.end(), At);
+  *At++ = ':';
+  *At++ = ' ';
+  At = std::copy(Value.begin(), Value.end(), At);
+  *At++ = '\r';
+  *At++ = '\n';
+  return At;
+}
 
 }  // namespace korvella

@@ -25,8 +25,6 @@ constexpr std::string_view CloseToken = "close";
 // Header lines the listener writes itself for every reply, from the body it really sends.
 constexpr std::array<std::string_view, 3> ListenersOwnHeaders{"Content-Length", "Transfer-Encoding",
                                                               "X-Content-Type-Options"};
-// ": " and the line end around a header line's name and value.
-constexpr std::size_t LineExtra = 4;
 // Room for the lines the listener adds after the handler's (nosniff and the length).
 constexpr std::size_t ListenersLinesBytes = 64;
 // Streams up to this size are sent from memory (see THostWebResponse::TakeWhole).
@@ -189,14 +187,14 @@ class THostWebResponse : public TWebResponse {
     Head.resize(Start + Lines);
     char* End = Head.data() + Start;
     for (const THTTPHeaderView& Header : Headers)
-      if (Writes(FReply, Header)) End = PutLine(End, Header);
+      if (Writes(FReply, Header)) End = PutHeadLine(End, Header.Name, Header.Value);
     Head.resize(static_cast<std::size_t>(End - Head.data()));
     SetBody(FReply);
   }
 
   static std::size_t HeadSize(const THTTPHeaderViews& Headers) {
     std::size_t Size = 0;
-    for (const THTTPHeaderView& Header : Headers) Size += Header.Name.size() + Header.Value.size() + LineExtra;
+    for (const THTTPHeaderView& Header : Headers) Size += Header.Name.size() + Header.Value.size() + HeadLineExtra;
     return Size;
   }
 
@@ -209,17 +207,6 @@ class THostWebResponse : public TWebResponse {
     }
     // The listener replaces these with its own from the body it sends, as it does for fields.
     return !IsListenersOwn(Header.Name);
-  }
-
-  // Copies "Name: Value" and the line end (LineExtra bytes beyond the name and value) to At; answers where it ends.
-  static char* PutLine(char* At, const THTTPHeaderView& Header) {
-    At = std::copy(Header.Name.begin(), Header.Name.end(), At);
-    *At++ = ':';
-    *At++ = ' ';
-    At = std::copy(Header.Value.begin(), Header.Value.end(), At);
-    *At++ = '\r';
-    *At++ = '\n';
-    return At;
   }
 
   static bool IsListenersOwn(std::string_view Name) {
