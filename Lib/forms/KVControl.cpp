@@ -13,6 +13,7 @@
 #include "Lib/forms/KVContainerBorderOptions.h"
 #include "Lib/forms/KVFormSession.h"
 #include "Lib/forms/KVLayoutMgrForm.h"
+#include "Lib/forms/KVLineWriter.h"
 #include "Lib/forms/KVRenderContext.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/Escape.h"
@@ -163,24 +164,6 @@ std::string SubmitClickHandler(std::string_view AName, std::string_view AParam, 
   script += kSubmitClickClose;
   if (AReturnFalse) script += kReturnFalse;
   return script;
-}
-
-// ABefore, the number, AAfter: one part of a style text, put together on the stack and appended at once (a style
-// is made of several for every control).
-void AppendPart(std::string& AText, std::string_view ABefore, int AValue, std::string_view AAfter) {
-  constexpr std::size_t kDigitsRoom = 16;
-  char part[64];
-  char digits[kDigitsRoom];
-  const char* end = std::to_chars(std::begin(digits), std::end(digits), AValue).ptr;
-  const std::string_view number(digits, static_cast<std::size_t>(end - digits));
-  if (ABefore.size() + AAfter.size() + kDigitsRoom > sizeof(part)) {
-    AText.append(ABefore).append(number).append(AAfter);
-    return;
-  }
-  char* out = std::copy(ABefore.begin(), ABefore.end(), part);
-  out = std::copy(number.begin(), number.end(), out);
-  out = std::copy(AAfter.begin(), AAfter.end(), out);
-  AText.append(part, static_cast<std::size_t>(out - part));
 }
 
 TKVBrowserType BrowserTypeOf(TKVApplication* ASession) {
@@ -685,23 +668,23 @@ std::string TKVHTMLControlImplementation::RenderStyle(TKVCompContext* AContext) 
   style.reserve(kStyleRoom);
   if (containerContext != nullptr && containerContext->LayoutMgr != nullptr)
     containerContext->LayoutMgr->AppendRenderStyle(style, Component());
-  if (ZIndex != kNoZIndex && options.RenderZIndex) AppendPart(style, "z-index: ", ZIndex + kZIndexBase, "; ");
+  // The z-index, the size and the clipping go in as one line.
+  TKVLineWriter line(style);
+  if (ZIndex != kNoZIndex && options.RenderZIndex) line << "z-index: "sv << ZIndex + kZIndexBase << "; "sv;
   const auto* custom = ObjectAs<TKVCustomControl>(Component());
   // A control of the library is an HTML control: its interface needs no look-up.
   const IKVBaseHTMLControl* html = custom != nullptr ? custom : KVInterface<IKVBaseHTMLControl>(Component());
   const int width = html != nullptr ? html->get_HTMLWidth() : PlatformControl()->Width();
   const int height = html != nullptr ? html->get_HTMLHeight() : PlatformControl()->Height();
   if (custom == nullptr || !custom->GetAutoSize() || options.RenderSize) {
-    AppendPart(style, "width: ", width, "px; ");
+    line << "width: "sv << width << "px; "sv;
     const auto* region = KVInterface<IKVRegion>(Component());
-    if (region == nullptr || region->GetClipRegion()) AppendPart(style, "height: ", height, "px; ");
+    if (region == nullptr || region->GetClipRegion()) line << "height: "sv << height << "px; "sv;
   }
   TKVApplication* session = AContext != nullptr ? AContext->WebApplication() : nullptr;
   const TKVBrowserType browser = BrowserTypeOf(session);
-  if (Clip && browser.SubType != brsEdge) {
-    AppendPart(style, "clip:rect(0px, ", width, "px, ");
-    AppendPart(style, "", height, "px, 0px); ");
-  }
+  if (Clip && browser.SubType != brsEdge) line << "clip:rect(0px, "sv << width << "px, "sv << height << "px, 0px); "sv;
+  line.Flush();
   if (options.RenderFont) ReadFont().AppendStringStyle(style, session != nullptr ? browser.Browser : brIE);
   if (Cursor != crAuto) {
     style += "cursor: ";

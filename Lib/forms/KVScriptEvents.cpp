@@ -8,6 +8,7 @@
 
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/forms/KVBaseHTMLInterfaces.h"
+#include "Lib/forms/KVLineWriter.h"
 #include "Lib/forms/KVRenderContext.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
@@ -22,8 +23,10 @@ constexpr std::string_view kCRLF = "\r\n";
 constexpr std::string_view kReturn = "return";
 constexpr std::string_view kReturnTrue = "\r\nreturn true";
 constexpr std::string_view kStatementEnd = ";";
-// The parameter list of the handlers; Explorer passes the event through window.event instead.
-constexpr std::string_view kEventParameter = "event";
+// The parameter list that ends the first line of a handler function; Explorer passes the event through
+// window.event instead.
+constexpr std::string_view kEventParameterList = "(event) {\r\n";
+constexpr std::string_view kBareParameterList = "() {\r\n";
 constexpr std::string_view kEventPrefix = "on";
 constexpr std::string_view kLoadEvent = "load";
 constexpr std::string_view kOnLoadParam = "onload";
@@ -70,11 +73,6 @@ bool IsHookText(std::string_view AScript) {
 // The functions and hook lines are appended in place to the component's script and start-up code. A hook's
 // function is named after its event's function followed by the hook's number (none for the event's own code).
 constexpr std::int64_t kNoHookNumber = -1;
-
-void AppendFunctionName(std::string& AText, std::string_view AName, std::int64_t AHookNumber) {
-  AText += AName;
-  if (AHookNumber != kNoHookNumber) AppendInt(AText, AHookNumber);
-}
 
 // The fixed parts of a handler function, "function NAME(PARAMETER) {", the body, "}", each ending a line.
 constexpr std::string_view kFunctionOpen = "function ";
@@ -339,12 +337,10 @@ class TEventWriter {
       : FControl(AControl),
         FName(AName),
         FScript(AContext->JavaScriptToAppend()),
-        FInitProc(AContext->KVCLInitProcToAppend()) {
+        FInitProc(AContext->KVCLInitProcToAppend()),
+        FParameterList(AContext->Browser() == brIE ? kBareParameterList : kEventParameterList) {
     FScript.reserve(FScript.size() + APieces * kPieceRoom);
     FInitProc.reserve(FInitProc.size() + APieces * (2 * FName.size() + kHookLineRoom));
-    // "(PARAMETER) {" ending a line.
-    FParameterList.append("("sv).append(AContext->Browser() == brIE ? std::string_view() : kEventParameter);
-    FParameterList.append(") {"sv).append(kCRLF);
     // "if (NAMEKVCL) NAMEKVCL.HookEvent(": in the writer's own room for the usual names, no block of its own.
     const std::string_view parts[] = {"if ("sv, FName, kClientObjectSuffix, ") "sv, FName, kClientObjectSuffix,
                                       ".HookEvent(\""sv};
@@ -392,24 +388,27 @@ class TEventWriter {
  private:
   // "function NAME_event[NUMBER](PARAMETER) {" ending a line.
   void StartFunction(std::int64_t AHookNumber) {
-    FScript += kFunctionOpen;
-    AppendFunctionName(FScript, FFunction, AHookNumber);
-    FScript += FParameterList;
+    TKVLineWriter line(FScript);
+    line << kFunctionOpen << FFunction;
+    if (AHookNumber != kNoHookNumber) line << AHookNumber;
+    line << FParameterList;
+    line.Flush();
   }
   // "if (NAMEKVCL) NAMEKVCL.HookEvent("EVENT",NAME_event[NUMBER]);" ending a line.
   void WriteHookLine(std::string_view AClientEvent, std::int64_t AHookNumber) {
-    FInitProc += FHookOpen;
-    FInitProc += AClientEvent;
-    FInitProc += "\","sv;
-    AppendFunctionName(FInitProc, FFunction, AHookNumber);
-    FInitProc += ");\r\n"sv;
+    TKVLineWriter line(FInitProc);
+    line << FHookOpen << AClientEvent << "\","sv << FFunction;
+    if (AHookNumber != kNoHookNumber) line << AHookNumber;
+    line << ");\r\n"sv;
+    line.Flush();
   }
 
   IKVBaseHTMLComponent* FControl;
   const std::string_view FName;
   std::string& FScript;
   std::string& FInitProc;
-  std::string FParameterList;
+  // "(PARAMETER) {" ending a line; Explorer passes the event through window.event instead.
+  const std::string_view FParameterList;
   std::array<char, kHookOpenRoom> FHookOpenRoom;
   std::string FHookOpenLong;
   std::string_view FHookOpen;

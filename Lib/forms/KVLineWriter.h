@@ -1,0 +1,54 @@
+// One line of a control's start-up code, script or inline style, put together before it goes into its text: such a
+// line is made of several short parts (names, fixed words, a number), and appending each part on its own checks and
+// grows the text again every time. The parts are copied into room on the stack (a fixed part in a move or two) and
+// the line is appended once; a part that no longer fits sends what is there first and goes in on its own, so that
+// a line of any length comes out in order.
+#pragma once
+
+#include <charconv>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace korvella {
+
+class TKVLineWriter {
+ public:
+  explicit TKVLineWriter(std::string& ATarget) noexcept : FTarget(ATarget) {}
+  TKVLineWriter(const TKVLineWriter&) = delete;
+  TKVLineWriter& operator=(const TKVLineWriter&) = delete;
+
+  TKVLineWriter& operator<<(std::string_view APart) {
+    if (APart.size() > kRoom - FSize) {
+      Flush();
+      FTarget.append(APart);
+      return *this;
+    }
+    if (!APart.empty()) std::memcpy(FText + FSize, APart.data(), APart.size());
+    FSize += APart.size();
+    return *this;
+  }
+  TKVLineWriter& operator<<(long long AValue) {
+    if (kRoom - FSize < kDigitsRoom) Flush();
+    FSize = static_cast<std::size_t>(std::to_chars(FText + FSize, FText + kRoom, AValue).ptr - FText);
+    return *this;
+  }
+  // Appends what was put together to the target; the writer can go on with another line.
+  void Flush() {
+    if (FSize == 0) return;
+    FTarget.append(FText, FSize);
+    FSize = 0;
+  }
+
+ private:
+  static constexpr std::size_t kRoom = 192;
+  // A long long with its sign.
+  static constexpr std::size_t kDigitsRoom = 20;
+
+  std::string& FTarget;
+  std::size_t FSize = 0;
+  char FText[kRoom];
+};
+
+}  // namespace korvella
