@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "Lib/core/KVNameCase.h"
 #include "Lib/forms/KVBaseInterfaces.h"
 #include "Lib/forms/KVFreeWatch.h"
 #include "platform/rtl/Exceptions.h"
@@ -49,11 +50,6 @@ std::string OwnerPath(const TComponent* AComponent) {
 // Names are compared in upper case; a name that is so already is looked up as it is, without a copy.
 bool HasLowerCaseLetter(std::string_view AName) noexcept {
   return std::any_of(AName.begin(), AName.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-}
-
-void UpperCaseInPlace(std::string& AText) noexcept {
-  for (char& c : AText)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
 // FNV-1a: names are short, and a few multiplications hash one faster than the library's general hash.
@@ -201,7 +197,7 @@ bool TKVContainerContext::AddComponent(TKVBaseComponentContext* AContext, TKVMar
   IKVBaseComponent* intf = BaseComponentInterface(AContext->Component());
   if (intf != nullptr) {
     FUpperName = intf->get_ComponentName();
-    UpperCaseInPlace(FUpperName);
+    UpperCaseNameInPlace(FUpperName);
   }
   return AddUnder(AContext, intf != nullptr, FUpperName, AFreeIfNotAdded);
 }
@@ -250,7 +246,7 @@ void TKVContainerContext::Register(TKVBaseComponentContext* AContext, TComponent
   AddAlias(AContext, AComponent, AName);
   // Upper-casing goes letter by letter, so the path is the upper-case owner path joined to the upper-case name.
   FBareName = AComponent->Name();
-  UpperCaseInPlace(FBareName);
+  UpperCaseNameInPlace(FBareName);
   const std::string_view path = UpperPathOf(AComponent, FBareName);
   if (path == AName) return;
   AddAlias(AContext, AComponent, path);
@@ -279,7 +275,7 @@ std::string_view TKVContainerContext::UpperPathOf(const TComponent* AComponent, 
   if (FLastOwnerIsAppForm) return AUpperName;
   if (SameText(AComponent->Name(), kFrameRegionName)) {
     FPath = OwnerPath(owner);
-    UpperCaseInPlace(FPath);
+    UpperCaseNameInPlace(FPath);
     return FPath;
   }
   FPath.assign(FLastOwnerPrefix);

@@ -26,10 +26,29 @@ constexpr std::array<std::string_view, 10> kBorderStyles = {"none;",   "hidden;"
                                                             "double;", "groove;", "ridge;",  "inset;",  "outset;"};
 constexpr std::array<std::string_view, 3> kBorderWidths = {"thin;", "medium;", "thick;"};
 constexpr std::array<int, 3> kBorderPixels = {1, 3, 5};
+// The parts of a frame's style.
+constexpr std::string_view kBorderColorPart = "border-color:";
+constexpr std::string_view kBorderStylePart = "border-style:";
+constexpr std::string_view kBorderWidthPart = "border-width:";
+constexpr std::string_view kBackgroundColorPart = "background-color:";
+constexpr std::string_view kPixelsEnd = "px;";
+constexpr std::string_view kPartEnd = ";";
+constexpr std::string_view kNoPadding = "padding:0;";
+constexpr std::string_view kClipOpen = "clip:rect(0px,";
+constexpr std::string_view kClipBetween = "px,";
+constexpr std::string_view kClipClose = "px,0px);";
+// Room for the longest usual frame style (colours, both overflows and a clip rectangle).
+constexpr std::size_t kFrameStyleRoom = 192;
 
 // Browsers that take one overflow setting for both directions.
 bool HasSingleOverflow(TKVBrowser ABrowser) {
   return ABrowser == brGecko || ABrowser == brOpera || ABrowser == brSafari || ABrowser == brNetscape6;
+}
+
+void AppendColorPart(std::string& AStyle, std::string_view APart, TKVColor AColor) {
+  AStyle += APart;
+  AStyle += ColorToRGBString(AColor);
+  AStyle += kPartEnd;
 }
 
 TKVBrowserType BrowserTypeOf(const TKVPageContext40* APageContext) {
@@ -160,15 +179,19 @@ TOwned<TKVFrameHTMLTag> TKVContainerBorderOptions::CreateFrame(TOwned<TKVMarkupL
   if (ATag && !ATag->GetTag().empty() && htmlControl != nullptr && htmlControl->get_WebFont() != nullptr)
     ATag->SetParamValue(kStyleParam, EscapeHTMLQuotedAttribute(htmlControl->get_WebFont()->FontToStringStyle(browser)));
 
+  // The style is appended part by part into one text: a page frames many of its controls.
   std::string style;
-  if (FColor != clNone) style += "border-color:" + ColorToRGBString(FColor) + ";";
-  style += "border-style:";
+  style.reserve(kFrameStyleRoom);
+  if (FColor != clNone) AppendColorPart(style, kBorderColorPart, FColor);
+  style += kBorderStylePart;
   style += kBorderStyles.at(static_cast<std::size_t>(FStyle));
-  style += "border-width:";
-  if (FBorderWidth == cbwNumeric)
-    style += IntToStr(FNumericWidth) + "px;";  // a unitless length is void under a document type
-  else
+  style += kBorderWidthPart;
+  if (FBorderWidth == cbwNumeric) {
+    AppendInt(style, FNumericWidth);
+    style += kPixelsEnd;  // a unitless length is void under a document type
+  } else {
     style += kBorderWidths.at(static_cast<std::size_t>(FBorderWidth));
+  }
   IKVHTML40Control* html40 = HTML40ControlInterface(AControl);
   const bool clips = html40 == nullptr || html40->get_Clip();
   if (clips && HasSingleOverflow(browser)) {
@@ -177,14 +200,17 @@ TOwned<TKVFrameHTMLTag> TKVContainerBorderOptions::CreateFrame(TOwned<TKVMarkupL
     style += FHorzScrollBar ? "overflow-x:auto;" : "overflow-x:hidden;";
     style += FVertScrollBar ? "overflow-y:auto;" : "overflow-y:hidden;";
   }
-  if (FBackgroundColor != clNone) style += "background-color:" + ColorToRGBString(FBackgroundColor) + ";";
-  style += "padding:0;";
+  if (FBackgroundColor != clNone) AppendColorPart(style, kBackgroundColorPart, FBackgroundColor);
+  style += kNoPadding;
   const auto* control = ObjectAs<TControl>(AControl);
   if (html40 != nullptr && html40->get_Clip() && control != nullptr &&
       BrowserTypeOf(APageContext).SubType != brsEdge) {
     const int extra = browser == brIE || browser == brOpera ? 0 : 2 * GetPixelWidth();
-    style += "clip:rect(0px," + IntToStr(control->Width() + extra) + "px," + IntToStr(control->Height() + extra) +
-             "px,0px);";
+    style += kClipOpen;
+    AppendInt(style, control->Width() + extra);
+    style += kClipBetween;
+    AppendInt(style, control->Height() + extra);
+    style += kClipClose;
   }
   TOwned<TKVFrameHTMLTag> frame = TKVFrameHTMLTag::Create(std::move(ATag));
   frame->AddStringParam(kStyleParam, style);

@@ -165,9 +165,7 @@ void TKVContainerLayout::ProcessNamedControl(TKVPageContext40* APageContext, TCo
     if (input == nullptr) {
       APageContext->AppendHiddenInput(name);
     } else if ((IsShownControl(AComponent) || renderInvisible) && input->get_ControlEncode() == ceNone) {
-      TStringList names;
-      input->GetInputControlNames(&names);
-      for (int i = 0; i < names.Count(); ++i) APageContext->AppendHiddenInput(names.StringRef(i));
+      APageContext->AppendHiddenInputsOf(*input);
     }
   }
   if (APageContext != nullptr && context != nullptr) APageContext->AppendContext(context);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Lib/core/KVNameCase.h"
 #include "Lib/forms/KVRenderContext.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/SysUtils.h"
@@ -26,12 +27,6 @@ bool Changed(TComponent* AComponent, IKVHTML40Component* AHTML40) {
   if (AHTML40->get_DoRefreshControl()) return true;
   IKVHTML40Control* control = HTML40ControlInterface(AComponent);
   return control != nullptr && control->RequiresRefresh();
-}
-
-// Names are registered and looked up in upper case (ASCII letters only, as the render context compares them).
-void UpperCaseNameInPlace(std::string& AName) noexcept {
-  for (char& c : AName)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
 std::string PositionLine(IKVHTML40Control* AControl) {

@@ -3,6 +3,7 @@
 #include "Lib/forms/KVMarkupLanguageTag.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -91,15 +92,43 @@ bool HasUpperCase(std::string_view AText) noexcept {
 }
 
 // The elements of the chain of parent links from AStart, AStart first; a chain that runs into itself ends
-// before the repeat.
-std::vector<const TKVMarkupLanguageElement*> ChainOf(const TKVMarkupLanguageElement* AStart) {
-  std::vector<const TKVMarkupLanguageElement*> chain;
-  for (const TKVMarkupLanguageElement* e = AStart; e != nullptr; e = e->ParentElement()) {
-    if (std::find(chain.begin(), chain.end(), e) != chain.end()) break;
-    chain.push_back(e);
+// before the repeat. Chains are short (a tag and the frame around it, say): the first few elements are kept in
+// place, so that adding a tag to a collection costs no block.
+class TChain {
+ public:
+  explicit TChain(const TKVMarkupLanguageElement* AStart) {
+    for (const TKVMarkupLanguageElement* e = AStart; e != nullptr; e = e->ParentElement()) {
+      if (Holds(e)) break;
+      Push(e);
+    }
   }
-  return chain;
-}
+
+  bool Holds(const TKVMarkupLanguageElement* AElement) const noexcept {
+    const std::size_t few = std::min(FCount, kKeptInPlace);
+    return std::find(FFew.begin(), FFew.begin() + few, AElement) != FFew.begin() + few ||
+           std::find(FMore.begin(), FMore.end(), AElement) != FMore.end();
+  }
+  // The outermost element; nil for an empty chain.
+  const TKVMarkupLanguageElement* Last() const noexcept {
+    if (FCount == 0) return nullptr;
+    return FCount <= kKeptInPlace ? FFew[FCount - 1] : FMore.back();
+  }
+
+ private:
+  static constexpr std::size_t kKeptInPlace = 8;
+
+  void Push(const TKVMarkupLanguageElement* AElement) {
+    if (FCount < kKeptInPlace)
+      FFew[FCount] = AElement;
+    else
+      FMore.push_back(AElement);
+    ++FCount;
+  }
+
+  std::array<const TKVMarkupLanguageElement*, kKeptInPlace> FFew{};
+  std::size_t FCount = 0;
+  std::vector<const TKVMarkupLanguageElement*> FMore;
+};
 
 // Room for the texts among AContents at the end of AText. Many texts side by side (the updates of a reply, say)
 // would otherwise make the text grow and be copied several times on the way; the room grows at least twofold, so
@@ -776,15 +805,12 @@ TKVBinaryElement* TKVMarkupLanguageTagCollection::TakeBuffer(TKVRenderStream& AS
 }
 
 bool TKVMarkupLanguageTagCollection::ReachesOwner(const TKVMarkupLanguageElement* ARoot) const {
-  if (FOwnerElement == nullptr) return false;
-  for (const TKVMarkupLanguageElement* e : ChainOf(FOwnerElement))
-    if (e == ARoot) return true;
-  return false;
+  return FOwnerElement != nullptr && TChain(FOwnerElement).Holds(ARoot);
 }
 
 TKVMarkupLanguageTag* TKVMarkupLanguageTagCollection::AddTagAsObject(TKVMarkupLanguageTag* ATag, bool ALink) {
   if (ATag == nullptr) return nullptr;
-  const auto* root = ChainOf(ATag).back();
+  const auto* root = TChain(ATag).Last();
   if (ReachesOwner(root)) return ATag;
   // The outermost element is linked and appended; for an unlinked tag that is the tag itself.
   auto* appended = const_cast<TKVMarkupLanguageElement*>(ALink ? root : ATag);

@@ -22,6 +22,8 @@ constexpr std::size_t kFirstRoom = 256;
 // The room of the hidden-input names' table when the first input comes: most pages fit without the table being
 // made again as it fills (it lives for one render only).
 constexpr std::size_t kFirstHiddenInputSlots = 256;
+// The room of the hidden inputs' names when the first comes: a page's names, most of them short.
+constexpr std::size_t kFirstHiddenInputNameRoom = 512;
 
 constexpr std::string_view kFormTagName = "FORM";
 constexpr std::string_view kBodyTagName = "BODY";
@@ -182,12 +184,39 @@ TKVBaseHTMLPageContext::TKVBaseHTMLPageContext(TKVApplication* ASession)
       FBodyTag(TKVHTMLTag::Create(kBodyTagName)),
       FBrowser(BrowserOf(ASession)) {}
 
-void TKVBaseHTMLPageContext::AppendHiddenInput(const std::string& AName) {
+void TKVBaseHTMLPageContext::AppendHiddenInput(std::string_view AName) {
   const std::size_t hash = CaseFreeHash(AName);
   if (HasHiddenInput(AName, hash)) return;
   FFormTag->GetContents().AddText({})->TakeText(HiddenInputText(AName));
-  FHiddenInputs.Add(AName);
-  AddHiddenInputSlot(hash, static_cast<std::uint32_t>(FHiddenInputs.Count()));
+  if (FHiddenInputNames.capacity() < kFirstHiddenInputNameRoom) FHiddenInputNames.reserve(kFirstHiddenInputNameRoom);
+  FHiddenInputs.push_back(THiddenInputName{static_cast<std::uint32_t>(FHiddenInputNames.size()),
+                                           static_cast<std::uint32_t>(AName.size()), hash});
+  FHiddenInputNames += AName;
+  AddHiddenInputSlot(hash, static_cast<std::uint32_t>(FHiddenInputs.size()));
+}
+
+void TKVBaseHTMLPageContext::AppendHiddenInputsOf(IKVInputControl& AInput) {
+  // Each control is handed an empty list, as a list of its own would be.
+  if (!FInputNames) FInputNames = std::make_unique<TStringList>();
+  TStringList& names = *FInputNames;
+  if (names.Count() > 0) names.Clear();
+  AInput.GetInputControlNames(&names);
+  for (int i = 0; i < names.Count(); ++i) AppendHiddenInput(names.StringRef(i));
+}
+
+std::string_view TKVBaseHTMLPageContext::HiddenInputName(std::size_t AIndex) const noexcept {
+  const THiddenInputName& name = FHiddenInputs[AIndex];
+  return std::string_view(FHiddenInputNames).substr(name.Offset, name.Length);
+}
+
+const TStringList& TKVBaseHTMLPageContext::HiddenInputs() const {
+  // Names are only ever appended until a clear empties both: a list as long as the names holds them all.
+  if (!FHiddenInputList) FHiddenInputList = std::make_unique<TStringList>();
+  TStringList& list = *FHiddenInputList;
+  if (static_cast<std::size_t>(list.Count()) == FHiddenInputs.size()) return list;
+  list.Clear();
+  for (std::size_t i = 0; i < FHiddenInputs.size(); ++i) list.Add(std::string(HiddenInputName(i)));
+  return list;
 }
 
 bool TKVBaseHTMLPageContext::HasHiddenInput(std::string_view AName, std::size_t AHash) const noexcept {
@@ -196,17 +225,17 @@ bool TKVBaseHTMLPageContext::HasHiddenInput(std::string_view AName, std::size_t 
   for (std::size_t i = AHash & mask;; i = (i + 1) & mask) {
     const std::uint32_t slot = FHiddenInputSlots[i];
     if (slot == 0) return false;
-    if (SameText(FHiddenInputs.StringRef(static_cast<int>(slot - 1)), AName)) return true;
+    if (FHiddenInputs[slot - 1].Hash == AHash && SameText(HiddenInputName(slot - 1), AName)) return true;
   }
 }
 
 void TKVBaseHTMLPageContext::AddHiddenInputSlot(std::size_t AHash, std::uint32_t AIndex) {
-  if (2 * static_cast<std::size_t>(FHiddenInputs.Count()) > FHiddenInputSlots.size()) {
+  if (2 * FHiddenInputs.size() > FHiddenInputSlots.size()) {
     std::size_t size = kFirstHiddenInputSlots;
-    while (size < 2 * static_cast<std::size_t>(FHiddenInputs.Count())) size *= 2;
+    while (size < 2 * FHiddenInputs.size()) size *= 2;
     FHiddenInputSlots.assign(size, 0);
-    for (int i = 0; i < FHiddenInputs.Count(); ++i) {
-      std::size_t at = CaseFreeHash(FHiddenInputs.StringRef(i)) & (size - 1);
+    for (std::size_t i = 0; i < FHiddenInputs.size(); ++i) {
+      std::size_t at = FHiddenInputs[i].Hash & (size - 1);
       while (FHiddenInputSlots[at] != 0) at = (at + 1) & (size - 1);
       FHiddenInputSlots[at] = static_cast<std::uint32_t>(i + 1);
     }
@@ -223,7 +252,9 @@ void TKVBaseHTMLPageContext::Clear(bool APartial) {
   FBodyTag->Params().Clear();
   if (APartial) return;
   FFormTag->Contents().Clear();
-  FHiddenInputs.Clear();
+  FHiddenInputNames.clear();
+  FHiddenInputs.clear();
+  if (FHiddenInputList) FHiddenInputList->Clear();
   std::fill(FHiddenInputSlots.begin(), FHiddenInputSlots.end(), 0);
   FBodyTag->Contents().Clear();
 }

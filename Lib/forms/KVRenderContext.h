@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@
 
 namespace korvella {
 
+class IKVInputControl;
 class TKVProgressIndicator;
 
 // The part of an HTML page context that every HTML page has.
@@ -35,7 +37,9 @@ class TKVBaseHTMLPageContext : public TKVBasePageContext {
   TKVHTMLTag* FormTag() const noexcept { return FFormTag.get(); }
   TKVHTMLTag* BodyTag() const noexcept { return FBodyTag.get(); }
   TKVBrowser Browser() const noexcept { return FBrowser; }
-  const TStringList& HiddenInputs() const noexcept { return FHiddenInputs; }
+  // The names of the hidden inputs in the order first given. The page keeps them packed in one text; the list is
+  // made from it when asked for (tests and tools ask; rendering never does).
+  const TStringList& HiddenInputs() const;
   // Extra lines for the page head; filled by page generation.
   TStringList& ExtraHeader() noexcept { return FExtraHeader; }
 
@@ -45,7 +49,9 @@ class TKVBaseHTMLPageContext : public TKVBasePageContext {
   std::string AppURLBase;
 
   // Adds to the form an INPUT of TYPE HIDDEN named AName, once per name.
-  void AppendHiddenInput(const std::string& AName);
+  void AppendHiddenInput(std::string_view AName);
+  // The same for every name the input control AInput posts under.
+  void AppendHiddenInputsOf(IKVInputControl& AInput);
   // Drops the body's attributes; unless APartial, also the form's contents, the hidden inputs and the body's
   // contents.
   void Clear(bool APartial) override;
@@ -54,10 +60,26 @@ class TKVBaseHTMLPageContext : public TKVBasePageContext {
   TOwned<TKVHTMLTag> FFormTag;
   TOwned<TKVHTMLTag> FBodyTag;
   TKVBrowser FBrowser = brUnknown;
-  TStringList FHiddenInputs;
+  // Where one hidden input's name lies in FHiddenInputNames, and its hash (kept for the table's growth and as a
+  // first test of a match).
+  struct THiddenInputName {
+    std::uint32_t Offset;
+    std::uint32_t Length;
+    std::size_t Hash;
+  };
+  // The names of the hidden inputs one after another: a page has one for most of its controls, and a string each
+  // cost a block each to make and to free.
+  std::string FHiddenInputNames;
+  std::vector<THiddenInputName> FHiddenInputs;
+  // HiddenInputs as a list, made when asked for.
+  mutable std::unique_ptr<TStringList> FHiddenInputList;
+  // The names an input control posts under, asked of one control after another into the same list (made with the
+  // first input control, so that a page context that renders none stays small).
+  std::unique_ptr<TStringList> FInputNames;
   // The hidden inputs by name without regard to case (open addressing, index + 1 into FHiddenInputs, 0 for a free
   // slot, at most half full), so that a page with many inputs checks each name at once and without a copy of it.
   std::vector<std::uint32_t> FHiddenInputSlots;
+  std::string_view HiddenInputName(std::size_t AIndex) const noexcept;
   bool HasHiddenInput(std::string_view AName, std::size_t AHash) const noexcept;
   void AddHiddenInputSlot(std::size_t AHash, std::uint32_t AIndex);
   TStringList FExtraHeader;

@@ -145,8 +145,6 @@ bool IsXmlForbidden(char32_t C) {
   return C == 0xFFFE || C == 0xFFFF;
 }
 
-// S with the characters XML 1.0 forbids removed and invalid UTF-8 replaced by U+FFFD; Table maps the remaining
-// ASCII bytes (an empty table copies them).
 // For each byte: whether it goes over unchanged without a closer look, being printable ASCII (which XML allows
 // throughout) that the table leaves alone. One look-up per byte decides the common case.
 using TPlainBytes = std::array<bool, 256>;
@@ -161,20 +159,23 @@ constexpr TPlainBytes kPlainUnescaped = PlainBytesOf(nullptr);
 constexpr TPlainBytes kPlainHTMLText = PlainBytesOf(&kHTMLTextTable);
 constexpr TPlainBytes kPlainCharacterData = PlainBytesOf(&kXMLCharacterDataTable);
 
-// The answers for the tables this unit filters with; null for any other.
-const TPlainBytes* KnownPlainBytes(const TByteTable* Table) {
-  if (Table == nullptr) return &kPlainUnescaped;
-  if (Table == &kHTMLTextTable) return &kPlainHTMLText;
-  if (Table == &kXMLCharacterDataTable) return &kPlainCharacterData;
-  return nullptr;
-}
+// A filter: the byte table it maps with (null copies every byte) and, made once with the table, which bytes go over
+// unchanged. Every filter of this unit is one of the constants below, so no call builds an answer table of its own.
+struct TXmlFilter {
+  const TByteTable* Table;
+  const TPlainBytes* Plain;
+};
 
-void AppendFilteredXml(std::string& out, std::string_view S, const TByteTable* Table) {
+constexpr TXmlFilter kUnescapedFilter{nullptr, &kPlainUnescaped};
+constexpr TXmlFilter kHTMLTextFilter{&kHTMLTextTable, &kPlainHTMLText};
+constexpr TXmlFilter kCharacterDataFilter{&kXMLCharacterDataTable, &kPlainCharacterData};
+
+// S with the characters XML 1.0 forbids removed and invalid UTF-8 replaced by U+FFFD; the filter's table maps the
+// remaining ASCII bytes (a null table copies them).
+void AppendFilteredXml(std::string& out, std::string_view S, const TXmlFilter& Filter) {
   out.reserve(out.size() + S.size());
-  TPlainBytes own{};
-  const TPlainBytes* known = KnownPlainBytes(Table);
-  if (known == nullptr) own = PlainBytesOf(Table);
-  const TPlainBytes& plain = known != nullptr ? *known : own;
+  const TByteTable* Table = Filter.Table;
+  const TPlainBytes& plain = *Filter.Plain;
   // Runs of printable ASCII that the table leaves alone go over in one piece; every other byte is decoded and
   // decided on its own.
   std::size_t start = 0;
@@ -202,9 +203,9 @@ void AppendFilteredXml(std::string& out, std::string_view S, const TByteTable* T
   out.append(S.data() + start, S.size() - start);
 }
 
-std::string FilterXml(std::string_view S, const TByteTable* Table) {
+std::string FilterXml(std::string_view S, const TXmlFilter& Filter) {
   std::string out;
-  AppendFilteredXml(out, S, Table);
+  AppendFilteredXml(out, S, Filter);
   return out;
 }
 
@@ -296,9 +297,9 @@ std::string EscapeJSString(std::string_view S) {
 
 std::string EscapeJSInAttribute(std::string_view S) { return EscapeHTMLAttribute(EscapeJSString(S)); }
 
-std::string EscapeXMLText(std::string_view S) { return FilterXml(S, &kHTMLTextTable); }
+std::string EscapeXMLText(std::string_view S) { return FilterXml(S, kHTMLTextFilter); }
 
-std::string FilterXMLText(std::string_view S) { return FilterXml(S, nullptr); }
+std::string FilterXMLText(std::string_view S) { return FilterXml(S, kUnescapedFilter); }
 
 bool IsValidUTF8(std::string_view S) {
   for (std::size_t i = 0; i < S.size();) {
@@ -334,16 +335,16 @@ std::string EscapeXMLCharacterData(std::string_view S) {
   return out;
 }
 
-void AppendEscapedXMLText(std::string& Out, std::string_view S) { AppendFilteredXml(Out, S, &kHTMLTextTable); }
+void AppendEscapedXMLText(std::string& Out, std::string_view S) { AppendFilteredXml(Out, S, kHTMLTextFilter); }
 
 void AppendEscapedXMLCharacterData(std::string& Out, std::string_view S) {
   const std::size_t from = Out.size();
-  AppendFilteredXml(Out, S, &kXMLCharacterDataTable);
+  AppendFilteredXml(Out, S, kCharacterDataFilter);
   GuardCDataEnds(Out, from);
 }
 
 std::string WrapCData(std::string_view S) {
-  const std::string body = FilterXml(S, nullptr);
+  const std::string body = FilterXml(S, kUnescapedFilter);
   std::string out(kCDataOpen);
   out.reserve(body.size() + kCDataOpen.size() + kCDataClose.size());
   std::size_t from = 0;

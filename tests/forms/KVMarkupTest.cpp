@@ -676,6 +676,36 @@ TEST_F(KVMarkupParentLinkTest, TagsWhoseTreeHoldsTheOwnerAreNotAdded) {
   EXPECT_EQ(gFreedTags, 2);
 }
 
+// Wrappers nested deeper than the usual frame around a control: the outermost element is still the one appended,
+// a tree that holds the owner anywhere along the chain is still refused, and the whole tree is freed once.
+TEST_F(KVMarkupParentLinkTest, DeeplyNestedHandlesAppendTheirOutermostElementAndNeverTheirOwnTree) {
+  for (const int depth : {1, 2, 8, 9, 20}) {
+    SCOPED_TRACE("depth " + std::to_string(depth));
+    gFreedTags = 0;
+    std::vector<TKVMarkupLanguageTag*> levels{Counted("d0").release()};
+    for (int i = 1; i < depth; ++i)
+      levels.push_back(levels.back()->Contents().AddTagAsObject(Counted("d" + std::to_string(i)), true));
+    TKVMarkupLanguageTag* outermost = levels.front();
+    TKVMarkupLanguageTag* innermost = levels.back();
+
+    EXPECT_EQ(innermost->Contents().AddTagAsObject(outermost, true), outermost);
+    EXPECT_EQ(innermost->Contents().Count(), 0) << "the outermost element's tree holds the innermost";
+    TKVMarkupLanguageTag* middle = levels[levels.size() / 2];
+    const int before = middle->Contents().Count();
+    EXPECT_EQ(middle->Contents().AddTagAsObject(innermost, true), innermost);
+    EXPECT_EQ(middle->Contents().Count(), before) << "the innermost's tree holds every level";
+
+    auto holder = Counted("div");
+    EXPECT_EQ(holder->Contents().AddTagAsObject(innermost, true), innermost);
+    ASSERT_EQ(holder->Contents().Count(), 1);
+    EXPECT_EQ(holder->Contents().GetHTMLElement(0), outermost);
+    EXPECT_EQ(outermost->ParentElement(), holder.get());
+    holder.release();
+    Free(innermost);
+    EXPECT_EQ(gFreedTags, depth + 1);
+  }
+}
+
 TEST_F(KVMarkupParentLinkTest, ClearingContentsFreesLinkedChildrenButNotTheOwner) {
   auto list = Counted("ul");
   list->Contents().AddTag("li", true);

@@ -307,6 +307,34 @@ TEST(KVPageContextTagsTest, HiddenInputNamesAreOneWhateverTheirCaseOnABigPage) {
   }
 }
 
+// The list of names is made when asked for: asked between inputs and again after a clear, it holds exactly the
+// names given since, in order, and never those of an earlier page.
+TEST(KVPageContextTagsTest, HiddenInputListAskedForBetweenInputsFollowsThem) {
+  struct TStep {
+    std::vector<std::string> Append;
+    bool ClearFirst;
+    std::vector<std::string> Expected;
+  };
+  const TStep steps[] = {
+      {{"EDIT1", "KV_Action"}, false, {"EDIT1", "KV_Action"}},
+      {{"kv_action", "Text2"}, false, {"EDIT1", "KV_Action", "Text2"}},
+      {{}, false, {"EDIT1", "KV_Action", "Text2"}},
+      {{"Other"}, true, {"Other"}},
+      {{}, true, {}},
+      {{"EDIT1", "", "edit1"}, false, {"EDIT1", ""}},
+  };
+  TKVPageContext40 page(nullptr);
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    if (steps[i].ClearFirst) page.Clear(false);
+    for (const std::string& name : steps[i].Append) page.AppendHiddenInput(name);
+    std::vector<std::string> listed;
+    for (int n = 0; n < page.HiddenInputs().Count(); ++n) listed.push_back(page.HiddenInputs()[n]);
+    EXPECT_EQ(listed, steps[i].Expected);
+    EXPECT_EQ(page.FormTag()->Contents().Count(), static_cast<int>(steps[i].Expected.size()));
+  }
+}
+
 TEST(KVPageContextTagsTest, StyleElementStartsWithItsTypeAndALineBreakAndCollectsRules) {
   TKVPageContext40 page(nullptr);
   page.AddStyle(".E1CSS {color:red}\r\n");
