@@ -11,6 +11,7 @@
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVContainerBorderOptions.h"
+#include "Lib/forms/KVFontStyleText.h"
 #include "Lib/forms/KVFormSession.h"
 #include "Lib/forms/KVLayoutMgrForm.h"
 #include "Lib/forms/KVLineWriter.h"
@@ -245,6 +246,40 @@ class TPropertyChildren {
   }
   TPropertyChildren(const TPropertyChildren&) = delete;
   TPropertyChildren& operator=(const TPropertyChildren&) = delete;
+
+  // A child whose name is known before the program runs: its lower-case name, its opening and closing texts and
+  // what Open would find out about it, put together once.
+  struct TKnownChild {
+    explicit TKnownChild(std::string_view AName) : Name(AName), Lower(AName) {
+      for (char& c : Lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      Plain = !TKVMarkupLanguageTag::OpensOnNewLine(Lower) && !TKVXMLTag::CarriesMarkup(Lower);
+      OpenText.append(kChildBreak).append("<"sv).append(Lower).append(">"sv);
+      CloseText.append("</"sv).append(Lower).append(">"sv);
+    }
+    std::string_view Name;
+    std::string Lower;
+    std::string OpenText;
+    std::string CloseText;
+    // Written as text between its opening and closing texts (neither a line of its own nor a CDATA section).
+    bool Plain = false;
+  };
+
+  // As Add; AEscaped says AValue needs no escaping (a word of the program's own, such as "true").
+  void Add(const TKnownChild& AChild, std::string_view AValue, bool AEscaped = false) {
+    if (FTag == nullptr) return;
+    if (!FDirect || !AChild.Plain) {
+      Add(AChild.Name, AValue);
+      return;
+    }
+    if (FText.capacity() < kRoom) FText.reserve(kRoom);
+    FText += AChild.OpenText;
+    if (AEscaped)
+      FText += AValue;
+    else
+      AppendEscapedXMLCharacterData(FText, AValue);
+    FText += AChild.CloseText;
+  }
 
   void Add(std::string_view AName, std::string_view AValue) {
     if (FTag == nullptr) return;
@@ -497,6 +532,10 @@ struct TStyleLines {
   TNumberLine ZIndex = Number("zIndex", "");
   std::string Shown = Whole("visibility", "inherit");
   std::string Hidden = Whole("visibility", "hidden");
+  // The property children of the common properties.
+  TPropertyChildren::TKnownChild Css{"Css"};
+  TPropertyChildren::TKnownChild Enabled{"Enabled"};
+  TPropertyChildren::TKnownChild Hint{"Hint"};
 };
 
 const TStyleLines& StyleLines() {
@@ -780,12 +819,12 @@ void TKVHTMLControlImplementation::RenderAsyncCommonProperties(TKVCompContext* A
                                                                TKVAsyncCommonPropToRender AProps) {
   const TKVStyleRenderOptions& options = FStyleRenderOptions;
   const TControl* control = PlatformControl();
-  TPropertyChildren children(ATag);
-  if (AProps.Contains(acpCSS) && !Css().empty()) children.Add("Css", Css());
-  if (AProps.Contains(acpEnabled) && options.RenderStatus) children.Add("Enabled", BoolText(control->Enabled()));
-  if (AProps.Contains(acpHint) && !control->Hint().empty()) children.Add("Hint", control->Hint());
-
   const TStyleLines& lines = StyleLines();
+  TPropertyChildren children(ATag);
+  if (AProps.Contains(acpCSS) && !Css().empty()) children.Add(lines.Css, Css());
+  if (AProps.Contains(acpEnabled) && options.RenderStatus) children.Add(lines.Enabled, BoolText(control->Enabled()), true);
+  if (AProps.Contains(acpHint) && !control->Hint().empty()) children.Add(lines.Hint, control->Hint());
+
   TAsyncStyleList style(children);
   if (AProps.Contains(acpVisible) && options.RenderVisibility)
     style.AddLine(IsShown(Component()) ? lines.Shown : lines.Hidden);
@@ -797,8 +836,11 @@ void TKVHTMLControlImplementation::RenderAsyncCommonProperties(TKVCompContext* A
   if (AProps.Contains(acpWidth) && options.RenderSize) style.AddNumber(lines.Width, control->Width() - frame);
   if (AProps.Contains(acpZIndex) && options.RenderZIndex && ZIndex != kNoZIndex)
     style.AddNumber(lines.ZIndex, ZIndex + kZIndexBase);
-  if (AProps.Contains(acpFont) && options.RenderFont)
-    style.AddText(ReadFont().FontToStringStyle(AContext != nullptr ? AContext->Browser() : brUnknown));
+  if (AProps.Contains(acpFont) && options.RenderFont) {
+    // The controls of a form mostly share one font: its text is written once on this thread while they do.
+    thread_local TKVFontStyleText fontText;
+    style.AddText(fontText.For(ReadFont(), AContext != nullptr ? AContext->Browser() : brUnknown));
+  }
   style.Finish();
   children.Flush();
 }

@@ -668,19 +668,34 @@ void AppendAttribute(std::string& AText, std::string_view AName, std::string_vie
   AText += '"';
 }
 
+// The same for a value escaped as it goes in: escaped straight into the text, and taken back when it came to nothing.
+void AppendEscapedAttribute(std::string& AText, std::string_view AName, std::string_view AValue) {
+  const std::size_t mark = AText.size();
+  AText += ' ';
+  AText += AName;
+  AText += "=\"";
+  const std::size_t valueAt = AText.size();
+  AppendEscapedXMLText(AText, AValue);
+  if (AText.size() == valueAt) {
+    AText.resize(mark);
+    return;
+  }
+  AText += '"';
+}
+
 // The form's own element of a reply, written as its element tree would write it: the form's name and type, and a
 // "hiddenfield" element (on a line of its own, one step in) for each named hidden field, its value as character
 // data (not a CDATA section: an XML parser would turn a CR LF inside CDATA into LF).
 std::string FormElement(std::string_view AName, const TStringList& AHidden) {
   std::string text(kAsyncElementOpen);
-  AppendAttribute(text, kIdAttribute, EscapeXMLText(AName));
+  AppendEscapedAttribute(text, kIdAttribute, AName);
   AppendAttribute(text, kTypeAttribute, kAsyncFormType);
   text += '>';
   for (int i = 0; i < AHidden.Count(); ++i) {
     const std::string name = AHidden.Names(i);
     if (name.empty()) continue;
     text += kHiddenFieldOpen;
-    AppendAttribute(text, kIdAttribute, EscapeXMLText(name));
+    AppendEscapedAttribute(text, kIdAttribute, name);
     text += '>';
     AppendEscapedXMLCharacterData(text, AHidden.ValueFromIndex(i));
     text += kHiddenFieldClose;

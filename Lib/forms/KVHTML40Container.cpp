@@ -219,7 +219,12 @@ class TCandidateWalk {
 // on the way to it), so that the order after sorting is the order the walk and its stable sort give.
 class TNotedWalk {
  public:
-  explicit TNotedWalk(TKVContainer* AContainer) : FContainer(AContainer) {}
+  // Room for ANoted changes, most of them straight inside the container or one container down: the lists do not
+  // grow through every small size on the way.
+  TNotedWalk(TKVContainer* AContainer, std::size_t ANoted) : FContainer(AContainer) {
+    FKept.reserve(ANoted + kContainersRoom);
+    FIndexes.reserve(kPathRoom * (ANoted + kContainersRoom));
+  }
 
   void Add(TComponent* ANoted) {
     if (!ListedUnder(FContainer, ANoted, &FPath)) return;
@@ -232,9 +237,13 @@ class TNotedWalk {
     }
   }
 
-  // Those kept, once each, in tab order; equal tab orders in the order of the walk.
+  // Those kept, once each, in tab order; equal tab orders in the order of the walk. The tab orders are read only
+  // when there is an order to find: a reply to a click mostly keeps one component.
   void Finish(std::vector<TComponent*>& AKept) {
-    std::sort(FKept.begin(), FKept.end(), [this](const TPlace& A, const TPlace& B) { return Before(A, B); });
+    if (FKept.size() > 1) {
+      for (TPlace& place : FKept) place.Key = TabOrderCompareKey(place.Component);
+      std::sort(FKept.begin(), FKept.end(), [this](const TPlace& A, const TPlace& B) { return Before(A, B); });
+    }
     for (std::size_t i = 0; i < FKept.size(); ++i)
       if (i == 0 || FKept[i].Component != FKept[i - 1].Component) AKept.push_back(FKept[i].Component);
   }
@@ -262,7 +271,7 @@ class TNotedWalk {
   void Keep(TComponent* AItem, std::size_t ALength) {
     const std::size_t at = FIndexes.size();
     for (std::size_t i = 0; i < ALength; ++i) FIndexes.push_back(FPath[i].second);
-    FKept.push_back({AItem, TabOrderCompareKey(AItem), at, ALength});
+    FKept.push_back({AItem, 0, at, ALength});
   }
 
   // By tab order, then by the place in the walk: a container before what it holds, list order among the rest.
@@ -273,6 +282,9 @@ class TNotedWalk {
     return std::lexicographical_compare(a, a + static_cast<std::ptrdiff_t>(A.PathLength), b,
                                         b + static_cast<std::ptrdiff_t>(B.PathLength));
   }
+
+  static constexpr std::size_t kContainersRoom = 4;
+  static constexpr std::size_t kPathRoom = 2;
 
   TKVContainer* FContainer;
   std::vector<std::pair<TComponent*, int>> FPath;
@@ -296,7 +308,7 @@ void TKVHTML40ContainerImplementation::CollectCandidates(TComponent* AComponent,
 bool TKVHTML40ContainerImplementation::CollectNoted(std::vector<TComponent*>& AKept) {
   const TKVChangeList* list = ExactChangeListAbove(FContainer);
   if (list == nullptr) return false;
-  TNotedWalk walk(FContainer);
+  TNotedWalk walk(FContainer, list->Items().size());
   for (TComponent* noted : list->Items()) walk.Add(noted);
   walk.Finish(AKept);
   return true;

@@ -21,6 +21,8 @@ constexpr std::string_view kCDataClose = "]]>";
 constexpr std::string_view kChildBreak = "\r\n  ";
 // The room of the document around the texts of its parts.
 constexpr std::size_t kDocumentRoom = 160;
+// Room for the update texts of a reply at the first one, so that the list does not grow through every small size.
+constexpr std::size_t kFirstUpdates = 16;
 
 // "<name>", what AContents appends, "</name>".
 template <class F>
@@ -51,7 +53,7 @@ void TKVCallBackResponse::Initialize() {
   // A callback initialises its reply before the execution and again before the handler: a reply nothing was added
   // to since is already what this would make. The texts keep their room for the next reply.
   if (FFresh) return;
-  FUpdate.clear();
+  FUpdates.clear();
   FExecute.clear();
   FTail.clear();
   FInitialized = true;
@@ -68,12 +70,12 @@ void TKVCallBackResponse::AddTextElement(std::string& AParent, std::string_view 
   AppendElement(AParent, AName, [AText](std::string& AOut) { AppendEscapedXMLCharacterData(AOut, AText); });
 }
 
-void TKVCallBackResponse::AddElement(std::string& AParent, TKVXMLTag& ATag) {
-  FFresh = false;
-  AParent += kChildBreak;
+std::string TKVCallBackResponse::ElementText(TKVXMLTag& ATag) {
   TKVRenderStream stream;
   ATag.Render(stream);
-  AParent += stream.Extract();
+  std::string text(kChildBreak);
+  text += stream.Extract();
+  return text;
 }
 
 void TKVCallBackResponse::AddJavaScriptToExecute(const std::string& AScript) {
@@ -84,19 +86,32 @@ void TKVCallBackResponse::AddJavaScriptToExecute(const std::string& AScript) {
 void TKVCallBackResponse::AddTagToExecute(TOwned<TKVXMLTag> ATag) {
   if (!ATag) return;
   EnsureInitialized();
-  AddElement(FExecute, *ATag);
+  FFresh = false;
+  FExecute += ElementText(*ATag);
 }
 
 void TKVCallBackResponse::AddTagToUpdate(std::string_view AMarkup) {
   EnsureInitialized();
   FFresh = false;
-  FUpdate += AMarkup;
+  if (!AMarkup.empty()) AddUpdateText(std::string(AMarkup));
+}
+
+void TKVCallBackResponse::AddTagToUpdate(std::string&& AMarkup) {
+  EnsureInitialized();
+  FFresh = false;
+  if (!AMarkup.empty()) AddUpdateText(std::move(AMarkup));
 }
 
 void TKVCallBackResponse::AddTagToUpdate(TOwned<TKVXMLTag> ATag) {
   if (!ATag) return;
   EnsureInitialized();
-  AddElement(FUpdate, *ATag);
+  FFresh = false;
+  AddUpdateText(ElementText(*ATag));
+}
+
+void TKVCallBackResponse::AddUpdateText(std::string&& AText) {
+  if (FUpdates.capacity() == 0) FUpdates.reserve(kFirstUpdates);
+  FUpdates.push_back(std::move(AText));
 }
 
 void TKVCallBackResponse::SetSubmitURL(std::string_view AURL) { AddTextElement(FTail, SubmitElement, AURL); }
@@ -121,12 +136,16 @@ void TKVCallBackResponse::StreamResponse(TKVRenderStream& AStream) {
 }
 
 void TKVCallBackResponse::WriteDocument(std::string& AText) const {
-  AText.reserve(AText.size() + kDocumentRoom + FUpdate.size() + FExecute.size() + FTail.size());
+  std::size_t updates = 0;
+  for (const std::string& update : FUpdates) updates += update.size();
+  AText.reserve(AText.size() + kDocumentRoom + updates + FExecute.size() + FTail.size());
   AText += XMLDeclaration;
   AppendElement(AText, ResponseElement, [this](std::string& AOut) {
     if (FInitialized) {
       AOut += kChildBreak;
-      AppendElement(AOut, UpdateElement, [this](std::string& AIn) { AIn += FUpdate; });
+      AppendElement(AOut, UpdateElement, [this](std::string& AIn) {
+        for (const std::string& update : FUpdates) AIn += update;
+      });
       AOut += kChildBreak;
       AppendElement(AOut, ExecuteElement, [this](std::string& AIn) { AIn += FExecute; });
     }

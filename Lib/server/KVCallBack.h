@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Lib/core/KVStreams.h"
 #include "Lib/forms/KVXMLTag.h"
@@ -46,8 +47,10 @@ class TKVCallBackResponse : public IKVCallBackReply {
   void AddJavaScriptToExecute(const std::string& AScript) override;
   // Appends the element to "execute" (the reply owns it from then on); nothing for null.
   void AddTagToExecute(TOwned<TKVXMLTag> ATag);
-  // Appends markup to "update" as it is.
+  // Appends markup to "update" as it is. A text handed over whole is kept as it is, without a copy.
   void AddTagToUpdate(std::string_view AMarkup);
+  void AddTagToUpdate(std::string&& AMarkup);
+  void AddTagToUpdate(const char* AMarkup) { AddTagToUpdate(std::string_view(AMarkup)); }
   // Appends the element to "update" (the reply owns it from then on); nothing for null.
   void AddTagToUpdate(TOwned<TKVXMLTag> ATag);
   // A "submit" element holding the URL, appended to "response"; each call adds one.
@@ -65,15 +68,19 @@ class TKVCallBackResponse : public IKVCallBackReply {
   void EnsureInitialized();
   // An element named AName holding AText as character data, appended to the text of AParent.
   void AddTextElement(std::string& AParent, std::string_view AName, std::string_view AText);
-  // ATag as it writes itself, appended to the text of AParent.
-  void AddElement(std::string& AParent, TKVXMLTag& ATag);
+  // One more text of "update", kept as it is.
+  void AddUpdateText(std::string&& AText);
+  // ATag as it writes itself, on a line of its own.
+  static std::string ElementText(TKVXMLTag& ATag);
   // The declaration and the "response" element, appended to AText.
   void WriteDocument(std::string& AText) const;
 
   TObject* FOwner = nullptr;
   // The reply is kept as the texts its elements write, filled as items come and written out together: the contents
-  // of "update" and of "execute", and the elements after them ("submit", "trackid") in the order they came.
-  std::string FUpdate;
+  // of "update" and of "execute", and the elements after them ("submit", "trackid") in the order they came. The
+  // update texts are kept apart, as they came, and copied once, into the document: joining them as they come
+  // would copy the whole text again each time it outgrew its room, and a reply's updates are most of it.
+  std::vector<std::string> FUpdates;
   std::string FExecute;
   std::string FTail;
   // "update" and "execute" are there: Initialize ran.

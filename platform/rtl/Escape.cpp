@@ -338,6 +338,13 @@ std::string EscapeXMLCharacterData(std::string_view S) {
 void AppendEscapedXMLText(std::string& Out, std::string_view S) { AppendFilteredXml(Out, S, kHTMLTextFilter); }
 
 void AppendEscapedXMLCharacterData(std::string& Out, std::string_view S) {
+  // Most values are printable ASCII with nothing to replace and no ">" that could close a CDATA section: they go
+  // over whole, without the filter's set-up and the search for section ends.
+  if (std::all_of(S.begin(), S.end(),
+                  [](char c) { return c != '>' && kPlainCharacterData[static_cast<unsigned char>(c)]; })) {
+    Out.append(S);
+    return;
+  }
   const std::size_t from = Out.size();
   AppendFilteredXml(Out, S, kCharacterDataFilter);
   GuardCDataEnds(Out, from);

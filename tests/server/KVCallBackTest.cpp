@@ -140,6 +140,20 @@ TEST(KVCallBackResponseTest, EachKindOfItemHasItsExactPlace) {
        "<response>\r\n  <update>\r\n  <control id=\"EDIT1\" type=\"KVEDIT\">\r\n  <text>abc</text></control>"
        "<control id=\"X\"></control></update>" +
            kEmptyExecute + "</response>"},
+      {"update markup handed over whole, as a view and as an element keeps the order it came in",
+       [](TKVCallBackResponse& r) {
+         r.AddTagToUpdate(std::string("<control id=\"A\"></control>"));
+         r.AddTagToUpdate(std::string_view("<control id=\"B\"></control>"));
+         r.AddTagToUpdate(ControlUpdate("C", "c"));
+         std::string owned = "<control id=\"D\"></control>";
+         r.AddTagToUpdate(std::move(owned));
+         r.AddTagToUpdate(std::string());
+         r.AddTagToUpdate("<control id=\"E\"></control>");
+       },
+       "<response>\r\n  <update><control id=\"A\"></control><control id=\"B\"></control>"
+       "\r\n  <control id=\"C\" type=\"KVEDIT\">\r\n  <text>c</text></control><control id=\"D\"></control>"
+       "<control id=\"E\"></control></update>" +
+           kEmptyExecute + "</response>"},
       {"an element on the execute list next to a script",
        [](TKVCallBackResponse& r) {
          r.AddJavaScriptToExecute("go();");
