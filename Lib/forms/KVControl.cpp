@@ -856,9 +856,7 @@ bool TKVHTMLControlImplementation::WantsSubmitValidation() const {
 
 // ---- TKVCustomControl: life ---------------------------------------------------------------------------------------
 
-std::unique_ptr<TKVBaseHTMLControlImplementation> TKVCustomControl::InitializeImplementation() {
-  return std::make_unique<TKVHTMLControlImplementation>(this);
-}
+TKVCustomControl::~TKVCustomControl() { ReleaseImplementation(); }
 
 void TKVCustomControl::InitControl() {
   inherited::InitControl();

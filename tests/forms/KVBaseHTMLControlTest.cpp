@@ -300,5 +300,70 @@ TEST(KVBaseHTMLControlTest, SwitchingAutoSizeOnFitsTheControlAtOnce) {
   EXPECT_EQ(control->BoundsRect(), Bounds(4, 5, 61, 17)) << "nothing to fit: unchanged";
 }
 
+
+// ---- the delegate's life ---------------------------------------------------------------------------------------------
+
+// Controls whose init chain fails once their delegate holds parts of its own (font, extra parameters, CSS class,
+// client-side handlers): the half-built control is torn down with its delegate and those parts (a sanitizer run
+// reports any left behind), and its owner no longer lists it.
+class TFailingHTMLControl : public TTestHTMLControl {
+ public:
+  KV_CLASS(TFailingHTMLControl, TTestHTMLControl)
+
+ protected:
+  void InitControl() override {
+    inherited::InitControl();
+    get_WebFont()->SetSize(12);
+    get_ExtraTagParams()->Add("a=1");
+    throw Exception("init failed");
+  }
+};
+
+class TFailingLibraryControl : public TTestLabel {
+ public:
+  KV_CLASS(TFailingLibraryControl, TTestLabel)
+
+ protected:
+  void InitControl() override {
+    inherited::InitControl();
+    get_WebFont()->SetSize(12);
+    set_Css("wide");
+    get_ScriptEvents();
+    throw Exception("init failed");
+  }
+};
+
+TEST(KVBaseHTMLControlTest, AControlWhoseInitFailsGoesWithItsDelegate) {
+  struct TCase {
+    const char* Kind;
+    std::function<void(TComponent*)> Create;
+  };
+  const TCase cases[] = {
+      {"HTML control", [](TComponent* AOwner) { TComponent::Create<TFailingHTMLControl>(AOwner); }},
+      {"library control", [](TComponent* AOwner) { TComponent::Create<TFailingLibraryControl>(AOwner); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    TOwned<TComponent> owner = TComponent::Create<TComponent>();
+    EXPECT_THROW(c.Create(owner.get()), Exception);
+    EXPECT_EQ(owner->ComponentCount(), 0);
+  }
+}
+
+TEST(KVBaseHTMLControlTest, TheDelegateServesUntilTheControlIsFreedAndEachControlHasItsOwn) {
+  TFreeList keep;
+  auto* first = keep.Keep(Make<TTestLabel>(nullptr, "Label1"));
+  auto* second = keep.Keep(Make<TTestLabel>(nullptr, "Label2"));
+  first->set_Css("one");
+  first->set_ZIndex(3);
+  second->set_Css("two");
+  EXPECT_NE(first->HTMLImplementation(), second->HTMLImplementation());
+  EXPECT_EQ(first->HTMLImplementation()->Control(), first);
+  EXPECT_EQ(first->get_Css(), "one");
+  EXPECT_EQ(second->get_Css(), "two");
+  EXPECT_EQ(first->get_ZIndex(), 3);
+  EXPECT_EQ(second->get_ZIndex(), 0);
+}
+
 }  // namespace
 }  // namespace korvella::test
