@@ -125,8 +125,7 @@ std::string NumberedCopyBase(const std::string& AName) {
   return AName.substr(0, separator);
 }
 
-// The name a component is listed under: a framework component's ComponentName, anything else's Name (AddComponent
-// asks the same, with the interface it has at hand).
+// The name a component is listed under: a framework component's ComponentName, anything else's Name.
 std::string ListingKey(const TComponent* AComponent) {
   if (IKVBaseComponent* component = BaseComponentInterface(const_cast<TComponent*>(AComponent)))
     return component->get_ComponentName();
@@ -194,7 +193,8 @@ void TKVContainerImplementation::AddComponent(TComponent* AComponent) {
   IKVTabOrder* tabOrder = component != nullptr ? TabOrderInterface(AComponent) : nullptr;
   if (tabOrder != nullptr && Count() > kHighestTabOrder) throw ERangeError(std::string(kRangeError));
   if (FComponents.capacity() == 0) FComponents.reserve(kFirstListRoom);
-  FComponents.emplace_back(component != nullptr ? component->get_ComponentName() : AComponent->Name(), AComponent);
+  FComponents.emplace_back(std::string(), AComponent);
+  FKeysKnown = false;
   if (FListed) {
     FListed->insert(AComponent);
   } else if (FComponents.size() >= kListedIndexFrom) {
@@ -221,12 +221,14 @@ void TKVContainerImplementation::RemoveComponent(TComponent* AComponent) {
 }
 
 void TKVContainerImplementation::Rekey(const TComponent* AComponent) {
-  const int index = FindComponent(AComponent);
-  if (index >= 0) FComponents[static_cast<std::size_t>(index)].first = ListingKey(AComponent);
+  if (FindComponent(AComponent) >= 0) FKeysKnown = false;
 }
 
-void TKVContainerImplementation::RekeyAll() {
+const std::vector<std::pair<std::string, TComponent*>>& TKVContainerImplementation::KnownEntries() const {
+  if (FKeysKnown) return FComponents;
   for (auto& [key, component] : FComponents) key = ListingKey(component);
+  FKeysKnown = true;
+  return FComponents;
 }
 
 void TKVContainerImplementation::Freed(TComponent* AComponent) {
@@ -252,7 +254,7 @@ TComponent* TKVContainerImplementation::Component(int AIndex) const {
 
 const std::string& TKVContainerImplementation::Key(int AIndex) const {
   if (AIndex < 0 || AIndex >= Count()) throw EListError("List index out of bounds (" + IntToStr(AIndex) + ")");
-  return FComponents[static_cast<std::size_t>(AIndex)].first;
+  return KnownEntries()[static_cast<std::size_t>(AIndex)].first;
 }
 
 TOwned<TKVContainerContext> TKVContainerImplementation::ReplaceContainerContext(TKVContainerContext* AContext) {

@@ -44,13 +44,16 @@ class TKVContainerImplementation : public TObject {
   // raising ERangeError above 32767), anything else under its Name. The container becomes a free notifier of a
   // framework component. Whatever is listed is watched: a listed component that is freed leaves the container
   // (through the container's KVRemoveComponent), also when its owner frees it together with the container.
+  // The names are worked out when the list is first asked for one (see KnownEntries): a component joins its
+  // container before it takes its place there, and its name depends on that place; most forms are made, rendered
+  // and freed without anyone looking a component up by name.
   void AddComponent(TComponent* AComponent);
   // Takes AComponent off the list and unregisters the container as its free notifier.
   void RemoveComponent(TComponent* AComponent);
-  // Lists AComponent again under the name it goes by now (it was renamed); nothing when it is not listed.
+  // AComponent was renamed: the names are worked out again when they are next asked for.
   void Rekey(const TComponent* AComponent);
-  // Every entry again: the container's own rename changes the names of what it lists.
-  void RekeyAll();
+  // The container's own rename changes the names of what it lists: the same for every entry.
+  void RekeyAll() noexcept { FKeysKnown = false; }
   // Gives back the list's spare room once a form file's components are all listed: it grew by doubling, and a
   // session keeps it as long as its form lives.
   void ShrinkToFit() { FComponents.shrink_to_fit(); }
@@ -60,8 +63,8 @@ class TKVContainerImplementation : public TObject {
   // EListError outside the list.
   TComponent* Component(int AIndex) const;
   const std::string& Key(int AIndex) const;
-  // The list itself: each component under the name it is listed by.
-  const std::vector<std::pair<std::string, TComponent*>>& Entries() const noexcept { return FComponents; }
+  // The list itself: each component under the name it goes by now.
+  const std::vector<std::pair<std::string, TComponent*>>& Entries() const { return KnownEntries(); }
 
   // The container context of the render in progress (owned; freed when replaced and with the delegate).
   TKVContainerContext* ContainerContext() const noexcept { return FContainerContext.get(); }
@@ -70,9 +73,13 @@ class TKVContainerImplementation : public TObject {
 
  private:
   void Freed(TComponent* AComponent);
+  // The list with every name worked out for the place each component has now.
+  const std::vector<std::pair<std::string, TComponent*>>& KnownEntries() const;
 
   TComponent* FContainer;
-  std::vector<std::pair<std::string, TComponent*>> FComponents;
+  // The names are filled in by KnownEntries; FKeysKnown tells whether they still hold.
+  mutable std::vector<std::pair<std::string, TComponent*>> FComponents;
+  mutable bool FKeysKnown = true;
   // Which components are listed, kept once the list is long (see TIndexedList).
   std::unique_ptr<TPointerSet<TComponent>> FListed;
   TOwned<TKVContainerContext> FContainerContext;

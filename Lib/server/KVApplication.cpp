@@ -349,8 +349,9 @@ void TKVApplication::SetData(TComponent* AData) {
 // ---- TKVApplication: callbacks ---------------------------------------------------------------------------------------
 
 void TKVApplication::RegisterCallBack(const std::string& AName, TKVCallBackProc AHandler, TComponent* AControl) {
-  if (AControl != nullptr) FreeNotification(AControl);
-  FCallBacks.RegisterCallBack(AName, std::move(AHandler), AControl);
+  // A control registers its callbacks again on every render: the session watches it from its first one on.
+  const bool bound = FCallBacks.RegisterCallBack(AName, std::move(AHandler), AControl);
+  if (bound && AControl != nullptr) FreeNotification(AControl);
 }
 
 void TKVApplication::PerformCallBack(const std::string& AName) {
@@ -769,23 +770,24 @@ void TKVCallback::Rebind(TKVCallBackProc AHandler, const std::string& AName) {
 
 TKVCallBacks::TKVCallBacks(TKVApplication* ASession) : TStringList(true), FSession(ASession) {}
 
-void TKVCallBacks::RegisterCallBack(const std::string& AName, TKVCallBackProc AHandler, TComponent* AControl) {
+bool TKVCallBacks::RegisterCallBack(const std::string& AName, TKVCallBackProc AHandler, TComponent* AControl) {
   const int at = Locate(AName);
   FNext = at < 0 ? Count() + 1 : at + 1;
   if (at < 0) {
     AddObject(AName, TKVCallback::Create(FSession, std::move(AHandler), AName, AControl).release());
-    return;
+    return true;
   }
   // The same control registering the name again keeps its callback object: only the handler changes.
   auto* same = static_cast<TKVCallback*>(Objects(at));
   if (same != nullptr && same->Control() == AControl) {
     same->Rebind(std::move(AHandler), AName);
-    return;
+    return false;
   }
   TOwned<TKVCallback> callback = TKVCallback::Create(FSession, std::move(AHandler), AName, AControl);
   TObject* old = Objects(at);
   PutObject(at, callback.release());
   Free(old);
+  return true;
 }
 
 int TKVCallBacks::Locate(const std::string& AName) const {

@@ -99,8 +99,9 @@ class TKVCallBacks : public TStringList {
 
   TKVApplication* Session() const noexcept { return FSession; }
   // A new name gets a new line; an existing one keeps its line and position and gets the new handler (the old
-  // callback is freed).
-  void RegisterCallBack(const std::string& AName, TKVCallBackProc AHandler, TComponent* AControl = nullptr);
+  // callback is freed). True when the name is now bound to a control it was not bound to (false when the same
+  // control registered it again).
+  bool RegisterCallBack(const std::string& AName, TKVCallBackProc AHandler, TComponent* AControl = nullptr);
   // Runs the callback of the name; nothing for a name that is not registered.
   void PerformCallBack(const std::string& AName);
   // Drops every callback that AControl registered (the control is going).

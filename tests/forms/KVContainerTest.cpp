@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Lib/forms/KVHTML40Container.h"
+#include "Lib/forms/KVRegion.h"
 #include "platform/classes/FormReader.h"
 #include "platform/controls/Forms.h"
 #include "tests/forms/KVPageTestSupport.h"
@@ -19,6 +20,12 @@ namespace korvella::test {
 namespace {
 
 struct TContainerFixture : TPageFormFixture {
+  // A frame of the form, placed on it.
+  TFrame* AddFrame(const std::string& AName) {
+    auto* frame = Make<TFrame>(Form, AName);
+    frame->SetParent(Form);
+    return frame;
+  }
   // The names registered by a render of the form, in render order.
   std::vector<std::string> Rendered() {
     Form->RenderPage(Session.get());
@@ -121,6 +128,41 @@ TEST(KVContainerListTest, ARenamedComponentIsFoundUnderItsNewNameOnly) {
   }
 }
 
+// A control's name depends on where it is placed (a region of a frame appends the frame's name; a control owned by a
+// frame but placed elsewhere does not take the frame's name): the container finds it by the name it has in its new
+// place, whether it was placed there first or moved there from another parent.
+TEST(KVContainerListTest, AControlIsFoundByTheNameItHasInItsNewPlace) {
+  TContainerFixture f;
+  auto* frame = f.AddFrame("Frame1");
+  auto* frameRegion = Make<TKVRegion>(frame, "Region1");
+  frameRegion->SetParent(frame);
+  auto* formRegion = f.Add<TKVRegion>("Region2");
+  struct TPlaceCase {
+    TComponent* Owner;
+    TWinControl* FirstParent;  // null: placed straight into the listing container
+    TKVContainer* Listing;
+    const char* Name;
+    const char* Expected;
+  };
+  const TPlaceCase cases[] = {
+      {frame, nullptr, frameRegion, "Edit1", "EDIT1FRAME1"},
+      {f.Form, f.Form, frameRegion, "Edit2", "EDIT2FRAME1"},
+      {frame, nullptr, formRegion, "Edit3", "EDIT3"},
+      {frame, formRegion, frameRegion, "Edit4", "EDIT4FRAME1"},
+  };
+  for (const TPlaceCase& place : cases) {
+    SCOPED_TRACE(place.Name);
+    auto* edit = Make<TTestEditBox>(place.Owner, place.Name);
+    if (place.FirstParent != nullptr) edit->SetParent(place.FirstParent);
+    edit->SetParent(place.Listing);
+    ASSERT_EQ(edit->get_ComponentName(), place.Expected);
+    EXPECT_EQ(place.Listing->FindComponentByName(place.Expected), edit);
+    const int index = place.Listing->KVFindComponent(edit);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(place.Listing->ContainerImplementation()->Key(index), place.Expected);
+  }
+}
+
 TEST(KVContainerListTest, ComponentsFreedWithTheirContainerLeaveItFirst) {
   // Form, frame and region share one owner that frees them all at once, last made first: no one is told through
   // the owner, and the form frees what it still lists.
@@ -217,8 +259,7 @@ TEST(KVContainerRenderTest, InvisibleControlsRenderHiddenOnlyWhenTheContainerAsk
 
 TEST(KVContainerRenderTest, AFrameContributesItsRegionElseItsOwnControls) {
   TContainerFixture f;
-  auto* frame = Make<TFrame>(f.Form, "Frame1");
-  frame->SetParent(f.Form);
+  auto* frame = f.AddFrame("Frame1");
   auto* edit = Make<TTestEditBox>(frame, "Edit1");
   edit->SetParent(frame);
   Make<TTestTextBox>(frame, "Unplaced");

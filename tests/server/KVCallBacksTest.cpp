@@ -155,6 +155,28 @@ TEST_F(CallBacksTest, AControlsCallbacksGoWithTheControl) {
   EXPECT_EQ(Ran, std::vector<std::string>{"tick"});
 }
 
+// A control registers its names again on every render, and the session watches it from the first registration on:
+// whether it registered once or many times, and whether another control took one of its names in between, what is
+// left of its callbacks goes with it.
+TEST_F(CallBacksTest, AControlRegisteredAgainStillTakesItsCallbacksAlong) {
+  for (const bool takenInBetween : {false, true}) {
+    SCOPED_TRACE(takenInBetween);
+    auto* button = TComponent::Create<TComponent>(Form);
+    auto* other = TComponent::Create<TComponent>(Form);
+    for (int render = 0; render < 3; ++render) {
+      Session->RegisterCallBack("Button.DoOnAsyncClick", [this](TStringList&) { Ran.push_back("click"); }, button);
+      if (takenInBetween && render == 1)
+        Session->RegisterCallBack("Button.DoOnAsyncClick", [](TStringList&) {}, other);
+    }
+    Free(other);
+    Free(button);
+    EXPECT_EQ(Session->CallBacks().Count(), 0);
+    Ran.clear();
+    Session->PerformCallBack("Button.DoOnAsyncClick");
+    EXPECT_TRUE(Ran.empty());
+  }
+}
+
 TEST_F(CallBacksTest, AControlsCallbackRunsOnlyWhileTheControlIsOnTheActiveForm) {
   auto* other = TComponent::Create<TPlainTestForm>(Session.get());
   auto* holder = TComponent::Create<TComponent>(Form);
