@@ -48,8 +48,9 @@ class TKVPostTable {
   // found in one pass over the table.
   template <std::size_t N>
   std::array<int, N> FirstNamed(const std::array<std::string_view, N>& ANames) const {
-    return FirstOfEachName(Count(), FList.NameValueSeparator, ANames,
-                           [this](int AIndex, std::string_view AName) { return IsNamed(AIndex, AName); });
+    // A line named N has its first separator right after N: its text alone tells, as the table's own IsNamed.
+    return FirstOfEachName(Count(), FList.NameValueSeparator, FList.CaseSensitive(), ANames,
+                           [this](int AIndex) { return std::string_view(FList.StringRef(AIndex)); });
   }
   int FirstNamed(std::string_view AName) const { return FirstNamed(std::array<std::string_view, 1>{AName})[0]; }
   // Whether a named line follows an earlier named line of the same name that has a value (a line without a
