@@ -91,6 +91,13 @@ inline bool LineIsNamed(std::string_view ALine, std::string_view AName, char ASe
 // Whether AList's lines can be read where the list keeps them, with the plain list's name match.
 inline bool IsPlainStringList(const TStrings& AList) { return typeid(AList) == typeid(TStringList); }
 
+// Removes entry AAt of the first ACount entries of APending, keeping the others in their order.
+template <std::size_t N>
+void DropPending(std::array<std::size_t, N>& APending, std::size_t AAt, std::size_t ACount) {
+  std::copy(APending.begin() + static_cast<std::ptrdiff_t>(AAt) + 1, APending.begin() + static_cast<std::ptrdiff_t>(ACount),
+            APending.begin() + static_cast<std::ptrdiff_t>(AAt));
+}
+
 // The index of the first of ACount lines named by each of ANames (-1 for a name no line has), in one pass that ends
 // once every name is found; ALineAt(i) is the text of line i, read once per line, and a line is named as LineIsNamed
 // says. A name holding ASeparator names no line. Only the names still looked for are compared, in their order, and
@@ -111,9 +118,7 @@ std::array<int, N> FirstOfEachName(int ACount, char ASeparator, bool ACaseSensit
       if (line.size() <= name.size() || line[name.size()] != ASeparator) continue;
       if (!SameName(line.substr(0, name.size()), name, ACaseSensitive)) continue;
       found[pending[p]] = i;
-      std::copy(pending.begin() + static_cast<std::ptrdiff_t>(p) + 1,
-                pending.begin() + static_cast<std::ptrdiff_t>(missing), pending.begin() + static_cast<std::ptrdiff_t>(p));
-      --missing;
+      DropPending(pending, p, missing--);
       break;
     }
   }

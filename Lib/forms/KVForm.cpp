@@ -778,9 +778,18 @@ void SearchChild(const std::string& AName, const TSearchedChild& AChild, int ALe
 // post): read by the session and the form, never a control's value, whatever a control is named.
 constexpr std::array<std::string_view, 5> kFrameworkFields{TrackIDField, ProofTokenField, WidthField, HeightField,
                                                            CallbackQueryKey};
+// The lengths of those names as bits: a posted name of another length (nearly every one) is told apart by one test.
+constexpr std::uint64_t kFrameworkFieldLengths = [] {
+  std::uint64_t bits = 0;
+  for (std::string_view field : kFrameworkFields) bits |= std::uint64_t{1} << field.size();
+  return bits;
+}();
+static_assert(std::all_of(kFrameworkFields.begin(), kFrameworkFields.end(),
+                          [](std::string_view AField) { return AField.size() < 64; }));
 // These names are the framework's in any case, whatever the list's case rule.
 bool IsFrameworkField(const TKVPostTable& APost, int AIndex) {
   const std::string_view name = APost.Name(AIndex);
+  if (name.size() >= 64 || (kFrameworkFieldLengths >> name.size() & 1) == 0) return false;
   return std::any_of(kFrameworkFields.begin(), kFrameworkFields.end(),
                      [name](std::string_view AField) { return SameName(AField, name, false); });
 }
