@@ -91,25 +91,34 @@ inline bool LineIsNamed(std::string_view ALine, std::string_view AName, char ASe
 // Whether AList's lines can be read where the list keeps them, with the plain list's name match.
 inline bool IsPlainStringList(const TStrings& AList) { return typeid(AList) == typeid(TStringList); }
 
+// Removes entry AAt of the first ACount entries of APending, keeping the others in their order.
+template <std::size_t N>
+void DropPending(std::array<std::size_t, N>& APending, std::size_t AAt, std::size_t ACount) {
+  std::copy(APending.begin() + static_cast<std::ptrdiff_t>(AAt) + 1, APending.begin() + static_cast<std::ptrdiff_t>(ACount),
+            APending.begin() + static_cast<std::ptrdiff_t>(AAt));
+}
+
 // The index of the first of ACount lines named by each of ANames (-1 for a name no line has), in one pass that ends
-// once every name is found; ALineIsNamed(i, name) is the match. A name holding ASeparator names no line.
-template <std::size_t N, class TLineIsNamed>
-std::array<int, N> FirstOfEachName(int ACount, char ASeparator, const std::array<std::string_view, N>& ANames,
-                                   TLineIsNamed ALineIsNamed) {
+// once every name is found; ALineAt(i) is the text of line i, read once per line, and a line is named as LineIsNamed
+// says. A name holding ASeparator names no line. Only the names still looked for are compared, in their order, and
+// the separator where each would end is read before any letter.
+template <std::size_t N, class TLineAt>
+std::array<int, N> FirstOfEachName(int ACount, char ASeparator, bool ACaseSensitive,
+                                   const std::array<std::string_view, N>& ANames, TLineAt ALineAt) {
   std::array<int, N> found;
   found.fill(-1);
-  std::array<bool, N> wanted;
+  std::array<std::size_t, N> pending;  // indices into ANames, in their order
   std::size_t missing = 0;
-  for (std::size_t n = 0; n < N; ++n) {
-    wanted[n] = ANames[n].find(ASeparator) == std::string_view::npos;
-    missing += wanted[n] ? 1 : 0;
-  }
+  for (std::size_t n = 0; n < N; ++n)
+    if (ANames[n].find(ASeparator) == std::string_view::npos) pending[missing++] = n;
   for (int i = 0; i < ACount && missing > 0; ++i) {
-    for (std::size_t n = 0; n < N; ++n) {
-      if (!wanted[n] || !ALineIsNamed(i, ANames[n])) continue;
-      found[n] = i;
-      wanted[n] = false;
-      --missing;
+    const std::string_view line = ALineAt(i);
+    for (std::size_t p = 0; p < missing; ++p) {
+      const std::string_view name = ANames[pending[p]];
+      if (line.size() <= name.size() || line[name.size()] != ASeparator) continue;
+      if (!SameName(line.substr(0, name.size()), name, ACaseSensitive)) continue;
+      found[pending[p]] = i;
+      DropPending(pending, p, missing--);
       break;
     }
   }
@@ -126,11 +135,8 @@ std::array<int, N> FirstLinesNamed(const TStrings& AList, const std::array<std::
     return found;
   }
   const auto& list = static_cast<const TStringList&>(AList);
-  const char separator = list.NameValueSeparator;
-  const bool exact = list.CaseSensitive();
-  return FirstOfEachName(list.Count(), separator, ANames, [&](int AIndex, std::string_view AName) {
-    return LineIsNamed(list.StringRef(AIndex), AName, separator, exact);
-  });
+  return FirstOfEachName(list.Count(), list.NameValueSeparator, list.CaseSensitive(), ANames,
+                         [&list](int AIndex) { return std::string_view(list.StringRef(AIndex)); });
 }
 
 // The value of line AIndex of AList; "" for -1.

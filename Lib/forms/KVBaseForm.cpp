@@ -165,7 +165,9 @@ void TKVBaseForm::Dispose(bool AFreeing) {
 IKVMessageForm* MessageFormInterface(TObject* AObject) { return dynamic_cast<IKVMessageForm*>(AObject); }
 
 IKVAJAXNotificationForm* AJAXNotificationFormInterface(TObject* AObject) {
-  return dynamic_cast<IKVAJAXNotificationForm*>(AObject);
+  // Asked of the active form by every callback: the cross-cast through a form's many bases is answered from the
+  // class's cached interface offset.
+  return KVInterface<IKVAJAXNotificationForm>(AObject);
 }
 
 }  // namespace korvella

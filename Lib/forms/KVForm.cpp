@@ -793,9 +793,18 @@ void SearchChild(const std::string& AName, const TSearchedChild& AChild, int ALe
 // post): read by the session and the form, never a control's value, whatever a control is named.
 constexpr std::array<std::string_view, 5> kFrameworkFields{TrackIDField, ProofTokenField, WidthField, HeightField,
                                                            CallbackQueryKey};
+// The lengths of those names as bits: a posted name of another length (nearly every one) is told apart by one test.
+constexpr std::uint64_t kFrameworkFieldLengths = [] {
+  std::uint64_t bits = 0;
+  for (std::string_view field : kFrameworkFields) bits |= std::uint64_t{1} << field.size();
+  return bits;
+}();
+static_assert(std::all_of(kFrameworkFields.begin(), kFrameworkFields.end(),
+                          [](std::string_view AField) { return AField.size() < 64; }));
 // These names are the framework's in any case, whatever the list's case rule.
 bool IsFrameworkField(const TKVPostTable& APost, int AIndex) {
   const std::string_view name = APost.Name(AIndex);
+  if (name.size() >= 64 || (kFrameworkFieldLengths >> name.size() & 1) == 0) return false;
   return std::any_of(kFrameworkFields.begin(), kFrameworkFields.end(),
                      [name](std::string_view AField) { return SameName(AField, name, false); });
 }
@@ -1010,7 +1019,12 @@ bool TKVForm::DistributeValues(TKVPostTable& APost) {
   APost.Delete(std::array<int, 2>{at[0], at[1]});
   // 4. Each line to the input controls that answer to its name, once per control; the fields the framework posts
   // for itself name no control.
-  std::vector<std::pair<TComponent*, int>> assignments;
+  struct TAssignment {
+    TComponent* Component;
+    IKVInputControl* Input;  // asked once, when the component is found
+    int Line;
+  };
+  std::vector<TAssignment> assignments;
   TPostedFieldSearch search(this);
   std::vector<TComponent*> found;
   std::string name;
@@ -1020,20 +1034,20 @@ bool TKVForm::DistributeValues(TKVPostTable& APost) {
     std::transform(name.begin(), name.end(), name.begin(), FoldedNameChar);
     search.Locate(name, found);
     for (TComponent* component : found) {
-      if (!isBaseComponent(component) || InputInterface(component) == nullptr) continue;
-      if (!TakesPostedValues(component)) continue;
+      if (!isBaseComponent(component)) continue;
+      IKVInputControl* input = InputInterface(component);
+      if (input == nullptr || !TakesPostedValues(component)) continue;
       const bool taken = std::any_of(assignments.begin(), assignments.end(),
-                                     [component](const auto& AEntry) { return AEntry.first == component; });
-      if (!taken) assignments.emplace_back(component, i);
+                                     [component](const TAssignment& AEntry) { return AEntry.Component == component; });
+      if (!taken) assignments.push_back({component, input, i});
     }
   }
   // 5. Applied each on its own; failures of any kind are collected, so that a control that throws keeps no later
   // control from its value. What is not the framework's is shown by the general text, its detail logged.
   std::vector<std::string> failures;
-  for (const auto& [component, line] : assignments) {
-    IKVInputControl* input = InputInterface(component);
+  for (const auto& [component, input, line] : assignments) {
     CatchAsFrameworkException(
-        [&, component = component, line = line] {
+        [&, component = component, input = input, line = line] {
           if (input->get_Editable()) {
             input->SetValue(values.ValueFromIndex(line));
             if (GTestFramework && GTestFramework->IsRecording())

@@ -2,6 +2,7 @@
 // mapping of failures to replies and the caching headers of every reply.
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "platform/web/WebRequest.h"
 
@@ -342,24 +343,30 @@ void TRequestRoad::Tail() {
   if (FResponse.StatusCode != 200) FCacheable = false;
   const TDateTime now = Now();
   TDateTime expiry;
+  // The headers are set together, in this order: the new ones join the reply's list in one step.
+  std::array<THTTPHeaderView, 6> headers;
+  std::size_t count = 0;
   if (FCacheable) {
     expiry = now + FController.CacheExpiry() / static_cast<double>(MinsPerDay);
   } else {
-    if (!IsSecureRequest()) FResponse.SetCustomHeader(kPragma, kNoCache);
+    if (!IsSecureRequest()) headers[count++] = {kPragma, kNoCache};
     // A session's pages and replies are the user's alone: no cache, shared or the browser's, keeps them.
-    FResponse.SetCustomHeader(kCacheControl, kNoStore);
+    headers[count++] = {kCacheControl, kNoStore};
     expiry = now - 1;
   }
   if (!FController.AllowFraming) {
-    FResponse.SetCustomHeader(kContentSecurityPolicy, kFrameAncestorsSelf);
-    FResponse.SetCustomHeader(kFrameOptions, kSameOrigin);
+    headers[count++] = {kContentSecurityPolicy, kFrameAncestorsSelf};
+    headers[count++] = {kFrameOptions, kSameOrigin};
   }
   FResponse.Expires = expiry;
-  if (expiry < now) FResponse.SetCustomHeader(kExpires, "");
+  if (expiry < now) headers[count++] = {kExpires, ""};
+  std::string lastModified;
   if (FResponse.LastModified > 0) {
-    FResponse.SetCustomHeader(kLastModified, TKVServer::DateTimeToInternetStr(FResponse.LastModified, true));
+    lastModified = TKVServer::DateTimeToInternetStr(FResponse.LastModified, true);
+    headers[count++] = {kLastModified, lastModified};
     FResponse.LastModified = -1;
   }
+  FResponse.SetCustomHeaders(std::span<const THTTPHeaderView>(headers.data(), count));
   if (TStream* stream = FResponse.ContentStream()) {
     stream->SetPosition(0);
     FResponse.SetContentLength(stream->Size());

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVPostedLines.h"
@@ -44,8 +46,8 @@ TDateTime CookieExpiry(const TKVApplication& ASession) {
 
 // Sets the cookie on the reply: a cookie of that name set earlier in the same reply is replaced, so that a browser
 // gets each cookie once.
-void PutCookie(TWebResponse& AResponse, std::string_view ABaseName, const std::string& AValue,
-               const std::string& APath, TDateTime AExpires) {
+void PutCookie(TWebResponse& AResponse, std::string_view ABaseName, std::string AValue, const std::string& APath,
+               TDateTime AExpires) {
   // Over plain HTTP the cookie goes by its base name: no name is made for it.
   const bool secure = AResponse.HTTPRequest().IsSecure();
   const std::string prefixed = secure ? SessionCookieName(ABaseName, true) : std::string();
@@ -55,36 +57,23 @@ void PutCookie(TWebResponse& AResponse, std::string_view ABaseName, const std::s
     if (AResponse.Cookies[i].Name == name) found = &AResponse.Cookies[i];
   TCookie& cookie = found != nullptr ? *found : AResponse.Cookies.Add();
   cookie.Name.assign(name);
-  cookie.Value = AValue;
+  cookie.Value = std::move(AValue);
   cookie.Path = APath;
   cookie.Expires = AExpires;
 }
 
 std::string SessionCookieValue(const TKVApplication& ASession) {
-  return ASession.AppID() + "_" + IntToStr(ASession.TrackID);
+  // Made in one piece: every reply to a session sets it.
+  const std::string& id = ASession.AppID();
+  const std::string track = IntToStr(ASession.TrackID);
+  std::string value;
+  value.reserve(id.size() + 1 + track.size());
+  value.append(id).append(1, '_').append(track);
+  return value;
 }
 
 // A track id text as a number for the comparison; text that is no number counts -1.
 std::int64_t TrackNumber(const std::string& AText) { return StrToInt64Def(AText, -1); }
-
-// Whether the request's cookie list names ABaseName's cookie with two different values. The lines are read where
-// the list keeps them.
-bool ConflictsIn(TWebRequest& ARequest, std::string_view ABaseName) {
-  const std::string name = SessionCookieName(ABaseName, ARequest.IsSecure());
-  const TStrings& cookies = ARequest.CookieFields();
-  const auto* list = ObjectAs<TStringList>(&cookies);
-  std::string scratch;
-  std::optional<std::string> first;
-  for (int i = 0; i < cookies.Count(); ++i) {
-    const std::string_view line = list != nullptr ? std::string_view(list->StringRef(i)) : (scratch = cookies.Get(i));
-    const std::size_t separator = line.find(cookies.NameValueSeparator);
-    if (separator == std::string_view::npos || line.substr(0, separator) != name) continue;
-    const std::string_view value = line.substr(separator + 1);
-    if (!first) first = std::string(value);
-    else if (value != *first) return true;
-  }
-  return false;
-}
 
 // The session cookie's two parts: the id before its last "_" (the id may hold "_" itself) and the track id after
 // it.
@@ -129,36 +118,33 @@ class TRequestCookieNames {
 
 TRequestCookies ReadRequestCookies(TWebRequest& ARequest) {
   TRequestCookies found;
-  const TStrings& cookies = ARequest.CookieFields();
-  if (!IsPlainStringList(cookies)) {
-    found.Session = RequestCookie(ARequest, MadeSessionCookieName());
-    found.CustomTrackID = RequestCookie(ARequest, CustomTrackIDCookie);
-    found.CookieCheck = RequestCookie(ARequest, CookieCheckCookie);
-    found.Conflict = ConflictsIn(ARequest, MadeSessionCookieName()) || ConflictsIn(ARequest, CustomTrackIDCookie);
-    return found;
-  }
   const TRequestCookieNames names(ARequest.IsSecure());
   const std::array<std::string*, 3> values{&found.Session, &found.CustomTrackID, &found.CookieCheck};
-  const auto& list = static_cast<const TStringList&>(cookies);
-  const bool exact = list.CaseSensitive();
+  const bool exact = ARequest.CookieNamesCaseSensitive();
   std::array<bool, 3> valueFound{};
-  std::array<std::optional<std::string_view>, 2> firstExact;  // of the session cookie and the custom track id
-  for (int i = 0; i < list.Count(); ++i) {
-    const std::string_view line = list.StringRef(i);
-    bool named = false;
-    const std::string_view name = NameOfLine(line, list.NameValueSeparator, named);
-    if (!named) continue;
-    const std::string_view value = line.substr(name.size() + 1);
+  // The first value under the exact name of the session cookie and the custom track id: mostly the value taken
+  // above from the same cookie, kept apart only when another spelling of the name came first.
+  std::array<bool, 2> exactSeen{};
+  std::array<bool, 2> exactIsValue{};
+  std::array<std::string, 2> firstExact;
+  ARequest.ForEachCookie([&](std::string_view AName, std::string_view AValue) {
     for (std::size_t n = 0; n < names.Names.size(); ++n) {
-      if (!valueFound[n] && SameName(name, names.Names[n], exact)) {
-        values[n]->assign(value);
-        valueFound[n] = true;
+      bool taken = false;
+      if (!valueFound[n] && SameName(AName, names.Names[n], exact)) {
+        values[n]->assign(AValue);
+        valueFound[n] = taken = true;
       }
-      if (n >= firstExact.size() || name != names.Names[n]) continue;
-      if (!firstExact[n]) firstExact[n] = value;
-      else if (value != *firstExact[n]) found.Conflict = true;
+      if (n >= firstExact.size() || AName != names.Names[n]) continue;
+      if (!exactSeen[n]) {
+        exactSeen[n] = true;
+        exactIsValue[n] = taken;
+        if (!taken) firstExact[n].assign(AValue);
+      } else if (AValue != (exactIsValue[n] ? *values[n] : firstExact[n])) {
+        found.Conflict = true;
+      }
     }
-  }
+    return false;
+  });
   return found;
 }
 
@@ -166,10 +152,8 @@ std::string SessionIDOf(const TRequestCookies& ACookies) {
   return AllowMultipleSessions() ? ACookies.CustomTrackID : SplitSessionCookie(ACookies.Session).SessionID;
 }
 
-bool SameID(std::string_view A, std::string_view B) {
-  std::string foldedA, foldedB;
-  return KVFoldedName(A, foldedA) == KVFoldedName(B, foldedB);
-}
+// Ids match in any ASCII case, as the registry folds them; compared in place, without folded copies.
+bool SameID(std::string_view A, std::string_view B) { return SameName(A, B, false); }
 
 // "bind": the session tagged with the name of a reading request, when the controller allows binding.
 std::string BoundSessionID(TWebRequest& ARequest) {
@@ -245,8 +229,16 @@ std::string SessionCookieName(std::string_view ABaseName, bool ASecure) {
 
 std::string RequestCookie(TWebRequest& ARequest, std::string_view ABaseName) {
   // Over plain HTTP the cookie goes by its base name: no name is made for the look-up.
-  if (!ARequest.IsSecure()) return ARequest.CookieFields().Values(ABaseName);
-  return ARequest.CookieFields().Values(SessionCookieName(ABaseName, true));
+  const std::string prefixed = ARequest.IsSecure() ? SessionCookieName(ABaseName, true) : std::string();
+  const std::string_view name = ARequest.IsSecure() ? std::string_view(prefixed) : ABaseName;
+  const bool exact = ARequest.CookieNamesCaseSensitive();
+  std::string value;
+  ARequest.ForEachCookie([&](std::string_view AName, std::string_view AValue) {
+    if (!SameName(AName, name, exact)) return false;
+    value.assign(AValue);
+    return true;
+  });
+  return value;
 }
 
 bool CookiesConflict(TWebRequest& ARequest) { return ReadRequestCookies(ARequest).Conflict; }

@@ -159,32 +159,54 @@ void ExtractFormFields(std::string_view Text, TStrings& Fields) {
   Lines.Commit();
 }
 
+namespace {
+
+// A Cookie header this long may hold more cookies than a list takes: it is read through the list, which refuses it.
+constexpr std::size_t CookieHeaderListedFrom = 2 * static_cast<std::size_t>(MaxRequestFields) - 1;
+
+// A cookie of a Cookie header: its name and value with the blanks around them dropped and one pair of double quotes
+// around the value removed, still encoded. Name is Item itself when it has no "=" (Named false).
+struct TCookiePart {
+  std::string_view Name;
+  std::string_view Value;
+  bool Named = false;
+};
+
+TCookiePart SplitCookie(std::string_view Item) {
+  const std::size_t Eq = Item.find('=');
+  if (Eq == std::string_view::npos) return {Item, {}, false};
+  std::string_view Value = TrimBlanks(Item.substr(Eq + 1));
+  if (Value.size() >= 2 && Value.front() == '"' && Value.back() == '"') Value = Value.substr(1, Value.size() - 2);
+  return {TrimBlanks(Item.substr(0, Eq)), Value, true};
+}
+
+void AppendCookieText(std::string& Line, std::string_view Part) {
+  if (Part.find('%') == std::string_view::npos)
+    Line.append(Part);
+  else
+    Line.append(DecodeURLComponent(Part, false));
+}
+
+// The list line of one trimmed, non-empty cookie item, built in Line.
+void MakeCookieLine(std::string_view Item, std::string& Line) {
+  Line.clear();
+  const TCookiePart Part = SplitCookie(Item);
+  AppendCookieText(Line, Part.Name);
+  if (!Part.Named) return;
+  Line += '=';
+  AppendCookieText(Line, Part.Value);
+}
+
+}  // namespace
+
 void ExtractCookieFields(std::string_view Header, TStrings& Fields) {
   // Each cookie is decoded straight into its line; a part without an escape is copied once.
   TFieldLines Lines(Fields, PiecesOf(Header, ';'));
   std::string Line;
-  const auto AppendDecoded = [&Line](std::string_view Part) {
-    if (Part.find('%') == std::string_view::npos)
-      Line.append(Part);
-    else
-      Line.append(DecodeURLComponent(Part, false));
-  };
   ForEachItem(Header, ';', [&](std::string_view Item) {
     Item = TrimBlanks(Item);
     if (Item.empty()) return;
-    Line.clear();
-    const std::size_t Eq = Item.find('=');
-    if (Eq == std::string_view::npos) {
-      AppendDecoded(Item);
-      Lines.Add(Line);
-      return;
-    }
-    const std::string_view Name = TrimBlanks(Item.substr(0, Eq));
-    std::string_view Value = TrimBlanks(Item.substr(Eq + 1));
-    if (Value.size() >= 2 && Value.front() == '"' && Value.back() == '"') Value = Value.substr(1, Value.size() - 2);
-    AppendDecoded(Name);
-    Line += '=';
-    AppendDecoded(Value);
+    MakeCookieLine(Item, Line);
     Lines.Add(Line);
   });
   Lines.Commit();
@@ -237,10 +259,47 @@ TStrings& TWebRequest::QueryFields() {
 TStrings& TWebRequest::CookieFields() {
   if (!FCookieFields) {
     auto Fields = std::make_unique<TStringList>();
-    ExtractCookieFields(GetFieldByName("Cookie"), *Fields);
+    ExtractCookieFields(CookieHeader(), *Fields);
     FCookieFields = std::move(Fields);
   }
   return *FCookieFields;
+}
+
+const std::string& TWebRequest::CookieHeader() {
+  if (!FCookieHeaderRead) {
+    FCookieHeader = GetFieldByName("Cookie");
+    FCookieHeaderRead = true;
+  }
+  return FCookieHeader;
+}
+
+void TWebRequest::VisitCookies(TCookieVisitor AVisitor, void* AVisit) {
+  if (!FCookieFields && CookieHeader().size() >= CookieHeaderListedFrom) CookieFields();
+  if (FCookieFields) {
+    const char Separator = FCookieFields->NameValueSeparator;
+    for (int I = 0; I < FCookieFields->Count(); ++I) {
+      const std::string_view Line = FCookieFields->StringRef(I);
+      const std::size_t At = Line.find(Separator);
+      if (At != std::string_view::npos && AVisitor(AVisit, Line.substr(0, At), Line.substr(At + 1))) return;
+    }
+    return;
+  }
+  bool Done = false;
+  ForEachItem(FCookieHeader, ';', [&](std::string_view Item) {
+    if (Done) return;
+    Item = TrimBlanks(Item);
+    if (Item.empty()) return;
+    if (Item.find('%') == std::string_view::npos) {
+      const TCookiePart Part = SplitCookie(Item);
+      if (Part.Named) Done = AVisitor(AVisit, Part.Name, Part.Value);
+      return;
+    }
+    // An escape may stand for the "=" itself: the decoded line is split as the list splits it.
+    MakeCookieLine(Item, FCookieScratch);
+    const std::string_view Line = FCookieScratch;
+    const std::size_t At = Line.find('=');
+    if (At != std::string_view::npos) Done = AVisitor(AVisit, Line.substr(0, At), Line.substr(At + 1));
+  });
 }
 
 TAbstractContentParser& TWebRequest::ContentParser() {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
@@ -115,6 +116,18 @@ class TWebRequest : public TObject {
   TStrings& ContentFields();
   // The name=value pairs of the Cookie header(s), in the order sent, duplicates kept.
   TStrings& CookieFields();
+  // Visit(name, value) for each named cookie in the order sent, as CookieFields holds them (a cookie without "="
+  // names nothing and is passed over), until Visit returns true. The request's own readers ask for two or three
+  // cookies: read from the header in place, most cookies need neither a decoding nor a copy. Once CookieFields has
+  // been read, its lines are visited, so that what was changed there counts. The views last until the next call.
+  template <class F>
+  void ForEachCookie(F&& Visit) {
+    VisitCookies([](void* AVisit, std::string_view AName,
+                    std::string_view AValue) { return (*static_cast<std::remove_reference_t<F>*>(AVisit))(AName, AValue); },
+                 &Visit);
+  }
+  // Whether cookie names are told apart by case (only when CookieFields was read and made case-sensitive).
+  bool CookieNamesCaseSensitive() const { return FCookieFields != nullptr && FCookieFields->CaseSensitive(); }
   // The uploaded files found by the content parser (none unless a multipart parser is registered).
   TAbstractWebRequestFiles& Files();
   // For a host that receives the body in pieces: the request's content parser when it takes the body as it arrives
@@ -131,6 +144,10 @@ class TWebRequest : public TObject {
  private:
   TAbstractContentParser& ContentParser();
   std::string HeaderValue(std::string_view Name) const;
+  using TCookieVisitor = bool (*)(void* AVisit, std::string_view AName, std::string_view AValue);
+  void VisitCookies(TCookieVisitor AVisitor, void* AVisit);
+  // The Cookie header(s) joined, read once.
+  const std::string& CookieHeader();
 
   TWebRequestInfo FInfo;
   TMethodType FMethodType = mtAny;
@@ -140,6 +157,9 @@ class TWebRequest : public TObject {
   std::string FHost;
   std::unique_ptr<TStringList> FQueryFields;
   std::unique_ptr<TStringList> FCookieFields;
+  std::string FCookieHeader;
+  bool FCookieHeaderRead = false;
+  std::string FCookieScratch;  // the decoded line of a cookie that holds an escape, while it is visited
   std::unique_ptr<TAbstractContentParser> FContentParser;
 };
 

@@ -312,6 +312,36 @@ void TWebResponse::SetCustomHeader(std::string_view Name, std::string_view Value
     CustomHeaders.Put(At, Line);
 }
 
+void TWebResponse::SetCustomHeaders(std::span<const THTTPHeaderView> Headers) {
+  std::vector<std::string> Added;
+  for (const THTTPHeaderView& Header : Headers) {
+    // A header already listed is changed where it stands, as SetCustomHeader changes it.
+    if (CustomHeaderIndex(Header.Name) >= 0) {
+      SetCustomHeader(Header.Name, Header.Value);
+      continue;
+    }
+    // One added earlier in this call is matched by the list's rule as well.
+    const bool Nameable = Header.Name.find(CustomHeaders.NameValueSeparator) == std::string_view::npos;
+    const auto Earlier = std::find_if(Added.begin(), Added.end(), [&](const std::string& Line) {
+      return Nameable && Line.size() > Header.Name.size() && Line[Header.Name.size()] == CustomHeaders.NameValueSeparator &&
+             (CustomHeaders.CaseSensitive() ? std::string_view(Line).substr(0, Header.Name.size()) == Header.Name
+                                            : SameText(std::string_view(Line).substr(0, Header.Name.size()), Header.Name));
+    });
+    if (Header.Value.empty()) {
+      if (Earlier != Added.end()) Added.erase(Earlier);
+      continue;
+    }
+    std::string Line;
+    Line.reserve(Header.Name.size() + 1 + Header.Value.size());
+    Line.append(Header.Name).append(1, CustomHeaders.NameValueSeparator).append(Header.Value);
+    if (Earlier != Added.end())
+      *Earlier = std::move(Line);
+    else
+      Added.push_back(std::move(Line));
+  }
+  CustomHeaders.AppendLines(Added);
+}
+
 // The list's own match: the text before a line's first separator against Name, ignoring case unless the list is
 // case-sensitive. A name holding the separator matches no line.
 int TWebResponse::CustomHeaderIndex(std::string_view Name) const {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,6 +141,9 @@ class TWebResponse : public TObject {
   TStringList CustomHeaders;
   // Sets (or with an empty Value removes) the custom header Name.
   void SetCustomHeader(std::string_view Name, std::string_view Value);
+  // As SetCustomHeader for each of Headers in turn; the lines that are new join the list in one step, without a
+  // copy each.
+  void SetCustomHeaders(std::span<const THTTPHeaderView> Headers);
 
   TCookieCollection Cookies{this};
 

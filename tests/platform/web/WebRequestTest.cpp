@@ -216,6 +216,55 @@ TEST(Request, CookieFieldsCoverEveryCookieHeaderAndTheFirstDuplicateWins) {
   EXPECT_EQ(Request.CookieFields().Count(), 0);
 }
 
+// The cookies visited in place are the named lines of the decoded list, in order, whatever the header holds.
+std::vector<std::string> VisitedCookies(TWebRequest& Request) {
+  std::vector<std::string> Visited;
+  Request.ForEachCookie([&Visited](std::string_view Name, std::string_view Value) {
+    Visited.push_back(std::string(Name) + "=" + std::string(Value));
+    return false;
+  });
+  return Visited;
+}
+
+TEST(Request, CookiesVisitedInPlaceAreTheNamedLinesOfTheList) {
+  const std::vector<std::string> Headers{
+      "a=1; b=2", "  a = 1 ;b=2;  ", "s=\"quoted value\"; t=\"open", "flag; x=1", "v=a=b", "v=a%3Bb+c; w=%zz",
+      // an escaped "=" splits the decoded line, as the list splits it; an escaped name without "=" becomes named
+      "k%3Dx=1; %61b=2; n%3Dv; plain", ";;; ;", "", "d=1; D=2; d=3", "e=%00%ff; f=\"%41\""};
+  for (const std::string& Header : Headers) {
+    TMemoryWebRequest Request("GET", "/", {{"Cookie", Header}});
+    const std::vector<std::string> Visited = VisitedCookies(Request);
+    std::vector<std::string> Named;
+    for (const std::string& Line : Lines(Request.CookieFields()))
+      if (Line.find('=') != std::string::npos) Named.push_back(Line);
+    EXPECT_EQ(Visited, Named) << Header;
+    // Read again from the list, which now exists, they are the same.
+    EXPECT_EQ(VisitedCookies(Request), Named) << Header;
+  }
+}
+
+TEST(Request, CookieVisitStopsWhenAskedAndFollowsChangesToTheList) {
+  TMemoryWebRequest Request("GET", "/", {{"Cookie", "a=1; b=2"}, {"Cookie", "c=3"}});
+  int Seen = 0;
+  Request.ForEachCookie([&Seen](std::string_view Name, std::string_view) {
+    ++Seen;
+    return Name == "b";
+  });
+  EXPECT_EQ(Seen, 2);
+  EXPECT_EQ(VisitedCookies(Request), (std::vector<std::string>{"a=1", "b=2", "c=3"}));
+  Request.CookieFields().Clear();
+  EXPECT_TRUE(VisitedCookies(Request).empty());
+  Request.CookieFields().Add("z=9");
+  EXPECT_EQ(VisitedCookies(Request), (std::vector<std::string>{"z=9"}));
+}
+
+TEST(Request, CookieHeaderBeyondTheListLimitIsRefusedWhenVisited) {
+  std::string Header = "a=1";
+  for (int I = 0; I < MaxRequestFields; ++I) Header += ";b";
+  TMemoryWebRequest Request("GET", "/", {{"Cookie", Header}});
+  EXPECT_THROW(VisitedCookies(Request), EWebRequestError);
+}
+
 // --- body ---------------------------------------------------------------------------------------------------------
 
 TEST(RequestBody, OnlyFormBodiesAreDecoded) {

@@ -333,6 +333,38 @@ TEST_F(ResponseHeaders, SetCustomHeaderMatchesLinesAsTheListDoes) {
   }
 }
 
+// Several headers set at once end as they would set one after the other, whatever the list held, whatever the
+// batch repeats or removes.
+TEST_F(ResponseHeaders, SetCustomHeadersEndsAsSettingEachInTurn) {
+  const struct {
+    const char* Name;
+    std::vector<std::string> Lines;
+    std::vector<THTTPHeaderView> Headers;
+    bool CaseSensitive;
+  } cases[] = {
+      {"all new", {}, {{"Pragma", "no-cache"}, {"Cache-Control", "no-store"}, {"Expires", ""}}, false},
+      {"some listed", {"X-A=1", "cache-control=max-age=5"}, {{"Cache-Control", "no-store"}, {"X-B", "2"}}, false},
+      {"set twice in the batch", {}, {{"Vary", "a"}, {"X", "1"}, {"VARY", "b"}}, false},
+      {"added then removed", {"X-A=1"}, {{"Vary", "a"}, {"X", "1"}, {"vary", ""}, {"X-A", ""}}, false},
+      {"case-sensitive list", {"vary=Cookie"}, {{"Vary", "Accept"}, {"vary", "x"}, {"Vary", "y"}}, true},
+      {"name holding the separator", {"A=b=c"}, {{"A=b", "d"}, {"A=b", "e"}}, false},
+      {"nothing", {"X-A=1"}, {}, false},
+  };
+  for (const auto& c : cases) {
+    TMemoryWebResponse OneByOne{Request};
+    OneByOne.CustomHeaders.SetCaseSensitive(c.CaseSensitive);
+    Response.CustomHeaders.Clear();
+    Response.CustomHeaders.SetCaseSensitive(c.CaseSensitive);
+    for (const std::string& line : c.Lines) {
+      OneByOne.CustomHeaders.Add(line);
+      Response.CustomHeaders.Add(line);
+    }
+    for (const THTTPHeaderView& header : c.Headers) OneByOne.SetCustomHeader(header.Name, header.Value);
+    Response.SetCustomHeaders(c.Headers);
+    EXPECT_EQ(Response.CustomHeaders.Text(), OneByOne.CustomHeaders.Text()) << c.Name;
+  }
+}
+
 struct TInjectionCase {
   const char* What;
   void (*Setup)(TWebResponse&);
