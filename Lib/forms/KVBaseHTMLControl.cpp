@@ -2,8 +2,6 @@
 #include "Lib/forms/KVBaseHTMLControl.h"
 
 #include <algorithm>
-#include <memory>
-#include <utility>
 
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVFormSession.h"
@@ -134,6 +132,10 @@ std::string TKVBaseHTMLControlImplementation::getHTMLName() const {
 
 // ---- TKVBaseHTMLControl: life -------------------------------------------------------------------------------------
 
+std::unique_ptr<TKVBaseHTMLControlImplementation> TKVBaseHTMLControl::InitializeImplementation() {
+  return std::make_unique<TKVBaseHTMLControlImplementation>(this);
+}
+
 void TKVBaseHTMLControl::InitControl() {
   FHTMLImplementation = InitializeImplementation();
   inherited::InitControl();  // it sizes automatically and shows hints already
@@ -147,12 +149,6 @@ void TKVBaseHTMLControl::InitControl() {
 void TKVBaseHTMLControl::Destroy() {
   inherited::Destroy();
   ReleaseImplementation();
-}
-
-void TKVBaseHTMLControl::ReleaseImplementation() noexcept {
-  if (FHTMLImplementation == nullptr) return;
-  // The delegate's virtual destructor ends the derived kind; the room it stood in goes with the control.
-  std::destroy_at(std::exchange(FHTMLImplementation, nullptr));
 }
 
 void TKVBaseHTMLControl::HookExtraTagParams() {

@@ -155,9 +155,9 @@ class TKVBaseHTMLControl : public TKVBaseControl,
   TComponent* OwnerForm() const;
   TComponent* OwnerFrame() const;
 
-  TKVBaseHTMLControlImplementation* HTMLImplementation() const noexcept { return FHTMLImplementation; }
+  TKVBaseHTMLControlImplementation* HTMLImplementation() const noexcept { return FHTMLImplementation.get(); }
 
-  // Ends the HTML delegate last, after the platform's teardown: the parent told of the control's end may still
+  // Frees the HTML delegate last, after the platform's teardown: the parent told of the control's end may still
   // call into it.
   void Destroy() override;
 
@@ -168,21 +168,18 @@ class TKVBaseHTMLControl : public TKVBaseControl,
   // The HTML delegate first, then the base; AutoSize, Editable, NonEditableAsLabel and ShowHint on, ControlEncode
   // ceNone, stored tab order -1; at run time, changes of ExtraTagParams invalidate the control.
   void InitControl() override;
-  // Makes the HTML delegate of the kind the class works with in room of the class's own (TKVDelegateRoom), so that
-  // control and delegate share one heap block.
-  virtual TKVBaseHTMLControlImplementation* InitializeImplementation() = 0;
-  // Ends the HTML delegate; nothing when it was not made or is ended already. The class that holds the room calls
-  // it from its destructor as well, for a control torn down without Destroy finishing.
-  void ReleaseImplementation() noexcept;
-  TKVBaseComponentImplementation* ComponentImplementation() const override { return FHTMLImplementation; }
+  // The HTML delegate this class works with; descendants make their own kind.
+  virtual std::unique_ptr<TKVBaseHTMLControlImplementation> InitializeImplementation();
+  // Frees the HTML delegate.
+  void ReleaseImplementation() noexcept { FHTMLImplementation.reset(); }
+  TKVBaseComponentImplementation* ComponentImplementation() const override { return FHTMLImplementation.get(); }
 
  private:
   // The tab list the control belongs to: its owner frame's, else its owner form's; null when neither keeps one.
   TIndexedList<TComponent>* TabList() const;
   void HookExtraTagParams();
 
-  // Made by InitializeImplementation in the deriving class's room.
-  TKVBaseHTMLControlImplementation* FHTMLImplementation = nullptr;
+  std::unique_ptr<TKVBaseHTMLControlImplementation> FHTMLImplementation;
   TKVControlEncode FControlEncode = ceNone;
   // Where the control stood in its tab list when last looked for: tried first, as positions rarely change.
   mutable std::uint32_t FTabListHint = 0;

@@ -856,7 +856,9 @@ bool TKVHTMLControlImplementation::WantsSubmitValidation() const {
 
 // ---- TKVCustomControl: life ---------------------------------------------------------------------------------------
 
-TKVCustomControl::~TKVCustomControl() { ReleaseImplementation(); }
+std::unique_ptr<TKVBaseHTMLControlImplementation> TKVCustomControl::InitializeImplementation() {
+  return std::make_unique<TKVHTMLControlImplementation>(this);
+}
 
 void TKVCustomControl::InitControl() {
   inherited::InitControl();

@@ -30,7 +30,6 @@
 #include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVBaseHTMLControl.h"
 #include "Lib/forms/KVChangeList.h"
-#include "Lib/forms/KVDelegateRoom.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
 #include "Lib/forms/KVScriptEvents.h"
 #include "Lib/forms/KVXMLTag.h"
@@ -152,8 +151,6 @@ class TKVCustomControl : public TKVBaseHTMLControl,
                          protected virtual IKVSubmitControl {
  public:
   KV_CLASS(TKVCustomControl, TKVBaseHTMLControl)
-  // Ends the delegate when Destroy did not get to it.
-  ~TKVCustomControl() override;
   // ---- settings -----------------------------------------------------------------------------------------------------
   // A question the browser asks before it submits for the control.
   const std::string& GetConfirmation() const noexcept { return FTexts ? FTexts->Confirmation : kNoText; }
@@ -365,8 +362,7 @@ class TKVCustomControl : public TKVBaseHTMLControl,
  protected:
   // ControlEncode ceNone, 24 by 24 pixels, visible, DoSubmitValidation on, SubmitOnAsyncEvent as SupportsInput.
   void InitControl() override;
-  // The delegate, in the room below.
-  TKVBaseHTMLControlImplementation* InitializeImplementation() override { return FDelegateRoom.Make(this); }
+  std::unique_ptr<TKVBaseHTMLControlImplementation> InitializeImplementation() override;
   // Tells the free notifiers, then leaves the container.
   void Dispose(bool Freeing) override;
 
@@ -399,7 +395,6 @@ class TKVCustomControl : public TKVBaseHTMLControl,
   bool FUseFrame = false;
   std::unique_ptr<TTexts> FTexts;
   std::unique_ptr<std::array<TKVAsyncEvent, KVAsyncEventCount>> FAsyncEvents;
-  TKVDelegateRoom<TKVHTMLControlImplementation> FDelegateRoom;
 };
 
 // A control with the default handling of a posted value.

@@ -9,7 +9,6 @@
 #include "Lib/forms/KVBaseHTML40Component.h"
 #include "Lib/forms/KVBaseHTMLControl.h"
 #include "Lib/forms/KVControl.h"
-#include "Lib/forms/KVDelegateRoom.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
 #include "platform/controls/Forms.h"
 
@@ -153,18 +152,11 @@ class TTestLabel : public TKVCustomControl {
 class TTestHTMLControl : public TKVBaseHTMLControl {
  public:
   KV_CLASS(TTestHTMLControl, TKVBaseHTMLControl)
-  ~TTestHTMLControl() override { ReleaseImplementation(); }
   int Invalidations = 0;
   void Invalidate() override {
     inherited::Invalidate();
     ++Invalidations;
   }
-
- protected:
-  TKVBaseHTMLControlImplementation* InitializeImplementation() override { return FDelegateRoom.Make(this); }
-
- private:
-  TKVDelegateRoom<TKVBaseHTMLControlImplementation> FDelegateRoom;
 };
 
 // Frees the components it holds, last first, at the end of the test.
