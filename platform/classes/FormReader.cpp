@@ -149,7 +149,8 @@ class TFormReader : public TFormHandler {
     } catch (const Exception& e) {
       throw EReadError("Error reading " + Header.Name + ": " + e.Message + At(Header.Line, Header.Column));
     }
-    FStack.push_back(TLevel{component, ContextOf(component, Header.ClassName), ChildOwnerOf(component)});
+    FStack.push_back(
+        TLevel{component, component->ClassType(), ContextOf(component, Header.ClassName), ChildOwnerOf(component)});
   }
 
   void Property(TFormProperty& Prop) override { ReplayProperty(Prop, nullptr, nullptr); }
@@ -157,14 +158,14 @@ class TFormReader : public TFormHandler {
   // A property of a kept tree: Info, when given, is its property looked up once for components of class Class.
   void ReplayProperty(const TFormProperty& Prop, TClass Class, const TPropInfo* Info) {
     TLevel& level = OpenProperty(Prop);
-    if (Info != nullptr && level.Component->ClassType() != Class) Info = nullptr;
+    if (level.Class != Class) Info = nullptr;
     ReadProperty(level.Component, level.Component, Prop, level.Context, Info);
   }
 
   // An event property of a kept tree, Info of components of class Class, whose value names Method of the root's
   // class, a method matching the event (looked up once for that class); Info can be set.
   void ReplayBoundEvent(const TFormProperty& Prop, TClass Class, const TPropInfo& Info, const TMethodInfo& Method) {
-    if (FStack.back().Component->ClassType() != Class) return ReplayProperty(Prop, Class, nullptr);
+    if (FStack.back().Class != Class) return ReplayProperty(Prop, Class, nullptr);
     TLevel& level = OpenProperty(Prop);
     try {
       Info.SetMethod(level.Component, TMethodRef{FRoot, &Method, true});
@@ -242,6 +243,8 @@ class TFormReader : public TFormHandler {
 
   struct TLevel {
     TComponent* Component;
+    // The component's class, asked once: a kept tree's looked-up properties hold for components of its class only.
+    TClass Class;
     std::string Context;  // the name used in messages
     TComponent* ChildOwner;  // owner of the components nested here, and where `inherited` ones are found
     // Properties were set since the component last heard that its properties are read; where the last one stood.
@@ -286,7 +289,7 @@ class TFormReader : public TFormHandler {
                        At(Header.Line, Header.Column));
     Begin(FRoot);
     NameRoot(Header);
-    FStack.push_back(TLevel{FRoot, ContextOf(FRoot, Header.ClassName), FRoot});
+    FStack.push_back(TLevel{FRoot, FRoot->ClassType(), ContextOf(FRoot, Header.ClassName), FRoot});
   }
 
   void CreateRoot(const TFormObjectHeader& Header) {
