@@ -136,6 +136,8 @@ struct TKVDBNavigator::TDataState {
   bool Empty = true;
 };
 
+TKVDBNavigator::TKVDefaultSize TKVDBNavigator::DefaultSize() const { return {kInitialWidth, kInitialHeight}; }
+
 void TKVDBNavigator::InitControl() {
   inherited::InitControl();
   FDataLink = std::make_unique<TKVDataLink>(this);
@@ -144,7 +146,6 @@ void TKVDBNavigator::InitControl() {
   FConfirmations = std::make_unique<TKVDBNavConfirmations>(designing);
   FImages = std::make_unique<TKVDBNavImages>(this);
   FVisibleButtons = kAllNavigateButtons;
-  SetBounds(Left(), Top(), kInitialWidth, kInitialHeight);
   ImageHeight = 24;
   ImageWidth = 24;
 }

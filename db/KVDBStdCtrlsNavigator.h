@@ -172,6 +172,7 @@ class TKVDBNavigator : public TKVCustomControl, public virtual IKVSubmitControl 
   KV_PUBLISHED_VAR(OnRefresh)
 
  protected:
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
   void Dispose(bool Freeing) override;
 

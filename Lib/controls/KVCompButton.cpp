@@ -27,13 +27,14 @@ constexpr std::string_view kBackground = "background-color";
 
 }  // namespace
 
+TKVCustomButton::TKVDefaultSize TKVCustomButton::DefaultSize() const { return {kWidth, kHeight}; }
+
 void TKVCustomButton::InitControl() {
   inherited::InitControl();
   set_WebColor(clBtnFace);
   FNeedsFormTag = true;
   ButtonType = btButton;
   set_RenderSize(true);
-  SetBounds(Left(), Top(), kWidth, kHeight);
   HotKey.clear();
   FFocusable = true;
 }

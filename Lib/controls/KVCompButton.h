@@ -33,6 +33,7 @@ class TKVCustomButton : public TKVCustomControl, public virtual IKVSubmitControl
 
  protected:
   // The button face colour, a form tag, 75 by 25 pixels with its size rendered, focusable.
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
 
  private:

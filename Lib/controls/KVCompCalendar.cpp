@@ -104,6 +104,8 @@ TOwned<TKVHTMLTag> TKVCalendarCell::RenderSelf(TKVCustomGrid* AGrid, int ARow, i
 
 // ---- TKVCalendar ----------------------------------------------------------------------------------------------------
 
+TKVCalendar::TKVDefaultSize TKVCalendar::DefaultSize() const { return {kWidth, kHeight}; }
+
 void TKVCalendar::InitControl() {
   inherited::InitControl();
   FLocale = TKVLocaleNames::Default();
@@ -113,7 +115,6 @@ void TKVCalendar::InitControl() {
   CaptionToday = RSToday;
   CaptionPrevious = RSPrevious;
   CaptionNext = RSNext;
-  SetBounds(Left(), Top(), kWidth, kHeight);
   FStartDate = Now();
   int day = 0;
   DecodeDate(FStartDate, FYear, FMonth, day);

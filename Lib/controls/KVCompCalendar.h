@@ -146,6 +146,7 @@ class TKVCalendar : public TKVCustomGrid, public virtual IKVSubmitControl {
   KV_PUBLISHED_VAR(CaptionNext)
 
  protected:
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
   void InitDesignTime() override;
   void Dispose(bool Freeing) override;

@@ -36,10 +36,11 @@ void RegisterCheckBoxFiles() {
   for (const auto& [name, url] : kImages) TKVServer::AddInternalFile(std::string(name), std::string(url));
 }
 
+TKVCustomCheckBox::TKVDefaultSize TKVCustomCheckBox::DefaultSize() const { return {kWidth, kHeight}; }
+
 void TKVCustomCheckBox::InitControl() {
   inherited::InitControl();
   FNeedsFormTag = true;
-  SetBounds(Left(), Top(), kWidth, kHeight);
   FFocusable = true;
   Style = stNormal;
   FChecked = false;

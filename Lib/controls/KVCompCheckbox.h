@@ -54,6 +54,7 @@ class TKVCustomCheckBox : public TKVCustomControl,
 
  protected:
   // A form tag, 121 by 21 pixels, focusable, normal style, not checked.
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
 
  private:

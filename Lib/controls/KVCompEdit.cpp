@@ -38,13 +38,14 @@ bool Change(T& AField, const T& AValue) {
 
 }  // namespace
 
+TKVCustomEdit::TKVDefaultSize TKVCustomEdit::DefaultSize() const { return {kWidth, kHeight}; }
+
 void TKVCustomEdit::InitControl() {
   inherited::InitControl();
   FFocusColor = clNone;
   FBGColor = clNone;
   FNeedsFormTag = true;
   FInputType = kTextType;
-  SetBounds(Left(), Top(), kWidth, kHeight);
   FAlignment = taLeftJustify;
   set_RenderSize(true);
   FFocusable = true;

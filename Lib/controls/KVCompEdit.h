@@ -88,6 +88,7 @@ class TKVCustomEdit : public TKVCustomControl,
 
  protected:
   // No colours, a form tag, input type "TEXT", 121 by 21 pixels with the size rendered, left-aligned, focusable.
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
   // Whether a posted value may change the edit: not while it is read-only or disabled.
   bool TakesPostedValues() const { return !FReadOnly && Enabled(); }

@@ -45,10 +45,11 @@ void AddHidden(TKVHTMLTag& AForm, std::string_view AName, std::string_view AValu
 
 }  // namespace
 
+TKVCustomFile::TKVDefaultSize TKVCustomFile::DefaultSize() const { return {kWidth, kHeight}; }
+
 void TKVCustomFile::InitControl() {
   inherited::InitControl();
   StatusUpdateInterval = kStatusInterval;
-  SetBounds(Left(), Top(), kWidth, kHeight);
   FUpload.reset();
   set_RenderSize(true);
   set_ControlEncode(ceMPFormData);

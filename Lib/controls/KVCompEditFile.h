@@ -69,6 +69,7 @@ class TKVCustomFile : public TKVCustomControl, public virtual IKVInputControl, p
 
  protected:
   // 260 by 80 pixels with the size rendered, a status poll each second, a multipart field, no colours.
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
   // Lets the kept upload go.
   void Dispose(bool Freeing) override;

@@ -24,9 +24,10 @@ constexpr std::array<std::string_view, 4> kScales = {"Default", "ShowAll", "NoBo
 
 }  // namespace
 
+TKVCustomFlash::TKVDefaultSize TKVCustomFlash::DefaultSize() const { return {kWidth, kHeight}; }
+
 void TKVCustomFlash::InitControl() {
   inherited::InitControl();
-  SetBounds(Left(), Top(), kWidth, kHeight);
   ClassID = kClassID;
   CodeBase = kCodeBase;
   PluginsPage = kPluginsPage;

@@ -35,6 +35,7 @@ class TKVCustomFlash : public TKVCustomObject {
 
  protected:
   // The player's defaults: 468 by 60 pixels, its class id, code base and plug-in page.
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
 
  private:

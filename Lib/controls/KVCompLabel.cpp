@@ -65,9 +65,10 @@ class TKVUnsizedStyle {
 
 }  // namespace
 
+TKVCustomLabel::TKVDefaultSize TKVCustomLabel::DefaultSize() const { return {kWidth, kHeight}; }
+
 void TKVCustomLabel::InitControl() {
   inherited::InitControl();
-  SetBounds(Left(), Top(), kWidth, kHeight);
   SetAutoSize(true);
   RawText = false;
   FAlignment = taLeftJustify;

@@ -56,6 +56,7 @@ class TKVCustomLabel : public TKVCustomControl {
 
  protected:
   // 121 by 21 pixels, AutoSize on (so no size rendered), left-aligned, no colour, outside the tab order.
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
 
  private:

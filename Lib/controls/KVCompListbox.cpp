@@ -249,9 +249,10 @@ void TKVCustomListCombo::RenderAsyncItems(TKVXMLTag* ATag, bool AWithNoSelection
 
 // ---- TKVCustomComboBox ----------------------------------------------------------------------------------------------
 
+TKVCustomComboBox::TKVDefaultSize TKVCustomComboBox::DefaultSize() const { return {kComboWidth, kComboHeight}; }
+
 void TKVCustomComboBox::InitControl() {
   inherited::InitControl();
-  SetBounds(Left(), Top(), kComboWidth, kComboHeight);
   Style = csNormal;
 }
 
@@ -423,9 +424,10 @@ TOwned<TKVXMLTag> TKVCustomComboBox::RenderAsync(TKVCompContext* AContext) {
 
 // ---- TKVCustomListbox -----------------------------------------------------------------------------------------------
 
+TKVCustomListbox::TKVDefaultSize TKVCustomListbox::DefaultSize() const { return {kListWidth, kListHeight}; }
+
 void TKVCustomListbox::InitControl() {
   inherited::InitControl();
-  SetBounds(Left(), Top(), kListWidth, kListHeight);
   FMultiSelect = false;
 }
 

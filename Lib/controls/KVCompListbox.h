@@ -162,6 +162,7 @@ class TKVCustomComboBox : public TKVCustomListCombo,
 
  protected:
   // 121 by 21 pixels, the normal style.
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
 
  private:
@@ -224,6 +225,7 @@ class TKVCustomListbox : public TKVCustomListCombo,
 
  protected:
   // 121 by 121 pixels, single selection.
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
   // The items keep selection flags; emptied, they drop the selected index.
   void InitItems() override;

@@ -44,11 +44,12 @@ std::string WithoutCR(std::string_view AText) {
 
 }  // namespace
 
+TKVCustomMemo::TKVDefaultSize TKVCustomMemo::DefaultSize() const { return {kSize, kSize}; }
+
 void TKVCustomMemo::InitControl() {
   inherited::InitControl();
   FLines->OnChange = [this](TObject*) { Invalidate(); };
   FNeedsFormTag = true;
-  SetBounds(Left(), Top(), kSize, kSize);
   FEndsWithBreak = true;
   FBGColor = clNone;
   set_RenderSize(true);

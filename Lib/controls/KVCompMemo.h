@@ -65,6 +65,7 @@ class TKVCustomMemo : public TKVCustomControl, public virtual IKVInputControl, p
 
  protected:
   // A form tag, 121 by 121 pixels with the size rendered, no colour, a vertical scroll bar, focusable.
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
   // For controls that fill the lines from elsewhere (a bound memo): whether the text they stand for ends with a break.
   void SetEndsWithBreak(bool AValue) noexcept { FEndsWithBreak = AValue; }

@@ -89,13 +89,14 @@ void TKVMenuStyle::AssignTo(TPersistent* Dest) const {
 
 // ---- TKVMenu --------------------------------------------------------------------------------------------------------
 
+TKVMenu::TKVDefaultSize TKVMenu::DefaultSize() const { return {kWidth, kHeight}; }
+
 void TKVMenu::InitControl() {
   inherited::InitControl();
   FMainMenuStyle = std::make_unique<TKVMainMenuStyle>();
   FMainMenuStyle->BGColor = kBarColor;
   FSubMenuStyle = std::make_unique<TKVMenuStyle>();
   FSubMenuStyle->Orientation = kvOVertical;
-  SetBounds(Left(), Top(), kWidth, kHeight);
   set_SupportsPartial(false);
 }
 

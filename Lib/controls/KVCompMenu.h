@@ -127,6 +127,7 @@ class TKVMenu : public TKVCustomControl, public virtual IKVSubmitControl {
   KV_PUBLISHED_VAR(TimeOut)
 
  protected:
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
   void Dispose(bool Freeing) override;
 

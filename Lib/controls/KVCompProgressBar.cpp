@@ -18,11 +18,12 @@ constexpr int kFull = 100;
 
 }  // namespace
 
+TKVProgressBar::TKVDefaultSize TKVProgressBar::DefaultSize() const { return {kWidth, kHeight}; }
+
 void TKVProgressBar::InitControl() {
   inherited::InitControl();
   FBGColor = clSilver;
   set_WebColor(clBlue);
-  SetBounds(Left(), Top(), kWidth, kHeight);
 }
 
 void TKVProgressBar::SetBGColor(TKVColor AValue) {

@@ -31,6 +31,7 @@ class TKVProgressBar : public TKVCustomControl {
 
  protected:
   // Silver behind, blue bar, 225 by 17 pixels.
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
 
  private:

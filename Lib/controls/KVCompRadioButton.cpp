@@ -18,10 +18,11 @@ constexpr std::string_view kCancelClick = "return false;";
 
 }  // namespace
 
+TKVCustomRadioButton::TKVDefaultSize TKVCustomRadioButton::DefaultSize() const { return {kWidth, kHeight}; }
+
 void TKVCustomRadioButton::InitControl() {
   inherited::InitControl();
   FNeedsFormTag = true;
-  SetBounds(Left(), Top(), kWidth, kHeight);
   FFocusable = true;
   Group = kNoGroup;
   Value = Name();

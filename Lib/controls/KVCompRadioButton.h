@@ -48,6 +48,7 @@ class TKVCustomRadioButton : public TKVCustomControl,
 
  protected:
   // A form tag, 121 by 21 pixels, focusable, Group "no group", Value the control's Name.
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
 
  private:

@@ -19,10 +19,11 @@ constexpr std::array<std::string_view, 4> kVAligns = {"MIDDLE", "top", "bottom",
 
 }  // namespace
 
+TKVCustomRectangle::TKVDefaultSize TKVCustomRectangle::DefaultSize() const { return {kWidth, kHeight}; }
+
 void TKVCustomRectangle::InitControl() {
   inherited::InitControl();
   set_WebColor(clNone);
-  SetBounds(Left(), Top(), kWidth, kHeight);
   set_RenderSize(true);
   FBorderOptions = TKVBorderOptions::Create(clNone, 0);
   FBorderOptions->Control = this;

@@ -34,6 +34,7 @@ class TKVCustomRectangle : public TKVCustomControl {
 
  protected:
   // No colour, 200 by 100 pixels with the size rendered, border options whose changes invalidate.
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
 
  private:

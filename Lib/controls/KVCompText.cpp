@@ -15,10 +15,11 @@ constexpr std::string_view kBackground = "background-color";
 
 }  // namespace
 
+TKVCustomText::TKVDefaultSize TKVCustomText::DefaultSize() const { return {kSize, kSize}; }
+
 void TKVCustomText::InitControl() {
   inherited::InitControl();
   FBGColor = clNone;
-  SetBounds(Left(), Top(), kSize, kSize);
   FLines->OnChange = [this](TObject*) { Invalidate(); };
   WantReturns = true;
   ConvertSpaces = false;

@@ -45,6 +45,7 @@ class TKVCustomText : public TKVCustomControl {
 
  protected:
   // 121 by 121 pixels, no colour, line breaks converted, blanks kept, escaped.
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
 
  private:

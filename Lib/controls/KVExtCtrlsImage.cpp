@@ -45,10 +45,11 @@ bool OneOf(TKVBrowser ABrowser, std::initializer_list<TKVBrowser> ABrowsers) {
 
 // ---- TKVCustomImage ---------------------------------------------------------------------------------------------------
 
+TKVCustomImage::TKVDefaultSize TKVCustomImage::DefaultSize() const { return {kWidth, kHeight}; }
+
 void TKVCustomImage::InitControl() {
   inherited::InitControl();
   inherited::SetAutoSize(true);
-  SetBounds(Left(), Top(), kWidth, kHeight);
   FBorderOptions.Control = this;
   FBorderOptions.OnChange = [this](TKVBorderOptions*) { Invalidate(); };
   AltText.clear();

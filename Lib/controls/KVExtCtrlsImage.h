@@ -73,6 +73,7 @@ class TKVCustomImage : public TKVCustomControl, public virtual IKVSubmitControl 
 
  protected:
   // Auto-sizing, 89 by 112 pixels, border options without colour or width.
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
   void Dispose(bool Freeing) override;
   // Resizes an auto-sizing control to a positive-sized picture (not while loading), then invalidates.

@@ -21,6 +21,8 @@ constexpr std::string_view kOutOfRange = "The posted choice %s is not one of the
 
 }  // namespace
 
+TKVCustomRadioGroup::TKVDefaultSize TKVCustomRadioGroup::DefaultSize() const { return {kWidth, kHeight}; }
+
 void TKVCustomRadioGroup::InitControl() {
   inherited::InitControl();
   FItems->OnChange = [this](TObject*) {
@@ -28,7 +30,6 @@ void TKVCustomRadioGroup::InitControl() {
     Invalidate();
   };
   FNeedsFormTag = true;
-  SetBounds(Left(), Top(), kWidth, kHeight);
   FItemIndex = 0;
   FLayout = glVertical;
 }

@@ -50,6 +50,7 @@ class TKVCustomRadioGroup : public TKVCustomControl,
 
  protected:
   // The items' changes invalidate the group; a form tag, 89 by 112 pixels, the first item chosen, vertical.
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
 
  private:

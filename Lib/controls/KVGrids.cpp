@@ -251,6 +251,8 @@ void TKVGridCells::Invalidate() {
 
 // ---- TKVCustomGrid --------------------------------------------------------------------------------------------------
 
+TKVCustomGrid::TKVDefaultSize TKVCustomGrid::DefaultSize() const { return {kInitialWidth, kInitialHeight}; }
+
 void TKVCustomGrid::InitControl() {
   FContainer = std::make_unique<TKVContainerImplementation>(this);
   inherited::InitControl();
@@ -262,7 +264,6 @@ void TKVCustomGrid::InitControl() {
   UseSize = true;
   Summary.clear();
   FNeedsFormTag = true;
-  SetBounds(Left(), Top(), kInitialWidth, kInitialHeight);
   CellPadding = 0;
   CellSpacing = 0;
   Lines = tlAll;

@@ -244,6 +244,7 @@ class TKVCustomGrid : public TKVCustomControl,
   KV_PUBLISHED_VAR(OnRender)
 
  protected:
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
   void Dispose(bool Freeing) override;
   // Adds the rows to ATable. Here: a fresh container context for the cells' controls (the one before is freed);

@@ -73,9 +73,10 @@ bool IsSafeLinkAddress(std::string_view AURL) {
 
 // ---- TKVHRule -------------------------------------------------------------------------------------------------------
 
+TKVHRule::TKVDefaultSize TKVHRule::DefaultSize() const { return {kRuleWidth, kRuleHeight}; }
+
 void TKVHRule::InitControl() {
   inherited::InitControl();
-  SetBounds(Left(), Top(), kRuleWidth, kRuleHeight);
   set_RenderSize(true);
 }
 
@@ -96,13 +97,14 @@ std::string TKVHRule::RenderStyle(TKVCompContext* AContext) {
 
 // ---- TKVList ----------------------------------------------------------------------------------------------------------
 
+TKVList::TKVDefaultSize TKVList::DefaultSize() const { return {kListWidth, kListHeight}; }
+
 void TKVList::InitControl() {
   inherited::InitControl();
   FItems->OnChange = [this](TObject*) {
     set_DoRefreshControl(true);
     Invalidate();
   };
-  SetBounds(Left(), Top(), kListWidth, kListHeight);
 }
 
 void TKVList::SetItems(const TStrings* AValue) {
@@ -128,9 +130,10 @@ TOwned<TKVHTMLTag> TKVList::RenderHTML(TKVCompContext* /*AContext*/) {
 
 // ---- TKVLinkBase -------------------------------------------------------------------------------------------------------
 
+TKVLinkBase::TKVDefaultSize TKVLinkBase::DefaultSize() const { return {kLinkWidth, kLinkHeight}; }
+
 void TKVLinkBase::InitControl() {
   inherited::InitControl();
-  SetBounds(Left(), Top(), kLinkWidth, kLinkHeight);
   set_WebColor(clNone);
   TFontStyles styles = get_WebFont()->GetStyle();
   styles.Include(fsUnderline);
@@ -308,10 +311,11 @@ TOwned<TKVHTMLTag> TKVURL::RenderHTML(TKVCompContext* AContext) {
 
 // ---- TKVURLWindow ----------------------------------------------------------------------------------------------------------
 
+TKVURLWindow::TKVDefaultSize TKVURLWindow::DefaultSize() const { return {kWindowWidth, kWindowHeight}; }
+
 void TKVURLWindow::InitControl() {
   inherited::InitControl();
   Scrolling = usYes;
-  SetBounds(Left(), Top(), kWindowWidth, kWindowHeight);
 }
 
 void TKVURLWindow::SetURI(const std::string& AValue) {
@@ -341,9 +345,10 @@ TOwned<TKVHTMLTag> TKVURLWindow::RenderHTML(TKVCompContext* AContext) {
 
 // ---- TKVApplet ---------------------------------------------------------------------------------------------------------------
 
+TKVApplet::TKVDefaultSize TKVApplet::DefaultSize() const { return {kAppletSize, kAppletSize}; }
+
 void TKVApplet::InitControl() {
   inherited::InitControl();
-  SetBounds(Left(), Top(), kAppletSize, kAppletSize);
   Alignment = aaTop;
 }
 

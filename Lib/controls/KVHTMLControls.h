@@ -26,6 +26,7 @@ class TKVHRule : public TKVCustomControl {
 
  protected:
   // 100 by 3 pixels with the size rendered.
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
 };
 
@@ -49,6 +50,7 @@ class TKVList : public TKVCustomControl {
 
  protected:
   // 116 by 24 pixels; the items' changes invalidate.
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
 
  private:
@@ -82,6 +84,7 @@ class TKVLinkBase : public TKVCustomControl, public virtual IKVSubmitControl {
 
  protected:
   // 65 by 17 pixels, no colour, underlined, focusable.
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
   // The caption as the page and the update show it: as it stands with RawText, else escaped.
   std::string CaptionHTML() const;
@@ -209,6 +212,7 @@ class TKVURLWindow : public TKVCustomControl {
 
  protected:
   // 150 by 100 pixels, scrolling.
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
 
  private:
@@ -246,6 +250,7 @@ class TKVApplet : public TKVCustomControl {
 
  protected:
   // 200 by 200 pixels, aligned to the top.
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
 
  private:

@@ -314,10 +314,11 @@ TOwned<TKVMarkupLanguageTagCollection> TKVTreeViewItems::RenderTreeView(bool ACl
 
 // ---- TKVTreeView ----------------------------------------------------------------------------------------------------
 
+TKVTreeView::TKVDefaultSize TKVTreeView::DefaultSize() const { return {kInitialSize, kInitialSize}; }
+
 void TKVTreeView::InitControl() {
   inherited::InitControl();
   FItems = std::make_unique<TKVTreeViewItems>(this);
-  SetBounds(Left(), Top(), kInitialSize, kInitialSize);
   set_RenderSize(true);
   set_SupportsPartial(false);
 }

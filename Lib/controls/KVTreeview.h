@@ -248,6 +248,7 @@ class TKVTreeView : public TKVCustomControl,
   KV_PUBLISHED_READONLY(Items, Items)
 
  protected:
+  TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
   void Dispose(bool Freeing) override;
 

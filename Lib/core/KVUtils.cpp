@@ -2,6 +2,7 @@
 // reading and wireless bitmaps.
 #include "Lib/core/KVUtils.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -243,8 +244,12 @@ void AppendBase36(std::string& AText, std::int64_t AValue, int ALength) {
   auto first = buffer.end();
   for (; AValue > 0; AValue /= 36) *--first = kBase36Digits[AValue % 36];
   const auto count = static_cast<std::size_t>(buffer.end() - first);
-  if (ALength > 0 && count < static_cast<std::size_t>(ALength)) AText.append(ALength - count, '0');
-  AText.append(first, buffer.end());
+  const std::size_t padding =
+      ALength > 0 && count < static_cast<std::size_t>(ALength) ? static_cast<std::size_t>(ALength) - count : 0;
+  // One growth of the text for the zeros and the digits.
+  const std::size_t at = AText.size();
+  AText.resize(at + padding + count, '0');
+  std::copy(first, buffer.end(), AText.begin() + static_cast<std::ptrdiff_t>(at + padding));
 }
 
 std::int64_t FromBase36(std::string_view AText) {

@@ -39,7 +39,6 @@ std::string ChainedHandler(const std::vector<std::string>& APieces) {
 
 using namespace std::string_view_literals;
 
-constexpr int kDefaultSize = 24;
 constexpr std::string_view kCRLF = "\r\n";
 constexpr std::string_view kClientObjectSuffix = "KVCL";
 constexpr std::string_view kFormClientObject = "KVCLForm";
@@ -865,10 +864,15 @@ void TKVCustomControl::InitControl() {
   // SetBounds here only moves the bounds out of a region's border and marks the control changed.
   HoldBoundsWhileRead();
   set_ControlEncode(ceNone);
-  SetBounds(Left(), Top(), kDefaultSize, kDefaultSize);
+  // The class's own size at once: no control class sets a size of its own after this one.
+  const TKVDefaultSize size = DefaultSize();
+  SetBounds(Left(), Top(), size.Width, size.Height);
   set_Visible(true);
-  SetConfirmation(std::string());
-  SetStatusText(std::string());
+  // The confirmation and the status text are empty: most controls never hold them, and none is made for them here.
+  if (FTexts) {
+    FTexts->Confirmation.clear();
+    FTexts->StatusText.clear();
+  }
   DoSubmitValidation = true;
   FSubmitOnAsyncEvent = SupportsInput();
 }

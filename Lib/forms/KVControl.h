@@ -360,7 +360,14 @@ class TKVCustomControl : public TKVBaseHTMLControl,
   KV_PUBLISHED_READONLY(ScriptEvents, get_ScriptEvents)
 
  protected:
-  // ControlEncode ceNone, 24 by 24 pixels, visible, DoSubmitValidation on, SubmitOnAsyncEvent as SupportsInput.
+  // The width and height a control of the class is made with.
+  struct TKVDefaultSize {
+    int Width;
+    int Height;
+  };
+  // 24 by 24 pixels here; a control class with a size of its own answers it, and InitControl gives it once.
+  virtual TKVDefaultSize DefaultSize() const { return {kDefaultSize, kDefaultSize}; }
+  // ControlEncode ceNone, DefaultSize, visible, DoSubmitValidation on, SubmitOnAsyncEvent as SupportsInput.
   void InitControl() override;
   std::unique_ptr<TKVBaseHTMLControlImplementation> InitializeImplementation() override;
   // Tells the free notifiers, then leaves the container.
@@ -373,6 +380,7 @@ class TKVCustomControl : public TKVBaseHTMLControl,
   // The texts most controls leave empty, kept apart until one is set. FriendlyName is held only while it differs
   // from Name (OwnFriendlyName); otherwise it follows Name.
   inline static const std::string kNoText;
+  static constexpr int kDefaultSize = 24;
   struct TTexts {
     std::string Confirmation;
     std::string StatusText;

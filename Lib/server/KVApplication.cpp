@@ -210,7 +210,8 @@ void TKVApplication::InitApplication(TKVBrowserType ABrowserType, const std::str
   }
 
   SessionTimeOut = controller != nullptr ? controller->SessionTimeout() : kDefaultSessionTimeout;
-  FSessionStart = Now();
+  // The session starts at its first access: one reading of the clock for both.
+  FSessionStart = FLastAccess;
   // One draw from the random source for the id and the proof token.
   std::array<std::uint8_t, 2 * kRandomNameBytes> random{};
   FillRandom(random.data(), random.size());

@@ -48,20 +48,33 @@ std::string MakeSizeProbeHead() {
          "}</SCRIPT></HEAD><BODY onload=\"Initialize()\">\r\n"
          "<NOSCRIPT>";
 }
-// The same for every session: made once (the message after it comes from the message table, read each time).
-const std::string& SizeProbeHead() {
-  static const std::string head = MakeSizeProbeHead();
-  return head;
-}
-constexpr std::string_view kSizeProbeForm = "</NOSCRIPT>\r\n<form method=post action=\"";
-constexpr std::string_view kSizeProbeTail = "\">\r\n</form></BODY></HTML>";
-
 std::string HiddenProbeField(std::string_view AName) {
   return "<input type=hidden name=\"" + std::string(AName) + "\">\r\n";
 }
 std::string HiddenProbeValueHead(std::string_view AName) {
   return "<input type=hidden name=\"" + std::string(AName) + "\" value=\"";
 }
+
+// The fixed pieces of the page, the same for every session: made once (the message after the head comes from the
+// message table, read each time).
+struct TSizeProbeTexts {
+  std::string Head = MakeSizeProbeHead();
+  // The two empty fields the page's script fills.
+  std::string SizeFields = HiddenProbeField(WidthField) + HiddenProbeField(HeightField);
+  // Each field with a value, up to its value.
+  std::string SessionIDHead = HiddenProbeValueHead(SessionIDField);
+  std::string TrackIDHead = HiddenProbeValueHead(TrackIDField);
+  std::string ProofTokenHead = HiddenProbeValueHead(ProofTokenField);
+};
+const TSizeProbeTexts& SizeProbeTexts() {
+  static const TSizeProbeTexts texts;
+  return texts;
+}
+constexpr std::string_view kSizeProbeForm = "</NOSCRIPT>\r\n<form method=post action=\"";
+constexpr std::string_view kSizeProbeValueEnd = "\">\r\n";
+constexpr std::string_view kSizeProbeTail = "\">\r\n</form></BODY></HTML>";
+// Room for the track id and the escapes that the values may need, besides the texts the page is made of.
+constexpr std::size_t kSizeProbeRoom = 64;
 
 // ---- redirects -----------------------------------------------------------------------------------------------------
 constexpr std::string_view kTLSRedirectHead = "<META HTTP-EQUIV=\"Refresh\"CONTENT=\"0;URL=https://";
@@ -125,12 +138,22 @@ std::string TerminationMessageInScript(const std::string& AMessage) {
 
 std::string SizeProbePage(const std::string& AActionURL, const std::string& AQuery, const std::string& ASessionID,
                           std::uint32_t ATrackID, const std::string& AProofToken) {
-  return SizeProbeHead() + RSNoJSSupport + std::string(kSizeProbeForm) + EscapeHTMLAttribute(AActionURL) + AQuery +
-         "\">\r\n" +
-         HiddenProbeField(WidthField) + HiddenProbeField(HeightField) + HiddenProbeValueHead(SessionIDField) +
-         EscapeHTMLAttribute(ASessionID) + "\">\r\n" + HiddenProbeValueHead(TrackIDField) + IntToStr(ATrackID) +
-         "\">\r\n" + HiddenProbeValueHead(ProofTokenField) + EscapeHTMLAttribute(AProofToken) +
-         std::string(kSizeProbeTail);
+  // Built in one text: a start writes this page for every new session.
+  const TSizeProbeTexts& texts = SizeProbeTexts();
+  std::string page;
+  page.reserve(texts.Head.size() + RSNoJSSupport.size() + kSizeProbeForm.size() + AActionURL.size() + AQuery.size() +
+               texts.SizeFields.size() + texts.SessionIDHead.size() + ASessionID.size() + texts.TrackIDHead.size() +
+               texts.ProofTokenHead.size() + AProofToken.size() + 2 * kSizeProbeValueEnd.size() +
+               kSizeProbeTail.size() + kSizeProbeRoom);
+  page.append(texts.Head).append(RSNoJSSupport).append(kSizeProbeForm);
+  AppendEscapedHTMLAttribute(page, AActionURL);
+  page.append(AQuery).append(kSizeProbeValueEnd).append(texts.SizeFields).append(texts.SessionIDHead);
+  AppendEscapedHTMLAttribute(page, ASessionID);
+  page.append(kSizeProbeValueEnd).append(texts.TrackIDHead).append(IntToStr(ATrackID)).append(kSizeProbeValueEnd);
+  page.append(texts.ProofTokenHead);
+  AppendEscapedHTMLAttribute(page, AProofToken);
+  page.append(kSizeProbeTail);
+  return page;
 }
 
 std::string SizeProbeQuery(const TStrings& AParams) {

@@ -253,6 +253,10 @@ std::string EscapeHTMLText(std::string_view S) { return ReplaceBytes(S, kHTMLTex
 
 std::string EscapeHTMLAttribute(std::string_view S) { return ReplaceBytes(S, kHTMLAttributeTable); }
 
+void AppendEscapedHTMLAttribute(std::string& Out, std::string_view S) {
+  AppendReplacedBytes(Out, S, kHTMLAttributeTable);
+}
+
 std::string EscapeHTMLQuotedAttribute(std::string_view S) { return ReplaceBytes(S, kHTMLQuotedAttributeTable); }
 
 void AppendEscapedHTMLQuotedAttribute(std::string& Out, std::string_view S) {

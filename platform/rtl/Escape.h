@@ -15,6 +15,8 @@ std::string EscapeHTMLText(std::string_view S);
 // HTML attribute value (either quote style): as EscapeHTMLText, plus CR LF TAB become &#13; &#10; &#9; so that
 // the browser keeps them instead of folding them into blanks.
 std::string EscapeHTMLAttribute(std::string_view S);
+// The same appended to Out, for pages built in one text.
+void AppendEscapedHTMLAttribute(std::string& Out, std::string_view S);
 
 // Inside a "..." or '...' script string literal:
 //   \ -> \\    " -> \"    ' -> \'    CR -> \r    LF -> \n    TAB -> \t
