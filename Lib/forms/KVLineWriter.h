@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -50,5 +51,20 @@ class TKVLineWriter {
   std::size_t FSize = 0;
   char FText[kRoom];
 };
+
+// Appends a line whose parts are all at hand: the room for all of them is made in the target once, and each part
+// is copied into it.
+inline void AppendParts(std::string& ATarget, std::initializer_list<std::string_view> AParts) {
+  std::size_t size = 0;
+  for (const std::string_view part : AParts) size += part.size();
+  const std::size_t at = ATarget.size();
+  ATarget.resize(at + size);
+  char* out = ATarget.data() + at;
+  for (const std::string_view part : AParts) {
+    if (part.empty()) continue;
+    std::memcpy(out, part.data(), part.size());
+    out += part.size();
+  }
+}
 
 }  // namespace korvella
