@@ -778,7 +778,8 @@ void TKVHTMLControlImplementation::RenderScripts(TKVCompContext* AContext) {
   auto* page = ObjectAs<TKVPageContext40>(AContext->PageContext());
   const std::string name = getHTMLName();
   // "var NAMEKVCL = null;" in the page's script, a line of its own, written in place.
-  if (page != nullptr) AppendParts(page->JavaScriptToAppend(), {"var "sv, name, kClientObjectSuffix, " = null;"sv, kCRLF});
+  if (page != nullptr)
+    AppendParts(page->JavaScriptToAppend(), {"var "sv, name, kClientObjectSuffix, " = null;"sv, kCRLF});
 
   // This render's events: the control's own, read where they are, and this render's hooks. They live for this
   // call only, on the stack, and name their functions after the client object written below. They are gathered

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -89,6 +90,9 @@ void AppendCodeLines(std::string& AText, const TStringList& ALines) {
 // Whether every line break of AText is a CR LF: then its lines, each followed by CR LF, are the text itself with
 // a CR LF added unless it ends with one (as every hook script the framework makes does).
 bool BreaksAreCRLF(std::string_view AText) {
+  // Most hook scripts are one line: two quick searches show that there is no break to look at.
+  const auto holds = [AText](char ABreak) { return std::memchr(AText.data(), ABreak, AText.size()) != nullptr; };
+  if (!holds('\n') && !holds('\r')) return true;
   for (std::size_t i = 0; i < AText.size(); ++i) {
     const char c = AText[i];
     if (c == '\n') return false;

@@ -145,6 +145,27 @@ TEST(KVScriptEventsTest, EachEventIsWrittenUnderItsOwnNameAndTheRendersClientObj
   }
 }
 
+// A hook's lines each end with CR LF in its function, whatever break the script had between them.
+TEST(KVScriptEventsTest, AHooksLinesEndWithCRLFWhateverBreaksTheScriptHad) {
+  struct TCase {
+    const char* Script;
+    const char* Body;
+  };
+  for (const TCase& c : {TCase{"one();", "one();\r\nreturn true;\r\n"},
+                         TCase{"a();\nb();", "a();\r\nb();\r\nreturn true;\r\n"},
+                         TCase{"a();\rreturn b();", "a();\r\nreturn b();\r\n"},
+                         TCase{"a();\r\nreturn b();", "a();\r\nreturn b();\r\n"}}) {
+    SCOPED_TRACE(c.Script);
+    TEventsFixture f;
+    TKVPageScriptEvents events(f.Edit, nullptr);
+    events.HookEvent("onBlur", std::string(c.Script));
+    TKVPageContext40 page(nullptr);
+    TKVCompContext context(f.Edit, &page, nullptr);
+    events.RenderEvents(&context);
+    EXPECT_EQ(context.JavaScript(), std::string("function EDIT1_onblur(event) {\r\n") + c.Body + "}\r\n");
+  }
+}
+
 // A set hooked alone writes its ready texts with the name of the render's client object put in, whatever its length.
 TEST(KVScriptEventsTest, ASetAloneIsWrittenUnderTheRendersClientObject) {
   const TKVScriptEvents::THookSet set({"onChange", "OnKeyPress"}, "changed()");
@@ -160,8 +181,9 @@ TEST(KVScriptEventsTest, ASetAloneIsWrittenUnderTheRendersClientObject) {
     TKVCompContext context(f.Edit, &page, nullptr);
     context.JavaScriptToAppend() = "before\r\n";
     events.RenderEvents(&context);
-    EXPECT_EQ(context.JavaScript(), "before\r\nfunction " + o + "_onchange(event) {\r\nchanged()\r\nreturn true;\r\n}\r\n" +
-                                        "function " + o + "_onkeypress(event) {\r\nchanged()\r\nreturn true;\r\n}\r\n");
+    const std::string body = "(event) {\r\nchanged()\r\nreturn true;\r\n}\r\n";
+    EXPECT_EQ(context.JavaScript(),
+              "before\r\nfunction " + o + "_onchange" + body + "function " + o + "_onkeypress" + body);
     EXPECT_EQ(context.KVCLInitProc(), "if (" + o + "KVCL) " + o + "KVCL.HookEvent(\"change\"," + o + "_onchange);\r\n" +
                                           "if (" + o + "KVCL) " + o + "KVCL.HookEvent(\"keypress\"," + o +
                                           "_onkeypress);\r\n");
