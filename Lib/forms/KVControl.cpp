@@ -51,11 +51,12 @@ constexpr std::string_view kLinkHref = "#";
 constexpr std::string_view kOnClickParam = "OnClick";
 constexpr std::string_view kOnClickEvent = "OnClick";
 constexpr std::string_view kURLApostrophe = "%27";
-// The content-tracking hooks of every input control, prepared once.
-struct TContentChangeHooks {
-  std::array<std::string, 4> Events{"OnChange", "OnKeyPress", "OnClick", "OnSelect"};
-  TKVScriptEvents::THookScript Script{"OnControlContentChange(event);"};
-};
+// The content-tracking hooks of every input control, prepared once with what they write.
+const TKVScriptEvents::THookSet& ContentChangeHooks() {
+  static const TKVScriptEvents::THookSet hooks({"OnChange", "OnKeyPress", "OnClick", "OnSelect"},
+                                               "OnControlContentChange(event);");
+  return hooks;
+}
 // The status-line hooks of a control with a hint or status text: shown on these events, hidden (a prepared
 // script, shared by every control) on those.
 struct TStatusHooks {
@@ -130,11 +131,6 @@ constexpr std::array<std::string_view, 17> kCursors = {
     "help; "};
 constexpr std::array<std::string_view, 7> kAlignNames = {"alNone",  "alTop",    "alBottom", "alLeft",
                                                          "alRight", "alClient", "alCustom"};
-
-const TContentChangeHooks& ContentChangeHooks() {
-  static const TContentChangeHooks hooks;
-  return hooks;
-}
 
 const TStatusHooks& StatusHooks() {
   static const TStatusHooks hooks;
@@ -781,10 +777,8 @@ void TKVHTMLControlImplementation::RenderScripts(TKVCompContext* AContext) {
   auto* page = ObjectAs<TKVPageContext40>(AContext->PageContext());
   const std::string name = getHTMLName();
   // "var NAMEKVCL = null;" in the page's script, a line of its own, written in place.
-  if (page != nullptr) {
-    std::string& script = page->JavaScriptToAppend();
-    script.append("var "sv).append(name).append(kClientObjectSuffix).append(" = null;"sv).append(kCRLF);
-  }
+  if (page != nullptr)
+    AppendParts(page->JavaScriptToAppend(), {"var "sv, name, kClientObjectSuffix, " = null;"sv, kCRLF});
 
   // This render's events: the control's own, read where they are, and this render's hooks. They live for this
   // call only, on the stack, and name their functions after the client object written below. They are gathered
@@ -794,8 +788,7 @@ void TKVHTMLControlImplementation::RenderScripts(TKVCompContext* AContext) {
   IKVBaseComponent* component = BaseComponentInterface(control);
   IKVInputControl40* input = InputControl40Interface(control);
   if (component != nullptr && component->SupportsInput() && input != nullptr && input->get_SubmitOnAsyncEvent()) {
-    const TContentChangeHooks& hooks = ContentChangeHooks();
-    for (const std::string& event : hooks.Events) events->HookEvent(event, hooks.Script);
+    events->HookEventSet(ContentChangeHooks());
   }
   if (IKVHTML40Control* html40 = HTML40Control()) {
     html40->HookEvents(page, events);
@@ -808,8 +801,8 @@ void TKVHTMLControlImplementation::RenderScripts(TKVCompContext* AContext) {
   std::string& initProc = AContext->KVCLInitProcToAppend();
   initProc.reserve(initProc.size() + kClientObjectLineRoom + 2 * name.size() + owner.size() +
                    events->PieceCount() * (3 * name.size() + kHookLineRoom));
-  initProc.append(name).append(kClientObjectSuffix).append(" = NewKVCL("sv).append(owner);
-  initProc.append(",\""sv).append(name).append("\","sv).append(IsShown(control) ? "true);"sv : "false);"sv).append(kCRLF);
+  AppendParts(initProc, {name, kClientObjectSuffix, " = NewKVCL("sv, owner, ",\""sv, name, "\","sv,
+                         IsShown(control) ? "true);"sv : "false);"sv, kCRLF});
   RenderAlignment(AContext);
   events->RenderEvents(AContext);
 }
@@ -1202,10 +1195,9 @@ void TKVCustomControl::RenderScripts(TKVCompContext* AContext) {
   char digits[16];
   const char* end = std::to_chars(std::begin(digits), std::end(digits), USE_FRAME_WIDTH).ptr;
   std::string& initProc = AContext->KVCLInitProcToAppend();
-  initProc.append("if ("sv).append(name).append(kClientObjectSuffix).append(") {"sv).append(kCRLF);
-  initProc.append(name).append(kClientObjectSuffix).append(".BorderWidthPixels = "sv);
-  initProc.append(digits, static_cast<std::size_t>(end - digits)).append(";"sv).append(kCRLF);
-  initProc.append("}"sv).append(kCRLF);
+  AppendParts(initProc, {"if ("sv, name, kClientObjectSuffix, ") {"sv, kCRLF, name, kClientObjectSuffix,
+                         ".BorderWidthPixels = "sv, std::string_view(digits, static_cast<std::size_t>(end - digits)),
+                         ";"sv, kCRLF, "}"sv, kCRLF});
 }
 
 // ---- TKVCustomControl: the asynchronous element ---------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -50,5 +51,35 @@ class TKVLineWriter {
   std::size_t FSize = 0;
   char FText[kRoom];
 };
+
+// Copies a part of a line: names and fixed words are mostly short, and a copy of a known size is a move or two where
+// a call of the library's copy costs more than the copy itself.
+inline char* CopyPart(char* AOut, std::string_view APart) noexcept {
+  const char* from = APart.data();
+  const std::size_t size = APart.size();
+  if (size > 16) {
+    std::memcpy(AOut, from, size);
+  } else if (size >= 8) {
+    std::memcpy(AOut, from, 8);
+    std::memcpy(AOut + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(AOut, from, 4);
+    std::memcpy(AOut + size - 4, from + size - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < size; ++i) AOut[i] = from[i];
+  }
+  return AOut + size;
+}
+
+// Appends a line whose parts are all at hand: the room for all of them is made in the target once, and each part
+// is copied into it.
+inline void AppendParts(std::string& ATarget, std::initializer_list<std::string_view> AParts) {
+  std::size_t size = 0;
+  for (const std::string_view part : AParts) size += part.size();
+  const std::size_t at = ATarget.size();
+  ATarget.resize(at + size);
+  char* out = ATarget.data() + at;
+  for (const std::string_view part : AParts) out = CopyPart(out, part);
+}
 
 }  // namespace korvella

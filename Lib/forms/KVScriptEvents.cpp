@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -89,6 +90,9 @@ void AppendCodeLines(std::string& AText, const TStringList& ALines) {
 // Whether every line break of AText is a CR LF: then its lines, each followed by CR LF, are the text itself with
 // a CR LF added unless it ends with one (as every hook script the framework makes does).
 bool BreaksAreCRLF(std::string_view AText) {
+  // Most hook scripts are one line: two quick searches show that there is no break to look at.
+  const auto holds = [AText](char ABreak) { return std::memchr(AText.data(), ABreak, AText.size()) != nullptr; };
+  if (!holds('\n') && !holds('\r')) return true;
   for (std::size_t i = 0; i < AText.size(); ++i) {
     const char c = AText[i];
     if (c == '\n') return false;
@@ -326,6 +330,14 @@ void TKVScriptEvents::HookEvent(const std::string& AEvent, const THookScript& AS
 
 namespace {
 
+// The client event of an event's lower-cased name: the name without its "on".
+std::string_view ClientEvent(std::string_view ALowerEvent) {
+  if (ALowerEvent.starts_with(kEventPrefix)) ALowerEvent.remove_prefix(kEventPrefix.size());
+  return ALowerEvent;
+}
+
+bool IsLoadEvent(std::string_view AClientEvent) { return SameText(AClientEvent, kLoadEvent); }
+
 // Writes the events of one control straight into its context's script and start-up code, one event at a time.
 // What every function and hook line of the control shares (the start of a hook line with the client object's
 // name, the parameter list) is put together once, so that each line takes a few appends.
@@ -334,11 +346,17 @@ class TEventWriter {
   // APieces: about how many functions will be written, for the room the texts get at once.
   // AName: the control's HTML name; it must outlive the writer.
   TEventWriter(TKVCompContext* AContext, IKVBaseHTMLComponent* AControl, std::string_view AName, std::size_t APieces)
+      : TEventWriter(AContext->JavaScriptToAppend(), AContext->KVCLInitProcToAppend(), AControl, AName,
+                     AContext->Browser(), APieces) {}
+  // Into the texts given, for ABrowser's parameter list. AControl takes the load event's attribute: it may be null
+  // when no event written is the load event.
+  TEventWriter(std::string& AScript, std::string& AInitProc, IKVBaseHTMLComponent* AControl, std::string_view AName,
+               TKVBrowser ABrowser, std::size_t APieces)
       : FControl(AControl),
         FName(AName),
-        FScript(AContext->JavaScriptToAppend()),
-        FInitProc(AContext->KVCLInitProcToAppend()),
-        FParameterList(AContext->Browser() == brIE ? kBareParameterList : kEventParameterList) {
+        FScript(AScript),
+        FInitProc(AInitProc),
+        FParameterList(ABrowser == brIE ? kBareParameterList : kEventParameterList) {
     FScript.reserve(FScript.size() + APieces * kPieceRoom);
     FInitProc.reserve(FInitProc.size() + APieces * (2 * FName.size() + kHookLineRoom));
     // "if (NAMEKVCL) NAMEKVCL.HookEvent(": in the writer's own room for the usual names, no block of its own.
@@ -365,13 +383,12 @@ class TEventWriter {
     FFunction.resize(eventStart + AEvent.size());
     std::transform(AEvent.begin(), AEvent.end(), FFunction.begin() + static_cast<std::ptrdiff_t>(eventStart),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    std::string_view clientEvent = std::string_view(FFunction).substr(eventStart);
-    if (clientEvent.starts_with(kEventPrefix)) clientEvent.remove_prefix(kEventPrefix.size());
+    const std::string_view clientEvent = ClientEvent(std::string_view(FFunction).substr(eventStart));
     if (AHasCode) {
       StartFunction(kNoHookNumber);
       AAppendCode(FScript);
       FScript += kFunctionEnd;
-      if (SameText(clientEvent, kLoadEvent))
+      if (IsLoadEvent(clientEvent))
         FControl->get_ExtraTagParams()->SetValue(kOnLoadParam, FFunction + "()");
       else
         WriteHookLine(clientEvent, kNoHookNumber);
@@ -431,6 +448,67 @@ void TKVScriptEvents::RenderEvents(TKVCompContext* AContext) {
   }
 }
 
+// ---- TKVScriptEvents::THookSet -------------------------------------------------------------------------------------
+
+namespace {
+
+// The name the ready texts of a set are written under: a character no event name or prepared script of a set may
+// hold, so that every place it stands in the written text is a place where a control's name goes.
+constexpr char kNameMark = '\x01';
+
+TKVNameSplice SpliceAtNameMarks(std::string_view AText) {
+  TKVNameSplice splice;
+  for (std::size_t mark = AText.find(kNameMark); mark != std::string_view::npos; mark = AText.find(kNameMark)) {
+    splice << AText.substr(0, mark);
+    splice.Name();
+    AText.remove_prefix(mark + 1);
+  }
+  splice << AText;
+  return splice;
+}
+
+bool HoldsNameMark(std::string_view AText) { return AText.find(kNameMark) != std::string_view::npos; }
+
+}  // namespace
+
+TKVScriptEvents::THookSet::THookSet(std::vector<std::string> AEvents, std::string_view AScript)
+    : FEvents(std::move(AEvents)), FScript(AScript) {
+  // Only events that each write one function and one client-object line: an event named twice makes a hook of
+  // the second, numbered.
+  if (FScript.Text().empty() || HoldsNameMark(FScript.Body())) return;
+  for (std::size_t i = 0; i < FEvents.size(); ++i) {
+    std::string lower = FEvents[i];
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (HoldsNameMark(lower) || IsLoadEvent(ClientEvent(lower))) return;
+    for (std::size_t k = 0; k < i; ++k)
+      if (SameText(FEvents[k], FEvents[i])) return;
+  }
+  // The texts are written by the writer every control's events go through, under the mark for a name.
+  const std::string_view mark(&kNameMark, 1);
+  const auto write = [this, mark](TKVBrowser ABrowser, std::string& AScript, std::string& AObjectLines) {
+    TEventWriter writer(AScript, AObjectLines, nullptr, mark, ABrowser, FEvents.size());
+    const std::string& body = FScript.Body();
+    for (const std::string& event : FEvents)
+      writer.Write(event, true, [&body](std::string& AText) { AText += body; }, std::vector<std::string>());
+  };
+  std::string functions, bareFunctions, objectLines, bareObjectLines;
+  write(brGecko, functions, objectLines);
+  write(brIE, bareFunctions, bareObjectLines);
+  FFunctions = SpliceAtNameMarks(functions);
+  FBareFunctions = SpliceAtNameMarks(bareFunctions);
+  FObjectLines = SpliceAtNameMarks(objectLines);
+  FReady = true;
+}
+
+const TKVNameSplice& TKVScriptEvents::THookSet::Functions(TKVBrowser ABrowser) const noexcept {
+  return ABrowser == brIE ? FBareFunctions : FFunctions;
+}
+
+void TKVScriptEvents::HookEventSet(const THookSet& ASet) {
+  for (const std::string& event : ASet.Events()) HookEvent(event, ASet.Script());
+}
+
 // ---- TKVPageScriptEvents ------------------------------------------------------------------------------------------
 
 TKVPageScriptEvents::TKVPageScriptEvents(TPersistent* AOwner, const TKVScriptEvents* ASource, std::string_view AHTMLName)
@@ -466,10 +544,12 @@ TKVPageScriptEvents::TEvent& TKVPageScriptEvents::Named(const std::string& AEven
 }
 
 void TKVPageScriptEvents::HookEvent(const std::string& AEvent, const std::string& AScript) {
+  UnfoldSet();
   AddHook(AEvent, HookText(AScript));
 }
 
 void TKVPageScriptEvents::HookEvent(const std::string& AEvent, std::string&& AScript) {
+  UnfoldSet();
   // The framework's own scripts are mostly in a hook's form already: then the text is kept as it came.
   if (IsHookText(AScript))
     AddHook(AEvent, std::move(AScript));
@@ -487,6 +567,7 @@ void TKVPageScriptEvents::AddHook(const std::string& AEvent, std::string&& AScri
 }
 
 void TKVPageScriptEvents::HookEvent(const std::string& AEvent, const THookScript& AScript) {
+  UnfoldSet();
   if (AScript.Text().empty()) return;
   TEvent& event = Named(AEvent);
   if (event.HasCode())
@@ -495,7 +576,24 @@ void TKVPageScriptEvents::HookEvent(const std::string& AEvent, const THookScript
     event.Shared = &AScript;
 }
 
+void TKVPageScriptEvents::HookEventSet(const THookSet& ASet) {
+  if (ASet.Script().Text().empty()) return;
+  if (FEvents.empty() && FSet == nullptr) {
+    FSet = &ASet;
+    return;
+  }
+  UnfoldSet();
+  for (const std::string& event : ASet.Events()) HookEvent(event, ASet.Script());
+}
+
+void TKVPageScriptEvents::UnfoldSet() {
+  if (FSet == nullptr) return;
+  const THookSet& set = *std::exchange(FSet, nullptr);
+  for (const std::string& event : set.Events()) HookEvent(event, set.Script());
+}
+
 std::size_t TKVPageScriptEvents::PieceCount() const noexcept {
+  if (FSet != nullptr) return FSet->Events().size();
   std::size_t pieces = 0;
   for (const TEvent& event : FEvents) pieces += (event.HasCode() ? 1 : 0) + event.Hooks.size();
   return pieces;
@@ -503,10 +601,18 @@ std::size_t TKVPageScriptEvents::PieceCount() const noexcept {
 
 void TKVPageScriptEvents::RenderEvents(TKVCompContext* AContext) {
   auto* control = KVInterface<IKVBaseHTMLComponent>(Owner());
-  if (AContext == nullptr || control == nullptr || FEvents.empty()) return;
+  if (AContext == nullptr || control == nullptr) return;
+  if (FSet != nullptr && !FSet->Ready()) UnfoldSet();
+  if (FEvents.empty() && FSet == nullptr) return;
   const std::size_t pieces = PieceCount();
   std::string ownName;
   if (FHTMLName.empty()) ownName = control->get_HTMLName();
+  if (FSet != nullptr) {
+    const std::string_view name = FHTMLName.empty() ? std::string_view(ownName) : FHTMLName;
+    FSet->Functions(AContext->Browser()).AppendTo(AContext->JavaScriptToAppend(), name);
+    FSet->ObjectLines().AppendTo(AContext->KVCLInitProcToAppend(), name);
+    return;
+  }
   TEventWriter writer(AContext, control, FHTMLName.empty() ? std::string_view(ownName) : FHTMLName, pieces);
   for (const TEvent& event : FEvents) {
     writer.Write(

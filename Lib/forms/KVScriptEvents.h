@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "Lib/core/KVTypes.h"
+#include "Lib/forms/KVNameSplice.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/Collection.h"
 #include "platform/rtl/LazyFunction.h"
@@ -124,6 +126,33 @@ class TKVScriptEvents : public TCollection {
   // kept: page events (below) refer to it until they are rendered instead of copying it.
   virtual void HookEvent(const std::string& AEvent, const THookScript& AScript);
 
+  // Events that a kind of control hooks with one prepared script on every render (those it tracks its content
+  // on, say). What they write for a control that has no other event, its functions and the lines that hook them
+  // into its client object, is made once with the set around the places where the control's name goes; such a
+  // control's lines are then written by putting its name in. A set is meant to be kept, as a prepared script is.
+  class THookSet {
+   public:
+    THookSet(std::vector<std::string> AEvents, std::string_view AScript);
+    const std::vector<std::string>& Events() const noexcept { return FEvents; }
+    const THookScript& Script() const noexcept { return FScript; }
+    // Whether the ready texts below hold what the set writes: not when one of its events is the load event, which
+    // is written through the control's tag, nor when the script is blank (then the set hooks nothing).
+    bool Ready() const noexcept { return FReady; }
+    // The functions, for the browser's parameter list, and the client-object lines.
+    const TKVNameSplice& Functions(TKVBrowser ABrowser) const noexcept;
+    const TKVNameSplice& ObjectLines() const noexcept { return FObjectLines; }
+
+   private:
+    std::vector<std::string> FEvents;
+    THookScript FScript;
+    bool FReady = false;
+    TKVNameSplice FFunctions;
+    TKVNameSplice FBareFunctions;
+    TKVNameSplice FObjectLines;
+  };
+  // Hooks the set's script into each of its events in turn, as HookEvent does.
+  virtual void HookEventSet(const THookSet& ASet);
+
   // Writes one function per piece of code and per hook into AContext's script, and the lines that attach them to
   // the control's client object into its client-object start-up code (after the line that creates the object).
   // The load event is attached through the control's "onload" extra tag parameter instead.
@@ -172,6 +201,9 @@ class TKVPageScriptEvents final : public TKVScriptEvents {
   void HookEvent(const std::string& AEvent, const std::string& AScript) override;
   void HookEvent(const std::string& AEvent, std::string&& AScript) override;
   void HookEvent(const std::string& AEvent, const THookScript& AScript) override;
+  // A set hooked before any other event is kept as the set until another hook comes: a control that has only its
+  // events writes the set's ready texts with its name put in.
+  void HookEventSet(const THookSet& ASet) override;
   void RenderEvents(TKVCompContext* AContext) override;
   // How many functions RenderEvents will write (each with its hook line), for the room a render reserves.
   std::size_t PieceCount() const noexcept;
@@ -196,8 +228,12 @@ class TKVPageScriptEvents final : public TKVScriptEvents {
   TEvent& Named(const std::string& AEvent);
   // Adds a script already in the form a hook keeps.
   void AddHook(const std::string& AEvent, std::string&& AScript);
+  // A kept set becomes events of their own, for what comes after it.
+  void UnfoldSet();
 
   std::vector<TEvent> FEvents;
+  // The set hooked while there was no event; FEvents is empty while it is kept.
+  const THookSet* FSet = nullptr;
   std::string_view FHTMLName;
 };
 

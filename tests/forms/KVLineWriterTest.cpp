@@ -51,6 +51,25 @@ TEST(KVLineWriterTest, AppendsTheConcatenationOfItsPartsAfterTheText) {
   }
 }
 
+// A line whose parts are all at hand goes in at once: the same concatenation, for the same parts (numbers as text).
+TEST(KVLineWriterTest, AppendPartsAppendsTheSameConcatenation) {
+  for (const TLineCase& c : kLineCases) {
+    std::vector<std::string> texts;
+    for (const TPart& part : c.Parts) texts.push_back(Plain(part));
+    std::vector<std::string_view> views(texts.begin(), texts.end());
+    std::string target = "before|";
+    std::string expected = target;
+    for (const std::string& text : texts) expected += text;
+    // Up to four parts in one call, the rest in further calls, as callers write a line in a few steps.
+    for (std::size_t i = 0; i < views.size(); i += 4) {
+      const auto part = [&](std::size_t k) { return i + k < views.size() ? views[i + k] : std::string_view(); };
+      AppendParts(target, {part(0), part(1), part(2), part(3)});
+    }
+    if (views.empty()) AppendParts(target, {});
+    EXPECT_EQ(target, expected) << c.Name;
+  }
+}
+
 TEST(KVLineWriterTest, LinesOfOneWriterFollowEachOtherAndTheTextWrittenBetween) {
   std::string target;
   TKVLineWriter line(target);

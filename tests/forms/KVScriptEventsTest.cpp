@@ -145,6 +145,51 @@ TEST(KVScriptEventsTest, EachEventIsWrittenUnderItsOwnNameAndTheRendersClientObj
   }
 }
 
+// A hook's lines each end with CR LF in its function, whatever break the script had between them.
+TEST(KVScriptEventsTest, AHooksLinesEndWithCRLFWhateverBreaksTheScriptHad) {
+  struct TCase {
+    const char* Script;
+    const char* Body;
+  };
+  for (const TCase& c : {TCase{"one();", "one();\r\nreturn true;\r\n"},
+                         TCase{"a();\nb();", "a();\r\nb();\r\nreturn true;\r\n"},
+                         TCase{"a();\rreturn b();", "a();\r\nreturn b();\r\n"},
+                         TCase{"a();\r\nreturn b();", "a();\r\nreturn b();\r\n"}}) {
+    SCOPED_TRACE(c.Script);
+    TEventsFixture f;
+    TKVPageScriptEvents events(f.Edit, nullptr);
+    events.HookEvent("onBlur", std::string(c.Script));
+    TKVPageContext40 page(nullptr);
+    TKVCompContext context(f.Edit, &page, nullptr);
+    events.RenderEvents(&context);
+    EXPECT_EQ(context.JavaScript(), std::string("function EDIT1_onblur(event) {\r\n") + c.Body + "}\r\n");
+  }
+}
+
+// A set hooked alone writes its ready texts with the name of the render's client object put in, whatever its length.
+TEST(KVScriptEventsTest, ASetAloneIsWrittenUnderTheRendersClientObject) {
+  const TKVScriptEvents::THookSet set({"onChange", "OnKeyPress"}, "changed()");
+  ASSERT_TRUE(set.Ready());
+  const std::string longName(60, 'L');
+  for (const std::string& o : {std::string("EDIT1"), std::string("PANEL1EDIT"), longName}) {
+    SCOPED_TRACE(o);
+    TEventsFixture f;
+    TKVPageScriptEvents events(f.Edit, nullptr, o == "EDIT1" ? std::string_view() : std::string_view(o));
+    events.HookEventSet(set);
+    EXPECT_EQ(events.PieceCount(), 2u);
+    TKVPageContext40 page(nullptr);
+    TKVCompContext context(f.Edit, &page, nullptr);
+    context.JavaScriptToAppend() = "before\r\n";
+    events.RenderEvents(&context);
+    const std::string body = "(event) {\r\nchanged()\r\nreturn true;\r\n}\r\n";
+    EXPECT_EQ(context.JavaScript(),
+              "before\r\nfunction " + o + "_onchange" + body + "function " + o + "_onkeypress" + body);
+    EXPECT_EQ(context.KVCLInitProc(), "if (" + o + "KVCL) " + o + "KVCL.HookEvent(\"change\"," + o + "_onchange);\r\n" +
+                                          "if (" + o + "KVCL) " + o + "KVCL.HookEvent(\"keypress\"," + o +
+                                          "_onkeypress);\r\n");
+  }
+}
+
 TEST(KVScriptEventsTest, TheLoadEventGoesToTheOnloadAttributeAndItsHooksToTheClientObject) {
   TEventsFixture f;
   f.Events.SetItemByEvent("onLoad", "started();");
@@ -180,6 +225,8 @@ TEST(KVScriptEventsTest, ACopyTakesTheItemsButNotTheHooks) {
   EXPECT_THROW(copy->Add("onClick"), Exception) << "the copy's index knows the copied names";
 }
 
+const std::vector<std::string> kContentEvents = {"OnChange", "OnKeyPress", "OnClick", "OnSelect"};
+
 class TScriptedForm : public TKVBaseForm {
  public:
   KV_CLASS(TScriptedForm, TKVBaseForm)
@@ -196,6 +243,8 @@ TEST(KVScriptEventsTest, PageEventsWriteWhatACopyGivenTheSameHooksWrites) {
     bool Prepared;
     // Hooked from a text the caller keeps, rather than one it hands over.
     bool Kept = false;
+    // Hooked as a prepared set of these events (Event unused) with the script.
+    std::vector<std::string> Set = {};
   };
   struct TCase {
     const char* Name;
@@ -222,6 +271,22 @@ TEST(KVScriptEventsTest, PageEventsWriteWhatACopyGivenTheSameHooksWrites) {
         {"onFocus", "e(); return;", false, true},
         {"onBlur", "\treturn f();", false, true},
         {"onBlur", "g();", false, true}}},
+      {"a set alone", brGecko, {}, {{"", "OnControlContentChange(event);", false, false, kContentEvents}}},
+      {"a set alone, Explorer", brIE, {}, {{"", "changed()", false, false, kContentEvents}}},
+      {"own code, then a set", brGecko, {{"onClick", "mine();"}}, {{"", "changed()", false, false, kContentEvents}}},
+      {"an own item without code, then a set", brGecko, {{"onSelect", ""}},
+       {{"", "changed()", false, false, kContentEvents}}},
+      {"a set, then hooks into one of its events and another", brGecko, {},
+       {{"", "changed()", false, false, kContentEvents},
+        {"onclick", "async()", false},
+        {"onFocus", "focused()", true},
+        {"", "again()", false, false, {"onFocus", "onChange"}}}},
+      {"a set naming one event twice", brGecko, {}, {{"", "changed()", false, false, {"onKeyUp", "ONKEYUP"}}}},
+      {"a set holding the load event", brGecko, {}, {{"", "changed()", false, false, {"onKeyUp", "OnLoad"}}}},
+      {"a set whose script holds the character the set marks names with", brGecko, {},
+       {{"", "a('\x01');", false, false, {"onChange"}}}},
+      {"a set of a blank script, then a hook", brGecko, {},
+       {{"", "  ", false, false, kContentEvents}, {"onChange", "x()", false}}},
   };
   struct TWritten {
     std::string JavaScript, ObjectLines, OnLoad;
@@ -242,9 +307,12 @@ TEST(KVScriptEventsTest, PageEventsWriteWhatACopyGivenTheSameHooksWrites) {
       events->Assign(&f.Events);
     }
     std::vector<std::unique_ptr<TKVScriptEvents::THookScript>> prepared;
+    std::vector<std::unique_ptr<TKVScriptEvents::THookSet>> sets;
     for (const THook& hook : c.Hooks) {
       const std::string kept = hook.Script;
-      if (hook.Prepared)
+      if (!hook.Set.empty())
+        events->HookEventSet(*sets.emplace_back(std::make_unique<TKVScriptEvents::THookSet>(hook.Set, hook.Script)));
+      else if (hook.Prepared)
         events->HookEvent(hook.Event, *prepared.emplace_back(std::make_unique<TKVScriptEvents::THookScript>(hook.Script)));
       else if (hook.Kept)
         events->HookEvent(hook.Event, kept);
