@@ -2,7 +2,8 @@
 #include "Lib/core/KVCopyParser.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/rtl/Exceptions.h"
@@ -21,36 +22,48 @@ bool IsBlank(char C) { return C != '\0' && static_cast<unsigned char>(C) <= ' ';
 bool IsIdentStart(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; }
 bool IsIdentChar(char C) { return IsIdentStart(C) || (C >= '0' && C <= '9'); }
 
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+
+// The bytes of AWord equal to AByte, each exactly as the high bit of its byte (no other bit is set, so that the
+// lowest set bit is the first such byte).
+constexpr std::uint64_t BytesEqual(std::uint64_t AWord, char AByte) noexcept {
+  const std::uint64_t word = AWord ^ (kEveryByte * static_cast<unsigned char>(AByte));
+  return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
+
 // The first byte of [ABegin, AEnd) that is in AStops or is a NUL; AEnd when there is none. One stop (the common
-// case: "{") goes through memchr; several through a byte table.
+// case: "{") goes through memchr. Several are looked for eight bytes at a time, each stop compared with all eight
+// at once, so that a call needs no table of its stops to be made first.
 const char* FindStop(const char* ABegin, const char* AEnd, std::string_view AStops) {
-  if (AStops.size() == 1) {
-    const auto* hit = static_cast<const char*>(std::memchr(ABegin, AStops[0], AEnd - ABegin));
+  if (AStops.size() <= 1) {
+    const auto* hit =
+        AStops.empty() ? nullptr : static_cast<const char*>(std::memchr(ABegin, AStops[0], AEnd - ABegin));
     const char* end = hit != nullptr ? hit : AEnd;
     const auto* nul = static_cast<const char*>(std::memchr(ABegin, '\0', end - ABegin));
     return nul != nullptr ? nul : end;
   }
-  std::array<bool, 256> stop{};
-  stop[0] = true;
-  for (const char c : AStops) stop[static_cast<unsigned char>(c)] = true;
+  static_assert(std::endian::native == std::endian::little, "the first byte found is the lowest one of a word");
   const char* p = ABegin;
-  while (p < AEnd && !stop[static_cast<unsigned char>(*p)]) ++p;
+  for (; AEnd - p >= 8; p += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    std::uint64_t hits = BytesEqual(word, '\0');
+    for (const char stop : AStops) hits |= BytesEqual(word, stop);
+    if (hits != 0) return p + __builtin_ctzll(hits) / 8;
+  }
+  while (p < AEnd && *p != '\0' && AStops.find(*p) == std::string_view::npos) ++p;
   return p;
 }
 
-// The line feeds in [ABegin, AEnd), eight bytes at a time: each byte equal to a line feed becomes exactly the high
-// bit of its byte in the mask.
+// The line feeds in [ABegin, AEnd), eight bytes at a time.
 std::size_t CountLineFeeds(const char* ABegin, const char* AEnd) {
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  constexpr std::uint64_t kLineFeeds = 0x0A0A0A0A0A0A0A0AULL;
   std::size_t count = 0;
   const char* p = ABegin;
   for (; AEnd - p >= 8; p += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, p, sizeof word);
-    word ^= kLineFeeds;
-    const std::uint64_t zero = ~(((word & kLow7) + kLow7) | word | kLow7);
-    count += static_cast<std::size_t>(__builtin_popcountll(zero));
+    count += static_cast<std::size_t>(__builtin_popcountll(BytesEqual(word, '\n')));
   }
   return count + static_cast<std::size_t>(std::count(p, AEnd, '\n'));
 }

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -49,31 +50,22 @@ class TKVPostTable {
   // name sought is passed over with one test of a bit, and only the names still sought are compared.
   template <std::size_t N>
   std::array<int, N> FirstNamed(const std::array<std::string_view, N>& ANames) const {
-    std::array<int, N> found;
-    found.fill(-1);
-    std::array<std::size_t, N> pending;  // indices into ANames, in their order
-    std::size_t missing = 0;
     std::uint64_t lengths = 0;  // a bit for each length below 64 of a name sought
     bool longNames = false;     // a name of 64 bytes or more is sought
-    for (std::size_t n = 0; n < N; ++n) {
-      if (ANames[n].find(FList.NameValueSeparator) != std::string_view::npos) continue;
-      pending[missing++] = n;
-      if (ANames[n].size() < kLengthBits) lengths |= std::uint64_t{1} << ANames[n].size();
+    for (const std::string_view name : ANames) {
+      if (name.size() < kLengthBits) lengths |= std::uint64_t{1} << name.size();
       else longNames = true;
     }
     const bool exact = FList.CaseSensitive();
-    for (std::size_t i = 0; i < FLines.size() && missing > 0; ++i) {
-      const TLine& line = FLines[i];
-      if (!line.Named || !(line.NameSize < kLengthBits ? (lengths >> line.NameSize & 1) != 0 : longNames)) continue;
-      const std::string_view name = Name(static_cast<int>(i));
-      for (std::size_t p = 0; p < missing; ++p) {
-        if (!SameName(name, ANames[pending[p]], exact)) continue;
-        found[pending[p]] = static_cast<int>(i);
-        DropPending(pending, p, missing--);
-        break;
-      }
-    }
-    return found;
+    return FirstMatchOfEach(
+        Count(), FList.NameValueSeparator, ANames,
+        [this, lengths, longNames](int AIndex) -> std::optional<std::string_view> {
+          const TLine& line = FLines[static_cast<std::size_t>(AIndex)];
+          if (!line.Named || !(line.NameSize < kLengthBits ? (lengths >> line.NameSize & 1) != 0 : longNames))
+            return std::nullopt;
+          return Name(AIndex);
+        },
+        [exact](std::string_view AName, std::string_view ASought) { return SameName(AName, ASought, exact); });
   }
   int FirstNamed(std::string_view AName) const { return FirstNamed(std::array<std::string_view, 1>{AName})[0]; }
   // Whether a named line follows an earlier named line of the same name that has a value (a line without a

@@ -14,10 +14,12 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeinfo>
 
+#include "Lib/core/KVNameCase.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -33,17 +35,6 @@ inline std::string_view NameOfLine(std::string_view ALine, char ASeparator, bool
 // A byte of a field name as names are compared in any (ASCII) case.
 constexpr char FoldedNameChar(char AChar) noexcept {
   return AChar >= 'a' && AChar <= 'z' ? static_cast<char>(AChar - 'a' + 'A') : AChar;
-}
-
-// Eight bytes of a name at once with their lower-case ASCII letters made upper-case (bytes from 0x80 up stay as they
-// are): per byte, the high bit of b + 0x1f says b >= 'a', that of b + 0x05 says b > 'z', neither sum carries into the
-// next byte, and the letter's 0x20 is the high bit shifted down.
-constexpr std::uint64_t FoldedNameWord(std::uint64_t AWord) noexcept {
-  constexpr std::uint64_t ones = 0x0101010101010101ull;
-  const std::uint64_t low = AWord & (0x7f * ones);
-  const std::uint64_t fromA = low + (0x80 - 'a') * ones;
-  const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * ones;
-  return AWord ^ ((fromA & ~pastZ & ~AWord & (0x80 * ones)) >> 2);
 }
 
 // The hash of a field name in any (ASCII) case, the same for every spelling SameText takes as equal (they have one
@@ -98,13 +89,13 @@ void DropPending(std::array<std::size_t, N>& APending, std::size_t AAt, std::siz
             APending.begin() + static_cast<std::ptrdiff_t>(AAt));
 }
 
-// The index of the first of ACount lines named by each of ANames (-1 for a name no line has), in one pass that ends
-// once every name is found; ALineAt(i) is the text of line i, read once per line, and a line is named as LineIsNamed
-// says. A name holding ASeparator names no line. Only the names still looked for are compared, in their order, and
-// the separator where each would end is read before any letter.
-template <std::size_t N, class TLineAt>
-std::array<int, N> FirstOfEachName(int ACount, char ASeparator, bool ACaseSensitive,
-                                   const std::array<std::string_view, N>& ANames, TLineAt ALineAt) {
+// The index of the first of ACount lines that each of ANames matches (-1 for a name no line matches), in one pass
+// that ends once every name is found. ALine(i) reads line i once and gives what its names are compared with, or
+// nothing for a line no name sought can match; AMatch(read, name) says whether that line is named name. A name
+// holding ASeparator names no line. Only the names still looked for are compared, in their order.
+template <std::size_t N, class TLine, class TMatch>
+std::array<int, N> FirstMatchOfEach(int ACount, char ASeparator, const std::array<std::string_view, N>& ANames,
+                                    TLine ALine, TMatch AMatch) {
   std::array<int, N> found;
   found.fill(-1);
   std::array<std::size_t, N> pending;  // indices into ANames, in their order
@@ -112,17 +103,29 @@ std::array<int, N> FirstOfEachName(int ACount, char ASeparator, bool ACaseSensit
   for (std::size_t n = 0; n < N; ++n)
     if (ANames[n].find(ASeparator) == std::string_view::npos) pending[missing++] = n;
   for (int i = 0; i < ACount && missing > 0; ++i) {
-    const std::string_view line = ALineAt(i);
+    const auto read = ALine(i);
+    if (!read) continue;
     for (std::size_t p = 0; p < missing; ++p) {
-      const std::string_view name = ANames[pending[p]];
-      if (line.size() <= name.size() || line[name.size()] != ASeparator) continue;
-      if (!SameName(line.substr(0, name.size()), name, ACaseSensitive)) continue;
+      if (!AMatch(*read, ANames[pending[p]])) continue;
       found[pending[p]] = i;
       DropPending(pending, p, missing--);
       break;
     }
   }
   return found;
+}
+
+// The index of the first of ACount lines named by each of ANames (-1 for a name no line has); ALineAt(i) is the text
+// of line i, and a line is named as LineIsNamed says: the separator where each name would end is read before any
+// letter.
+template <std::size_t N, class TLineAt>
+std::array<int, N> FirstOfEachName(int ACount, char ASeparator, bool ACaseSensitive,
+                                   const std::array<std::string_view, N>& ANames, TLineAt ALineAt) {
+  return FirstMatchOfEach(
+      ACount, ASeparator, ANames, [&ALineAt](int AIndex) { return std::optional<std::string_view>(ALineAt(AIndex)); },
+      [ASeparator, ACaseSensitive](std::string_view ALine, std::string_view AName) {
+        return LineIsNamed(ALine, AName, ASeparator, ACaseSensitive);
+      });
 }
 
 // The index of the first line of AList named by each of ANames (-1 for a name no line has); a name holding the

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Lib/core/KVNameCase.h"
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVFormSession.h"
 #include "platform/controls/Forms.h"
@@ -125,8 +126,7 @@ std::string TKVBaseHTMLControlImplementation::getHTMLName() const {
     before = owner->Name();
   std::string name = before.empty() ? std::string(own) : std::string(before).append(own);
   if (!prefix.empty()) name += prefix;
-  for (char& c : name)
-    if (static_cast<unsigned char>(c - 'a') < 26) c = static_cast<char>(c - ('a' - 'A'));
+  UpperCaseNameInPlace(name);
   return name;
 }
 

@@ -68,40 +68,35 @@ bool IsFormComponent(const TComponent* AComponent) {
   return container != nullptr && container->IsForm();
 }
 
-std::vector<TComponent*> ListedComponents(TComponent* AContainer) {
-  std::vector<TComponent*> components;
-  if (IKVBaseContainer* container = BaseContainerInterface(AContainer))
-    for (int i = 0; i < container->get_KVComponentsCount(); ++i) components.push_back(container->get_Component(i));
-  return components;
-}
+void CollectUploadControlsIn(TComponent* AContainer, bool AFirstOnly, std::vector<TComponent*>& AFound);
 
-// The visible upload controls among AComponents and, depth first, inside the visible containers, forms and visible
-// frames among them, in that order; with AFirstOnly the search stops at the first.
-void CollectUploadControls(const std::vector<TComponent*>& AComponents, bool AFirstOnly,
-                           std::vector<TComponent*>& AFound) {
-  for (TComponent* component : AComponents) {
-    if (AFirstOnly && !AFound.empty()) return;
-    if (const auto* control = ObjectAs<TKVCustomControl>(component)) {
-      if (control->IsUploadControl() && control->get_Visible()) AFound.push_back(component);
-      continue;
-    }
-    if (isBaseContainer(component)) {
-      if (IsFormComponent(component) || IsShownControl(component))
-        CollectUploadControls(ListedComponents(component), AFirstOnly, AFound);
-      continue;
-    }
-    auto* frame = ObjectAs<TFrame>(component);
-    if (frame == nullptr || !frame->Visible()) continue;
-    std::vector<TComponent*> owned;
-    for (int i = 0; i < frame->ComponentCount(); ++i) owned.push_back(frame->Components(i));
-    CollectUploadControls(owned, AFirstOnly, AFound);
+// AComponent when it is a visible upload control, else those inside it when it is a visible container, a form or a
+// visible frame, depth first; with AFirstOnly the search stops at the first. The lists are read where they are: the
+// tree does not change while it is searched.
+void CollectUploadControlsOf(TComponent* AComponent, bool AFirstOnly, std::vector<TComponent*>& AFound) {
+  if (const auto* control = ObjectAs<TKVCustomControl>(AComponent)) {
+    if (control->IsUploadControl() && control->get_Visible()) AFound.push_back(AComponent);
+    return;
   }
+  if (isBaseContainer(AComponent)) {
+    if (IsFormComponent(AComponent) || IsShownControl(AComponent))
+      CollectUploadControlsIn(AComponent, AFirstOnly, AFound);
+    return;
+  }
+  auto* frame = ObjectAs<TFrame>(AComponent);
+  if (frame == nullptr || !frame->Visible()) return;
+  for (int i = 0; i < frame->ComponentCount() && !(AFirstOnly && !AFound.empty()); ++i)
+    CollectUploadControlsOf(frame->Components(i), AFirstOnly, AFound);
 }
 
-TComponent* FindUploadControl(const std::vector<TComponent*>& AComponents) {
-  std::vector<TComponent*> found;
-  CollectUploadControls(AComponents, true, found);
-  return found.empty() ? nullptr : found.front();
+// The visible upload controls among the components listed in AContainer, in their order, as CollectUploadControlsOf
+// finds them.
+void CollectUploadControlsIn(TComponent* AContainer, bool AFirstOnly, std::vector<TComponent*>& AFound) {
+  IKVBaseContainer* container = BaseContainerInterface(AContainer);
+  if (container == nullptr) return;
+  const int count = container->get_KVComponentsCount();
+  for (int i = 0; i < count && !(AFirstOnly && !AFound.empty()); ++i)
+    CollectUploadControlsOf(container->get_Component(i), AFirstOnly, AFound);
 }
 
 // Counts a render of the container for its lifetime.
@@ -517,13 +512,15 @@ void TKVContainer::FrameAndRenderScripts(TKVCompContext* AContext, TComponent* A
 
 std::vector<TComponent*> TKVContainer::UploadControls() {
   std::vector<TComponent*> found;
-  CollectUploadControls(ListedComponents(this), false, found);
+  CollectUploadControlsIn(this, false, found);
   return found;
 }
 
 TComponent* TKVContainer::FirstUploadControl() {
   if (FRenderDepth > 0 && FUploadSearched) return FUploadControl;
-  TComponent* found = FindUploadControl(ListedComponents(this));
+  std::vector<TComponent*> first;
+  CollectUploadControlsIn(this, true, first);
+  TComponent* found = first.empty() ? nullptr : first.front();
   if (FRenderDepth == 0) return found;
   FUploadSearched = true;
   FUploadControl = found;

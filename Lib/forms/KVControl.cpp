@@ -662,36 +662,34 @@ TControl* TKVHTMLControlImplementation::PlatformControl() const { return Control
 
 IKVHTML40Control* TKVHTMLControlImplementation::HTML40Control() const { return HTML40ControlInterface(Component()); }
 
-int TKVHTMLControlImplementation::GetHTMLLeft() const { return Position(false); }
-
-int TKVHTMLControlImplementation::GetHTMLTop() const { return Position(true); }
-
-int TKVHTMLControlImplementation::Position(bool AVertical) const {
+TPoint TKVHTMLControlImplementation::GetHTMLPosition() const {
   const TControl* control = PlatformControl();
-  const int own = AVertical ? control->Top() : control->Left();
+  TPoint position{control->Left(), control->Top()};
   const TAlign align = control->Align();
   TWinControl* parent = control->Parent();
   if (auto* frame = ObjectAs<TFrame>(parent)) {
     const TWinControl* frameParent = frame->Parent();
     const TRect client = frameParent != nullptr ? frameParent->ClientRect() : TRect{};
-    int position = (AVertical ? client.Top : client.Left) + own;
-    if (AVertical && align != alTop) position += frame->VertScrollBar()->Position;
+    position.X += client.Left;
+    position.Y += client.Top;
+    if (align != alTop) position.Y += frame->VertScrollBar()->Position;
     return position;
   }
-  if (parent == nullptr) return own;
+  if (parent == nullptr) return position;
   const TRect client = parent->ClientRect();
-  const int clientStart = AVertical ? client.Top : client.Left;
-  int position = own;
-  if (align == (AVertical ? alBottom : alRight)) {
-    position -= clientStart;
-  } else {
-    const TKVBrowser browser = CurrentBrowserType().Browser;
-    if (browser == brSafari) position -= 1;
-    position -= clientStart * (browser == brOpera || browser == brSafari ? 2 : 1);
+  const TKVBrowser browser = CurrentBrowserType().Browser;
+  // From the far side (right- or bottom-aligned) the client offset counts once; otherwise some browsers count it
+  // twice, and one of them a pixel more.
+  const auto placed = [browser](int AOwn, int AClientStart, bool AFromFarSide) {
+    if (AFromFarSide) return AOwn - AClientStart;
+    return AOwn - (browser == brSafari ? 1 : 0) - AClientStart * (browser == brOpera || browser == brSafari ? 2 : 1);
+  };
+  position.X = placed(position.X, client.Left, align == alRight);
+  position.Y = placed(position.Y, client.Top, align == alBottom);
+  if (const auto* scrolling = ObjectAs<TScrollingWinControl>(parent)) {
+    if (align != alLeft) position.X += scrolling->HorzScrollBar()->Position;
+    if (align != alTop) position.Y += scrolling->VertScrollBar()->Position;
   }
-  if (const auto* scrolling = ObjectAs<TScrollingWinControl>(parent);
-      scrolling != nullptr && align != (AVertical ? alTop : alLeft))
-    position += (AVertical ? scrolling->VertScrollBar() : scrolling->HorzScrollBar())->Position;
   return position;
 }
 
@@ -820,8 +818,11 @@ void TKVHTMLControlImplementation::RenderAsyncCommonProperties(TKVCompContext* A
   TAsyncStyleList style(children);
   if (AProps.Contains(acpVisible) && options.RenderVisibility)
     style.AddLine(IsShown(Component()) ? lines.Shown : lines.Hidden);
-  if (AProps.Contains(acpLeft) && options.RenderPosition) style.AddNumber(lines.Left, GetHTMLLeft());
-  if (AProps.Contains(acpTop) && options.RenderPosition) style.AddNumber(lines.Top, GetHTMLTop());
+  if (options.RenderPosition && (AProps.Contains(acpLeft) || AProps.Contains(acpTop))) {
+    const TPoint position = GetHTMLPosition();
+    if (AProps.Contains(acpLeft)) style.AddNumber(lines.Left, position.X);
+    if (AProps.Contains(acpTop)) style.AddNumber(lines.Top, position.Y);
+  }
   IKVHTML40Control* contextControl = HTML40ControlInterface(AContext != nullptr ? AContext->Component() : nullptr);
   const int frame = contextControl != nullptr && contextControl->get_UseFrame() ? 2 * USE_FRAME_WIDTH : 0;
   if (AProps.Contains(acpHeight) && options.RenderSize) style.AddNumber(lines.Height, control->Height() - frame);
@@ -1159,6 +1160,8 @@ void TKVCustomControl::set_ScriptEvents(const TKVScriptEvents* AValue) {
 int TKVCustomControl::get_HTMLLeft() { return HTMLControlImplementation()->GetHTMLLeft(); }
 
 int TKVCustomControl::get_HTMLTop() { return HTMLControlImplementation()->GetHTMLTop(); }
+
+TPoint TKVCustomControl::get_HTMLPosition() { return HTMLControlImplementation()->GetHTMLPosition(); }
 
 int TKVCustomControl::get_HTMLWidth() const {
   return Width() - (FUseFrame && FramesShrinkTheBox() ? 2 * USE_FRAME_WIDTH : 0);

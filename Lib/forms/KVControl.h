@@ -114,9 +114,11 @@ class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
   // The handlers when they were made; null otherwise (for readers that must not make them).
   const TKVScriptEvents* ScriptEventsIfMade() const noexcept { return FRare ? FRare->ScriptEvents.get() : nullptr; }
 
-  // The control's position in the page, in pixels, for the browser of the thread's session.
-  int GetHTMLLeft() const;
-  int GetHTMLTop() const;
+  // The control's position in the page, in pixels, for the browser of the thread's session: left and top together
+  // read the parent, its client area and the browser once.
+  TPoint GetHTMLPosition() const;
+  int GetHTMLLeft() const { return GetHTMLPosition().X; }
+  int GetHTMLTop() const { return GetHTMLPosition().Y; }
   // The inline style: the layout's position part, z-index, size, clip, font, cursor.
   std::string RenderStyle(TKVCompContext* AContext) const;
   // The client object and the event handlers (at run time only).
@@ -128,7 +130,6 @@ class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
   // The served control as a platform control and as an HTML 4.0 control (null when it is not one).
   TControl* PlatformControl() const;
   IKVHTML40Control* HTML40Control() const;
-  int Position(bool AVertical) const;
   std::string ClientObjectOwner() const;
   void RenderAlignment(TKVCompContext* AContext) const;
 
@@ -296,6 +297,7 @@ class TKVCustomControl : public TKVBaseHTMLControl,
   // ---- rendering ------------------------------------------------------------------------------------------------------
   int get_HTMLLeft() override;
   int get_HTMLTop() override;
+  TPoint get_HTMLPosition() override;
   // The size less the frame border on both sides, for a control with UseFrame in a Gecko browser.
   int get_HTMLWidth() const override;
   int get_HTMLHeight() const override;

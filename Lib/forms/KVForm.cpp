@@ -311,8 +311,9 @@ std::string TKVForm::GenerateControlPositions() {
     IKVHTML40Control* control = HTML40ControlInterface(component);
     if (html40 != nullptr && html40->get_DoRefreshControl() && IsVisibleControl(component) && control != nullptr) {
       const std::string name = control->get_HTMLName();
-      text += std::string(kCRLF) + "var lRect = new parent.Rect(" + IntToStr(control->get_HTMLLeft()) + ", " +
-              IntToStr(control->get_HTMLTop()) + ", " + IntToStr(control->get_HTMLWidth()) + ", " +
+      const TPoint position = control->get_HTMLPosition();
+      text += std::string(kCRLF) + "var lRect = new parent.Rect(" + IntToStr(position.X) + ", " +
+              IntToStr(position.Y) + ", " + IntToStr(control->get_HTMLWidth()) + ", " +
               IntToStr(control->get_HTMLHeight()) + ");" + std::string(kCRLF) + "KVTop()." + name +
               "KVCL.SetRect(lRect);" + std::string(kCRLF) + "KVTop()." + name +
               "KVCL.Rect = KVTop().CopyRect(lRect);" + std::string(kCRLF);

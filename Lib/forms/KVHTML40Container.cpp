@@ -30,8 +30,9 @@ bool Changed(TComponent* AComponent, IKVHTML40Component* AHTML40) {
 }
 
 std::string PositionLine(IKVHTML40Control* AControl) {
-  return "\r\nKVTop()." + AControl->get_HTMLName() + "KVCL.SetRect(new parent.Rect(" + IntToStr(AControl->get_HTMLLeft()) +
-         ", " + IntToStr(AControl->get_HTMLTop()) + ", " + IntToStr(AControl->get_HTMLWidth()) + ", " +
+  const TPoint position = AControl->get_HTMLPosition();
+  return "\r\nKVTop()." + AControl->get_HTMLName() + "KVCL.SetRect(new parent.Rect(" + IntToStr(position.X) + ", " +
+         IntToStr(position.Y) + ", " + IntToStr(AControl->get_HTMLWidth()) + ", " +
          IntToStr(AControl->get_HTMLHeight()) + "));\r\n";
 }
 

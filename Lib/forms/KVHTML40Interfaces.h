@@ -44,6 +44,8 @@ class IKVHTML40Control : public virtual IKVBaseHTMLControl, public virtual IKVCo
   static constexpr TGUID IID = StringToGUID("{1352DD21-ECBF-4AEE-A43B-956BE743D26C}");
   virtual int get_HTMLLeft() = 0;
   virtual int get_HTMLTop() = 0;
+  // Left and top at once, for a writer that needs both.
+  virtual TPoint get_HTMLPosition() { return {get_HTMLLeft(), get_HTMLTop()}; }
   virtual void HintEvents(TKVHTMLTag* ATag) = 0;
   virtual void HookEvents(TKVPageContext40* APageContext, TKVScriptEvents* AEvents) = 0;
   virtual bool get_RenderSize() const = 0;

@@ -110,10 +110,11 @@ void TKVLayoutMgrForm::WritePosition(std::string& AText, TComponent* AControl) {
   const TKVStyleRenderOptions* options = control->get_StyleRenderOptions();
   if (options == nullptr || !options->RenderPosition || base->ParentContainer() == nullptr) return;
   AText += options->RenderAbsolute ? "position: absolute; " : "position: relative; ";
+  const TPoint position = control->get_HTMLPosition();
   AText += "left:";
-  AppendInt(AText, control->get_HTMLLeft());
+  AppendInt(AText, position.X);
   AText += "px; top:";
-  AppendInt(AText, control->get_HTMLTop());
+  AppendInt(AText, position.Y);
   AText += "px; ";
 }
 

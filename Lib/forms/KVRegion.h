@@ -83,6 +83,7 @@ class TKVCustomRegion : public TKVHTML40Container,
   // ---- IKVHTML40Control ---------------------------------------------------------------------------------------------
   int get_HTMLLeft() override { return HTMLImplementation()->GetHTMLLeft(); }
   int get_HTMLTop() override { return HTMLImplementation()->GetHTMLTop(); }
+  TPoint get_HTMLPosition() override { return HTMLImplementation()->GetHTMLPosition(); }
   void HintEvents(TKVHTMLTag* ATag) override;
   void HookEvents(TKVPageContext40* /*APageContext*/, TKVScriptEvents* /*AEvents*/) override {}
   bool get_RenderSize() const override { return HTMLImplementation()->RenderSize; }

@@ -19,6 +19,15 @@ constexpr std::string_view kLineBreak = "\r\n";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::size_t kInitialCapacity = 4;
 
+// Whether a change of AList is announced through its Changing and Changed: always, unless it is a plain list
+// (its class is TStringList itself, whose two only call the handlers) with neither handler set. A class told apart
+// by the address of its type's record alone: a list of a descendant, or a plain one whose record is met at another
+// address, announces every change as before.
+bool Announces(const TStringList& AList) {
+  if (AList.OnChanging || AList.OnChange) return true;
+  return &typeid(AList) != &typeid(TStringList);
+}
+
 bool IsBlankOrControl(char C) { return static_cast<unsigned char>(C) <= ' '; }
 
 // Stops when the position is past the last character.
@@ -357,16 +366,18 @@ TObject* TStringList::GetObject(int Index) const {
 void TStringList::Put(int Index, const std::string& S) {
   CheckNotSorted();
   CheckIndex(Index);
-  Changing();
+  const bool announce = Announces(*this);
+  if (announce) Changing();
   FList[static_cast<std::size_t>(Index)].FString = S;
-  Changed();
+  if (announce) Changed();
 }
 
 void TStringList::PutObject(int Index, TObject* AObject) {
   CheckIndex(Index);
-  Changing();
+  const bool announce = Announces(*this);
+  if (announce) Changing();
   FList[static_cast<std::size_t>(Index)].FObject = AObject;
-  Changed();
+  if (announce) Changed();
 }
 
 int TStringList::Add(const std::string& S) { return AddObject(S, nullptr); }
@@ -434,39 +445,43 @@ void TStringList::InsertObject(int Index, const std::string& S, TObject* AObject
 }
 
 void TStringList::InsertItem(int Index, std::string S, TObject* AObject) {
-  Changing();
+  const bool announce = Announces(*this);
+  if (announce) Changing();
   // Most lists stay short: room for a few lines at once saves the first steps of doubling.
   if (FList.capacity() == 0) FList.reserve(kInitialCapacity);
   FList.insert(FList.begin() + Index, TStringItem{std::move(S), AObject});
-  Changed();
+  if (announce) Changed();
 }
 
 void TStringList::Clear() {
   if (FList.empty()) return;
-  Changing();
+  const bool announce = Announces(*this);
+  if (announce) Changing();
   std::vector<TStringItem> old;
   old.swap(FList);
   if (OwnsObjects)
     for (TStringItem& item : old) Free(item.FObject);
-  Changed();
+  if (announce) Changed();
 }
 
 void TStringList::Delete(int Index) {
   CheckIndex(Index);
-  Changing();
+  const bool announce = Announces(*this);
+  if (announce) Changing();
   TObject* object = FList[static_cast<std::size_t>(Index)].FObject;
   FList.erase(FList.begin() + Index);
   // Freed after it left the list, so that its destructor never meets itself in the list.
   if (OwnsObjects) Free(object);
-  Changed();
+  if (announce) Changed();
 }
 
 void TStringList::Exchange(int Index1, int Index2) {
   CheckIndex(Index1);
   CheckIndex(Index2);
-  Changing();
+  const bool announce = Announces(*this);
+  if (announce) Changing();
   std::swap(FList[static_cast<std::size_t>(Index1)], FList[static_cast<std::size_t>(Index2)]);
-  Changed();
+  if (announce) Changed();
 }
 
 void TStringList::Move(int CurIndex, int NewIndex) {
@@ -543,9 +558,10 @@ void TStringList::Sort() {
 
 void TStringList::CustomSort(const TStringListSortCompare& Compare) {
   if (FSorted || GetCount() < 2) return;
-  Changing();
+  const bool announce = Announces(*this);
+  if (announce) Changing();
   SortItems(Compare);
-  Changed();
+  if (announce) Changed();
 }
 
 void TStringList::SetSorted(bool Value) {

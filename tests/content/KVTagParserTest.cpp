@@ -246,5 +246,47 @@ TEST(KVCopyParserTest, TokensAndScans) {
   EXPECT_EQ(parser.Token(), toEOF);
 }
 
+// Plain text runs to the first byte of the stops or a NUL, wherever that byte stands in the buffer's words and
+// across refills; bytes that differ from a stop in one bit (its high bit among them) do not end it.
+TEST(KVCopyParserTest, TextRunsToTheFirstStopOrNulWhereverItStands) {
+  for (const std::string_view stops : {std::string_view("<{"), std::string_view("\n\r"), std::string_view("{<%"),
+                                       std::string_view("\x80<")}) {
+    std::string nearMisses = "\x7f\xff";
+    for (const char stop : stops)
+      for (const int bit : {0x80, 1, 2})
+        if (const char miss = static_cast<char>(stop ^ bit);
+            miss != '\0' && stops.find(miss) == std::string_view::npos)
+          nearMisses += miss;
+    std::string ends(stops);
+    ends += '\0';
+    for (const char end : ends) {
+      for (std::size_t length = 0; length < 20; ++length) {
+        std::string text = "x";
+        for (std::size_t i = 0; i < length; ++i) text += nearMisses[i % nearMisses.size()];
+        const std::string before = text;
+        text += end;
+        text += std::string(stops) + "rest";
+        for (const std::size_t size : {std::size_t{16}, KVCopyParserBufferSize}) {
+          SCOPED_TRACE("stops " + std::to_string(stops.size()) + ", end " +
+                       std::to_string(static_cast<unsigned char>(end)) + ", length " + std::to_string(length) +
+                       ", buffer " + std::to_string(size));
+          TStringStream input(text);
+          TStringStream output;
+          TKVCopyParser parser(input, &output, size);
+          parser.CopyTextUntil(stops);
+          EXPECT_EQ(output.DataString(), before);
+          EXPECT_EQ(parser.Token(), end == '\n' ? toLineEnd : end);
+        }
+      }
+    }
+    TStringStream input("x" + nearMisses + nearMisses);
+    TStringStream output;
+    TKVCopyParser parser(input, &output, 16);
+    parser.CopyTextUntil(stops);
+    EXPECT_EQ(output.DataString(), "x" + nearMisses + nearMisses);
+    EXPECT_EQ(parser.Token(), toEOF);
+  }
+}
+
 }  // namespace
 }  // namespace korvella

@@ -33,11 +33,15 @@ const std::vector<TPost>& Posts() {
       {"lines without separator", {"KV_Token", "KV_Tokenx=1", "KV_Token=", "=v", "a", "a=b=c"}},
       {"value holds a name", {"x=KV_Token=1", "KV_Token==2", " KV_Token=3", "KV_Token =4"}},
       {"marker lines", {"S1", "s1", "S1=", "S10", "S1"}},
+      // Names of 64 bytes and more pass the table's test by length another way than short ones do.
+      {"long names", {std::string(64, 'L') + "=1", std::string(69, 'L') + "=2", std::string(70, 'l') + "=3",
+                      std::string(70, 'L') + "=4", "L=5"}},
   };
   return posts;
 }
 
-constexpr std::array<std::string_view, 5> kNames{"KV_Token", "KV_Action", "a", "", "a=b"};
+constexpr std::string_view kLongName = "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL";
+constexpr std::array<std::string_view, 6> kNames{"KV_Token", "KV_Action", "a", "", "a=b", kLongName};
 
 // The list kinds every post is read in.
 enum TListKind { lkPlain, lkCaseSensitive, lkOwnClass };

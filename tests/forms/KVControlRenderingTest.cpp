@@ -76,6 +76,10 @@ TEST(KVControlPositionTest, LeftAndTopFollowTheBrowserTheAlignmentAndTheScrollPo
     edit->set_Align(c.Align);
     EXPECT_EQ(edit->get_HTMLLeft(), edit->Left() + c.Shift);
     EXPECT_EQ(edit->get_HTMLTop(), edit->Top() + c.TopShift);
+    // Read together, through the interface a layout writes positions with, the same two numbers.
+    const TPoint position = HTML40ControlInterface(edit)->get_HTMLPosition();
+    EXPECT_EQ(position.X, edit->Left() + c.Shift);
+    EXPECT_EQ(position.Y, edit->Top() + c.TopShift);
   }
 }
 
@@ -90,13 +94,16 @@ TEST(KVControlPositionTest, OnAFrameTheFramesParentAndItsVerticalScrollPositionC
   edit->SetBounds(10, 20, 50, 20);
   EXPECT_EQ(edit->get_HTMLLeft(), 2 + 10) << "the region's client offset, no browser correction, no scrolling";
   EXPECT_EQ(edit->get_HTMLTop(), 2 + 20 + 9);
+  EXPECT_EQ(edit->get_HTMLPosition(), (TPoint{2 + 10, 2 + 20 + 9}));
   edit->set_Align(alTop);
   EXPECT_EQ(edit->get_HTMLTop(), 2 + edit->Top());
+  EXPECT_EQ(edit->get_HTMLPosition(), (TPoint{2 + 10, 2 + edit->Top()}));
 
   auto* loose = Make<TTestEditBox>(nullptr, "Loose1");
   loose->SetBounds(3, 4, 10, 10);
   EXPECT_EQ(loose->get_HTMLLeft(), 3) << "a control without parent stays where it is";
   EXPECT_EQ(loose->get_HTMLTop(), 4);
+  EXPECT_EQ(loose->get_HTMLPosition(), (TPoint{3, 4}));
   Free(loose);
 }
 

@@ -69,7 +69,7 @@ TEST(KVSubmitHandlerTest, FindsTheUploadControlInVisibleContainersAndFramesOnly)
     bool Upload;
   };
   for (const TCase& c : {TCase{"in a visible region", true, false, true}, TCase{"in a hidden region", false, false, false},
-                         TCase{"on a visible frame", true, true, true}}) {
+                         TCase{"on a visible frame", true, true, true}, TCase{"on a hidden frame", false, true, false}}) {
     SCOPED_TRACE(c.Name);
     TPageFixture page;
     auto* button = page.Add<TTestButtonBox>("Button1");
@@ -77,6 +77,7 @@ TEST(KVSubmitHandlerTest, FindsTheUploadControlInVisibleContainersAndFramesOnly)
     if (c.OnFrame) {
       auto* frame = Make<TFrame>(page.Form, "Frame1");
       frame->SetParent(page.Form);
+      frame->SetVisible(c.RegionVisible);
       holder = frame;
       auto* upload = Make<TTestUploadBox>(frame, "File1");
       upload->SetParent(frame);

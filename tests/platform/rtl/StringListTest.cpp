@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Streams.h"
@@ -552,6 +554,59 @@ TEST_F(StringListEvents, NestedUpdatesFireOnceAtTheOutermostEnds) {
   List.BeginUpdate();  // an update without changes still reports one, as the platform does
   List.EndUpdate();
   ExpectCounts(1, 1);
+}
+
+// A list of a class of its own hears its changes in its own Changing and Changed, with no handler set; a plain list
+// with one handler only still calls that one for every change.
+class TSelfHearingList : public TStringList {
+ public:
+  int Changings = 0;
+  int Changes = 0;
+
+ protected:
+  void Changing() override {
+    ++Changings;
+    TStringList::Changing();
+  }
+  void Changed() override {
+    ++Changes;
+    TStringList::Changed();
+  }
+};
+
+TEST(StringListEventsWithoutBothHandlers, EveryChangeReachesWhoeverListens) {
+  const std::vector<std::pair<std::string, std::function<void(TStringList&)>>> edits = {
+      {"Add", [](TStringList& L) { L.Add("b"); }},
+      {"Insert", [](TStringList& L) { L.Insert(0, "a"); }},
+      {"Put", [](TStringList& L) { L.Put(0, "A"); }},
+      {"PutObject", [](TStringList& L) { L.PutObject(0, nullptr); }},
+      {"Exchange", [](TStringList& L) { L.Exchange(0, 1); }},
+      {"Sort", [](TStringList& L) { L.Sort(); }},
+      {"Delete", [](TStringList& L) { L.Delete(0); }},
+      {"Clear", [](TStringList& L) { L.Clear(); }},
+  };
+  TSelfHearingList own;
+  TStringList onlyChange;
+  TStringList onlyChanging;
+  TStringList unheard;
+  int changes = 0;
+  int changings = 0;
+  onlyChange.OnChange = [&](TObject*) { ++changes; };
+  onlyChanging.OnChanging = [&](TObject*) { ++changings; };
+  int expected = 0;
+  for (const auto& [what, change] : edits) {
+    SCOPED_TRACE(what);
+    change(own);
+    change(onlyChange);
+    change(onlyChanging);
+    change(unheard);
+    ++expected;
+    EXPECT_EQ(own.Changings, expected);
+    EXPECT_EQ(own.Changes, expected);
+    EXPECT_EQ(changes, expected);
+    EXPECT_EQ(changings, expected);
+    EXPECT_EQ(ToLines(unheard), ToLines(own));
+  }
 }
 
 TEST_F(StringListEvents, IgnoredDuplicateFiresNothing) {
