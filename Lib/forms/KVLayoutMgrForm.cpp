@@ -78,6 +78,16 @@ class TWrapper {
   TOwned<TKVHTMLTag> FTag;
 };
 
+// The context the HTML name of the control at AIndex leads to. The control processing of this rendering noted it on
+// the context when it found it so: it is taken from there, and asked for by name otherwise.
+TKVBaseComponentContext* ContextByHTMLName(TKVContainerContext* AContainerContext, int AIndex, TComponent* AComponent,
+                                           IKVBaseHTMLComponent* AHTML) {
+  TKVBaseComponentContext* registered = AContainerContext->RegisteredContextFromIndex(AIndex);
+  if (registered != nullptr && registered->NamedByHTMLName() && registered->Component() == AComponent)
+    return registered;
+  return AContainerContext->GetComponentContext(AHTML->get_HTMLName());
+}
+
 }  // namespace
 
 void TKVLayoutMgrForm::InitControl() {
@@ -128,6 +138,7 @@ void TKVLayoutMgrForm::ProcessControl(TKVContainerContext* AContainerContext, TK
   // Both steps name the component by its HTML name and look its context up under it: that is done once.
   const std::string name = html40->get_HTMLName();
   TKVBaseComponentContext* context = AContainerContext->GetComponentContext(name);
+  if (context != nullptr && context->Component() == AComponent) context->NoteNamedByHTMLName();
   InsertClassID(APageContext, true, html40, name, context);
   ProcessNamedControl(APageContext, AComponent, name, context);
 }
@@ -154,7 +165,7 @@ void TKVLayoutMgrForm::Process(TKVRenderStream& AStream, TKVContainerContext* AC
     TComponent* component = AContainerContext->GetControlInstanceFromIndex(i);
     IKVBaseHTMLComponent* html = BaseHTMLComponentInterface(component);
     if (html == nullptr) continue;
-    auto* context = ObjectAs<TKVCompContext>(AContainerContext->GetComponentContext(html->get_HTMLName()));
+    auto* context = ObjectAs<TKVCompContext>(ContextByHTMLName(AContainerContext, i, component, html));
     if (context == nullptr) continue;
     if (!AContainerContext->CacheControls()) {
       context->SetMLTag(html->RenderMarkupLanguageTag(context));
