@@ -9,6 +9,7 @@
 #include "Lib/forms/KVFormSession.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
 #include "Lib/forms/KVHTMLContainer.h"
+#include "Lib/forms/KVLineWriter.h"
 #include "Lib/forms/KVRenderContext.h"
 #include "platform/rtl/Escape.h"
 #include "platform/rtl/SysUtils.h"
@@ -40,6 +41,12 @@ constexpr std::string_view kTitleClose = "</Title>\r\n";
 constexpr std::string_view kPageEnter = "<meta http-equiv=\"Page-Enter\" content=\"blendTrans(Duration=0.25)\">\r\n";
 constexpr std::string_view kHeadClose = "</head>\r\n";
 constexpr std::string_view kHTMLClose = "</html>\r\n";
+// The position of a control in its style, in order.
+constexpr std::string_view kPositionAbsolute = "position: absolute; ";
+constexpr std::string_view kPositionRelative = "position: relative; ";
+constexpr std::string_view kLeftOpen = "left:";
+constexpr std::string_view kTopOpen = "px; top:";
+constexpr std::string_view kPositionClose = "px; ";
 // Room for the page's styles, the body tag and the closing texts beyond the parts whose sizes are known.
 constexpr std::size_t kPageSlack = 8192;
 
@@ -119,12 +126,11 @@ void TKVLayoutMgrForm::WritePosition(std::string& AText, TComponent* AControl) {
   if (HTML40FormInterface(container) == nullptr && HTML40ContainerInterface(container) == nullptr) return;
   const TKVStyleRenderOptions* options = control->get_StyleRenderOptions();
   if (options == nullptr || !options->RenderPosition || base->ParentContainer() == nullptr) return;
-  AText += options->RenderAbsolute ? "position: absolute; " : "position: relative; ";
-  AText += "left:";
-  AppendInt(AText, control->get_HTMLLeft());
-  AText += "px; top:";
-  AppendInt(AText, control->get_HTMLTop());
-  AText += "px; ";
+  // The position goes in as one line: its parts are put together on the stack and appended once.
+  TKVLineWriter line(AText);
+  line << (options->RenderAbsolute ? kPositionAbsolute : kPositionRelative) << kLeftOpen << control->get_HTMLLeft()
+       << kTopOpen << control->get_HTMLTop() << kPositionClose;
+  line.Flush();
 }
 
 void TKVLayoutMgrForm::ProcessControl(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext,
