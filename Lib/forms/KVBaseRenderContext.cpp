@@ -231,7 +231,6 @@ void TKVContainerContext::Register(TKVBaseComponentContext* AContext, TComponent
   if (FContexts.capacity() == 0) {
     FContexts.reserve(kFirstRegistrations);
     FControls.reserve(kFirstRegistrations);
-    FControlNames.reserve(kFirstRegistrations);
     FHeld.reserve(kFirstRegistrations);
     FAliases.reserve(kAliasesPerName * kFirstRegistrations);
     FNames.reserve(kAliasesPerName * kFirstRegistrations);
@@ -245,6 +244,8 @@ void TKVContainerContext::Register(TKVBaseComponentContext* AContext, TComponent
   }
   FContexts.push_back(AContext);
   FControls.push_back(AComponent);
+  // Not reserved ahead as the lists above are: a context kept after an asynchronous reply holds the room of its few
+  // registrations only.
   FControlNames.push_back(AddAlias(AContext, AComponent, AName));
   // Upper-casing goes letter by letter, so the path is the upper-case owner path joined to the upper-case name.
   FBareName = AComponent->Name();
