@@ -181,6 +181,7 @@ void TKVContainerContext::ReleaseContexts() {
   owned.insert(owned.end(), FOrphans.begin(), FOrphans.end());
   // The lists are emptied before the contexts go, so that nothing freed with them finds itself still listed.
   FControls.clear();
+  FControlNames.clear();
   FAliases.clear();
   FOrphans.clear();
   for (TKVBaseComponentContext* context : owned) Free(context);
@@ -243,7 +244,9 @@ void TKVContainerContext::Register(TKVBaseComponentContext* AContext, TComponent
   }
   FContexts.push_back(AContext);
   FControls.push_back(AComponent);
-  AddAlias(AContext, AComponent, AName);
+  // Not reserved ahead as the lists above are: a context kept after an asynchronous reply holds the room of its few
+  // registrations only.
+  FControlNames.push_back(AddAlias(AContext, AComponent, AName));
   // Upper-casing goes letter by letter, so the path is the upper-case owner path joined to the upper-case name.
   FBareName = AComponent->Name();
   UpperCaseNameInPlace(FBareName);
@@ -255,12 +258,14 @@ void TKVContainerContext::Register(TKVBaseComponentContext* AContext, TComponent
   if (FBareName != AName && FBareName != path) AddAlias(AContext, AComponent, FBareName);
 }
 
-void TKVContainerContext::AddAlias(TKVBaseComponentContext* AContext, TComponent* AComponent, std::string_view AName) {
+std::uint32_t TKVContainerContext::AddAlias(TKVBaseComponentContext* AContext, TComponent* AComponent,
+                                           std::string_view AName) {
   const std::uint32_t index = NameIndex(AName);
   FAliases.push_back(TAlias{index, AComponent, AContext});
   TName& name = FNames[index];
   if (name.Control == nullptr) name.Control = AComponent;
   if (name.Context == nullptr) name.Context = AContext;
+  return index;
 }
 
 std::string_view TKVContainerContext::UpperPathOf(const TComponent* AComponent, std::string_view AUpperName) {
@@ -418,7 +423,16 @@ void TKVContainerContext::RebuildWatchedSlots() {
 void TKVContainerContext::ComponentFreed(TComponent* AComponent) {
   EraseIf(FWatched, [AComponent](const TComponent* watched) { return watched == AComponent; });
   RebuildWatchedSlots();
-  EraseIf(FControls, [AComponent](const TComponent* control) { return control == AComponent; });
+  // The names the controls were registered under go with them, so that both lists stay side by side.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < FControls.size(); ++i) {
+    if (FControls[i] == AComponent) continue;
+    FControls[kept] = FControls[i];
+    FControlNames[kept] = FControlNames[i];
+    ++kept;
+  }
+  FControls.resize(kept);
+  FControlNames.resize(kept);
   for (TKVBaseComponentContext* context : FHeld) {
     if (context->Component() != AComponent) continue;
     if (Contains(FContexts, context) && !Contains(FOrphans, context)) FOrphans.push_back(context);
@@ -466,6 +480,13 @@ TKVMarkupLanguageTag* TKVContainerContext::GetMarkupLanguageTag(std::string_view
 TComponent* TKVContainerContext::GetControlInstanceFromIndex(int AIndex) const {
   if (AIndex < 0 || AIndex >= GetControlsCount()) ListIndexError(AIndex);
   return FControls[static_cast<std::size_t>(AIndex)];
+}
+
+TKVBaseComponentContext* TKVContainerContext::RegisteredContextFromIndex(int AIndex) const {
+  if (AIndex < 0 || AIndex >= GetControlsCount()) ListIndexError(AIndex);
+  const TName& name = FNames[FControlNames[static_cast<std::size_t>(AIndex)]];
+  // A name whose contexts all left leads where a look-up of it leads (into an inner container, say).
+  return name.Context != nullptr ? name.Context : ResolveContext(NameText(name));
 }
 
 TKVMarkupLanguageTag* TKVContainerContext::GetMarkupLanguageTagList(int AIndex) const {

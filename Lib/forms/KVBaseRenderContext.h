@@ -73,6 +73,11 @@ class TKVBaseComponentContext : public TObject {
   // Hands the tag to the caller (a tree that takes it in); the context holds none afterwards.
   TOwned<TKVMarkupLanguageTag> ReleaseMLTag() noexcept { return std::move(FMLTag); }
 
+  // Set by a layout once it found that its component's HTML name leads to this context in this rendering: a later
+  // pass over the same controls takes the context at once, without asking the component for its name again.
+  bool NamedByHTMLName() const noexcept { return FNamedByHTMLName; }
+  void NoteNamedByHTMLName() noexcept { FNamedByHTMLName = true; }
+
  private:
   friend class TKVContainerContext;
 
@@ -90,6 +95,7 @@ class TKVBaseComponentContext : public TObject {
   // context placed in another container for a moment has the others in FMoreHolders.
   TKVContainerContext* FHolder = nullptr;
   std::vector<TKVContainerContext*> FMoreHolders;
+  bool FNamedByHTMLName = false;
 };
 
 // The components of one container for one rendering, by upper-case name.
@@ -143,6 +149,9 @@ class TKVContainerContext : public TObject {
   // "List index out of bounds (%d)" outside the list.
   int GetControlsCount() const noexcept { return static_cast<int>(FControls.size()); }
   TComponent* GetControlInstanceFromIndex(int AIndex) const;
+  // The context that the name the control at AIndex was registered under leads to: what GetComponentContext answers
+  // for that name (the component's name, upper case), without the name being asked of the component again.
+  TKVBaseComponentContext* RegisteredContextFromIndex(int AIndex) const;
   TKVMarkupLanguageTag* GetMarkupLanguageTagList(int AIndex) const;
 
  private:
@@ -157,7 +166,8 @@ class TKVContainerContext : public TObject {
   void Register(TKVBaseComponentContext* AContext, TComponent* AComponent, std::string_view AName);
   // AddComponent once the upper-case name is known; AHasName is false for a component that has no name to give.
   bool AddUnder(TKVBaseComponentContext* AContext, bool AHasName, std::string_view AUpperName, bool AFreeIfNotAdded);
-  void AddAlias(TKVBaseComponentContext* AContext, TComponent* AComponent, std::string_view AName);
+  // Returns the index of AName in FNames.
+  std::uint32_t AddAlias(TKVBaseComponentContext* AContext, TComponent* AComponent, std::string_view AName);
   // Whether AContext is among the registered contexts.
   bool Lists(const TKVBaseComponentContext* AContext) const noexcept;
   void Watch(TComponent* AComponent);
@@ -178,6 +188,8 @@ class TKVContainerContext : public TObject {
   TKVControlEncode FControlEncode = ceNone;
   // The registered components and contexts in registration order (the two differ once a context is removed).
   std::vector<TComponent*> FControls;
+  // Beside each of FControls, the index in FNames of the name it was registered under.
+  std::vector<std::uint32_t> FControlNames;
   std::vector<TKVBaseComponentContext*> FContexts;
 
   // The names: every registration adds its name, path and bare name as aliases; a name leads to the first live

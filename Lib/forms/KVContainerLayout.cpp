@@ -47,18 +47,16 @@ void AppendStyleRuleText(std::string& AText, std::string_view AStyle) {
   AText += AStyle;
 }
 
-// ".NAMECSS {STYLE}" and a line break: the rule of the component's own class in the page's style element.
-std::string StyleRule(std::string_view AHTMLName, std::string_view AStyle) {
-  std::string rule;
-  rule.reserve(AHTMLName.size() + AStyle.size() + 16);
-  rule += '.';
-  rule += AHTMLName;
-  rule += kRuleClassSuffix;
-  rule += " {";
-  AppendStyleRuleText(rule, AStyle);
-  rule += '}';
-  rule += kCRLF;
-  return rule;
+// ".NAMECSS {STYLE}" and a line break, appended to AText: the rule of the component's own class in the page's style
+// element.
+void AppendStyleRule(std::string& AText, std::string_view AHTMLName, std::string_view AStyle) {
+  AText += '.';
+  AText += AHTMLName;
+  AText += kRuleClassSuffix;
+  AText += " {";
+  AppendStyleRuleText(AText, AStyle);
+  AText += '}';
+  AText += kCRLF;
 }
 
 // Whether AClass is the class of the component's own rule: its HTML name followed by "CSS".
@@ -179,7 +177,12 @@ void TKVContainerLayout::ProcessControls(TKVContainerContext* AContainerContext,
     ProcessControl(AContainerContext, APageContext, component);
     IKVBaseHTMLComponent* html = BaseHTMLComponentInterface(component);
     if (html == nullptr) continue;
-    auto* tag = ObjectAs<TKVHTMLTag>(AContainerContext->GetMarkupLanguageTag(html->get_ComponentName()));
+    // The tag of the context its component name leads to: the name it was registered under this rendering.
+    TKVBaseComponentContext* context = i < AContainerContext->GetControlsCount() &&
+                                               AContainerContext->GetControlInstanceFromIndex(i) == component
+                                           ? AContainerContext->RegisteredContextFromIndex(i)
+                                           : AContainerContext->GetComponentContext(html->get_ComponentName());
+    auto* tag = ObjectAs<TKVHTMLTag>(context != nullptr ? context->GetMLTag() : nullptr);
     if (tag != nullptr) html->DoHTMLTag(tag);
   }
 }
@@ -234,7 +237,7 @@ void TKVContainerLayout::InsertClassID(TKVPageContext40* APageContext, bool AWit
     tag->SetParamLine(kStyleParam.size(), std::move(line));
     return;
   }
-  if (APageContext != nullptr) APageContext->TakeStyle(StyleRule(name, style));
+  if (APageContext != nullptr) AppendStyleRule(APageContext->StyleRulesToAppend(), name, style);
 }
 
 }  // namespace korvella

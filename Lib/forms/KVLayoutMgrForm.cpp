@@ -9,6 +9,7 @@
 #include "Lib/forms/KVFormSession.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
 #include "Lib/forms/KVHTMLContainer.h"
+#include "Lib/forms/KVLineWriter.h"
 #include "Lib/forms/KVRenderContext.h"
 #include "platform/rtl/Escape.h"
 #include "platform/rtl/SysUtils.h"
@@ -40,6 +41,12 @@ constexpr std::string_view kTitleClose = "</Title>\r\n";
 constexpr std::string_view kPageEnter = "<meta http-equiv=\"Page-Enter\" content=\"blendTrans(Duration=0.25)\">\r\n";
 constexpr std::string_view kHeadClose = "</head>\r\n";
 constexpr std::string_view kHTMLClose = "</html>\r\n";
+// The position of a control in its style, in order.
+constexpr std::string_view kPositionAbsolute = "position: absolute; ";
+constexpr std::string_view kPositionRelative = "position: relative; ";
+constexpr std::string_view kLeftOpen = "left:";
+constexpr std::string_view kTopOpen = "px; top:";
+constexpr std::string_view kPositionClose = "px; ";
 // Room for the page's styles, the body tag and the closing texts beyond the parts whose sizes are known.
 constexpr std::size_t kPageSlack = 8192;
 
@@ -78,6 +85,16 @@ class TWrapper {
   TOwned<TKVHTMLTag> FTag;
 };
 
+// The context the HTML name of the control at AIndex leads to. The control processing of this rendering noted it on
+// the context when it found it so: it is taken from there, and asked for by name otherwise.
+TKVBaseComponentContext* ContextByHTMLName(TKVContainerContext* AContainerContext, int AIndex, TComponent* AComponent,
+                                           IKVBaseHTMLComponent* AHTML) {
+  TKVBaseComponentContext* registered = AContainerContext->RegisteredContextFromIndex(AIndex);
+  if (registered != nullptr && registered->NamedByHTMLName() && registered->Component() == AComponent)
+    return registered;
+  return AContainerContext->GetComponentContext(AHTML->get_HTMLName());
+}
+
 }  // namespace
 
 void TKVLayoutMgrForm::InitControl() {
@@ -109,13 +126,13 @@ void TKVLayoutMgrForm::WritePosition(std::string& AText, TComponent* AControl) {
   if (HTML40FormInterface(container) == nullptr && HTML40ContainerInterface(container) == nullptr) return;
   const TKVStyleRenderOptions* options = control->get_StyleRenderOptions();
   if (options == nullptr || !options->RenderPosition || base->ParentContainer() == nullptr) return;
-  AText += options->RenderAbsolute ? "position: absolute; " : "position: relative; ";
+  // The position goes in as one line: its parts are put together on the stack and appended once; left and top come
+  // from one look-up of the parent and the browser.
   const TPoint position = control->get_HTMLPosition();
-  AText += "left:";
-  AppendInt(AText, position.X);
-  AText += "px; top:";
-  AppendInt(AText, position.Y);
-  AText += "px; ";
+  TKVLineWriter line(AText);
+  line << (options->RenderAbsolute ? kPositionAbsolute : kPositionRelative) << kLeftOpen << position.X << kTopOpen
+       << position.Y << kPositionClose;
+  line.Flush();
 }
 
 void TKVLayoutMgrForm::ProcessControl(TKVContainerContext* AContainerContext, TKVPageContext40* APageContext,
@@ -129,6 +146,7 @@ void TKVLayoutMgrForm::ProcessControl(TKVContainerContext* AContainerContext, TK
   // Both steps name the component by its HTML name and look its context up under it: that is done once.
   const std::string name = html40->get_HTMLName();
   TKVBaseComponentContext* context = AContainerContext->GetComponentContext(name);
+  if (context != nullptr && context->Component() == AComponent) context->NoteNamedByHTMLName();
   InsertClassID(APageContext, true, html40, name, context);
   ProcessNamedControl(APageContext, AComponent, name, context);
 }
@@ -155,7 +173,7 @@ void TKVLayoutMgrForm::Process(TKVRenderStream& AStream, TKVContainerContext* AC
     TComponent* component = AContainerContext->GetControlInstanceFromIndex(i);
     IKVBaseHTMLComponent* html = BaseHTMLComponentInterface(component);
     if (html == nullptr) continue;
-    auto* context = ObjectAs<TKVCompContext>(AContainerContext->GetComponentContext(html->get_HTMLName()));
+    auto* context = ObjectAs<TKVCompContext>(ContextByHTMLName(AContainerContext, i, component, html));
     if (context == nullptr) continue;
     if (!AContainerContext->CacheControls()) {
       context->SetMLTag(html->RenderMarkupLanguageTag(context));

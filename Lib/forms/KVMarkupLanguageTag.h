@@ -264,6 +264,8 @@ class TKVTextElement : public TKVMarkupLanguageElement {
   void TakeText(std::string&& AText) noexcept { FText = std::move(AText); }
   // Hands the text (and its room) to a writer that goes on with it and gives it back with TakeText.
   std::string ReleaseText() noexcept { return std::move(FText); }
+  // The text itself, for a writer that appends to it in place.
+  std::string& TextToAppend() noexcept { return FText; }
 
   void RenderElement(TKVRenderStream& AStream, int AIndent) override;
   // Copies the text of a text element, then the chain of parent links.

@@ -22,6 +22,8 @@ constexpr std::size_t kFirstRoom = 256;
 // The room of the hidden-input names' table when the first input comes: most pages fit without the table being
 // made again as it fills (it lives for one render only).
 constexpr std::size_t kFirstHiddenInputSlots = 256;
+// The room of the style rules' text when the first rule comes: the rules of a page of some dozens of controls.
+constexpr std::size_t kFirstStyleRoom = 4096;
 // The room of the hidden inputs' names when the first comes: a page's names, most of them short.
 constexpr std::size_t kFirstHiddenInputNameRoom = 512;
 
@@ -267,6 +269,7 @@ TKVPageContext40::TKVPageContext40(TKVApplication* ASession)
 }
 
 void TKVPageContext40::ResetStyleTag() {
+  FStyleRules = nullptr;
   FStyleTag->Params().Clear();
   FStyleTag->Contents().Clear();
   FStyleTag->AddStringParam(kStyleTypeParam, kStyleType);
@@ -409,6 +412,18 @@ void TKVPageContext40::AddValidation(const std::string& ACondition, const std::s
 void TKVPageContext40::AddStyle(const std::string& AText) { FStyleTag->Contents().AddText(AText); }
 
 void TKVPageContext40::TakeStyle(std::string&& AText) { FStyleTag->Contents().AddText({})->TakeText(std::move(AText)); }
+
+std::string& TKVPageContext40::StyleRulesToAppend() {
+  TKVMarkupLanguageTagCollection& contents = FStyleTag->Contents();
+  // Texts side by side are written one after the other, exactly as one text holding both.
+  if (FStyleRules != nullptr && contents.Count() > 0) {
+    const TKVMarkupLanguageElement* last = contents.GetHTMLElement(contents.Count() - 1);
+    if (last == FStyleRules && last->ClassType() == &TKVTextElement::StaticClass()) return FStyleRules->TextToAppend();
+  }
+  FStyleRules = contents.AddText({});
+  FStyleRules->TextToAppend().reserve(kFirstStyleRoom);
+  return FStyleRules->TextToAppend();
+}
 
 void TKVPageContext40::FinalizeContext() {
   AddToJavaScriptOnce(std::string(kValidateOpen));

@@ -184,6 +184,9 @@ class TKVPageContext40 : public TKVBaseHTMLPageContext {
   void AddStyle(const std::string& AText);
   // The same for a rule text made for the page, which the style element takes over without a copy.
   void TakeStyle(std::string&& AText);
+  // The text at the end of the style element that rules are appended to in place, one after another: a page has a
+  // rule for most of its controls, and a text of their own each would cost an element and a block each.
+  std::string& StyleRulesToAppend();
   TKVHTMLTag* StyleTag() const noexcept { return FStyleTag.get(); }
 
   // Writes the page's Validate function into the page's script.
@@ -218,6 +221,8 @@ class TKVPageContext40 : public TKVBaseHTMLPageContext {
   TStringList FValidationConditions;
   TStringList FValidationMessages;
   TOwned<TKVHTMLTag> FStyleTag;
+  // The text StyleRulesToAppend made last; rules go on into it while it is the style element's last element.
+  TKVTextElement* FStyleRules = nullptr;
 };
 
 // The context of every rendered component.

@@ -346,6 +346,27 @@ TEST(KVPageContextTagsTest, StyleElementStartsWithItsTypeAndALineBreakAndCollect
   EXPECT_EQ(dynamic_cast<const TKVTextElement&>(*style.Contents().GetHTMLElement(1)).Text(), ".E1CSS {color:red}\r\n");
 }
 
+// Rules appended in place go on in one text while it is the style element's last element, and after anything added to
+// the element in between: the element is written exactly as with a text for each rule, in the order given. A full
+// clear starts the rules anew.
+TEST(KVPageContextTagsTest, StyleRulesAppendedInPlaceKeepTheOrderOfTheStyleElement) {
+  TKVPageContext40 page(nullptr);
+  page.StyleRulesToAppend() += ".A {}\r\n";
+  page.StyleRulesToAppend() += ".B {}\r\n";
+  page.AddStyle(".OWN {}\r\n");
+  page.StyleRulesToAppend() += ".C {}\r\n";
+  page.StyleTag()->Contents().AddTag("x");
+  page.StyleRulesToAppend() += ".D {}\r\n";
+  EXPECT_EQ(page.StyleTag()->Render(),
+            "<style type=\"text/css\">\r\n.A {}\r\n.B {}\r\n.OWN {}\r\n.C {}\r\n\r\n  <x></x>.D {}\r\n</style>");
+  page.Clear(false);
+  page.StyleRulesToAppend() += ".E {}\r\n";
+  EXPECT_EQ(page.StyleTag()->Render(), "<style type=\"text/css\">\r\n.E {}\r\n</style>");
+  page.StyleTag()->Contents().Clear();
+  page.StyleRulesToAppend() += ".F {}\r\n";
+  EXPECT_EQ(page.StyleTag()->Render(), "<style type=\"text/css\">.F {}\r\n</style>") << "after the element was emptied";
+}
+
 TEST(KVPageContextTagsTest, TakesTheBrowserKindOfTheSession) {
   const TOwned<TKVApplication> session = BrowserSession({brGecko, brsNone});
   EXPECT_EQ(TKVPageContext40(session.get()).Browser(), brGecko);
@@ -1060,6 +1081,42 @@ TEST(KVContainerContextFreedTest, AComponentFreedWhileRegisteredLeavesEveryName)
     for (const std::string& name : c.Kept) EXPECT_TRUE(tree.Outer.IsValidComponent(name)) << name;
     EXPECT_EQ(tree.Outer.GetControlsCount(), c.ControlsLeft);
     EXPECT_EQ(edit1->Component(), c.Edit1Freed ? nullptr : tree.Edit1) << "the context forgets a freed component";
+  }
+}
+
+// A control by index leads to the context its own name leads to, also once a control registered before it was freed
+// (the names the controls were registered under stay beside them) and once the context under its name is gone (the
+// name then leads where a look-up of it leads).
+TEST(KVContainerContextFreedTest, TheContextByIndexIsTheOneTheControlsNameLeadsTo) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TNestedTree&)> Change;
+    int Controls;
+  };
+  const std::vector<TCase> cases = {
+      {"as registered", [](TNestedTree&) {}, 2},
+      {"the first control freed", [](TNestedTree& t) { Free(t.Edit1); }, 1},
+      {"the first control's context freed",
+       [](TNestedTree& t) {
+         TKVBaseComponentContext* context = t.Outer.GetComponentContext("EDIT1");
+         t.Outer.RemoveComponent(context);
+         Free(context);
+       },
+       2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TNestedTree tree;
+    c.Change(tree);
+    ASSERT_EQ(tree.Outer.GetControlsCount(), c.Controls);
+    for (int i = 0; i < c.Controls; ++i) {
+      const TComponent* control = tree.Outer.GetControlInstanceFromIndex(i);
+      TKVBaseComponentContext* expected = tree.Outer.GetComponentContext(control->Name());
+      EXPECT_EQ(tree.Outer.RegisteredContextFromIndex(i), expected) << control->Name();
+      if (expected != nullptr) EXPECT_EQ(expected->Component(), control);
+    }
+    for (const int index : {-1, c.Controls})
+      EXPECT_THROW(tree.Outer.RegisteredContextFromIndex(index), EListError) << index;
   }
 }
 
