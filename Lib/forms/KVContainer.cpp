@@ -190,7 +190,14 @@ TKVContainerImplementation::~TKVContainerImplementation() = default;
 void TKVContainerImplementation::AddComponent(TComponent* AComponent) {
   if (AComponent == nullptr || FindComponent(AComponent) >= 0) return;
   IKVBaseComponent* component = BaseComponentInterface(AComponent);
-  IKVTabOrder* tabOrder = component != nullptr ? TabOrderInterface(AComponent) : nullptr;
+  // A control being read joins as it takes its first parent, before it is placed: it takes its tab order once it is
+  // (the AfterParentChanging of controls and HTML containers), as only then does it find its form's tab list.
+  const auto* control = ObjectAs<TControl>(AComponent);
+  const bool orderedWhenPlaced =
+      control != nullptr && control->Parent() == nullptr && control->ComponentState().Contains(csLoading);
+  IKVTabOrder* tabOrder = component != nullptr && (!orderedWhenPlaced || Count() > kHighestTabOrder)
+                              ? TabOrderInterface(AComponent)
+                              : nullptr;
   if (tabOrder != nullptr && Count() > kHighestTabOrder) throw ERangeError(std::string(kRangeError));
   if (FComponents.capacity() == 0) FComponents.reserve(kFirstListRoom);
   FComponents.emplace_back(std::string(), AComponent);
@@ -207,7 +214,7 @@ void TKVContainerImplementation::AddComponent(TComponent* AComponent) {
   }
   FWatch->Watch(AComponent);
   if (component == nullptr) return;
-  if (tabOrder != nullptr) tabOrder->set_TabOrder(Count() - 1);
+  if (tabOrder != nullptr && !orderedWhenPlaced) tabOrder->set_TabOrder(Count() - 1);
   component->AddFreeNotifier(FContainer);
 }
 
