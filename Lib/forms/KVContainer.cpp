@@ -192,9 +192,9 @@ void TKVContainerImplementation::AddComponent(TComponent* AComponent) {
   IKVBaseComponent* component = BaseComponentInterface(AComponent);
   // A control being read joins as it takes its first parent, before it is placed: it takes its tab order once it is
   // (the AfterParentChanging of controls and HTML containers), as only then does it find its form's tab list.
-  const auto* control = ObjectAs<TControl>(AComponent);
-  const bool orderedWhenPlaced =
-      control != nullptr && control->Parent() == nullptr && control->ComponentState().Contains(csLoading);
+  // (Controls are the components that have a parent: asking that costs less than asking the class.)
+  const bool orderedWhenPlaced = AComponent->ComponentState().Contains(csLoading) && AComponent->HasParent() &&
+                                 AComponent->GetParentComponent() == nullptr;
   IKVTabOrder* tabOrder = component != nullptr && (!orderedWhenPlaced || Count() > kHighestTabOrder)
                               ? TabOrderInterface(AComponent)
                               : nullptr;
