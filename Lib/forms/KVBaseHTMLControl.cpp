@@ -204,30 +204,41 @@ void TKVBaseHTMLControl::TextChangedNotification() { Invalidate(); }
 
 // ---- TKVBaseHTMLControl: tab order --------------------------------------------------------------------------------
 
-TComponent* TKVBaseHTMLControl::OwnerForm() const {
-  TWinControl* parent = Parent();
-  if (parent == nullptr) return nullptr;
-  if (IsForm(parent)) return parent;
-  if (IKVTabListContainer* container = TabListContainer(parent)) return container->TabOwnerForm();
-  if (!IsFrame(parent)) return nullptr;
-  TWinControl* frameParent = parent->Parent();
+namespace {
+
+// The form whose tab list holds the controls placed on AParent: AParent when it is a form, else the one its tab list
+// container names, else, for a frame, its parent or the one the frame's parent names.
+TComponent* FormOfParent(TWinControl* AParent) {
+  if (AParent == nullptr) return nullptr;
+  if (IsForm(AParent)) return AParent;
+  if (IKVTabListContainer* container = TabListContainer(AParent)) return container->TabOwnerForm();
+  if (!IsFrame(AParent)) return nullptr;
+  TWinControl* frameParent = AParent->Parent();
   if (IsForm(frameParent)) return frameParent;
   if (IKVTabListContainer* container = TabListContainer(frameParent)) return container->TabOwnerForm();
   return nullptr;
 }
 
-TComponent* TKVBaseHTMLControl::OwnerFrame() const {
-  TWinControl* parent = Parent();
-  if (IsForm(parent)) return nullptr;
-  IKVTabListContainer* container = TabListContainer(parent);
+// The frame container whose tab list comes first for the controls placed on AParent.
+TComponent* FrameOfParent(TWinControl* AParent) {
+  if (IsForm(AParent)) return nullptr;
+  IKVTabListContainer* container = TabListContainer(AParent);
   return container != nullptr ? container->TabOwnerFrame() : nullptr;
 }
 
-TIndexedList<TComponent>* TKVBaseHTMLControl::TabList() const {
-  if (IKVTabListContainer* frame = TabListContainer(OwnerFrame())) return &frame->TabList();
-  if (IKVTabListContainer* form = TabListContainer(OwnerForm())) return &form->TabList();
+TIndexedList<TComponent>* TabListOfParent(TWinControl* AParent) {
+  if (IKVTabListContainer* frame = TabListContainer(FrameOfParent(AParent))) return &frame->TabList();
+  if (IKVTabListContainer* form = TabListContainer(FormOfParent(AParent))) return &form->TabList();
   return nullptr;
 }
+
+}  // namespace
+
+TComponent* TKVBaseHTMLControl::OwnerForm() const { return FormOfParent(Parent()); }
+
+TComponent* TKVBaseHTMLControl::OwnerFrame() const { return FrameOfParent(Parent()); }
+
+TIndexedList<TComponent>* TKVBaseHTMLControl::TabList() const { return TabListOfParent(Parent()); }
 
 int TKVBaseHTMLControl::getTabOrder() const {
   const TIndexedList<TComponent>* list = TabList();
@@ -244,13 +255,16 @@ int TKVBaseHTMLControl::get_RealTabOrder() const {
   return form != nullptr ? form->RealTabOrder(this) : -1;
 }
 
-void TKVBaseHTMLControl::setTabOrder(int AValue) {
+void TKVBaseHTMLControl::setTabOrder(int AValue) { TakeTabPlace(AValue); }
+
+bool TKVBaseHTMLControl::TakeTabPlace(int AValue) {
   const IKVTabOrder* tabOrder = TabOrderInterface(this);
   if (tabOrder == nullptr || !tabOrder->get_HasTabOrder()) {
     FHTMLImplementation->TabOrder = -1;
-    return;
+    return true;
   }
-  if (TIndexedList<TComponent>* list = TabList()) {
+  TIndexedList<TComponent>* list = TabList();
+  if (list != nullptr) {
     list->Remove(this);
     // A negative index other than -1 has no place in the list either: it appends too.
     if (GetLoading() || AValue < 0 || AValue >= static_cast<int>(list->size())) {
@@ -261,13 +275,28 @@ void TKVBaseHTMLControl::setTabOrder(int AValue) {
     }
   }
   if (AValue != -1) FHTMLImplementation->TabOrder = AValue;
+  return list != nullptr;
 }
 
 void TKVBaseHTMLControl::AfterParentChanging(TWinControl* AOldParent, TWinControl* ANewParent) {
   inherited::AfterParentChanging(AOldParent, ANewParent);
   // The first parent first: a control joins one once, and asking both parents' classes costs more than the join.
-  if ((AOldParent == nullptr && ANewParent != nullptr) || IsFrame(AOldParent) || IsFrame(ANewParent))
-    setTabOrder(-1);
+  if (AOldParent == nullptr && ANewParent != nullptr) {
+    // Without a tab list the control's place in its container's list is its tab order; a control being read is given
+    // it only now (see TKVContainerImplementation::AddComponent).
+    if (TakeTabPlace(-1) || !ComponentState().Contains(csLoading)) return;
+    if (IKVBaseContainer* container = BaseContainerInterface(ANewParent))
+      if (const int place = container->KVFindComponent(this); place >= 0) FHTMLImplementation->TabOrder = place;
+    return;
+  }
+  if (IsFrame(AOldParent) || IsFrame(ANewParent)) return setTabOrder(-1);
+  if (AOldParent == nullptr || ANewParent == nullptr) return;
+  // Moved from one container to another: the new one listed the control while the old parent was still its parent,
+  // which put it back into the old parent's tab list. It leaves that list for its new one.
+  TIndexedList<TComponent>* old = TabListOfParent(AOldParent);
+  if (old == TabList()) return;
+  if (old != nullptr) old->Remove(this);
+  setTabOrder(-1);
 }
 
 }  // namespace korvella

@@ -148,7 +148,8 @@ class TKVBaseHTMLControl : public TKVBaseControl,
   void set_Visible(bool AValue) override;
   // Invalidates.
   void TextChangedNotification() override;
-  // A form or frame joined or left, or a first parent: the control goes to the end of its new tab list.
+  // A form or frame joined or left, a first parent, or a move to a container of another tab list: the control goes to
+  // the end of its new tab list.
   void AfterParentChanging(TWinControl* AOldParent, TWinControl* ANewParent) override;
 
   // The form whose tab list the control belongs to, and the frame container whose list comes first; null when none.
@@ -177,6 +178,8 @@ class TKVBaseHTMLControl : public TKVBaseControl,
  private:
   // The tab list the control belongs to: its owner frame's, else its owner form's; null when neither keeps one.
   TIndexedList<TComponent>* TabList() const;
+  // setTabOrder; false when the control has a tab order but no tab list to hold it.
+  bool TakeTabPlace(int AValue);
   void HookExtraTagParams();
 
   std::unique_ptr<TKVBaseHTMLControlImplementation> FHTMLImplementation;

@@ -185,7 +185,14 @@ TKVContainerImplementation::~TKVContainerImplementation() = default;
 void TKVContainerImplementation::AddComponent(TComponent* AComponent) {
   if (AComponent == nullptr || FindComponent(AComponent) >= 0) return;
   IKVBaseComponent* component = BaseComponentInterface(AComponent);
-  IKVTabOrder* tabOrder = component != nullptr ? TabOrderInterface(AComponent) : nullptr;
+  // A control being read joins as it takes its first parent, before it is placed: it takes its tab order once it is
+  // (the AfterParentChanging of controls and HTML containers), as only then does it find its form's tab list.
+  // (Controls are the components that have a parent: asking that costs less than asking the class.)
+  const bool orderedWhenPlaced = AComponent->ComponentState().Contains(csLoading) && AComponent->HasParent() &&
+                                 AComponent->GetParentComponent() == nullptr;
+  IKVTabOrder* tabOrder = component != nullptr && (!orderedWhenPlaced || Count() > kHighestTabOrder)
+                              ? TabOrderInterface(AComponent)
+                              : nullptr;
   if (tabOrder != nullptr && Count() > kHighestTabOrder) throw ERangeError(std::string(kRangeError));
   if (FComponents.capacity() == 0) FComponents.reserve(kFirstListRoom);
   FComponents.emplace_back(std::string(), AComponent);
@@ -202,7 +209,7 @@ void TKVContainerImplementation::AddComponent(TComponent* AComponent) {
   }
   FWatch->Watch(AComponent);
   if (component == nullptr) return;
-  if (tabOrder != nullptr) tabOrder->set_TabOrder(Count() - 1);
+  if (tabOrder != nullptr && !orderedWhenPlaced) tabOrder->set_TabOrder(Count() - 1);
   component->AddFreeNotifier(FContainer);
 }
 

@@ -41,7 +41,8 @@ class TKVContainerImplementation : public TObject {
   TComponent* Container() const noexcept { return FContainer; }
 
   // Lists AComponent once: a framework component under its ComponentName (and its TabOrder becomes its list index,
-  // raising ERangeError above 32767), anything else under its Name. The container becomes a free notifier of a
+  // raising ERangeError above 32767; a control being read takes its tab order once it is placed), anything else under
+  // its Name. The container becomes a free notifier of a
   // framework component. Whatever is listed is watched: a listed component that is freed leaves the container
   // (through the container's KVRemoveComponent), also when its owner frees it together with the container.
   // The names are worked out when the list is first asked for one (see KnownEntries): a component joins its

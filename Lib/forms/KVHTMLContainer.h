@@ -42,10 +42,14 @@ class TKVHTMLContainer : public TKVContainer, public virtual IKVTabOrder {
   // RenderHTML.
   virtual TOwned<TKVMarkupLanguageTag> RenderMarkupLanguageTag(TKVCompContext* AContext);
 
-  // A frame joined or left, or a first parent: the container goes to the end of its form's tab list.
+  // A frame joined or left, a first parent, or a move to a container of another form: the container goes to the end
+  // of its form's tab list.
   void AfterParentChanging(TWinControl* AOldParent, TWinControl* ANewParent) override;
 
  private:
+  // setTabOrder; false when no form's tab list holds the container.
+  bool TakeTabPlace(int AValue);
+
   std::int16_t FTabOrder = -1;
 };
 

@@ -9,6 +9,7 @@
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVUtils.h"
 #include "Lib/forms/KVBaseForm.h"
+#include "Lib/forms/KVControl.h"
 #include "platform/rtl/FlagGuard.h"
 
 namespace korvella {
@@ -81,6 +82,8 @@ TRect TKVBaseContainer::GetClientRect() const { return Rect(0, 0, Width(), Heigh
 void TKVBaseContainer::AdjustClientRect(TRect& ARect) {
   if (GetDesignMode()) inherited::AdjustClientRect(ARect);
 }
+
+bool TKVBaseContainer::AdjustsChildBounds() const { return KVInterface<IKVRegion>(this) != nullptr; }
 
 void TKVBaseContainer::Resizing(TWindowState AState) {
   inherited::Resizing(AState);

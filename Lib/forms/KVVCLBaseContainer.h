@@ -84,6 +84,9 @@ class TKVBaseContainer : public TKVControlSettings<TScrollingWinControl>,
   void Resizing(TWindowState AState) override;
   // The platform's adjustment only while designing: at run time borders and scroll bars take nothing off.
   void AdjustClientRect(TRect& ARect) override;
+  // A region: a control on one keeps inside its border (see TKVCustomControl::SetBounds), so every layout places
+  // the children.
+  bool AdjustsChildBounds() const override;
 
  private:
   // Aligns the containers placed directly on a child frame: a client-aligned one takes the frame's bounds, then each

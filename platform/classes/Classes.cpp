@@ -3,6 +3,7 @@
 #include "platform/classes/Classes.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -162,12 +163,30 @@ TComponent* FindGlobalComponent(std::string_view Name) {
   return nullptr;
 }
 
+namespace {
+
+// What each byte may be in an identifier: kIdentStart letters and "_", kIdentPart those and digits. Every component
+// name is checked when it is set, a form's as it is read: one look-up per letter.
+constexpr std::uint8_t kIdentPart = 1;
+constexpr std::uint8_t kIdentStart = 2;
+constexpr std::array<std::uint8_t, 256> kIdentChars = [] {
+  std::array<std::uint8_t, 256> chars{};
+  for (int c = 0; c < 256; ++c) {
+    const bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    const bool digit = c >= '0' && c <= '9';
+    chars[static_cast<std::size_t>(c)] =
+        static_cast<std::uint8_t>((alpha ? kIdentStart | kIdentPart : 0) | (digit ? kIdentPart : 0));
+  }
+  return chars;
+}();
+
+}  // namespace
+
 bool IsValidIdent(std::string_view Ident) noexcept {
-  if (Ident.empty()) return false;
-  auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (!alpha(Ident.front())) return false;
-  return std::all_of(Ident.begin() + 1, Ident.end(), [&](char c) { return alpha(c) || digit(c); });
+  if (Ident.empty() || (kIdentChars[static_cast<unsigned char>(Ident.front())] & kIdentStart) == 0) return false;
+  for (const char c : Ident.substr(1))
+    if ((kIdentChars[static_cast<unsigned char>(c)] & kIdentPart) == 0) return false;
+  return true;
 }
 
 // ---- TComponent: look-ups of long lists -------------------------------------------------------------------------

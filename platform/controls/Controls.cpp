@@ -556,8 +556,22 @@ void TWinControl::PlaceChild(TControl* AControl, const TRect& Bounds) {
   if (AControl->FParent != nullptr && !(AControl->BoundsRect() == Bounds)) AControl->FParent->LayoutChanged();
 }
 
+bool TWinControl::ChildrenStayPut() const noexcept {
+  if (AdjustsChildBounds()) return false;
+  const auto unanchored = static_cast<std::uint8_t>(AnchorAlign[alNone].Bits());
+  for (const TControl* c : FControls)
+    if (c->FAlign != alNone || c->FAnchors != unanchored) return false;
+  return true;
+}
+
 void TWinControl::AlignControls(TRect& Rect) {
   if (FAligning) return;
+  // Most forms hold only controls placed where they were put: a layout would give each the bounds it has. Their
+  // anchor rules, not taken here, are taken again whenever alignment or anchors change, before anyone reads them.
+  if (ChildrenStayPut()) {
+    Rect = RectOf(BoxOf(Rect));
+    return;
+  }
   TFlagGuard aligning(FAligning);
   const TRect client = GetClientRect();
   const TPoint parentSize = Point(client.Width(), client.Height());

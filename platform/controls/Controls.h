@@ -306,6 +306,9 @@ class TWinControl : public TControl {
   virtual void AdjustClientRect(TRect& Rect);
   // Told when the container's size changed, before its children are laid out again; nothing here.
   virtual void Resizing(TWindowState /*State*/) {}
+  // Whether a child's SetBounds may leave it off the bounds it is given, its own included (a container that keeps
+  // its children inside a border): its children are then placed by every layout. False here.
+  virtual bool AdjustsChildBounds() const { return false; }
   // Told after AControl joined the children (Inserting) and before it leaves them, unless this container is
   // being destroyed.
   virtual void CMControlChange(TControl* /*AControl*/, bool /*Inserting*/) {}
@@ -321,6 +324,9 @@ class TWinControl : public TControl {
   // Children with the given alignment that take part in the layout, in the order they are placed, into AGroup.
   void AlignGroup(TAlign Align, TAlignGroup& AGroup) const;
   bool TakesPart(const TControl* AControl) const noexcept;
+  // No child is aligned or anchored otherwise than left and top, and none is kept off its bounds: a layout would
+  // leave every child where it is.
+  bool ChildrenStayPut() const noexcept;
   // Gives AControl the bounds the layout chose, without recording them as its anchor rules.
   static void PlaceChild(TControl* AControl, const TRect& Bounds);
   // Lays out after AControl was inserted: all children, or AControl alone when it is placed by its anchors.

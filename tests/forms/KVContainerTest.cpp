@@ -463,6 +463,45 @@ TEST(KVContainerTabOrderTest, StoredTabOrdersOrderTheFormAfterLoading) {
   EXPECT_EQ(panel->OwnerForm(), form);
 }
 
+// A control or HTML container moved to a container of another form leaves the old form's tab list for the new one's
+// (the new container lists it while the old parent is still its parent); moved back, it leaves the new one again.
+TEST(KVContainerTabOrderTest, AComponentMovedToAnotherFormTakesItsPlaceInThatFormsTabListOnly) {
+  struct TCase {
+    const char* Name;
+    TComponent* (*Place)(TPageFormFixture& Fixture, TWinControl* AParent);
+  };
+  const TCase cases[] = {
+      {"a control", [](TPageFormFixture& F, TWinControl* P) -> TComponent* { return F.Add<TTestEditBox>("Moved", P); }},
+      {"an HTML container",
+       [](TPageFormFixture& F, TWinControl* P) -> TComponent* { return F.Add<TTestPageRegion>("Moved", P); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPageFormFixture f;
+    auto* other = TComponent::Create<TTestPageForm>(f.Session.get());
+    other->SetName("Form2");
+    auto* region = Make<TTestPageRegion>(other, "Region1");
+    region->SetParent(other);
+    f.Add<TTestEditBox>("Before");
+    auto* moved = static_cast<TControl*>(c.Place(f, f.Form));
+    const auto holds = [](TKVContainer* AForm, TComponent* AComponent) {
+      return AForm->TabList().IndexOf(AComponent) >= 0;
+    };
+    ASSERT_TRUE(holds(f.Form, moved));
+    for (TWinControl* parent : {static_cast<TWinControl*>(other), static_cast<TWinControl*>(region)}) {
+      moved->SetParent(f.Form);
+      moved->SetParent(parent);
+      EXPECT_FALSE(holds(f.Form, moved)) << parent->Name();
+      EXPECT_TRUE(holds(other, moved)) << parent->Name();
+      EXPECT_EQ(KVInterface<IKVTabOrder>(moved)->get_TabOrder(), other->TabList().IndexOf(moved)) << parent->Name();
+      moved->SetParent(f.Form);
+      EXPECT_FALSE(holds(other, moved)) << parent->Name();
+      EXPECT_TRUE(holds(f.Form, moved)) << parent->Name();
+    }
+    Free(other);
+  }
+}
+
 }  // namespace
 }  // namespace korvella::test
 

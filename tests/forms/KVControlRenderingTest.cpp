@@ -115,6 +115,16 @@ TEST(KVControlPositionTest, ARegionsBorderKeepsItsControlsInsideAtRunTimeOnly) {
   EXPECT_EQ(edit->Top(), 2);
   edit->SetBounds(5, 6, 50, 20);
   EXPECT_EQ(edit->Left(), 5);
+  // Placed while the region waits to lay out its children: the layout that follows keeps it inside, though it is
+  // neither aligned nor anchored.
+  auto* waiting = Make<TTestEditBox>(f.Form, "Edit3");
+  waiting->SetBounds(0, 1, 50, 20);
+  f.Region->DisableAlign();
+  waiting->SetParent(f.Region);
+  EXPECT_EQ(waiting->Left(), 0);
+  f.Region->EnableAlign();
+  EXPECT_EQ(waiting->Left(), 2);
+  EXPECT_EQ(waiting->Top(), 2);
 
   TFreeList keep;
   auto* designer = keep.Keep(Make<TComponent>(nullptr));

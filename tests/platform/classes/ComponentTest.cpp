@@ -225,6 +225,13 @@ TEST_F(ComponentTest, OwnersOfFewAndOfManyComponentsFindThemByNameAlike) {
     second->SetName("");
     EXPECT_EQ(owner->FindComponent("Moved"), nullptr);
     EXPECT_EQ(owner->FindComponent(""), nullptr);
+
+    // Taken over by another owner: found there under its name in any case, and no longer here.
+    auto other = TComponent::Create<TComponent>();
+    other->InsertComponent(owned[0]);
+    EXPECT_EQ(other->FindComponent("ITEM0"), owned[0]);
+    EXPECT_EQ(owner->FindComponent("Item0"), nullptr);
+    EXPECT_THROW(TComponent::Create<TComponent>(other.get())->SetName("item0"), EComponentError);
   }
 }
 

@@ -147,6 +147,61 @@ TEST_P(AnchorCaseTest, FollowsTheContainersResize) {
 INSTANTIATE_TEST_SUITE_P(Table, AnchorCaseTest, ::testing::ValuesIn(kAnchorCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// Children that are neither aligned nor anchored otherwise than left and top stay where they are in a layout, and a
+// container of only such children is not laid out child by child: the anchor rules are taken again whenever a child
+// is aligned or anchored later, and an aligned child among them is placed as before. 200 x 100 resized to 300 x 160.
+struct TStayCase {
+  const char* Name;
+  std::vector<TChildSpec> Children;                                  // in z-order
+  void (*BetweenResizes)(std::vector<TControl*>& Children);          // then the container is resized once more
+  std::vector<TRect> Expected;                                       // after 300 x 160, then 350 x 160
+};
+
+const TStayCase kStayCases[] = {
+    {"UnalignedChildrenStay",
+     {{alNone, Bounds(5, 7, 30, 20)}, {alNone, Bounds(50, 60, 40, 20)}, {alNone, Bounds(-5, 90, 10, 30), false}},
+     [](std::vector<TControl*>&) {},
+     {Bounds(5, 7, 30, 20), Bounds(50, 60, 40, 20), Bounds(-5, 90, 10, 30)}},
+    {"AChildAnchoredRightAfterAResizeFollowsOnlyTheNextOne",
+     {{alNone, Bounds(5, 7, 30, 20)}, {alNone, Bounds(50, 60, 40, 20)}},
+     [](std::vector<TControl*>& Children) { Children[1]->SetAnchors({akRight, akTop}); },
+     {Bounds(5, 7, 30, 20), Bounds(100, 60, 40, 20)}},
+    {"AChildAlignedAfterAResizeTakesItsStrip",
+     {{alNone, Bounds(5, 7, 30, 20)}, {alNone, Bounds(50, 60, 40, 20)}},
+     [](std::vector<TControl*>& Children) { Children[0]->SetAlign(alTop); },
+     {Bounds(0, 0, 350, 20), Bounds(50, 60, 40, 20)}},
+    {"AnAlignedChildAmongThemIsPlaced",
+     {{alNone, Bounds(5, 7, 30, 20)}, {alBottom, Bounds(0, 0, 10, 10)}},
+     [](std::vector<TControl*>&) {},
+     {Bounds(5, 7, 30, 20), Bounds(0, 150, 350, 10)}},
+};
+
+void PrintTo(const TStayCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class StayCaseTest : public ::testing::TestWithParam<TStayCase> {};
+
+TEST_P(StayCaseTest, UnalignedChildrenStayAndTheOthersArePlaced) {
+  const TStayCase& c = GetParam();
+  auto root = TComponent::Create<TWinControl>();
+  root->SetBounds(0, 0, 200, 100);
+  std::vector<TControl*> children;
+  for (const TChildSpec& spec : c.Children) {
+    TControl* child = TComponent::Create<TControl>(root.get());
+    child->SetBoundsRect(spec.Bounds);
+    child->SetVisible(spec.Visible);
+    child->SetParent(root.get());
+    child->SetAlign(spec.Align);
+    children.push_back(child);
+  }
+  root->SetBounds(0, 0, 300, 160);
+  c.BetweenResizes(children);
+  root->SetBounds(0, 0, 350, 160);
+  for (std::size_t i = 0; i < children.size(); ++i) EXPECT_EQ(children[i]->BoundsRect(), c.Expected[i]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StayCaseTest, ::testing::ValuesIn(kStayCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
 class LayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
