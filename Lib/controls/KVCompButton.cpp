@@ -35,8 +35,19 @@ void TKVCustomButton::InitControl() {
   FNeedsFormTag = true;
   ButtonType = btButton;
   set_RenderSize(true);
-  HotKey.clear();
+  FHotKey.reset();
   FFocusable = true;
+}
+
+void TKVCustomButton::SetHotKey(const std::string& AValue) {
+  if (AValue.empty()) {
+    FHotKey.reset();
+    return;
+  }
+  if (FHotKey)
+    *FHotKey = AValue;
+  else
+    FHotKey = std::make_unique<std::string>(AValue);
 }
 
 bool TKVCustomButton::OwnColor() const { return ReadWebFont().GetEnabled() && get_WebColor() != clBtnFace; }
@@ -54,10 +65,10 @@ void TKVCustomButton::HookEvents(TKVPageContext40* APageContext, TKVScriptEvents
 TOwned<TKVHTMLTag> TKVCustomButton::RenderHTML(TKVCompContext* AContext) {
   const std::string caption = getText();
   TOwned<TKVHTMLTag> tag;
-  if (!HotKey.empty()) {
+  if (FHotKey) {
     tag = TKVHTMLTag::Create(kButtonTag);
-    tag->AddStringParam(kAccessKeyParam, EscapeHTMLQuotedAttribute(HotKey));
-    tag->Contents().AddText(HotKeyCaption(caption, HotKey));
+    tag->AddStringParam(kAccessKeyParam, EscapeHTMLQuotedAttribute(*FHotKey));
+    tag->Contents().AddText(HotKeyCaption(caption, *FHotKey));
   } else {
     tag = TKVHTMLTag::Create(kInputTag);
     tag->AddStringParam(kValueParam, TextToHTML(caption, true, false));

@@ -3,6 +3,7 @@
 // OnClick on the server. Its asynchronous element carries the caption, the colour and the common properties.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "Lib/forms/KVControl.h"
@@ -17,7 +18,8 @@ class TKVCustomButton : public TKVCustomControl, public virtual IKVSubmitControl
   KV_CLASS(TKVCustomButton, TKVCustomControl)
   TKVButtonType ButtonType = btButton;
   // The access key; empty for none.
-  std::string HotKey;
+  const std::string& GetHotKey() const noexcept { return FHotKey ? *FHotKey : kNoHotKey; }
+  void SetHotKey(const std::string& AValue);
 
   // The caption is the control's text.
   std::string GetCaption() const { return getText(); }
@@ -39,6 +41,11 @@ class TKVCustomButton : public TKVCustomControl, public virtual IKVSubmitControl
  private:
   // Whether the button writes its own background colour (and font): a colour other than the button face.
   bool OwnColor() const;
+
+  // Kept apart while set: most buttons have none, and the text in place moved a button up one of the allocator's
+  // size classes.
+  inline static const std::string kNoHotKey;
+  std::unique_ptr<std::string> FHotKey;
 };
 
 class TKVButton : public TKVCustomButton {
@@ -52,7 +59,7 @@ class TKVButton : public TKVCustomButton {
   KV_PUBLISHED_PROP(Color, get_WebColor, set_WebColor)
   KV_PUBLISHED_READONLY(Font, get_WebFont)
   KV_PUBLISHED_PROP(FriendlyName, GetStoredFriendlyName, SetFriendlyName)
-  KV_PUBLISHED_VAR(HotKey)
+  KV_PUBLISHED_PROP(HotKey, GetHotKey, SetHotKey)
   KV_PUBLISHED_PROP(TabOrder, get_TabOrder, set_TabOrder)
   KV_PUBLISHED_VAR(OnClick)
   KV_PUBLISHED_ASYNC_EVENT(OnAsyncClick, aeClick)

@@ -22,7 +22,9 @@ class TStream;
   brUnknown, brNetscape7, brIE, brGecko, brOpera, brSafari, brChrome, brIE4, brNetscape6, brNetscape4, brOther, \
       brHTML32Test, brWMLTest, brXHTMLMPTest, brWAP
 enum TKVBrowser : std::uint8_t { KV_BROWSERS };
-using TKVBrowsers = TSet<TKVBrowser>;
+// Room for sixteen kinds: two bytes in every form instead of eight.
+using TKVBrowsers = TSet<TKVBrowser, 16>;
+static_assert(brWAP < TKVBrowsers::Capacity, "every browser kind has a bit");
 
 // The version or device within a browser kind.
 #define KV_BROWSER_SUBTYPES                                                                                  \

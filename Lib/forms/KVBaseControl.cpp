@@ -57,17 +57,6 @@ TKVDesignCanvas* TKVPaintHandler::GetControlCanvas() const {
   return control != nullptr ? control->get_Canvas() : nullptr;
 }
 
-// ---- TKVBaseControlImplementation ---------------------------------------------------------------------------------
-
-IKVBaseContainer* TKVBaseControlImplementation::ParentContainer() const {
-  if (IKVBaseContainer* stored = BaseContainerInterface(FParent)) return stored;
-  TWinControl* parent = FControl->Parent();
-  if (IKVBaseContainer* container = BaseContainerInterface(parent)) return container;
-  if (auto* frame = ObjectAs<TFrame>(parent)) return BaseContainerInterface(frame->Parent());
-  return nullptr;
-}
-
-
 // ---- TKVBaseControl -----------------------------------------------------------------------------------------------
 
 TOwned<TKVPaintHandler> TKVBaseControl::CreatePaintHandler(std::string_view AClassName, TComponent* AControl) {
@@ -129,7 +118,7 @@ void TKVBaseControl::ParentChanging(TWinControl* AOldParent, TWinControl* ANewPa
   IKVBaseContainer* newContainer = BaseContainerInterface(ANewParent);
   if (newContainer != nullptr) newContainer->KVAddComponent(this);
   if (ANewParent != nullptr && newContainer == nullptr) return;
-  FBaseImplementation.SetStoredParent(ANewParent);
+  FStoredParent = ANewParent;
   // The stored parent may outlive its place as parent: forget it when it is freed. A parent of the same owner
   // tells of that only through the owner, which tells only those that asked to hear.
   if (ANewParent == nullptr) return;
@@ -139,11 +128,18 @@ void TKVBaseControl::ParentChanging(TWinControl* AOldParent, TWinControl* ANewPa
 
 void TKVBaseControl::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FBaseImplementation.StoredParent())
-    FBaseImplementation.SetStoredParent(nullptr);
+  if (Operation == opRemove && AComponent == FStoredParent) FStoredParent = nullptr;
 }
 
-IKVBaseContainer* TKVBaseControl::ParentContainer() { return FBaseImplementation.ParentContainer(); }
+// The stored parent when it is a container; else the parent when it is one; else, when the parent is a frame lying on
+// a container, that container; else null.
+IKVBaseContainer* TKVBaseControl::ParentContainer() {
+  if (IKVBaseContainer* stored = BaseContainerInterface(FStoredParent)) return stored;
+  TWinControl* parent = Parent();
+  if (IKVBaseContainer* container = BaseContainerInterface(parent)) return container;
+  if (auto* frame = ObjectAs<TFrame>(parent)) return BaseContainerInterface(frame->Parent());
+  return nullptr;
+}
 
 void TKVBaseControl::Paint() {
   if (!DesignMode()) return;

@@ -50,25 +50,6 @@ void KVUnRegisterPaintHandler(const std::string& AClassName);
 // Unit shutdown: frees the registry (a later registration creates it again).
 void FinalizeKVBaseControl();
 
-// The base delegate of a control: the container it was last given as parent.
-class TKVBaseControlImplementation : public TObject {
- public:
-  KV_CLASS(TKVBaseControlImplementation, TObject)
-  explicit TKVBaseControlImplementation(TKVBaseControl* AControl) : FControl(AControl) {}
-
-  TKVBaseControl* Control() const noexcept { return FControl; }
-  TWinControl* StoredParent() const noexcept { return FParent; }
-  void SetStoredParent(TWinControl* AParent) noexcept { FParent = AParent; }
-
-  // The container that holds the control: the stored parent when it is a container; else the control's parent
-  // when it is one; else, when that parent is a frame lying on a container, that container; else null.
-  IKVBaseContainer* ParentContainer() const;
-
- private:
-  TKVBaseControl* FControl;
-  TWinControl* FParent = nullptr;
-};
-
 class TKVBaseControl : public TKVVCLBaseControl, public virtual IKVBaseControl {
  public:
   KV_CLASS(TKVBaseControl, TKVVCLBaseControl)
@@ -103,7 +84,6 @@ class TKVBaseControl : public TKVVCLBaseControl, public virtual IKVBaseControl {
   virtual void DoClick();
 
   TKVPaintHandler* PaintHandler() const noexcept { return FDesignTime ? FDesignTime->PaintHandler.get() : nullptr; }
-  TKVBaseControlImplementation* BaseImplementation() noexcept { return &FBaseImplementation; }
 
   // Forgets a stored parent that is being freed.
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -132,8 +112,10 @@ class TKVBaseControl : public TKVVCLBaseControl, public virtual IKVBaseControl {
   };
   TDesignTime& DesignTime();
 
-  // Kept in place: every control has one, and a block of its own would cost an allocation per control.
-  TKVBaseControlImplementation FBaseImplementation{this};
+  // The last parent given that is a container (null once the control is taken off its parent, or when that parent
+  // is freed). Held alone, not in a delegate object with a pointer back to the control: every control carries it,
+  // and the two words a delegate adds moved most controls up one of the allocator's size classes.
+  TWinControl* FStoredParent = nullptr;
   std::unique_ptr<TDesignTime> FDesignTime;
 };
 

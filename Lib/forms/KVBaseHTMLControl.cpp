@@ -96,7 +96,7 @@ void TKVBaseHTMLControl::AppendJSStringLiteral(std::string& AResult, std::string
 // ---- TKVBaseHTMLControlImplementation -----------------------------------------------------------------------------
 
 TKVBaseHTMLControlImplementation::TKVBaseHTMLControlImplementation(TControl* AControl)
-    : TKVBaseHTMLComponentImplementation(AControl), FControl(AControl) {
+    : TKVBaseHTMLComponentImplementation(AControl) {
   // A class prototype is read by writers on any thread: it makes now what other instances make on first use.
   if (AControl->IsPrototype()) Font();
 }
@@ -104,7 +104,7 @@ TKVBaseHTMLControlImplementation::TKVBaseHTMLControlImplementation(TControl* ACo
 TKVFont* TKVBaseHTMLControlImplementation::Font() const {
   if (FFont) return FFont.get();
   FFont = std::make_unique<TKVFont>();
-  TControl* control = FControl;
+  TControl* control = Control();
   FFont->OnChange = [control](TObject*) { control->Invalidate(); };
   return FFont.get();
 }
@@ -117,12 +117,12 @@ const TKVFont& TKVBaseHTMLControlImplementation::ReadFont() const noexcept {
 std::string TKVBaseHTMLControlImplementation::getHTMLName() const {
   // A render asks for the name several times for every control: the name is copied once, with its parts only when
   // it has any, and upper-cased in place.
-  const std::string& own = FControl->Name();
+  const std::string& own = Control()->Name();
   std::string prefix;
   std::string_view before;
-  if (IKVBaseContainer* container = BaseContainerInterface(FControl->Parent()))
+  if (IKVBaseContainer* container = BaseContainerInterface(Control()->Parent()))
     prefix = container->ContainerPrefix();
-  else if (const TComponent* owner = FControl->Owner(); IsFrame(owner))
+  else if (const TComponent* owner = Control()->Owner(); IsFrame(owner))
     before = owner->Name();
   std::string name = before.empty() ? std::string(own) : std::string(before).append(own);
   if (!prefix.empty()) name += prefix;

@@ -45,7 +45,8 @@ class TKVBaseHTMLControlImplementation : public TKVBaseHTMLComponentImplementati
   // The font's changes invalidate AControl (a framework control, or a region that renders as one).
   explicit TKVBaseHTMLControlImplementation(TControl* AControl);
 
-  TControl* Control() const noexcept { return FControl; }
+  // The served control is the component the base delegate holds: not stored twice.
+  TControl* Control() const noexcept { return static_cast<TControl*>(Component()); }
   // Made on first use: most controls keep the default font.
   TKVFont* Font() const;
   // The font, or the default font while none was made (for readers that must not make it).
@@ -56,7 +57,6 @@ class TKVBaseHTMLControlImplementation : public TKVBaseHTMLComponentImplementati
   std::string getHTMLName() const override;
 
  private:
-  TControl* FControl;
   mutable std::unique_ptr<TKVFont> FFont;
 
  public:

@@ -1057,15 +1057,27 @@ TOwned<TKVHTMLTag> TKVCustomControl::SubmitLink(const std::string& AText, const 
 
 const TKVAsyncEvent& TKVCustomControl::AsyncEvent(TKVAsyncEventKind AKind) const noexcept {
   static const TKVAsyncEvent unassigned;
-  return FAsyncEvents ? (*FAsyncEvents)[static_cast<std::size_t>(AKind)] : unassigned;
+  if (!FAsyncEvents) return unassigned;
+  for (const auto& [kind, handler] : *FAsyncEvents)
+    if (kind == AKind) return handler;
+  return unassigned;
 }
 
 void TKVCustomControl::SetAsyncEvent(TKVAsyncEventKind AKind, TKVAsyncEvent AHandler) {
-  if (!FAsyncEvents) {
-    if (!AHandler) return;
-    FAsyncEvents = std::make_unique<std::array<TKVAsyncEvent, KVAsyncEventCount>>();
+  if (FAsyncEvents) {
+    const auto entry = std::find_if(FAsyncEvents->begin(), FAsyncEvents->end(),
+                                    [AKind](const auto& AEntry) { return AEntry.first == AKind; });
+    if (entry != FAsyncEvents->end()) {
+      if (AHandler)
+        entry->second = std::move(AHandler);
+      else
+        FAsyncEvents->erase(entry);
+      return;
+    }
   }
-  FAsyncEvents->at(static_cast<std::size_t>(AKind)) = std::move(AHandler);
+  if (!AHandler) return;
+  if (!FAsyncEvents) FAsyncEvents = std::make_unique<std::vector<std::pair<TKVAsyncEventKind, TKVAsyncEvent>>>();
+  FAsyncEvents->emplace_back(AKind, std::move(AHandler));
 }
 
 void TKVCustomControl::DoOnAsyncEvent(TKVAsyncEventKind AKind, TStringList& AParams) {

@@ -404,7 +404,9 @@ class TKVCustomControl : public TKVBaseHTMLControl,
   bool FDoRefreshControl = false;
   bool FUseFrame = false;
   std::unique_ptr<TTexts> FTexts;
-  std::unique_ptr<std::array<TKVAsyncEvent, KVAsyncEventCount>> FAsyncEvents;
+  // The handlers assigned, an entry each: a control has one or two if any, and a slot for every kind took a block of
+  // 128 bytes.
+  std::unique_ptr<std::vector<std::pair<TKVAsyncEventKind, TKVAsyncEvent>>> FAsyncEvents;
 };
 
 // A control with the default handling of a posted value.

@@ -298,7 +298,6 @@ TKVPageContext40* TKVForm::EnsurePageContext(bool AWithIndicator) {
     FPageContext = std::make_unique<TKVPageContext40>(GetWebApplication());
     FPageContext->ServerResize = true;
     if (AWithIndicator) FPageContext->ProgressIndicator = FProgressIndicator;
-    FExtraPageScript.clear();
   }
   return FPageContext.get();
 }
@@ -628,7 +627,6 @@ void TKVForm::AddPageScript(TKVPageContext40& APage) {
   if (settings == nullptr || !settings->GetHistoryEnabled() || multipart) APage.AddToJavaScriptOnce(std::string(kHistoryForward));
   std::string tail;
   if (FJavaScript->Count() > 0) tail += std::string(kCRLF) + FJavaScript->Text();
-  if (!FExtraPageScript.empty()) tail += std::string(kCRLF) + FExtraPageScript;
   if (!tail.empty()) APage.AddToJavaScriptOnce(tail);
 }
 

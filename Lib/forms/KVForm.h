@@ -175,7 +175,6 @@ class TKVForm : public TKVBaseHTMLForm, public virtual IKVHTML40Form, public vir
   std::unique_ptr<TKVFileReference> FStyleSheet = std::make_unique<TKVFileReference>();
   TKVProgressIndicator* FProgressIndicator = nullptr;
   std::string FInitProc;
-  std::string FExtraPageScript;
   std::string FFocusName;
   std::vector<TComponent*> FRealTabOrders;
   // The places in FRealTabOrders by component, kept for long tab lists only (a search per rendered control would

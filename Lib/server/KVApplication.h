@@ -200,14 +200,15 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   std::string AppFormURL;
   std::string FormAction;
   std::string RedirectURL;
-  bool Terminated = false;
   std::string TerminateMessage;
+  // The flags together and before the numbers: a flag between two texts took a word of its own.
+  bool Terminated = false;
   bool IsCallBack = false;
   bool CallBackProcessing = false;
+  bool SecureMode = false;
   std::uint32_t TrackID = 0;
   int FormWidth = -1;
   int FormHeight = -1;
-  bool SecureMode = false;
   std::string MasterTemplate;
   std::string LastReferer;
   // Minutes of idleness after which the time-out sweep frees the session.
@@ -359,9 +360,7 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
 
   std::string FAppID;
   std::string FTaggedSessionName;
-  bool FTagChosen = false;  // the application set the tag (perhaps to nothing)
   std::string FProofToken;
-  TKVBrowserType FBrowserType;
   std::string FRemoteAddress;
   std::string FReferer;
   std::string FUserName;
@@ -382,6 +381,9 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   TAbstractWebRequestFiles* FFileList = nullptr;
   // Shared with the threads waiting for it, which may outlive the session.
   std::shared_ptr<TKVFlexLock> FLock = std::make_shared<TKVFlexLock>();
+  // The small fields last, together: the session's block is near the top of its allocator size class.
+  TKVBrowserType FBrowserType;
+  bool FTagChosen = false;  // the application set the tag (perhaps to nothing)
   bool FUserCacheMade = false;
   // Set once creation went through (the destruction announces only such sessions); the registry's OnCreate hook
   // having run is remembered apart, so that its OnDestroy hook always matches it.

@@ -417,11 +417,16 @@ void TWinControl::ShowHintChanged() {
 
 // ---- TWinControl: window messages ------------------------------------------------------------------------------
 
+void TWinControl::PostLButtonDown(const TWMMouse& Message) {
+  if (!FPostedMessages) FPostedMessages = std::make_unique<std::vector<TWMMouse>>();
+  FPostedMessages->push_back(Message);
+}
+
 void TWinControl::DispatchPostedMessages() {
   // Each message leaves the queue before it is delivered, so that a handler may post again.
-  while (!FPostedMessages.empty()) {
-    const TWMMouse message = FPostedMessages.front();
-    FPostedMessages.erase(FPostedMessages.begin());
+  while (FPostedMessages && !FPostedMessages->empty()) {
+    const TWMMouse message = FPostedMessages->front();
+    FPostedMessages->erase(FPostedMessages->begin());
     WMLButtonDown(message);
   }
 }

@@ -293,8 +293,10 @@ class TWinControl : public TControl {
   // ---- window messages ----------------------------------------------------------------------------------------------
   // Queues a left-button press for this control's window; the window system delivers queued messages later, in
   // posting order (DispatchPostedMessages).
-  void PostLButtonDown(const TWMMouse& Message) { FPostedMessages.push_back(Message); }
-  int PostedMessageCount() const noexcept { return static_cast<int>(FPostedMessages.size()); }
+  void PostLButtonDown(const TWMMouse& Message);
+  int PostedMessageCount() const noexcept {
+    return FPostedMessages ? static_cast<int>(FPostedMessages->size()) : 0;
+  }
   // Delivers the queued messages through WMLButtonDown, the ones posted meanwhile included.
   void DispatchPostedMessages();
 
@@ -346,7 +348,8 @@ class TWinControl : public TControl {
   // Counts the children that left: a walk over a copy of the list asks whether a child is still there only when
   // one left since the copy was made (asking every time made an alignment quadratic in the children).
   std::uint64_t FDepartures = 0;
-  std::vector<TWMMouse> FPostedMessages;
+  // Made by the first message posted: every container of every session carries the queue, hardly any uses it.
+  std::unique_ptr<std::vector<TWMMouse>> FPostedMessages;
   // The client rectangle and layout area of the last layout, and the count of changes it saw (see LayoutHolds).
   TRect FLaidOutClient;
   TRect FLaidOutArea;

@@ -1,5 +1,6 @@
 // Small sets over enumerations, used for flag parameters: TSet<TReplaceFlag>{rfReplaceAll, rfIgnoreCase}.
-// An element is stored as bit number ord(e); every ordinal must be below N. All operations are constexpr.
+// An element is stored as bit number ord(e); every ordinal must be below N. All operations are constexpr. A set of
+// at most 8, 16 or 32 elements takes that many bits: every component carries one (its state), so its size counts.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,12 @@ class TSet {
   static_assert(std::is_enum_v<E>, "TSet holds enumeration values");
   static_assert(N > 0 && N <= 256, "TSet supports 1..256 elements");
 
-  static constexpr int kWords = (N + 63) / 64;
+  // The narrowest word that holds N bits, and as many 64-bit words as larger sets need.
+  using TWord = std::conditional_t<N <= 8, std::uint8_t,
+                                   std::conditional_t<N <= 16, std::uint16_t,
+                                                      std::conditional_t<N <= 32, std::uint32_t, std::uint64_t>>>;
+  static constexpr int kBits = static_cast<int>(sizeof(TWord)) * 8;
+  static constexpr int kWords = (N + kBits - 1) / kBits;
 
  public:
   using element_type = E;
@@ -28,16 +34,16 @@ class TSet {
   [[nodiscard]] constexpr bool Contains(E e) const noexcept {
     const int i = Ord(e);
     if (i < 0 || i >= N) return false;
-    return (FWords[i / 64] >> (i % 64)) & 1u;
+    return (FWords[i / kBits] >> (i % kBits)) & 1u;
   }
   constexpr TSet& Include(E e) noexcept {
     const int i = Ord(e);
-    if (i >= 0 && i < N) FWords[i / 64] |= (std::uint64_t{1} << (i % 64));
+    if (i >= 0 && i < N) FWords[i / kBits] |= Bit(i);
     return *this;
   }
   constexpr TSet& Exclude(E e) noexcept {
     const int i = Ord(e);
-    if (i >= 0 && i < N) FWords[i / 64] &= ~(std::uint64_t{1} << (i % 64));
+    if (i >= 0 && i < N) FWords[i / kBits] &= static_cast<TWord>(~Bit(i));
     return *this;
   }
 
@@ -64,7 +70,7 @@ class TSet {
     requires(N <= 64)
   {
     TSet s;
-    s.FWords[0] = Mask & kLowMask;
+    s.FWords[0] = static_cast<TWord>(Mask & kLowMask);
     return s;
   }
 
@@ -74,7 +80,7 @@ class TSet {
     return a;
   }
   friend constexpr TSet operator-(TSet a, const TSet& b) noexcept {
-    for (int w = 0; w < kWords; ++w) a.FWords[w] &= ~b.FWords[w];
+    for (int w = 0; w < kWords; ++w) a.FWords[w] &= static_cast<TWord>(~b.FWords[w]);
     return a;
   }
   friend constexpr TSet operator*(TSet a, const TSet& b) noexcept {
@@ -94,9 +100,10 @@ class TSet {
 
  private:
   static constexpr int Ord(E e) noexcept { return static_cast<int>(static_cast<std::underlying_type_t<E>>(e)); }
+  static constexpr TWord Bit(int i) noexcept { return static_cast<TWord>(std::uint64_t{1} << (i % kBits)); }
   static constexpr std::uint64_t kLowMask = N >= 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (N % 64)) - 1);
 
-  std::uint64_t FWords[kWords] = {};
+  TWord FWords[kWords] = {};
 };
 
 }  // namespace korvella

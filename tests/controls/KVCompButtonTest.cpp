@@ -43,7 +43,7 @@ TEST(KVCompButtonTest, RendersItsTagAsSet) {
     TControlsPage p;
     auto* button = p.Add<TKVButton>("Button1");
     button->SetCaption(c.Caption);
-    button->HotKey = c.HotKey;
+    button->SetHotKey(c.HotKey);
     button->ButtonType = c.Type;
     button->set_WebColor(c.Color);
     button->SetEnabled(c.Enabled);

@@ -201,6 +201,37 @@ TEST(KVAsyncEventsTest, AllSixteenEventsGoInTableOrder) {
   EXPECT_EQ(events->Count(), 16) << "one client event each";
 }
 
+// Handlers set in any order, replaced and cleared: each kind answers its own latest handler, a cleared kind none, and
+// the others stay as they were.
+TEST(KVAsyncEventsTest, EachKindKeepsItsOwnLatestHandler) {
+  TPageFixture page;
+  auto* edit = page.Add<TTestEditBox>("Edit1");
+  std::string ran;
+  const auto handler = [&ran](char AMark) { return [&ran, AMark](TObject*, TStringList*) { ran += AMark; }; };
+  edit->SetAsyncEvent(aeUnLoad, handler('u'));
+  edit->SetAsyncEvent(aeClick, handler('c'));
+  edit->SetAsyncEvent(aeExit, handler('x'));
+  edit->SetAsyncEvent(aeClick, handler('C'));  // replaced
+  edit->SetAsyncEvent(aeExit, nullptr);        // cleared
+  edit->SetAsyncEvent(aeChange, nullptr);      // never set: stays unassigned
+  const struct {
+    TKVAsyncEventKind Kind;
+    const char* Runs;
+  } cases[] = {{aeClick, "C"}, {aeUnLoad, "u"}, {aeExit, ""}, {aeChange, ""}, {aeDoubleClick, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Kind));
+    ran.clear();
+    const TKVAsyncEvent& assigned = edit->AsyncEvent(c.Kind);
+    EXPECT_EQ(static_cast<bool>(assigned), *c.Runs != '\0');
+    if (assigned) assigned(edit, nullptr);
+    EXPECT_EQ(ran, c.Runs);
+  }
+  edit->SetAsyncEvent(aeExit, handler('X'));  // set again after being cleared
+  ran.clear();
+  edit->AsyncEvent(aeExit)(edit, nullptr);
+  EXPECT_EQ(ran, "X");
+}
+
 TEST(KVAsyncEventsTest, StatusTextAndOlderHintsGoToTheStatusLineAsScriptLiterals) {
   struct TCase {
     const char* Name;

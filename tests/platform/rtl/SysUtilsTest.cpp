@@ -49,6 +49,35 @@ TEST(TSet, IncludeExcludeAndMultiWord) {
   EXPECT_EQ(narrow.Bits(), std::uint64_t{1} << 63);
 }
 
+// A set takes the narrowest word that holds its elements; its highest element, the complement a difference makes
+// and the bits past N behave alike in every width.
+template <int N>
+void CheckSetOfWidth(std::size_t AExpectedSize) {
+  SCOPED_TRACE(N);
+  using S = TSet<TWide, N>;
+  const auto last = static_cast<TWide>(N - 1);
+  EXPECT_EQ(sizeof(S), AExpectedSize);
+  S s{w0, last};
+  EXPECT_TRUE(s.Contains(last));
+  EXPECT_FALSE(s.Contains(static_cast<TWide>(N)));  // past the range: never held
+  s.Include(static_cast<TWide>(N));                  // and never written past the storage
+  EXPECT_EQ(s.Count(), 2);
+  EXPECT_EQ(s.Bits(), 1u | (std::uint64_t{1} << (N - 1)));
+  EXPECT_EQ(s - S{w0}, S{last});
+  s.Exclude(last);
+  EXPECT_EQ(s, S{w0});
+  EXPECT_EQ(S::FromBits(~std::uint64_t{0}).Count(), N);  // bits past N dropped
+}
+
+TEST(TSet, NarrowestWordPerWidth) {
+  CheckSetOfWidth<8>(1);
+  CheckSetOfWidth<16>(2);
+  CheckSetOfWidth<32>(4);
+  CheckSetOfWidth<64>(8);
+  CheckSetOfWidth<5>(1);
+  CheckSetOfWidth<17>(4);
+}
+
 TEST(TSet, ReplaceFlags) {
   const TReplaceFlags flags{rfReplaceAll, rfIgnoreCase};
   EXPECT_TRUE(flags.Contains(rfIgnoreCase));
