@@ -224,6 +224,12 @@ TComponent* TKVBaseHTMLControl::OwnerFrame() const {
 }
 
 TIndexedList<TComponent>* TKVBaseHTMLControl::TabList() const {
+  // A control straight on a form, the most common place, has no owner frame and the form as its owner form: the
+  // parent is asked once whether it is a form, not once for each.
+  if (TWinControl* parent = Parent(); parent != nullptr && IsForm(parent)) {
+    IKVTabListContainer* form = TabListContainer(parent);
+    return form != nullptr ? &form->TabList() : nullptr;
+  }
   if (IKVTabListContainer* frame = TabListContainer(OwnerFrame())) return &frame->TabList();
   if (IKVTabListContainer* form = TabListContainer(OwnerForm())) return &form->TabList();
   return nullptr;

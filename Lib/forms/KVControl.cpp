@@ -667,36 +667,42 @@ TControl* TKVHTMLControlImplementation::PlatformControl() const { return Control
 
 IKVHTML40Control* TKVHTMLControlImplementation::HTML40Control() const { return HTML40ControlInterface(Component()); }
 
-int TKVHTMLControlImplementation::GetHTMLLeft() const { return Position(false); }
+int TKVHTMLControlImplementation::GetHTMLLeft() const { return PagePosition().X; }
 
-int TKVHTMLControlImplementation::GetHTMLTop() const { return Position(true); }
+int TKVHTMLControlImplementation::GetHTMLTop() const { return PagePosition().Y; }
 
-int TKVHTMLControlImplementation::Position(bool AVertical) const {
+TPoint TKVHTMLControlImplementation::PagePosition() const {
   const TControl* control = PlatformControl();
-  const int own = AVertical ? control->Top() : control->Left();
+  TPoint position{control->Left(), control->Top()};
   const TAlign align = control->Align();
   TWinControl* parent = control->Parent();
   if (auto* frame = ObjectAs<TFrame>(parent)) {
     const TWinControl* frameParent = frame->Parent();
     const TRect client = frameParent != nullptr ? frameParent->ClientRect() : TRect{};
-    int position = (AVertical ? client.Top : client.Left) + own;
-    if (AVertical && align != alTop) position += frame->VertScrollBar()->Position;
+    position.X += client.Left;
+    position.Y += client.Top;
+    if (align != alTop) position.Y += frame->VertScrollBar()->Position;
     return position;
   }
-  if (parent == nullptr) return own;
+  if (parent == nullptr) return position;
   const TRect client = parent->ClientRect();
-  const int clientStart = AVertical ? client.Top : client.Left;
-  int position = own;
-  if (align == (AVertical ? alBottom : alRight)) {
-    position -= clientStart;
-  } else {
+  // A control aligned to the far side keeps its place; the others move by the client start, as the browser of the
+  // thread's session places them.
+  const bool fromRight = align == alRight;
+  const bool fromBottom = align == alBottom;
+  if (fromRight) position.X -= client.Left;
+  if (fromBottom) position.Y -= client.Top;
+  if (!fromRight || !fromBottom) {
     const TKVBrowser browser = CurrentBrowserType().Browser;
-    if (browser == brSafari) position -= 1;
-    position -= clientStart * (browser == brOpera || browser == brSafari ? 2 : 1);
+    const int shift = browser == brSafari ? 1 : 0;
+    const int times = browser == brOpera || browser == brSafari ? 2 : 1;
+    if (!fromRight) position.X -= shift + client.Left * times;
+    if (!fromBottom) position.Y -= shift + client.Top * times;
   }
-  if (const auto* scrolling = ObjectAs<TScrollingWinControl>(parent);
-      scrolling != nullptr && align != (AVertical ? alTop : alLeft))
-    position += (AVertical ? scrolling->VertScrollBar() : scrolling->HorzScrollBar())->Position;
+  if (const auto* scrolling = ObjectAs<TScrollingWinControl>(parent)) {
+    if (align != alLeft) position.X += scrolling->HorzScrollBar()->Position;
+    if (align != alTop) position.Y += scrolling->VertScrollBar()->Position;
+  }
   return position;
 }
 
@@ -828,8 +834,12 @@ void TKVHTMLControlImplementation::RenderAsyncCommonProperties(TKVCompContext* A
   TAsyncStyleList style(children);
   if (AProps.Contains(acpVisible) && options.RenderVisibility)
     style.AddLine(IsShown(Component()) ? lines.Shown : lines.Hidden);
-  if (AProps.Contains(acpLeft) && options.RenderPosition) style.AddNumber(lines.Left, GetHTMLLeft());
-  if (AProps.Contains(acpTop) && options.RenderPosition) style.AddNumber(lines.Top, GetHTMLTop());
+  if ((AProps.Contains(acpLeft) || AProps.Contains(acpTop)) && options.RenderPosition) {
+    // Both from one look at the parent.
+    const TPoint position = PagePosition();
+    if (AProps.Contains(acpLeft)) style.AddNumber(lines.Left, position.X);
+    if (AProps.Contains(acpTop)) style.AddNumber(lines.Top, position.Y);
+  }
   IKVHTML40Control* contextControl = HTML40ControlInterface(AContext != nullptr ? AContext->Component() : nullptr);
   const int frame = contextControl != nullptr && contextControl->get_UseFrame() ? 2 * USE_FRAME_WIDTH : 0;
   if (AProps.Contains(acpHeight) && options.RenderSize) style.AddNumber(lines.Height, control->Height() - frame);

@@ -128,7 +128,8 @@ class TKVHTMLControlImplementation : public TKVBaseHTMLControlImplementation {
   // The served control as a platform control and as an HTML 4.0 control (null when it is not one).
   TControl* PlatformControl() const;
   IKVHTML40Control* HTML40Control() const;
-  int Position(bool AVertical) const;
+  // Left (X) and top (Y) of GetHTMLLeft and GetHTMLTop, from one look at the parent.
+  TPoint PagePosition() const;
   std::string ClientObjectOwner() const;
   void RenderAlignment(TKVCompContext* AContext) const;
 
