@@ -30,6 +30,8 @@ constexpr std::size_t kNameLetters = 16;
 // does not hear of many more components than one rendering registers.
 constexpr std::size_t kKeptWatchesPerRegistration = 2;
 constexpr std::size_t kKeptWatchesAtLeast = 32;
+// A name table this many times larger than its names is emptied name by name rather than as a whole.
+constexpr std::size_t kSlotsPerClearedName = 8;
 
 bool IsAppForm(const TComponent* AComponent) {
   // The names are compared as written, without measuring each one first.
@@ -356,9 +358,21 @@ void TKVContainerContext::RefreshNames() noexcept {
 
 void TKVContainerContext::ClearNames() noexcept {
   FAliases.clear();
+  // The table keeps the room of the largest render (a whole page), while a reply names a few components: their
+  // slots are found from their hashes and emptied, rather than the whole table written over for each reply. Each
+  // is looked for until found, past slots emptied already.
+  if (FNames.size() * kSlotsPerClearedName < FNameSlots.size()) {
+    const std::size_t mask = FNameSlots.size() - 1;
+    for (std::size_t n = 0; n < FNames.size(); ++n) {
+      std::size_t i = FNames[n].Hash & mask;
+      while (FNameSlots[i] != n + 1) i = (i + 1) & mask;
+      FNameSlots[i] = 0;
+    }
+  } else {
+    std::fill(FNameSlots.begin(), FNameSlots.end(), 0);
+  }
   FNames.clear();
   FNameText.clear();
-  std::fill(FNameSlots.begin(), FNameSlots.end(), 0);
 }
 
 void TKVContainerContext::RemoveComponent(TKVBaseComponentContext* AContext) {

@@ -43,10 +43,12 @@ bool FollowableTree(TKVContainer* AContainer) {
 }
 
 // The place of AItem in AContainer's component list, -1 when it is not listed. A component's tab order is the place
-// it took when it joined the list and mostly stays so: a look there spares a search of a long list.
-int PlaceIn(TKVContainer* AContainer, TComponent* AItem) {
+// it took when it joined the list and mostly stays so: a look there spares a search of a long list. The tab order
+// read goes to ATabOrder when given.
+int PlaceIn(TKVContainer* AContainer, TComponent* AItem, int* ATabOrder) {
   if (IKVTabOrder* order = TabOrderInterface(AItem)) {
     const int hint = order->get_TabOrder();
+    if (ATabOrder != nullptr) *ATabOrder = hint;
     if (hint >= 0 && hint < AContainer->get_KVComponentsCount() && AContainer->get_Component(hint) == AItem) return hint;
   }
   return AContainer->KVFindComponent(AItem);
@@ -139,13 +141,14 @@ TKVChangeList* ExactChangeListAbove(TComponent* AComponent) {
   return list != nullptr && list->Exact() ? list : nullptr;
 }
 
-bool ListedUnder(TComponent* AContainer, TComponent* AComponent, std::vector<std::pair<TComponent*, int>>* APath) {
+bool ListedUnder(TComponent* AContainer, TComponent* AComponent, std::vector<std::pair<TComponent*, int>>* APath,
+                 int* ATabOrder) {
   if (APath != nullptr) APath->clear();
   for (TComponent* item = AComponent; item != AContainer;) {
     TComponent* holder = HolderOf(item);
     auto* container = ObjectAs<TKVContainer>(holder);
     if (container == nullptr) return false;
-    const int index = PlaceIn(container, item);
+    const int index = PlaceIn(container, item, item == AComponent ? ATabOrder : nullptr);
     if (index < 0) return false;
     if (APath != nullptr) APath->emplace_back(item, index);
     item = holder;

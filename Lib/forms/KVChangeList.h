@@ -65,8 +65,10 @@ TKVChangeList* ExactChangeListAbove(TComponent* AComponent);
 
 // Whether AComponent is listed by AContainer's tree, through the component lists from AContainer down; AIndexes
 // receives the place of each component on the way in its holder's list, from AContainer's list down (the path
-// leading to AComponent, AComponent last) when given.
-bool ListedUnder(TComponent* AContainer, TComponent* AComponent, std::vector<std::pair<TComponent*, int>>* APath);
+// leading to AComponent, AComponent last) when given. The search reads AComponent's tab order (as a hint to its
+// place) when it has one: ATabOrder, when given, receives it then, so that a caller ordering by it reads it once.
+bool ListedUnder(TComponent* AContainer, TComponent* AComponent, std::vector<std::pair<TComponent*, int>>* APath,
+                 int* ATabOrder = nullptr);
 
 // ---- what components and containers report ----------------------------------------------------------------------
 

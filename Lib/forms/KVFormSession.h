@@ -58,8 +58,9 @@ class IKVFormSession {
   virtual void PerformCallBack(const std::string& AName) = 0;
   // The uploaded file of a field of the request; null when none was posted.
   virtual TAbstractWebRequestFile* FindFile(std::string_view AFieldName) const = 0;
-  // The reply of the callback being answered: an element to update, a script to run.
-  virtual void AddCallBackUpdate(const std::string& AMarkup) = 0;
+  // The reply of the callback being answered: an element to update (its text taken over, not copied), a script to
+  // run.
+  virtual void AddCallBackUpdate(std::string AMarkup) = 0;
   virtual void AddCallBackScript(const std::string& AScript) = 0;
   // What HTML templates ask: the request's Accept-Language header, and the master template the session's pages are
   // merged into ("" for none).

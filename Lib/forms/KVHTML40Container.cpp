@@ -228,13 +228,16 @@ class TNotedWalk {
   }
 
   void Add(TComponent* ANoted) {
-    if (!ListedUnder(FContainer, ANoted, &FPath)) return;
+    // The search reads the noted component's tab order mostly: the order below takes it from there.
+    int tabOrder = kUnknownKey;
+    if (!ListedUnder(FContainer, ANoted, &FPath, &tabOrder)) return;
     for (std::size_t depth = 0; depth < FPath.size(); ++depth) {
       TComponent* item = FPath[depth].first;
       // The container's own components are all reached; inside them, what the container shows.
       if (depth > 0 && !ReachedInside(item)) return;
       const bool noted = depth + 1 == FPath.size();
-      if (HTML40ContainerInterface(item) != nullptr || (noted && IsChanged(item))) Keep(item, depth + 1);
+      if (HTML40ContainerInterface(item) != nullptr || (noted && IsChanged(item)))
+        Keep(item, depth + 1, noted ? tabOrder : kUnknownKey);
     }
   }
 
@@ -242,7 +245,8 @@ class TNotedWalk {
   // when there is an order to find: a reply to a click mostly keeps one component.
   void Finish(std::vector<TComponent*>& AKept) {
     if (FKept.size() > 1) {
-      for (TPlace& place : FKept) place.Key = TabOrderCompareKey(place.Component);
+      for (TPlace& place : FKept)
+        if (place.Key == kUnknownKey) place.Key = TabOrderCompareKey(place.Component);
       std::sort(FKept.begin(), FKept.end(), [this](const TPlace& A, const TPlace& B) { return Before(A, B); });
     }
     for (std::size_t i = 0; i < FKept.size(); ++i)
@@ -269,10 +273,11 @@ class TNotedWalk {
     return html40 != nullptr && Changed(AItem, html40);
   }
 
-  void Keep(TComponent* AItem, std::size_t ALength) {
+  // AKey is the tab order when known already.
+  void Keep(TComponent* AItem, std::size_t ALength, int AKey) {
     const std::size_t at = FIndexes.size();
     for (std::size_t i = 0; i < ALength; ++i) FIndexes.push_back(FPath[i].second);
-    FKept.push_back({AItem, 0, at, ALength});
+    FKept.push_back({AItem, AKey, at, ALength});
   }
 
   // By tab order, then by the place in the walk: a container before what it holds, list order among the rest.
@@ -284,6 +289,8 @@ class TNotedWalk {
                                         b + static_cast<std::ptrdiff_t>(B.PathLength));
   }
 
+  // A tab order not read yet (no tab order is this low).
+  static constexpr int kUnknownKey = std::numeric_limits<int>::min();
   static constexpr std::size_t kContainersRoom = 4;
   static constexpr std::size_t kPathRoom = 2;
 

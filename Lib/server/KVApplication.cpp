@@ -295,7 +295,9 @@ void TKVApplication::Destroy() {
 
 IKVFormSession* FormSession(TKVApplication* ASession) noexcept { return ASession; }
 
-void TKVApplication::AddCallBackUpdate(const std::string& AMarkup) { CallBackResponse()->AddTagToUpdate(AMarkup); }
+void TKVApplication::AddCallBackUpdate(std::string AMarkup) {
+  CallBackResponse()->AddTagToUpdate(std::move(AMarkup));
+}
 
 void TKVApplication::AddCallBackScript(const std::string& AScript) {
   CallBackResponse()->AddJavaScriptToExecute(AScript);

@@ -166,7 +166,7 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
     FormWidth = AWidth;
     FormHeight = AHeight;
   }
-  void AddCallBackUpdate(const std::string& AMarkup) override;
+  void AddCallBackUpdate(std::string AMarkup) override;
   void AddCallBackScript(const std::string& AScript) override;
   bool IsTerminated() const override { return Terminated; }
   const std::string& RemoteAddress() const noexcept { return FRemoteAddress; }

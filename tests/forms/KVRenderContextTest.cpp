@@ -1191,5 +1191,32 @@ TEST(KVContainerContextResetTest, ComponentsFreedAroundAResetLeaveEveryName) {
   }
 }
 
+// A context that named a whole page keeps the room of that page's names; the replies after it name a few, and their
+// names are emptied one by one from that room at each reset. No name of the page or of an earlier reply answers
+// after a reset, and the names of each reply answer while it lasts.
+TEST(KVContainerContextResetTest, FewNamesAfterManyAreForgottenAtEachReset) {
+  TFreeList keep;
+  auto* form = keep.Keep(Make<TMainTestForm>(nullptr, "MainForm"));
+  auto* panel = Make<TTestContainer>(form, "Panel1");
+  std::vector<TTestEdit*> edits;
+  for (int i = 0; i < 300; ++i) {
+    edits.push_back(Make<TTestEdit>(form, "Edit" + std::to_string(i)));
+    edits.back()->SetParent(panel);
+  }
+  TKVContainerContext container(nullptr, true);
+  for (TTestEdit* edit : edits) ASSERT_NE(Register(container, edit), nullptr);
+  for (std::size_t reply = 0; reply < 4; ++reply) {
+    SCOPED_TRACE(reply);
+    container.Reset();
+    for (std::size_t i = 0; i < edits.size(); ++i)
+      ASSERT_EQ(container.GetControlInstance("EDIT" + std::to_string(i)), nullptr) << i;
+    // Each reply names other components than the one before.
+    for (std::size_t i = 3 * reply; i < 3 * reply + 3; ++i) ASSERT_NE(Register(container, edits[i]), nullptr);
+    for (std::size_t i = 3 * reply; i < 3 * reply + 3; ++i)
+      EXPECT_EQ(container.GetControlInstance("EDIT" + std::to_string(i)), edits[i]) << i;
+    EXPECT_EQ(container.GetControlsCount(), 3);
+  }
+}
+
 }  // namespace
 }  // namespace korvella::test
