@@ -19,15 +19,6 @@ constexpr std::string_view kLineBreak = "\r\n";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::size_t kInitialCapacity = 4;
 
-// Whether a change of AList is announced through its Changing and Changed: always, unless it is a plain list
-// (its class is TStringList itself, whose two only call the handlers) with neither handler set. A class told apart
-// by the address of its type's record alone: a list of a descendant, or a plain one whose record is met at another
-// address, announces every change as before.
-bool Announces(const TStringList& AList) {
-  if (AList.OnChanging || AList.OnChange) return true;
-  return &typeid(AList) != &typeid(TStringList);
-}
-
 bool IsBlankOrControl(char C) { return static_cast<unsigned char>(C) <= ' '; }
 
 // Stops when the position is past the last character.
@@ -366,18 +357,16 @@ TObject* TStringList::GetObject(int Index) const {
 void TStringList::Put(int Index, const std::string& S) {
   CheckNotSorted();
   CheckIndex(Index);
-  const bool announce = Announces(*this);
-  if (announce) Changing();
+  Changing();
   FList[static_cast<std::size_t>(Index)].FString = S;
-  if (announce) Changed();
+  Changed();
 }
 
 void TStringList::PutObject(int Index, TObject* AObject) {
   CheckIndex(Index);
-  const bool announce = Announces(*this);
-  if (announce) Changing();
+  Changing();
   FList[static_cast<std::size_t>(Index)].FObject = AObject;
-  if (announce) Changed();
+  Changed();
 }
 
 int TStringList::Add(const std::string& S) { return AddObject(S, nullptr); }
@@ -445,43 +434,39 @@ void TStringList::InsertObject(int Index, const std::string& S, TObject* AObject
 }
 
 void TStringList::InsertItem(int Index, std::string S, TObject* AObject) {
-  const bool announce = Announces(*this);
-  if (announce) Changing();
+  Changing();
   // Most lists stay short: room for a few lines at once saves the first steps of doubling.
   if (FList.capacity() == 0) FList.reserve(kInitialCapacity);
   FList.insert(FList.begin() + Index, TStringItem{std::move(S), AObject});
-  if (announce) Changed();
+  Changed();
 }
 
 void TStringList::Clear() {
   if (FList.empty()) return;
-  const bool announce = Announces(*this);
-  if (announce) Changing();
+  Changing();
   std::vector<TStringItem> old;
   old.swap(FList);
   if (OwnsObjects)
     for (TStringItem& item : old) Free(item.FObject);
-  if (announce) Changed();
+  Changed();
 }
 
 void TStringList::Delete(int Index) {
   CheckIndex(Index);
-  const bool announce = Announces(*this);
-  if (announce) Changing();
+  Changing();
   TObject* object = FList[static_cast<std::size_t>(Index)].FObject;
   FList.erase(FList.begin() + Index);
   // Freed after it left the list, so that its destructor never meets itself in the list.
   if (OwnsObjects) Free(object);
-  if (announce) Changed();
+  Changed();
 }
 
 void TStringList::Exchange(int Index1, int Index2) {
   CheckIndex(Index1);
   CheckIndex(Index2);
-  const bool announce = Announces(*this);
-  if (announce) Changing();
+  Changing();
   std::swap(FList[static_cast<std::size_t>(Index1)], FList[static_cast<std::size_t>(Index2)]);
-  if (announce) Changed();
+  Changed();
 }
 
 void TStringList::Move(int CurIndex, int NewIndex) {
@@ -558,10 +543,9 @@ void TStringList::Sort() {
 
 void TStringList::CustomSort(const TStringListSortCompare& Compare) {
   if (FSorted || GetCount() < 2) return;
-  const bool announce = Announces(*this);
-  if (announce) Changing();
+  Changing();
   SortItems(Compare);
-  if (announce) Changed();
+  Changed();
 }
 
 void TStringList::SetSorted(bool Value) {
