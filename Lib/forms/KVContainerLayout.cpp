@@ -59,6 +59,13 @@ void AppendStyleRule(std::string& AText, std::string_view AHTMLName, std::string
   AText += kCRLF;
 }
 
+// Whether AValue holds a character that a quoted attribute value escapes.
+bool NeedsAttributeEscape(std::string_view AValue) {
+  for (const char c : AValue)
+    if (c == '&' || c == '<' || c == '>' || c == '"' || c == '\r' || c == '\n' || c == '\t') return true;
+  return false;
+}
+
 // Whether AClass is the class of the component's own rule: its HTML name followed by "CSS".
 bool IsRuleClass(std::string_view AClass, std::string_view AHTMLName) {
   return AClass.size() == AHTMLName.size() + kRuleClassSuffix.size() && AClass.starts_with(AHTMLName) &&
@@ -208,8 +215,11 @@ void TKVContainerLayout::InsertClassID(TKVPageContext40* APageContext, bool AWit
   if (const std::string_view own = tag->ParamValue(kClassParam); !own.empty()) {
     // Read before the style is made: the view is into the tag's attributes.
     ruleClass = IsRuleClass(own, name);
+  } else if (const std::string given = component->RenderCSSClass(nullptr); !NeedsAttributeEscape(given)) {
+    // Mostly the class of the component's own rule, which holds nothing to escape: the tag takes it as it is.
+    ruleClass = IsRuleClass(given, name);
+    tag->AddStringParam(kClassParam, given);
   } else {
-    const std::string given = component->RenderCSSClass(nullptr);
     std::string line;
     line.reserve(kClassParam.size() + 1 + given.size() + given.size() / 8);
     line += kClassParam;

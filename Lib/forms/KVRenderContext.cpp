@@ -24,6 +24,10 @@ constexpr std::size_t kFirstRoom = 256;
 constexpr std::size_t kFirstHiddenInputSlots = 256;
 // The room of the style rules' text when the first rule comes: the rules of a page of some dozens of controls.
 constexpr std::size_t kFirstStyleRoom = 4096;
+// A text of rules with less room left than one control's rule usually takes is followed by a new one, of twice its
+// room up to the largest.
+constexpr std::size_t kStyleRuleRoom = 256;
+constexpr std::size_t kLargestStyleRoom = 65536;
 // The room of the hidden inputs' names when the first comes: a page's names, most of them short.
 constexpr std::size_t kFirstHiddenInputNameRoom = 512;
 
@@ -143,6 +147,16 @@ std::string JoinNonEmpty(const TStringList& AList, F AWrite) {
   return result;
 }
 
+// The list the names an input control posts under are asked into, one control after another. Emptied line by line
+// from the end, it keeps its room: a page asks it of most of its controls, and a list emptied as a whole gives its
+// room back and takes it anew for the next control's name.
+class TInputNameList : public TStringList {
+ public:
+  void Clear() override {
+    for (int i = Count() - 1; i >= 0; --i) Delete(i);
+  }
+};
+
 }  // namespace
 
 // ---- TKVScriptPieces ----------------------------------------------------------------------------------------------
@@ -199,7 +213,7 @@ void TKVBaseHTMLPageContext::AppendHiddenInput(std::string_view AName) {
 
 void TKVBaseHTMLPageContext::AppendHiddenInputsOf(IKVInputControl& AInput) {
   // Each control is handed an empty list, as a list of its own would be.
-  if (!FInputNames) FInputNames = std::make_unique<TStringList>();
+  if (!FInputNames) FInputNames = std::make_unique<TInputNameList>();
   TStringList& names = *FInputNames;
   if (names.Count() > 0) names.Clear();
   AInput.GetInputControlNames(&names);
@@ -415,13 +429,20 @@ void TKVPageContext40::TakeStyle(std::string&& AText) { FStyleTag->Contents().Ad
 
 std::string& TKVPageContext40::StyleRulesToAppend() {
   TKVMarkupLanguageTagCollection& contents = FStyleTag->Contents();
-  // Texts side by side are written one after the other, exactly as one text holding both.
+  // Texts side by side are written one after the other, exactly as one text holding both. A text whose room is
+  // nearly used up is followed by a new one twice its size instead of growing: growing would copy every rule
+  // written so far again (a page of many controls did so several times per render).
+  std::size_t room = kFirstStyleRoom;
   if (FStyleRules != nullptr && contents.Count() > 0) {
     const TKVMarkupLanguageElement* last = contents.GetHTMLElement(contents.Count() - 1);
-    if (last == FStyleRules && last->ClassType() == &TKVTextElement::StaticClass()) return FStyleRules->TextToAppend();
+    if (last == FStyleRules && last->ClassType() == &TKVTextElement::StaticClass()) {
+      std::string& text = FStyleRules->TextToAppend();
+      if (text.capacity() - text.size() >= kStyleRuleRoom) return text;
+      room = std::min(2 * text.capacity(), kLargestStyleRoom);
+    }
   }
   FStyleRules = contents.AddText({});
-  FStyleRules->TextToAppend().reserve(kFirstStyleRoom);
+  FStyleRules->TextToAppend().reserve(room);
   return FStyleRules->TextToAppend();
 }
 
@@ -436,18 +457,19 @@ void TKVPageContext40::FinalizeContext() {
 void TKVPageContext40::AppendContext(TKVBaseComponentContext* AContext) {
   auto* component = ObjectAs<TKVCompContext>(AContext);
   if (component == nullptr) return;
-  AddToInitProc(component->FInitProc);
+  // Most components bring script and client-object code only: the empty parts are passed over here.
+  if (!component->FInitProc.empty()) AddToInitProc(component->FInitProc);
   // The script pieces are handed over, ended as AddToJavaScriptOnce and AddToKVCLInitProc end them.
   if (std::string& script = component->FJavaScript; !script.empty()) {
-    if (!EndsStr(kCRLF, script)) script += kCRLF;
+    if (!std::string_view(script).ends_with(kCRLF)) script += kCRLF;
     FJavaScript.Take(script);
   }
   if (std::string& initProc = component->FKVCLInitProc; !initProc.empty()) {
     initProc += kCRLF;
     FKVCLInitProc.Take(initProc);
   }
-  AddToUpdateInitProc(component->FUpdateInitProc);
-  AddToInitProcDoLastCode(component->FInitProcDoLastCode);
+  if (!component->FUpdateInitProc.empty()) AddToUpdateInitProc(component->FUpdateInitProc);
+  if (!component->FInitProcDoLastCode.empty()) AddToInitProcDoLastCode(component->FInitProcDoLastCode);
   // Moved, not copied: a context that reaches the page twice (a control placed by a template of another
   // container) must not repeat its script.
   component->FInitProc.clear();
