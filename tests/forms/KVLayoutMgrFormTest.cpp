@@ -356,6 +356,27 @@ TEST_F(KVLayoutTest, TheClassRuleOrTheStyleAttributeCarriesTheControlsStyle) {
   EXPECT_NE(text.find("font-family:X&lt;/style&gt;&lt;script&gt;;"), std::string::npos) << "escaped for the attribute";
 }
 
+// A class given to a control reaches its tag escaped for the quoted attribute, whichever character of the escaped
+// ones it holds; a class with none of them is written as it is.
+TEST_F(KVLayoutTest, AGivenClassIsEscapedForItsAttribute) {
+  const struct {
+    const char* Css;
+    const char* Written;
+  } cases[] = {
+      {"a&b", "a&amp;b"},     {"a<b", "a&lt;b"},     {"a>b", "a&gt;b"},     {"a\"b", "a&quot;b"},
+      {"a\rb", "a&#13;b"},    {"a\nb", "a&#10;b"},   {"a\tb", "a&#9;b"},    {"it's wide", "it's wide"},
+  };
+  auto* label = Add<TTestTextBox>("Label1", 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Css);
+    label->set_Css(c.Css);
+    TKVPageContext40 page(Session.get());
+    const std::string text = Form->RenderPage(Session.get(), &page);
+    EXPECT_NE(text.find("<span class=\"" + std::string(c.Written) + "\" style=\"position: absolute;"), std::string::npos)
+        << text;
+  }
+}
+
 TEST_F(KVLayoutTest, TheManagerIsBoundToItsContainerAndForgetsItWhenItGoes) {
   auto* region = Add<TTestPageRegion>("Region1", 0);
   auto* layout = TComponent::Create<TKVLayoutMgrForm>(Form);

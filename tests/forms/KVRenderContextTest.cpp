@@ -367,6 +367,75 @@ TEST(KVPageContextTagsTest, StyleRulesAppendedInPlaceKeepTheOrderOfTheStyleEleme
   EXPECT_EQ(page.StyleTag()->Render(), "<style type=\"text/css\">.F {}\r\n</style>") << "after the element was emptied";
 }
 
+// Rules appended in place fill text after text once one is nearly full: however long the page's rules grow, and
+// whatever their sizes (a rule longer than any text's room among them), the element is written exactly as one text
+// holding them all in the order given, with what was added between them in its place.
+TEST(KVPageContextTagsTest, StyleRulesBeyondTheRoomOfOneTextAreWrittenWhole) {
+  TKVPageContext40 page(nullptr);
+  std::string expected = "<style type=\"text/css\">\r\n";
+  for (int i = 0; i < 600; ++i) {
+    const std::size_t length = i % 7 == 0 ? 700 : static_cast<std::size_t>(i % 90);
+    const std::string rule = ".R" + std::to_string(i) + "CSS {" + std::string(length, 'x') + "}\r\n";
+    page.StyleRulesToAppend() += rule;
+    expected += rule;
+    if (i % 250 == 0) {
+      page.AddStyle(".OWN {}\r\n");
+      expected += ".OWN {}\r\n";
+    }
+  }
+  EXPECT_EQ(page.StyleTag()->Render(), expected + "</style>");
+}
+
+// Input controls answer for the names they post into a list that the page hands from one to the next: each finds it
+// empty, whether the one before emptied it, left its names in it or gave several, and the page gets every name once,
+// in order.
+class TNamedInput : public IKVInputControl {
+ public:
+  TNamedInput(std::vector<std::string> ANames, bool AClearsFirst)
+      : FNames(std::move(ANames)), FClearsFirst(AClearsFirst) {}
+
+  TKVControlEncode get_ControlEncode() const override { return ceNone; }
+  void set_ControlEncode(TKVControlEncode) override {}
+  void SetValue(const std::string&) override {}
+  void SetFileValue(TAbstractWebRequestFile*) override {}
+  bool get_Editable() const override { return true; }
+  void set_Editable(bool) override {}
+  bool get_NonEditableAsLabel() const override { return false; }
+  void set_NonEditableAsLabel(bool) override {}
+  void GetInputControlNames(TStrings* ANames) override {
+    FoundLines = ANames->Count();
+    if (FClearsFirst) ANames->Clear();
+    for (const std::string& name : FNames) ANames->Add(name);
+  }
+  bool IsForThisControl(const std::string&) override { return false; }
+
+  int FoundLines = -1;
+
+ private:
+  std::vector<std::string> FNames;
+  bool FClearsFirst;
+};
+
+TEST(KVPageContextTagsTest, EachInputControlGetsAnEmptyListForItsNames) {
+  std::vector<TNamedInput> inputs;
+  inputs.emplace_back(std::vector<std::string>{"EDIT1"}, true);
+  inputs.emplace_back(std::vector<std::string>{"CHECK1_INPUT", "CHECK1_STATE", "CHECK1_MORE"}, false);
+  inputs.emplace_back(std::vector<std::string>{}, false);
+  inputs.emplace_back(std::vector<std::string>{"TREE1_STATUS"}, false);
+  inputs.emplace_back(std::vector<std::string>{"EDIT1", "GROUP"}, true);
+  inputs.emplace_back(std::vector<std::string>{"group", "LAST"}, false);
+  TKVPageContext40 page(nullptr);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first page" : "after a full clear");
+    for (TNamedInput& input : inputs) {
+      page.AppendHiddenInputsOf(input);
+      EXPECT_EQ(input.FoundLines, 0);
+    }
+    EXPECT_EQ(page.HiddenInputs().CommaText(), "EDIT1,CHECK1_INPUT,CHECK1_STATE,CHECK1_MORE,TREE1_STATUS,GROUP,LAST");
+    page.Clear(false);
+  }
+}
+
 TEST(KVPageContextTagsTest, TakesTheBrowserKindOfTheSession) {
   const TOwned<TKVApplication> session = BrowserSession({brGecko, brsNone});
   EXPECT_EQ(TKVPageContext40(session.get()).Browser(), brGecko);
