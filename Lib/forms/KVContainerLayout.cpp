@@ -78,6 +78,18 @@ std::string HTMLNameOf(TComponent* AComponent) {
   return UpperCase(AComponent->Name());
 }
 
+// Asked only of the components that do not take input themselves, and of hidden inputs only: most of a page's
+// components are asked neither.
+bool NeedsFormTag(TComponent* AComponent) {
+  const IKVBaseHTMLComponent* html = BaseHTMLComponentInterface(AComponent);
+  return html != nullptr && html->NeedsFormTag();
+}
+
+bool RendersInvisibleControls(TComponent* AContainer) {
+  const IKVInvisibleControlRenderer* renderer = KVInterface<IKVInvisibleControlRenderer>(AContainer);
+  return renderer != nullptr && renderer->GetRenderInvisibleControls();
+}
+
 bool IsShownControl(TComponent* AComponent) {
   IKVBaseControl* control = BaseControlInterface(AComponent);
   return control == nullptr || control->get_Visible();
@@ -156,8 +168,6 @@ void TKVContainerLayout::ProcessNamedControl(TKVPageContext40* APageContext, TCo
                                              const std::string& AName, TKVBaseComponentContext* AContext) {
   IKVBaseComponent* component = BaseComponentInterface(AComponent);
   if (component == nullptr) return;
-  const IKVInvisibleControlRenderer* renderer = KVInterface<IKVInvisibleControlRenderer>(GetCurrentContainer());
-  const bool renderInvisible = renderer != nullptr && renderer->GetRenderInvisibleControls();
   const std::string& name = AName;
   TKVBaseComponentContext* context = AContext;
   IKVInputControl* input = InputInterface(AComponent);
@@ -165,11 +175,11 @@ void TKVContainerLayout::ProcessNamedControl(TKVPageContext40* APageContext, TCo
     tag->AddStringParamWhenEmpty(kIDParam, name);
     if (input != nullptr) tag->AddStringParamWhenEmpty(kNameParam, name);
   }
-  const auto* html = BaseHTMLComponentInterface(AComponent);
-  if (APageContext != nullptr && (component->SupportsInput() || (html != nullptr && html->NeedsFormTag()))) {
+  if (APageContext != nullptr && (component->SupportsInput() || NeedsFormTag(AComponent))) {
     if (input == nullptr) {
       APageContext->AppendHiddenInput(name);
-    } else if ((IsShownControl(AComponent) || renderInvisible) && input->get_ControlEncode() == ceNone) {
+    } else if ((IsShownControl(AComponent) || RendersInvisibleControls(GetCurrentContainer())) &&
+               input->get_ControlEncode() == ceNone) {
       APageContext->AppendHiddenInputsOf(*input);
     }
   }
