@@ -252,6 +252,18 @@ std::string HintAttribute(std::string_view AHint) {
   return text;
 }
 
+// Whether a hint is its own title attribute value: none of its characters is escaped or written otherwise (most
+// hints are plain words), so that it needs no text of its own.
+bool IsPlainHint(std::string_view AHint) noexcept {
+  for (const char c : AHint) {
+    switch (c) {
+      case '&': case '<': case '>': case '"': case '\'': case '\r': case '\n': case '\t': return false;
+      default: break;
+    }
+  }
+  return true;
+}
+
 bool ActiveFormHasUploadControl() {
   const IKVFormSession* session = FormSession(CurrentWebApplication());
   auto* form = ObjectAs<TKVContainer>(session != nullptr ? session->GetActiveForm() : nullptr);
@@ -1194,18 +1206,24 @@ void TKVCustomControl::AddAsyncEventHandler(const std::string& AClientEvent, con
   std::string script;
   // Room for the whole call at once: the literals escape into a text that grows a piece at a time.
   script.reserve(kAjaxEventRoom + 2 * name.size() + ACallBackName.size());
-  script += kAjaxEventOpen;
-  script += name;
-  script += kClientObjectSuffix;
-  script += ",\""sv;
-  TKVBaseHTMLControl::AppendJSStringLiteral(script, name);
-  script += '.';
-  TKVBaseHTMLControl::AppendJSStringLiteral(script, ACallBackName);
-  script += "\","sv;
-  script += BoolText(ADirectSend);
-  script += ", null, "sv;
-  script += BoolText(AAppend);
-  script += ");"sv;
+  if (IsPlainLiteral(name) && IsPlainLiteral(ACallBackName)) {
+    // The usual names need no escaping: the call is made at once from its parts.
+    AppendParts(script, kAjaxEventOpen, name, kClientObjectSuffix, ",\""sv, name, "."sv, ACallBackName, "\","sv,
+                BoolText(ADirectSend), ", null, "sv, BoolText(AAppend), ");"sv);
+  } else {
+    script += kAjaxEventOpen;
+    script += name;
+    script += kClientObjectSuffix;
+    script += ",\""sv;
+    TKVBaseHTMLControl::AppendJSStringLiteral(script, name);
+    script += '.';
+    TKVBaseHTMLControl::AppendJSStringLiteral(script, ACallBackName);
+    script += "\","sv;
+    script += BoolText(ADirectSend);
+    script += ", null, "sv;
+    script += BoolText(AAppend);
+    script += ");"sv;
+  }
   // Ended as the events would end a hook without a "return", so that they take the text as it is.
   if (script.find(kReturnWord) == std::string::npos) script += kReturnTrueLine;
   AEvents->HookEvent(AClientEvent, std::move(script));
@@ -1250,7 +1268,10 @@ int TKVCustomControl::get_HTMLHeight() const {
 
 void TKVCustomControl::HintEvents(TKVHTMLTag* ATag) {
   if (ATag == nullptr || !ShowHint() || Hint().empty()) return;
-  ATag->AddStringParam(kTitleParam, HintAttribute(Hint()));
+  if (IsPlainHint(Hint()))
+    ATag->AddStringParam(kTitleParam, Hint());
+  else
+    ATag->AddStringParam(kTitleParam, HintAttribute(Hint()));
 }
 
 std::string TKVCustomControl::RenderCSSClass(TKVCompContext* /*AContext*/) {

@@ -106,8 +106,7 @@ bool BreaksAreCRLF(std::string_view AText) {
 
 void AppendCodeLines(std::string& AText, std::string_view ACode) {
   if (BreaksAreCRLF(ACode)) {
-    AText += ACode;
-    if (!ACode.empty() && !ACode.ends_with(kCRLF)) AText += kCRLF;
+    AppendParts(AText, ACode, !ACode.empty() && !ACode.ends_with(kCRLF) ? kCRLF : std::string_view());
     return;
   }
   ForEachTextLine(ACode, [&AText](std::string_view ALine) {

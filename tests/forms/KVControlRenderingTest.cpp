@@ -269,6 +269,8 @@ TEST(KVControlStyleTest, TheHintBecomesAnEscapedTitle) {
       {"it's", "it&#39s"},
       {"'1 o'clock'; \"quoted\" <b>&", "&#39;1 o&#39clock&#39;; &quot;quoted&quot; &lt;b&gt;&amp;"},
       {"two\r\nlines", "two&#13;&#10;lines"},
+      {"a\ttab", "a&#9;tab"},
+      {"plain words, digits 1-2 and accents \xC3\xA9", "plain words, digits 1-2 and accents \xC3\xA9"},
   };
   TRenderFixture f;
   auto* edit = f.Add<TTestEditBox>("Edit1");
