@@ -15,6 +15,7 @@
 #include "Lib/forms/KVFormSession.h"
 #include "Lib/forms/KVLayoutMgrForm.h"
 #include "Lib/forms/KVLineWriter.h"
+#include "Lib/forms/KVReadyText.h"
 #include "Lib/forms/KVRenderContext.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/Escape.h"
@@ -55,6 +56,38 @@ constexpr std::string_view kURLApostrophe = "%27";
 const TKVScriptEvents::THookSet& ContentChangeHooks() {
   static const TKVScriptEvents::THookSet hooks({"OnChange", "OnKeyPress", "OnClick", "OnSelect"},
                                                "OnControlContentChange(event);");
+  return hooks;
+}
+// What the content-tracking hooks write for an input control that has no other event (most of them): its functions
+// for either parameter list and the lines that hook them into its client object, ready to be written with the
+// control's name put in. Taken from the set's own texts, so that both ways write the same.
+struct TReadyContentHooks {
+  explicit TReadyContentHooks(const TKVScriptEvents::THookSet& ASet) : Ready(ASet.Ready()) {
+    if (!Ready) return;
+    Functions = FromSplice(ASet.Functions(brGecko));
+    BareFunctions = FromSplice(ASet.Functions(brIE));
+    ObjectLines = FromSplice(ASet.ObjectLines());
+  }
+  const TKVReadyText& FunctionsFor(TKVBrowser ABrowser) const noexcept {
+    return ABrowser == brIE ? BareFunctions : Functions;
+  }
+
+  bool Ready;
+  TKVReadyText Functions;
+  TKVReadyText BareFunctions;
+  TKVReadyText ObjectLines;
+
+ private:
+  // A character no name stands in for in the set's texts: the set is only ready when none of its texts holds it.
+  static constexpr char kMark = '\x01';
+  static TKVReadyText FromSplice(const TKVNameSplice& ASplice) {
+    std::string marked;
+    ASplice.AppendTo(marked, std::string_view(&kMark, 1));
+    return TKVReadyText(marked, kMark);
+  }
+};
+const TReadyContentHooks& ReadyContentHooks() {
+  static const TReadyContentHooks hooks(ContentChangeHooks());
   return hooks;
 }
 // The status-line hooks of a control with a hint or status text: shown on these events, hidden (a prepared
@@ -142,11 +175,28 @@ std::string Lit(std::string_view AText) { return TKVBaseHTMLControl::TextToJSStr
 
 std::string_view BoolText(bool AValue) { return AValue ? "true"sv : "false"sv; }
 
+// Whether a script string literal holds AText as it is (no character of it is escaped).
+bool IsPlainLiteral(std::string_view AText) noexcept {
+  for (const char c : AText) {
+    switch (c) {
+      case '\n': case '\r': case '"': case '\'': case '\\': case '<': case '>': return false;
+      default: break;
+    }
+  }
+  return true;
+}
+
 // "return SubmitClickConfirm('NAME','PARAM', VALIDATE, 'CONFIRMATION');", or the call followed by "return false;",
-// built in one text.
+// built in one text. Names and parameters mostly need no escaping: then the text is made at once from its parts.
 std::string SubmitClickHandler(std::string_view AName, std::string_view AParam, bool AValidate,
                                std::string_view AConfirmation, bool AReturnFalse) {
   std::string script;
+  if (IsPlainLiteral(AName) && IsPlainLiteral(AParam) && IsPlainLiteral(AConfirmation)) {
+    AppendParts(script, AReturnFalse ? ""sv : kReturnCall, kSubmitClickOpen, AName, kSubmitClickParam, AParam,
+                kSubmitClickValidate, BoolText(AValidate), kSubmitClickConfirmation, AConfirmation, kSubmitClickClose,
+                AReturnFalse ? kReturnFalse : ""sv);
+    return script;
+  }
   script.reserve(kSubmitClickRoom + AName.size() + AParam.size() + AConfirmation.size());
   if (!AReturnFalse) script += kReturnCall;
   script += kSubmitClickOpen;
@@ -200,6 +250,18 @@ std::string HintAttribute(std::string_view AHint) {
     if ((next >= '0' && next <= '9') || next == ';') text += ';';
   }
   return text;
+}
+
+// Whether a hint is its own title attribute value: none of its characters is escaped or written otherwise (most
+// hints are plain words), so that it needs no text of its own.
+bool IsPlainHint(std::string_view AHint) noexcept {
+  for (const char c : AHint) {
+    switch (c) {
+      case '&': case '<': case '>': case '"': case '\'': case '\r': case '\n': case '\t': return false;
+      default: break;
+    }
+  }
+  return true;
 }
 
 bool ActiveFormHasUploadControl() {
@@ -775,34 +837,49 @@ void TKVHTMLControlImplementation::RenderScripts(TKVCompContext* AContext) {
   auto* page = ObjectAs<TKVPageContext40>(AContext->PageContext());
   const std::string name = getHTMLName();
   // "var NAMEKVCL = null;" in the page's script, a line of its own, written in place.
-  if (page != nullptr)
-    AppendParts(page->JavaScriptToAppend(), {"var "sv, name, kClientObjectSuffix, " = null;"sv, kCRLF});
+  if (page != nullptr) AppendParts(page->JavaScriptToAppend(), "var "sv, name, kClientObjectSuffix, " = null;\r\n"sv);
 
   // This render's events: the control's own, read where they are, and this render's hooks. They live for this
   // call only, on the stack, and name their functions after the client object written below. They are gathered
   // first, so that the start-up code gets its room once for every line that follows.
-  TKVPageScriptEvents pageEvents(control, ScriptEventsIfMade(), name);
+  const TKVScriptEvents* own = ScriptEventsIfMade();
+  TKVPageScriptEvents pageEvents(control, own, name);
   TKVPageScriptEvents* const events = &pageEvents;
   IKVBaseComponent* component = BaseComponentInterface(control);
   IKVInputControl40* input = InputControl40Interface(control);
-  if (component != nullptr && component->SupportsInput() && input != nullptr && input->get_SubmitOnAsyncEvent()) {
-    events->HookEventSet(ContentChangeHooks());
-  }
+  const bool contentHooks =
+      component != nullptr && component->SupportsInput() && input != nullptr && input->get_SubmitOnAsyncEvent();
+  if (contentHooks) events->HookEventSet(ContentChangeHooks());
   if (IKVHTML40Control* html40 = HTML40Control()) {
     html40->HookEvents(page, events);
     if (TKVHTMLTag* tag = AContext->GetHTMLTag()) html40->HintEvents(tag);
   }
+  // The content-tracking hooks alone: no own event, and each hook of the set one function (a hook added by the
+  // control would add one more). Their texts are ready.
+  const TReadyContentHooks* ready = nullptr;
+  if (contentHooks && (own == nullptr || own->Count() == 0) && ReadyContentHooks().Ready &&
+      events->PieceCount() == ContentChangeHooks().Events().size() &&
+      KVInterface<IKVBaseHTMLComponent>(control) != nullptr)
+    ready = &ReadyContentHooks();
 
   // "NAMEKVCL = NewKVCL(OWNER,"NAME",SHOWN);" in the control's start-up code, a line of its own, then the
   // alignment and the lines that hook the events into the client object.
   const std::string owner = ClientObjectOwner();
   std::string& initProc = AContext->KVCLInitProcToAppend();
-  initProc.reserve(initProc.size() + kClientObjectLineRoom + 2 * name.size() + owner.size() +
+  initProc.reserve(initProc.size() + kClientObjectLineRoom + 2 * name.size() + owner.size() + TKVReadyText::kSlack +
                    events->PieceCount() * (3 * name.size() + kHookLineRoom));
-  AppendParts(initProc, {name, kClientObjectSuffix, " = NewKVCL("sv, owner, ",\""sv, name, "\","sv,
-                         IsShown(control) ? "true);"sv : "false);"sv, kCRLF});
+  AppendParts(initProc, name, kClientObjectSuffix, " = NewKVCL("sv, owner, ",\""sv, name, "\","sv,
+              IsShown(control) ? "true);\r\n"sv : "false);\r\n"sv);
   RenderAlignment(AContext);
-  events->RenderEvents(AContext);
+  if (ready == nullptr) {
+    events->RenderEvents(AContext);
+    return;
+  }
+  const TKVReadyText& functions = ready->FunctionsFor(AContext->Browser());
+  std::string& script = AContext->JavaScriptToAppend();
+  script.reserve(script.size() + functions.Size(name.size()) + TKVReadyText::kSlack);
+  functions.AppendTo(script, name);
+  ready->ObjectLines.AppendTo(initProc, name);
 }
 
 void TKVHTMLControlImplementation::RenderAsyncCommonProperties(TKVCompContext* AContext, TKVXMLTag* ATag,
@@ -1129,18 +1206,24 @@ void TKVCustomControl::AddAsyncEventHandler(const std::string& AClientEvent, con
   std::string script;
   // Room for the whole call at once: the literals escape into a text that grows a piece at a time.
   script.reserve(kAjaxEventRoom + 2 * name.size() + ACallBackName.size());
-  script += kAjaxEventOpen;
-  script += name;
-  script += kClientObjectSuffix;
-  script += ",\""sv;
-  TKVBaseHTMLControl::AppendJSStringLiteral(script, name);
-  script += '.';
-  TKVBaseHTMLControl::AppendJSStringLiteral(script, ACallBackName);
-  script += "\","sv;
-  script += BoolText(ADirectSend);
-  script += ", null, "sv;
-  script += BoolText(AAppend);
-  script += ");"sv;
+  if (IsPlainLiteral(name) && IsPlainLiteral(ACallBackName)) {
+    // The usual names need no escaping: the call is made at once from its parts.
+    AppendParts(script, kAjaxEventOpen, name, kClientObjectSuffix, ",\""sv, name, "."sv, ACallBackName, "\","sv,
+                BoolText(ADirectSend), ", null, "sv, BoolText(AAppend), ");"sv);
+  } else {
+    script += kAjaxEventOpen;
+    script += name;
+    script += kClientObjectSuffix;
+    script += ",\""sv;
+    TKVBaseHTMLControl::AppendJSStringLiteral(script, name);
+    script += '.';
+    TKVBaseHTMLControl::AppendJSStringLiteral(script, ACallBackName);
+    script += "\","sv;
+    script += BoolText(ADirectSend);
+    script += ", null, "sv;
+    script += BoolText(AAppend);
+    script += ");"sv;
+  }
   // Ended as the events would end a hook without a "return", so that they take the text as it is.
   if (script.find(kReturnWord) == std::string::npos) script += kReturnTrueLine;
   AEvents->HookEvent(AClientEvent, std::move(script));
@@ -1185,7 +1268,10 @@ int TKVCustomControl::get_HTMLHeight() const {
 
 void TKVCustomControl::HintEvents(TKVHTMLTag* ATag) {
   if (ATag == nullptr || !ShowHint() || Hint().empty()) return;
-  ATag->AddStringParam(kTitleParam, HintAttribute(Hint()));
+  if (IsPlainHint(Hint()))
+    ATag->AddStringParam(kTitleParam, Hint());
+  else
+    ATag->AddStringParam(kTitleParam, HintAttribute(Hint()));
 }
 
 std::string TKVCustomControl::RenderCSSClass(TKVCompContext* /*AContext*/) {
@@ -1210,9 +1296,9 @@ void TKVCustomControl::RenderScripts(TKVCompContext* AContext) {
   char digits[16];
   const char* end = std::to_chars(std::begin(digits), std::end(digits), USE_FRAME_WIDTH).ptr;
   std::string& initProc = AContext->KVCLInitProcToAppend();
-  AppendParts(initProc, {"if ("sv, name, kClientObjectSuffix, ") {"sv, kCRLF, name, kClientObjectSuffix,
-                         ".BorderWidthPixels = "sv, std::string_view(digits, static_cast<std::size_t>(end - digits)),
-                         ";"sv, kCRLF, "}"sv, kCRLF});
+  AppendParts(initProc, "if ("sv, name, kClientObjectSuffix, ") {\r\n"sv, name, kClientObjectSuffix,
+              ".BorderWidthPixels = "sv, std::string_view(digits, static_cast<std::size_t>(end - digits)),
+              ";\r\n}\r\n"sv);
 }
 
 // ---- TKVCustomControl: the asynchronous element ---------------------------------------------------------------------

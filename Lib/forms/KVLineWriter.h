@@ -54,7 +54,7 @@ class TKVLineWriter {
 
 // Copies a part of a line: names and fixed words are mostly short, and a copy of a known size is a move or two where
 // a call of the library's copy costs more than the copy itself.
-inline char* CopyPart(char* AOut, std::string_view APart) noexcept {
+[[gnu::always_inline]] inline char* CopyPart(char* AOut, std::string_view APart) noexcept {
   const char* from = APart.data();
   const std::size_t size = APart.size();
   if (size > 16) {
@@ -72,7 +72,15 @@ inline char* CopyPart(char* AOut, std::string_view APart) noexcept {
 }
 
 // Appends a line whose parts are all at hand: the room for all of them is made in the target once, and each part
-// is copied into it.
+// is copied into it. Given one by one, the parts of a fixed size (the words between names) are copied in a move or
+// two that the compiler sizes; in a list, each part's size is looked at as the line is written.
+template <class... TParts>
+[[gnu::always_inline]] inline void AppendParts(std::string& ATarget, const TParts&... AParts) {
+  const std::size_t at = ATarget.size();
+  ATarget.resize(at + (std::string_view(AParts).size() + ... + 0));
+  char* out = ATarget.data() + at;
+  ((out = CopyPart(out, std::string_view(AParts))), ...);
+}
 inline void AppendParts(std::string& ATarget, std::initializer_list<std::string_view> AParts) {
   std::size_t size = 0;
   for (const std::string_view part : AParts) size += part.size();

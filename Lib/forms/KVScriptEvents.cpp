@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -105,8 +106,7 @@ bool BreaksAreCRLF(std::string_view AText) {
 
 void AppendCodeLines(std::string& AText, std::string_view ACode) {
   if (BreaksAreCRLF(ACode)) {
-    AText += ACode;
-    if (!ACode.empty() && !ACode.ends_with(kCRLF)) AText += kCRLF;
+    AppendParts(AText, ACode, !ACode.empty() && !ACode.ends_with(kCRLF) ? kCRLF : std::string_view());
     return;
   }
   ForEachTextLine(ACode, [&AText](std::string_view ALine) {
@@ -370,7 +370,7 @@ class TEventWriter {
       out = FHookOpenLong.data();
     }
     FHookOpen = std::string_view(out, size);
-    for (const std::string_view part : parts) out = std::copy(part.begin(), part.end(), out);
+    for (const std::string_view part : parts) out = CopyPart(out, part);
     FFunction.append(FName).append("_"sv);
   }
 
@@ -405,20 +405,27 @@ class TEventWriter {
  private:
   // "function NAME_event[NUMBER](PARAMETER) {" ending a line.
   void StartFunction(std::int64_t AHookNumber) {
-    TKVLineWriter line(FScript);
-    line << kFunctionOpen << FFunction;
-    if (AHookNumber != kNoHookNumber) line << AHookNumber;
-    line << FParameterList;
-    line.Flush();
+    TNumber number(AHookNumber);
+    AppendParts(FScript, kFunctionOpen, FFunction, number.Text(), FParameterList);
   }
   // "if (NAMEKVCL) NAMEKVCL.HookEvent("EVENT",NAME_event[NUMBER]);" ending a line.
   void WriteHookLine(std::string_view AClientEvent, std::int64_t AHookNumber) {
-    TKVLineWriter line(FInitProc);
-    line << FHookOpen << AClientEvent << "\","sv << FFunction;
-    if (AHookNumber != kNoHookNumber) line << AHookNumber;
-    line << ");\r\n"sv;
-    line.Flush();
+    TNumber number(AHookNumber);
+    AppendParts(FInitProc, FHookOpen, AClientEvent, "\","sv, FFunction, number.Text(), ");\r\n"sv);
   }
+
+  // A hook's number as text; none for the event's own code.
+  class TNumber {
+   public:
+    explicit TNumber(std::int64_t AValue) noexcept {
+      if (AValue != kNoHookNumber) FSize = static_cast<std::size_t>(std::to_chars(FText, FText + sizeof FText, AValue).ptr - FText);
+    }
+    std::string_view Text() const noexcept { return {FText, FSize}; }
+
+   private:
+    char FText[24];
+    std::size_t FSize = 0;
+  };
 
   IKVBaseHTMLComponent* FControl;
   const std::string_view FName;

@@ -15,6 +15,16 @@
 namespace korvella::test {
 namespace {
 
+// An input control that hooks a script of its own into an event on every render.
+class TBlurCheckedEdit : public TTestEditBox {
+ public:
+  KV_CLASS(TBlurCheckedEdit, TTestEditBox)
+  void HookEvents(TKVPageContext40* APageContext, TKVScriptEvents* AEvents) override {
+    inherited::HookEvents(APageContext, AEvents);
+    AEvents->HookEvent("OnBlur", "check(this)");
+  }
+};
+
 // A control that the rendering sees as a region whose content is not clipped.
 class TUnclippedRegionControl : public TTestTextBox, public virtual IKVRegion {
  public:
@@ -259,6 +269,8 @@ TEST(KVControlStyleTest, TheHintBecomesAnEscapedTitle) {
       {"it's", "it&#39s"},
       {"'1 o'clock'; \"quoted\" <b>&", "&#39;1 o&#39clock&#39;; &quot;quoted&quot; &lt;b&gt;&amp;"},
       {"two\r\nlines", "two&#13;&#10;lines"},
+      {"a\ttab", "a&#9;tab"},
+      {"plain words, digits 1-2 and accents \xC3\xA9", "plain words, digits 1-2 and accents \xC3\xA9"},
   };
   TRenderFixture f;
   auto* edit = f.Add<TTestEditBox>("Edit1");
@@ -407,6 +419,54 @@ TEST(KVClientObjectTest, ContentTrackingWritesOneHandlerPerEventAndTheHintGoesOn
             "function EDIT1_onselect() {\r\nOnControlContentChange(event);\r\nreturn true;\r\n}\r\n");
   EXPECT_EQ(context->GetHTMLTag()->Params().GetValue("title"), "Name");
   EXPECT_EQ(edit->get_ScriptEvents()->Count(), 0) << "the hooks went into a copy";
+}
+
+// The content-tracking hooks beside other events: the control's own code comes first and the tracking becomes a
+// numbered hook of an event that has code, an item without code takes the tracking as its code, and a hook the control
+// adds comes after the tracking; alone, they write one function per event.
+TEST(KVClientObjectTest, ContentTrackingBesideOtherEventsKeepsTheirOrderAndNumbers) {
+  const auto function = [](const char* AName) {
+    return "function EDIT1_" + std::string(AName) + "(event) {\r\nOnControlContentChange(event);\r\nreturn true;\r\n}\r\n";
+  };
+  const auto line = [](const char* AEvent, const char* AFunction) {
+    return "if (EDIT1KVCL) EDIT1KVCL.HookEvent(\"" + std::string(AEvent) + "\",EDIT1_" + AFunction + ");\r\n";
+  };
+  const std::string tracking = function("onchange") + function("onkeypress") + function("onclick") + function("onselect");
+  const std::string trackingLines =
+      line("change", "onchange") + line("keypress", "onkeypress") + line("click", "onclick") + line("select", "onselect");
+  struct TCase {
+    const char* Name;
+    bool HooksBlur;
+    std::function<void(TKVScriptEvents*)> Own;
+    std::string Script;
+    std::string Lines;
+  };
+  const std::vector<TCase> cases = {
+      {"alone", false, nullptr, tracking, trackingLines},
+      {"after the control's own click code", false,
+       [](TKVScriptEvents* AEvents) { AEvents->SetItemByEvent("OnClick", "alert(1);"); },
+       "function EDIT1_onclick(event) {\r\nalert(1);\r\n}\r\n" + function("onclick0") + function("onchange") +
+           function("onkeypress") + function("onselect"),
+       line("click", "onclick") + line("click", "onclick0") + line("change", "onchange") +
+           line("keypress", "onkeypress") + line("select", "onselect")},
+      {"into an item without code", false, [](TKVScriptEvents* AEvents) { AEvents->Add("OnSelect"); },
+       function("onselect") + function("onchange") + function("onkeypress") + function("onclick"),
+       line("select", "onselect") + line("change", "onchange") + line("keypress", "onkeypress") +
+           line("click", "onclick")},
+      {"before the control's own hook", true, nullptr,
+       tracking + "function EDIT1_onblur(event) {\r\ncheck(this)\r\nreturn true;\r\n}\r\n",
+       trackingLines + line("blur", "onblur")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRenderFixture f;
+    TTestEditBox* edit = c.HooksBlur ? f.Add<TBlurCheckedEdit>("Edit1") : f.Add<TTestEditBox>("Edit1");
+    if (c.Own) c.Own(edit->get_ScriptEvents());
+    const auto context = f.Context(edit);
+    edit->RenderScripts(context.get());
+    EXPECT_EQ(context->JavaScript(), c.Script);
+    EXPECT_EQ(context->KVCLInitProc(), "EDIT1KVCL = NewKVCL(KVCLForm,\"EDIT1\",true);\r\n" + c.Lines);
+  }
 }
 
 TEST(KVClientObjectTest, NothingIsWrittenWhileDesigning) {

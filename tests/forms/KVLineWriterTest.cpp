@@ -82,5 +82,20 @@ TEST(KVLineWriterTest, LinesOfOneWriterFollowEachOtherAndTheTextWrittenBetween) 
   EXPECT_EQ(target, "first 1|" + std::string(300, 'z') + " second");
 }
 
+// Parts given one by one, of any kind of text and of fixed or runtime sizes, around the sizes a copy treats apart.
+TEST(KVLineWriterTest, AppendPartsOneByOneAppendsTheSameConcatenation) {
+  using namespace std::string_view_literals;
+  for (const std::size_t size : {0u, 1u, 3u, 4u, 7u, 8u, 15u, 16u, 17u, 200u}) {
+    const std::string name(size, 'n');
+    std::string target = "before|";
+    target.shrink_to_fit();
+    AppendParts(target, "var "sv, name, "KVCL"sv, std::string_view(name).substr(size / 2), " = null;\r\n"sv, name);
+    EXPECT_EQ(target, "before|var " + name + "KVCL" + name.substr(size / 2) + " = null;\r\n" + name) << size;
+  }
+  std::string target = "x";
+  AppendParts(target, ""sv);
+  EXPECT_EQ(target, "x");
+}
+
 }  // namespace
 }  // namespace korvella::test
