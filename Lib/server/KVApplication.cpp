@@ -428,7 +428,9 @@ void TKVApplication::RemoveDataModule(TDataModule* ADataModule) {
 void TKVApplication::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
   if (AComponent == nullptr) return;
-  auto* form = dynamic_cast<TKVBaseForm*>(AComponent);
+  // The class descriptor answers: a run-time type search through a form's many bases cost several times the rest
+  // of this function.
+  auto* form = ObjectAs<TKVBaseForm>(AComponent);
   const bool listed = form != nullptr || AComponent->Is<TDataModule>();
   if (Operation == opInsert) {
     if (listed) AddToForms(AComponent);

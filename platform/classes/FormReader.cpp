@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,65 @@ class TDefinedPropertyReader : public TFiler {
   bool FFound = false;
 };
 
+// ---- ordinal values -----------------------------------------------------------------------------------------------
+
+std::int64_t IntegerValue(const TPropInfo& Info, const TFormValue& Value) {
+  std::int64_t result = 0;
+  if (Value.Type == vaInt)
+    result = Value.Int;
+  else if (Value.Type != vaIdent || !IdentToIntConst(Info.TypeName, Value.Str, result))
+    Problem(kInvalidValue, Value);
+  if (result < Info.MinValue || result > Info.MaxValue) Problem(kOutOfRange, Value);
+  return result;
+}
+
+std::int64_t BooleanValue(const TFormValue& Value) {
+  if (Value.Type == vaIdent && SameText(Value.Str, kTrue)) return 1;
+  if (Value.Type == vaIdent && SameText(Value.Str, kFalse)) return 0;
+  Problem(kInvalidValue, Value);
+}
+
+std::int64_t EnumValue(const TPropInfo& Info, const TFormValue& Value) {
+  const int ordinal = Value.Type == vaIdent ? Info.EnumInfo->IndexOf(Value.Str) : -1;
+  if (ordinal < 0) Problem(kInvalidValue, Value);
+  return ordinal;
+}
+
+std::int64_t SetBits(const TPropInfo& Info, const TFormValue& Value) {
+  if (Value.Type != vaSet) Problem(kInvalidValue, Value);
+  std::uint64_t bits = 0;
+  for (const std::string& name : Value.Set) {
+    const int ordinal = Info.EnumInfo->IndexOf(name);
+    if (ordinal < 0 || ordinal >= 64) Problem(kInvalidValue, Value);
+    bits |= std::uint64_t{1} << ordinal;
+  }
+  return static_cast<std::int64_t>(bits);
+}
+
+// The ordinal Value stands for in the ordinal property Info, converted once for a kept tree: nothing where Info is no
+// ordinal property that can be set or the value does not convert (the read reports that as it reads it). An integer
+// given by name is converted as it is read: names of integer constants may be registered later.
+std::optional<std::int64_t> FixedOrdinal(const TPropInfo* Info, const TFormValue& Value) {
+  if (Info == nullptr || Info->SetOrd == nullptr) return std::nullopt;
+  try {
+    switch (Info->Kind) {
+      case pkInteger:
+        if (Value.Type != vaInt) return std::nullopt;
+        return IntegerValue(*Info, Value);
+      case pkBoolean:
+        return BooleanValue(Value);
+      case pkEnumeration:
+        return EnumValue(*Info, Value);
+      case pkSet:
+        return SetBits(*Info, Value);
+      default:
+        return std::nullopt;
+    }
+  } catch (const TValueProblem&) {
+    return std::nullopt;
+  }
+}
+
 // ---- embedded resources -------------------------------------------------------------------------------------------
 
 std::vector<std::string>& ResourceModules() {
@@ -169,6 +229,19 @@ class TFormReader : public TFormHandler {
     TLevel& level = OpenProperty(Prop);
     try {
       Info.SetMethod(level.Component, TMethodRef{FRoot, &Method, true});
+    } catch (const Exception& e) {
+      if (FReported) throw;
+      ReportOnce(level.Context, Prop.Path, e.Message, Prop.Line, Prop.Column);
+    }
+  }
+
+  // An ordinal property of a kept tree, Info of components of class Class, whose value converted to Ordinal; Info can
+  // be set.
+  void ReplayOrdinal(const TFormProperty& Prop, TClass Class, const TPropInfo& Info, std::int64_t Ordinal) {
+    if (FStack.back().Class != Class) return ReplayProperty(Prop, Class, nullptr);
+    TLevel& level = OpenProperty(Prop);
+    try {
+      Info.SetOrd(level.Component, Ordinal);
     } catch (const Exception& e) {
       if (FReported) throw;
       ReportOnce(level.Context, Prop.Path, e.Message, Prop.Line, Prop.Column);
@@ -505,39 +578,6 @@ class TFormReader : public TFormHandler {
     Info.SetOrd(Target, Ordinal);
   }
 
-  static std::int64_t IntegerValue(const TPropInfo& Info, const TFormValue& Value) {
-    std::int64_t result = 0;
-    if (Value.Type == vaInt)
-      result = Value.Int;
-    else if (Value.Type != vaIdent || !IdentToIntConst(Info.TypeName, Value.Str, result))
-      Problem(kInvalidValue, Value);
-    if (result < Info.MinValue || result > Info.MaxValue) Problem(kOutOfRange, Value);
-    return result;
-  }
-
-  static std::int64_t BooleanValue(const TFormValue& Value) {
-    if (Value.Type == vaIdent && SameText(Value.Str, kTrue)) return 1;
-    if (Value.Type == vaIdent && SameText(Value.Str, kFalse)) return 0;
-    Problem(kInvalidValue, Value);
-  }
-
-  static std::int64_t EnumValue(const TPropInfo& Info, const TFormValue& Value) {
-    const int ordinal = Value.Type == vaIdent ? Info.EnumInfo->IndexOf(Value.Str) : -1;
-    if (ordinal < 0) Problem(kInvalidValue, Value);
-    return ordinal;
-  }
-
-  static std::int64_t SetBits(const TPropInfo& Info, const TFormValue& Value) {
-    if (Value.Type != vaSet) Problem(kInvalidValue, Value);
-    std::uint64_t bits = 0;
-    for (const std::string& name : Value.Set) {
-      const int ordinal = Info.EnumInfo->IndexOf(name);
-      if (ordinal < 0 || ordinal >= 64) Problem(kInvalidValue, Value);
-      bits |= std::uint64_t{1} << ordinal;
-    }
-    return static_cast<std::int64_t>(bits);
-  }
-
   static void SetFloat(TObject* Target, const TPropInfo& Info, const TFormValue& Value) {
     if (Value.Type != vaFloat && Value.Type != vaInt) Problem(kInvalidValue, Value);
     if (Info.SetFloat == nullptr) Problem(kReadOnly, Value);
@@ -647,10 +687,12 @@ namespace {
 // (an inherited one) looks every property up by name. An event's value is bound by name to a method of the root once
 // per class, not per instance: beside each event property is kept the method of the tree's root class it names when
 // that method matches the event and the property can be set (null otherwise, and for any other property); a root of
-// another class (a descendant reading an ancestor's resource) looks its methods up as they are read.
+// another class (a descendant reading an ancestor's resource) looks its methods up as they are read. The value of an
+// ordinal property is converted once too; a component of another class converts it as it is read.
 struct TPreparedProp {
   const TPropInfo* Info = nullptr;
   const TMethodInfo* Method = nullptr;
+  std::optional<std::int64_t> Ordinal;  // the value converted for an ordinal Info (see FixedOrdinal)
 };
 
 struct TPreparedObject {
@@ -679,7 +721,8 @@ TPreparedObject Prepare(const TFormObject& Object, TClass RootClass) {
   for (const TFormProperty& prop : Object.Props) {
     const bool single = prop.Path.find('.') == std::string::npos;
     const TPropInfo* info = single ? FindPropInfo(prepared.Class, prop.Path) : nullptr;
-    prepared.Props.push_back(TPreparedProp{info, BoundMethod(RootClass, info, prop.Value)});
+    prepared.Props.push_back(
+        TPreparedProp{info, BoundMethod(RootClass, info, prop.Value), FixedOrdinal(info, prop.Value)});
     if (info != nullptr && info->Kind == pkComponent) ++prepared.References;
   }
   prepared.Children.reserve(Object.Children.size());
@@ -763,6 +806,8 @@ void Replay(const TFormObject& Object, const TPreparedObject& Prepared, TFormRea
     const TPreparedProp& prop = Prepared.Props[index];
     if (Bound && prop.Method != nullptr)
       Reader.ReplayBoundEvent(Object.Props[index], Prepared.Class, *prop.Info, *prop.Method);
+    else if (prop.Ordinal)
+      Reader.ReplayOrdinal(Object.Props[index], Prepared.Class, *prop.Info, *prop.Ordinal);
     else
       Reader.ReplayProperty(Object.Props[index], Prepared.Class, prop.Info);
   }
@@ -828,13 +873,29 @@ TComponent* ReadTexts(TComponent* Root, TComponent* NewRootOwner, const std::vec
   return Read(Root, NewRootOwner, Texts);
 }
 
-// Registered class resources, read for every instance of their classes as a reader of the name space: their trees
-// are prepared (parsed once and kept, classes and properties looked up for the registry as it stands) and replayed.
-// Reading makes components, sets their properties and looks constants and other roots up; no constructor or Loaded
-// handler registers anything (a registration under the read lock would raise), so sessions make their forms side by
-// side instead of one at a time, and the classes looked up stay registered until the read ends.
+// The resource of a class named ClassName, while the name space is read.
+std::optional<std::string_view> FindResourceOfClass(std::string_view ClassName) {
+  for (const TBoundFormText& bound : BoundFormTexts())
+    if (SameName(bound.Class->Name, ClassName)) return bound.Text;
+  for (const std::string& module : ResourceModules())
+    if (const TResourceBlob* blob = FindResource(module, ClassName)) return blob->Data;
+  return std::nullopt;
+}
+
+// Adds to Texts the resources of Class and of its ancestors below RootAncestor, the most distant first, while the
+// name space is read. Class chains are a few classes deep.
+void AddResourcesOfChain(TClass Class, TClass RootAncestor, std::vector<std::string_view>& Texts) {
+  if (Class == nullptr || Class == RootAncestor) return;
+  AddResourcesOfChain(Class->Parent, RootAncestor, Texts);
+  if (const auto text = FindResourceOfClass(Class->Name)) Texts.push_back(*text);
+}
+
+// Registered class resources, read for every instance of their classes while the caller reads the name space: their
+// trees are prepared (parsed once and kept, classes and properties looked up for the registry as it stands) and
+// replayed. Reading makes components, sets their properties and looks constants and other roots up; no constructor or
+// Loaded handler registers anything (a registration under the read lock would raise), so sessions make their forms
+// side by side instead of one at a time, and the classes looked up stay registered until the read ends.
 TComponent* ReadResources(TComponent* Root, const std::vector<std::string_view>& Texts) {
-  TNameSpaceReadLock lock;
   std::vector<std::shared_ptr<const TPreparedTree>> trees;
   trees.reserve(Texts.size());
   for (std::string_view text : Texts) trees.push_back(TParsedResources::Instance().Find(text));
@@ -865,11 +926,10 @@ TComponent* ReadComponentResFile(const std::string& FileName, TComponent* Instan
 }
 
 bool InitInheritedComponent(TComponent* Instance, TClass RootAncestor) {
-  std::vector<TClass> chain;
-  for (TClass c = Instance->ClassType(); c != nullptr && c != RootAncestor; c = c->Parent) chain.push_back(c);
+  // One read of the name space for finding the texts and reading them.
+  TNameSpaceReadLock lock;
   std::vector<std::string_view> texts;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    if (const auto text = FindFormResource((*it)->Name)) texts.push_back(*text);
+  AddResourcesOfChain(Instance->ClassType(), RootAncestor, texts);
   if (texts.empty()) return false;
   ReadResources(Instance, texts);
   return true;
@@ -898,11 +958,7 @@ void RegisterFormResource(TClass AClass, std::string_view AText) {
 
 std::optional<std::string_view> FindFormResource(std::string_view ClassName) {
   TNameSpaceReadLock lock;
-  for (const TBoundFormText& bound : BoundFormTexts())
-    if (SameName(bound.Class->Name, ClassName)) return bound.Text;
-  for (const std::string& module : ResourceModules())
-    if (const TResourceBlob* blob = FindResource(module, ClassName)) return blob->Data;
-  return std::nullopt;
+  return FindResourceOfClass(ClassName);
 }
 
 }  // namespace korvella

@@ -711,6 +711,70 @@ TEST_F(ClassResourceTest, AKeptResourceSetsTheRepublishedPropertyOfADescendant) 
   UnRegisterClass(&TRepublishBase::StaticClass());
 }
 
+// A kept resource converts its ordinal values (integers, booleans, enumerations, sets) once: every instance gets them,
+// a value that does not fit is refused for every instance at its place, and a setter that refuses a value is asked
+// again for every instance, not only for the first.
+KV_ENUM(TOrdinalFlag, ofFirst, ofSecond, ofThird)
+
+class TOrdinalModule : public TDataModule {
+ public:
+  KV_CLASS(TOrdinalModule, TDataModule)
+  int GetLimit() const { return FLimit; }
+  void SetLimit(int AValue) {
+    if (AValue < 0) throw EComponentError("no negative limit");
+    FLimit = AValue;
+  }
+  std::int16_t Small = 0;
+  TSet<TOrdinalFlag, 3> Flags;
+  KV_PUBLISHED_PROP(Limit, GetLimit, SetLimit)
+  KV_PUBLISHED_VAR(Small)
+  KV_PUBLISHED_VAR(Flags)
+
+ private:
+  int FLimit = 1;
+};
+
+TEST_F(ClassResourceTest, AKeptResourceSetsOrdinalValuesOnEveryInstanceAndRefusesBadOnesEveryTime) {
+  std::string text;
+  RegisterFormClass<TOrdinalModule>(text);
+  const struct {
+    const char* Props;
+    const char* Refusal;  // empty: read
+  } cases[] = {
+      {"  Limit = 3\n  Small = -5\n  Flags = [ofFirst, ofThird]\n"
+       "  object Part: TTestControl\n    Width = 12\n    Visible = False\n    Align = taRight\n  end\n",
+       ""},
+      {"  Small = 40000\n", "Error reading OrdinalModule.Small: Value out of range at line 2, column 11"},
+      {"  Limit = -1\n", "Error reading OrdinalModule.Limit: no negative limit at line 2, column 3"},
+  };
+  for (const auto& c : cases) {
+    text = std::string("object OrdinalModule: TOrdinalModule\n") + c.Props + "end\n";
+    RegisterFormResource(&TOrdinalModule::StaticClass(), text);
+    for (int instance = 0; instance < 2; ++instance) {
+      if (*c.Refusal != 0) {
+        try {
+          TComponent::Create<TOrdinalModule>(nullptr);
+          ADD_FAILURE() << c.Props;
+        } catch (const EReadError& e) {
+          EXPECT_EQ(e.Message, c.Refusal) << "instance " << instance;
+        }
+        continue;
+      }
+      TOwned<TOrdinalModule> module = TComponent::Create<TOrdinalModule>();
+      EXPECT_EQ(module->GetLimit(), 3);
+      EXPECT_EQ(module->Small, -5);
+      EXPECT_EQ(module->Flags, (TSet<TOrdinalFlag, 3>{ofFirst, ofThird}));
+      const auto* part = static_cast<const TTestControl*>(module->FindComponent("Part"));
+      ASSERT_NE(part, nullptr);
+      EXPECT_EQ(part->Width, 12);
+      EXPECT_FALSE(part->Visible);
+      EXPECT_EQ(part->Align, taRight);
+    }
+  }
+  RegisterFormResource(&TOrdinalModule::StaticClass(), {});
+  UnRegisterClass(&TOrdinalModule::StaticClass());
+}
+
 // A kept resource binds its components' events by name once, to the methods of the class it names; a descendant that
 // publishes a method of the same name again has its own bound when the ancestor's resource is read into it, one that
 // does not has the ancestor's, before and after the ancestor's instances used the kept binding.
