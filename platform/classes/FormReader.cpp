@@ -165,6 +165,9 @@ std::vector<TBoundFormText>& BoundFormTexts() {
   return texts;
 }
 
+// A class the reader can make components of.
+bool IsCreatable(TClass Class) { return Class->InheritsFrom(&TComponent::StaticClass()) && Class->Factory != nullptr; }
+
 TClass RegisteredClass(const std::string& Name, int Line, int Column) {
   const TClass cls = GetClass(Name);
   if (cls == nullptr) throw EReadError("Class " + Name + " not found" + At(Line, Column));
@@ -192,7 +195,8 @@ class TFormReader : public TFormHandler {
 
   void BeginObject(const TFormObjectHeader& Header) override { BeginKnownObject(Header, nullptr); }
 
-  // An object of a kept tree: Class, when given, is the registered class its header names, looked up already.
+  // An object of a kept tree: Class, when given, is the registered class its header names, looked up already and
+  // creatable.
   void BeginKnownObject(const TFormObjectHeader& Header, TClass Class) {
     if (FStack.empty()) return BeginRoot(Header);
     EndProperties(FStack.back());
@@ -268,8 +272,9 @@ class TFormReader : public TFormHandler {
     for (const TFixup& fixup : FFixups) Resolve(fixup);
     FFixups.clear();
     for (TComponent* c : FLoaded) c->FComponentState.Exclude(csReading);
-    const std::vector<TComponent*> loaded = FLoaded;
-    for (TComponent* c : loaded) c->Loaded();
+    // By index, without a copy: only objects read add to the list, and a handler reads none into this read.
+    const std::size_t loaded = FLoaded.size();
+    for (std::size_t index = 0; index < loaded; ++index) FLoaded[index]->Loaded();
     FLoaded.clear();
     FCreated.clear();
     FCreatedRoot = false;
@@ -455,10 +460,14 @@ class TFormReader : public TFormHandler {
     }
   }
 
+  // Known: the class the header names, looked up already and creatable.
   TComponent* Create(const TFormObjectHeader& Object, TClass Known) {
-    const TClass cls = Known != nullptr ? Known : RegisteredClass(Object.ClassName, Object.Line, Object.Column);
-    if (!cls->InheritsFrom(&TComponent::StaticClass()) || cls->Factory == nullptr)
-      throw EReadError("Class " + Object.ClassName + " cannot be created" + At(Object.Line, Object.Column));
+    TClass cls = Known;
+    if (cls == nullptr) {
+      cls = RegisteredClass(Object.ClassName, Object.Line, Object.Column);
+      if (!IsCreatable(cls))
+        throw EReadError("Class " + Object.ClassName + " cannot be created" + At(Object.Line, Object.Column));
+    }
     TComponentState initial{csLoading};
     if (Object.Kind == okInline) initial.Include(csInline);
     TComponent* component = NewComponent(cls, FStack.back().ChildOwner, initial, Object);
@@ -697,6 +706,7 @@ struct TPreparedProp {
 
 struct TPreparedObject {
   TClass Class = nullptr;
+  bool Creatable = false;  // Class can be made by the reader
   std::vector<TPreparedProp> Props;
   std::vector<TPreparedObject> Children;
   std::size_t Objects = 1;     // this one and all below it
@@ -717,6 +727,7 @@ const TMethodInfo* BoundMethod(TClass RootClass, const TPropInfo* Info, const TF
 TPreparedObject Prepare(const TFormObject& Object, TClass RootClass) {
   TPreparedObject prepared;
   prepared.Class = Object.Kind == okInherited ? nullptr : GetClass(Object.ClassName);
+  prepared.Creatable = prepared.Class != nullptr && IsCreatable(prepared.Class);
   prepared.Props.reserve(Object.Props.size());
   for (const TFormProperty& prop : Object.Props) {
     const bool single = prop.Path.find('.') == std::string::npos;
@@ -801,7 +812,7 @@ class TParsedResources {
 
 // Bound: the root being read is of the class the tree's events were bound for.
 void Replay(const TFormObject& Object, const TPreparedObject& Prepared, TFormReader& Reader, bool Bound) {
-  Reader.BeginKnownObject(Object, Prepared.Class);
+  Reader.BeginKnownObject(Object, Prepared.Creatable ? Prepared.Class : nullptr);
   for (std::size_t index = 0; index < Object.Props.size(); ++index) {
     const TPreparedProp& prop = Prepared.Props[index];
     if (Bound && prop.Method != nullptr)

@@ -469,6 +469,34 @@ TEST_F(FormResourceTest, RefusedResourcesNameThePlaceAndLeaveNothingBehind) {
   }
 }
 
+// A class's resource is replayed from its kept tree: a refused one names the same place as the text read itself, for
+// every instance, and leaves nothing behind.
+TEST_F(FormResourceTest, RefusedClassResourcesNameThePlaceForEveryInstance) {
+  const std::vector<TBadCase> cases = BadCases();
+  for (const TBadCase& c : cases) {
+    if (!c.Text.starts_with("object F: TTestForm")) continue;  // read into a form of that class
+    SCOPED_TRACE(c.Title);
+    RegisterFormResource(&TTestForm::StaticClass(), c.Text);
+    for (int instance = 0; instance < 2; ++instance) {
+      auto form = TComponent::Create<TTestForm>();
+      try {
+        InitInheritedComponent(form.get(), &TComponent::StaticClass());
+        ADD_FAILURE() << "accepted";
+      } catch (const EParserError& e) {
+        EXPECT_TRUE(c.Syntax);
+        EXPECT_EQ(e.Message, c.Message);
+      } catch (const EReadError& e) {
+        EXPECT_FALSE(c.Syntax);
+        EXPECT_EQ(e.Message, c.Message);
+      }
+      EXPECT_EQ(form->ComponentCount(), 0);
+      EXPECT_FALSE(form->ComponentState().Contains(csLoading));
+    }
+    EXPECT_EQ(gLiveControls, FLive);
+  }
+  RegisterFormResource(&TTestForm::StaticClass(), {});
+}
+
 TEST_F(FormResourceTest, TooManyElementsAreRefused) {
   std::string set = "Font.Style = [tsBold";
   for (std::size_t i = 0; i < kMaxFormNodes; ++i) set += ", tsBold";
