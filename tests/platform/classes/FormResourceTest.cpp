@@ -443,20 +443,26 @@ std::vector<TBadCase> BadCases() {
   };
 }
 
+// Read refuses Case with the error and the message it names.
+template <class TRead>
+void ExpectRefused(const TBadCase& Case, TRead Read) {
+  try {
+    Read();
+    ADD_FAILURE() << "accepted";
+  } catch (const EParserError& e) {
+    EXPECT_TRUE(Case.Syntax);
+    EXPECT_EQ(e.Message, Case.Message);
+  } catch (const EReadError& e) {
+    EXPECT_FALSE(Case.Syntax);
+    EXPECT_EQ(e.Message, Case.Message);
+  }
+}
+
 TEST_F(FormResourceTest, RefusedResourcesNameThePlaceAndLeaveNothingBehind) {
   for (const TBadCase& c : BadCases()) {
     SCOPED_TRACE(c.Title);
     // Into a new root: the root goes too.
-    try {
-      Free(ReadComponentFromText(c.Text));
-      ADD_FAILURE() << "accepted";
-    } catch (const EParserError& e) {
-      EXPECT_TRUE(c.Syntax);
-      EXPECT_EQ(e.Message, c.Message);
-    } catch (const EReadError& e) {
-      EXPECT_FALSE(c.Syntax);
-      EXPECT_EQ(e.Message, c.Message);
-    }
+    ExpectRefused(c, [&c] { Free(ReadComponentFromText(c.Text)); });
     EXPECT_EQ(gLiveControls, FLive);
 
     // Into an existing root: what the read created is gone and the root is out of the loading state.
@@ -479,16 +485,7 @@ TEST_F(FormResourceTest, RefusedClassResourcesNameThePlaceForEveryInstance) {
     RegisterFormResource(&TTestForm::StaticClass(), c.Text);
     for (int instance = 0; instance < 2; ++instance) {
       auto form = TComponent::Create<TTestForm>();
-      try {
-        InitInheritedComponent(form.get(), &TComponent::StaticClass());
-        ADD_FAILURE() << "accepted";
-      } catch (const EParserError& e) {
-        EXPECT_TRUE(c.Syntax);
-        EXPECT_EQ(e.Message, c.Message);
-      } catch (const EReadError& e) {
-        EXPECT_FALSE(c.Syntax);
-        EXPECT_EQ(e.Message, c.Message);
-      }
+      ExpectRefused(c, [&form] { InitInheritedComponent(form.get(), &TComponent::StaticClass()); });
       EXPECT_EQ(form->ComponentCount(), 0);
       EXPECT_FALSE(form->ComponentState().Contains(csLoading));
     }
