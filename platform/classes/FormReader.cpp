@@ -226,26 +226,14 @@ class TFormReader : public TFormHandler {
     ReadProperty(level.Component, level.Component, Prop, level.Context, Info);
   }
 
-  // An event property of a kept tree, Info of components of class Class, whose value names Method of the root's
-  // class, a method matching the event (looked up once for that class); Info can be set.
-  void ReplayBoundEvent(const TFormProperty& Prop, TClass Class, const TPropInfo& Info, const TMethodInfo& Method) {
+  // A property of a kept tree prepared for components of class Class, whose value was checked against its property
+  // once: Set(component) sets it. A component of another class has it looked up by name and checked as it is read.
+  template <class TSet>
+  void ReplayChecked(const TFormProperty& Prop, TClass Class, const TSet& Set) {
     if (FStack.back().Class != Class) return ReplayProperty(Prop, Class, nullptr);
     TLevel& level = OpenProperty(Prop);
     try {
-      Info.SetMethod(level.Component, TMethodRef{FRoot, &Method, true});
-    } catch (const Exception& e) {
-      if (FReported) throw;
-      ReportOnce(level.Context, Prop.Path, e.Message, Prop.Line, Prop.Column);
-    }
-  }
-
-  // An ordinal property of a kept tree, Info of components of class Class, whose value converted to Ordinal; Info can
-  // be set.
-  void ReplayOrdinal(const TFormProperty& Prop, TClass Class, const TPropInfo& Info, std::int64_t Ordinal) {
-    if (FStack.back().Class != Class) return ReplayProperty(Prop, Class, nullptr);
-    TLevel& level = OpenProperty(Prop);
-    try {
-      Info.SetOrd(level.Component, Ordinal);
+      Set(level.Component);
     } catch (const Exception& e) {
       if (FReported) throw;
       ReportOnce(level.Context, Prop.Path, e.Message, Prop.Line, Prop.Column);
@@ -697,11 +685,13 @@ namespace {
 // per class, not per instance: beside each event property is kept the method of the tree's root class it names when
 // that method matches the event and the property can be set (null otherwise, and for any other property); a root of
 // another class (a descendant reading an ancestor's resource) looks its methods up as they are read. The value of an
-// ordinal property is converted once too; a component of another class converts it as it is read.
+// ordinal property is converted once too, and that of a string property checked once; a component of another class
+// has them converted and checked as they are read.
 struct TPreparedProp {
   const TPropInfo* Info = nullptr;
   const TMethodInfo* Method = nullptr;
   std::optional<std::int64_t> Ordinal;  // the value converted for an ordinal Info (see FixedOrdinal)
+  bool String = false;                  // the value is a string and Info a string property that can be set
 };
 
 struct TPreparedObject {
@@ -732,8 +722,10 @@ TPreparedObject Prepare(const TFormObject& Object, TClass RootClass) {
   for (const TFormProperty& prop : Object.Props) {
     const bool single = prop.Path.find('.') == std::string::npos;
     const TPropInfo* info = single ? FindPropInfo(prepared.Class, prop.Path) : nullptr;
+    const bool string =
+        info != nullptr && info->Kind == pkString && info->SetStr != nullptr && prop.Value.Type == vaString;
     prepared.Props.push_back(
-        TPreparedProp{info, BoundMethod(RootClass, info, prop.Value), FixedOrdinal(info, prop.Value)});
+        TPreparedProp{info, BoundMethod(RootClass, info, prop.Value), FixedOrdinal(info, prop.Value), string});
     if (info != nullptr && info->Kind == pkComponent) ++prepared.References;
   }
   prepared.Children.reserve(Object.Children.size());
@@ -815,12 +807,17 @@ void Replay(const TFormObject& Object, const TPreparedObject& Prepared, TFormRea
   Reader.BeginKnownObject(Object, Prepared.Creatable ? Prepared.Class : nullptr);
   for (std::size_t index = 0; index < Object.Props.size(); ++index) {
     const TPreparedProp& prop = Prepared.Props[index];
-    if (Bound && prop.Method != nullptr)
-      Reader.ReplayBoundEvent(Object.Props[index], Prepared.Class, *prop.Info, *prop.Method);
-    else if (prop.Ordinal)
-      Reader.ReplayOrdinal(Object.Props[index], Prepared.Class, *prop.Info, *prop.Ordinal);
-    else
-      Reader.ReplayProperty(Object.Props[index], Prepared.Class, prop.Info);
+    const TFormProperty& property = Object.Props[index];
+    if (Bound && prop.Method != nullptr) {
+      const TMethodRef method{Reader.Root(), prop.Method, true};
+      Reader.ReplayChecked(property, Prepared.Class, [&](TComponent* C) { prop.Info->SetMethod(C, method); });
+    } else if (prop.Ordinal) {
+      Reader.ReplayChecked(property, Prepared.Class, [&](TComponent* C) { prop.Info->SetOrd(C, *prop.Ordinal); });
+    } else if (prop.String) {
+      Reader.ReplayChecked(property, Prepared.Class, [&](TComponent* C) { prop.Info->SetStr(C, property.Value.Str); });
+    } else {
+      Reader.ReplayProperty(property, Prepared.Class, prop.Info);
+    }
   }
   for (std::size_t index = 0; index < Object.Children.size(); ++index)
     Replay(Object.Children[index], Prepared.Children[index], Reader, Bound);

@@ -736,9 +736,9 @@ TEST_F(ClassResourceTest, AKeptResourceSetsTheRepublishedPropertyOfADescendant) 
   UnRegisterClass(&TRepublishBase::StaticClass());
 }
 
-// A kept resource converts its ordinal values (integers, booleans, enumerations, sets) once: every instance gets them,
-// a value that does not fit is refused for every instance at its place, and a setter that refuses a value is asked
-// again for every instance, not only for the first.
+// A kept resource converts its ordinal values (integers, booleans, enumerations, sets) and checks its strings once:
+// every instance gets them, a value that does not fit is refused for every instance at its place, and a setter that
+// refuses a value is asked again for every instance, not only for the first.
 KV_ENUM(TOrdinalFlag, ofFirst, ofSecond, ofThird)
 
 class TOrdinalModule : public TDataModule {
@@ -759,7 +759,7 @@ class TOrdinalModule : public TDataModule {
   int FLimit = 1;
 };
 
-TEST_F(ClassResourceTest, AKeptResourceSetsOrdinalValuesOnEveryInstanceAndRefusesBadOnesEveryTime) {
+TEST_F(ClassResourceTest, AKeptResourceSetsCheckedValuesOnEveryInstanceAndRefusesBadOnesEveryTime) {
   std::string text;
   RegisterFormClass<TOrdinalModule>(text);
   const struct {
@@ -767,7 +767,8 @@ TEST_F(ClassResourceTest, AKeptResourceSetsOrdinalValuesOnEveryInstanceAndRefuse
     const char* Refusal;  // empty: read
   } cases[] = {
       {"  Limit = 3\n  Small = -5\n  Flags = [ofFirst, ofThird]\n"
-       "  object Part: TTestControl\n    Width = 12\n    Visible = False\n    Align = taRight\n  end\n",
+       "  object Part: TTestControl\n    Width = 12\n    Visible = False\n    Align = taRight\n"
+       "    Caption = 'part'\n  end\n",
        ""},
       {"  Small = 40000\n", "Error reading OrdinalModule.Small: Value out of range at line 2, column 11"},
       {"  Limit = -1\n", "Error reading OrdinalModule.Limit: no negative limit at line 2, column 3"},
@@ -794,6 +795,7 @@ TEST_F(ClassResourceTest, AKeptResourceSetsOrdinalValuesOnEveryInstanceAndRefuse
       EXPECT_EQ(part->Width, 12);
       EXPECT_FALSE(part->Visible);
       EXPECT_EQ(part->Align, taRight);
+      EXPECT_EQ(part->GetCaption(), "part");
     }
   }
   RegisterFormResource(&TOrdinalModule::StaticClass(), {});
