@@ -243,10 +243,13 @@ void TKVApplication::NameUserCacheDir() {
   TKVServerControllerBase* controller = Controller();
   if (controller == nullptr || controller->GetCacheDir().empty()) return;
   FDesignTime = GetDesignMode();
-  FUserCacheDir = IncludeTrailingPathDelim(controller->GetCacheDir());
+  const std::string& cacheDir = controller->GetCacheDir();
+  // One heap block for the whole name, made at once.
+  FUserCacheDir.reserve(cacheDir.size() + 1 + kUserCacheFolder.size() + FAppID.size() + 1);
+  FUserCacheDir.assign(cacheDir);
+  if (cacheDir.back() != PathDelim) FUserCacheDir += PathDelim;
   if (FDesignTime) return;
-  FUserCacheDir.reserve(FUserCacheDir.size() + kUserCacheFolder.size() + FAppID.size() + 1);
-  FUserCacheDir.append(kUserCacheFolder).append(FAppID).append(1, '/');
+  FUserCacheDir.append(kUserCacheFolder).append(FAppID).append(1, PathDelim);
 }
 
 const std::string& TKVApplication::EnsureUserCacheDir() {
