@@ -243,10 +243,13 @@ void TKVApplication::NameUserCacheDir() {
   TKVServerControllerBase* controller = Controller();
   if (controller == nullptr || controller->GetCacheDir().empty()) return;
   FDesignTime = GetDesignMode();
-  FUserCacheDir = IncludeTrailingPathDelim(controller->GetCacheDir());
+  const std::string& cacheDir = controller->GetCacheDir();
+  // One heap block for the whole name, made at once.
+  FUserCacheDir.reserve(cacheDir.size() + 1 + kUserCacheFolder.size() + FAppID.size() + 1);
+  FUserCacheDir.assign(cacheDir);
+  if (cacheDir.back() != PathDelim) FUserCacheDir += PathDelim;
   if (FDesignTime) return;
-  FUserCacheDir.reserve(FUserCacheDir.size() + kUserCacheFolder.size() + FAppID.size() + 1);
-  FUserCacheDir.append(kUserCacheFolder).append(FAppID).append(1, '/');
+  FUserCacheDir.append(kUserCacheFolder).append(FAppID).append(1, PathDelim);
 }
 
 const std::string& TKVApplication::EnsureUserCacheDir() {
@@ -428,7 +431,9 @@ void TKVApplication::RemoveDataModule(TDataModule* ADataModule) {
 void TKVApplication::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
   if (AComponent == nullptr) return;
-  auto* form = dynamic_cast<TKVBaseForm*>(AComponent);
+  // The class descriptor answers: a run-time type search through a form's many bases cost several times the rest
+  // of this function.
+  auto* form = ObjectAs<TKVBaseForm>(AComponent);
   const bool listed = form != nullptr || AComponent->Is<TDataModule>();
   if (Operation == opInsert) {
     if (listed) AddToForms(AComponent);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,65 @@ class TDefinedPropertyReader : public TFiler {
   bool FFound = false;
 };
 
+// ---- ordinal values -----------------------------------------------------------------------------------------------
+
+std::int64_t IntegerValue(const TPropInfo& Info, const TFormValue& Value) {
+  std::int64_t result = 0;
+  if (Value.Type == vaInt)
+    result = Value.Int;
+  else if (Value.Type != vaIdent || !IdentToIntConst(Info.TypeName, Value.Str, result))
+    Problem(kInvalidValue, Value);
+  if (result < Info.MinValue || result > Info.MaxValue) Problem(kOutOfRange, Value);
+  return result;
+}
+
+std::int64_t BooleanValue(const TFormValue& Value) {
+  if (Value.Type == vaIdent && SameText(Value.Str, kTrue)) return 1;
+  if (Value.Type == vaIdent && SameText(Value.Str, kFalse)) return 0;
+  Problem(kInvalidValue, Value);
+}
+
+std::int64_t EnumValue(const TPropInfo& Info, const TFormValue& Value) {
+  const int ordinal = Value.Type == vaIdent ? Info.EnumInfo->IndexOf(Value.Str) : -1;
+  if (ordinal < 0) Problem(kInvalidValue, Value);
+  return ordinal;
+}
+
+std::int64_t SetBits(const TPropInfo& Info, const TFormValue& Value) {
+  if (Value.Type != vaSet) Problem(kInvalidValue, Value);
+  std::uint64_t bits = 0;
+  for (const std::string& name : Value.Set) {
+    const int ordinal = Info.EnumInfo->IndexOf(name);
+    if (ordinal < 0 || ordinal >= 64) Problem(kInvalidValue, Value);
+    bits |= std::uint64_t{1} << ordinal;
+  }
+  return static_cast<std::int64_t>(bits);
+}
+
+// The ordinal Value stands for in the ordinal property Info, converted once for a kept tree: nothing where Info is no
+// ordinal property that can be set or the value does not convert (the read reports that as it reads it). An integer
+// given by name is converted as it is read: names of integer constants may be registered later.
+std::optional<std::int64_t> FixedOrdinal(const TPropInfo* Info, const TFormValue& Value) {
+  if (Info == nullptr || Info->SetOrd == nullptr) return std::nullopt;
+  try {
+    switch (Info->Kind) {
+      case pkInteger:
+        if (Value.Type != vaInt) return std::nullopt;
+        return IntegerValue(*Info, Value);
+      case pkBoolean:
+        return BooleanValue(Value);
+      case pkEnumeration:
+        return EnumValue(*Info, Value);
+      case pkSet:
+        return SetBits(*Info, Value);
+      default:
+        return std::nullopt;
+    }
+  } catch (const TValueProblem&) {
+    return std::nullopt;
+  }
+}
+
 // ---- embedded resources -------------------------------------------------------------------------------------------
 
 std::vector<std::string>& ResourceModules() {
@@ -104,6 +164,9 @@ std::vector<TBoundFormText>& BoundFormTexts() {
   static std::vector<TBoundFormText> texts;
   return texts;
 }
+
+// A class the reader can make components of.
+bool IsCreatable(TClass Class) { return Class->InheritsFrom(&TComponent::StaticClass()) && Class->Factory != nullptr; }
 
 TClass RegisteredClass(const std::string& Name, int Line, int Column) {
   const TClass cls = GetClass(Name);
@@ -132,7 +195,8 @@ class TFormReader : public TFormHandler {
 
   void BeginObject(const TFormObjectHeader& Header) override { BeginKnownObject(Header, nullptr); }
 
-  // An object of a kept tree: Class, when given, is the registered class its header names, looked up already.
+  // An object of a kept tree: Class, when given, is the registered class its header names, looked up already and
+  // creatable.
   void BeginKnownObject(const TFormObjectHeader& Header, TClass Class) {
     if (FStack.empty()) return BeginRoot(Header);
     EndProperties(FStack.back());
@@ -162,13 +226,14 @@ class TFormReader : public TFormHandler {
     ReadProperty(level.Component, level.Component, Prop, level.Context, Info);
   }
 
-  // An event property of a kept tree, Info of components of class Class, whose value names Method of the root's
-  // class, a method matching the event (looked up once for that class); Info can be set.
-  void ReplayBoundEvent(const TFormProperty& Prop, TClass Class, const TPropInfo& Info, const TMethodInfo& Method) {
+  // A property of a kept tree prepared for components of class Class, whose value was checked against its property
+  // once: Set(component) sets it. A component of another class has it looked up by name and checked as it is read.
+  template <class TSet>
+  void ReplayChecked(const TFormProperty& Prop, TClass Class, const TSet& Set) {
     if (FStack.back().Class != Class) return ReplayProperty(Prop, Class, nullptr);
     TLevel& level = OpenProperty(Prop);
     try {
-      Info.SetMethod(level.Component, TMethodRef{FRoot, &Method, true});
+      Set(level.Component);
     } catch (const Exception& e) {
       if (FReported) throw;
       ReportOnce(level.Context, Prop.Path, e.Message, Prop.Line, Prop.Column);
@@ -195,8 +260,9 @@ class TFormReader : public TFormHandler {
     for (const TFixup& fixup : FFixups) Resolve(fixup);
     FFixups.clear();
     for (TComponent* c : FLoaded) c->FComponentState.Exclude(csReading);
-    const std::vector<TComponent*> loaded = FLoaded;
-    for (TComponent* c : loaded) c->Loaded();
+    // By index, without a copy: only objects read add to the list, and a handler reads none into this read.
+    const std::size_t loaded = FLoaded.size();
+    for (std::size_t index = 0; index < loaded; ++index) FLoaded[index]->Loaded();
     FLoaded.clear();
     FCreated.clear();
     FCreatedRoot = false;
@@ -382,10 +448,14 @@ class TFormReader : public TFormHandler {
     }
   }
 
+  // Known: the class the header names, looked up already and creatable.
   TComponent* Create(const TFormObjectHeader& Object, TClass Known) {
-    const TClass cls = Known != nullptr ? Known : RegisteredClass(Object.ClassName, Object.Line, Object.Column);
-    if (!cls->InheritsFrom(&TComponent::StaticClass()) || cls->Factory == nullptr)
-      throw EReadError("Class " + Object.ClassName + " cannot be created" + At(Object.Line, Object.Column));
+    TClass cls = Known;
+    if (cls == nullptr) {
+      cls = RegisteredClass(Object.ClassName, Object.Line, Object.Column);
+      if (!IsCreatable(cls))
+        throw EReadError("Class " + Object.ClassName + " cannot be created" + At(Object.Line, Object.Column));
+    }
     TComponentState initial{csLoading};
     if (Object.Kind == okInline) initial.Include(csInline);
     TComponent* component = NewComponent(cls, FStack.back().ChildOwner, initial, Object);
@@ -505,39 +575,6 @@ class TFormReader : public TFormHandler {
     Info.SetOrd(Target, Ordinal);
   }
 
-  static std::int64_t IntegerValue(const TPropInfo& Info, const TFormValue& Value) {
-    std::int64_t result = 0;
-    if (Value.Type == vaInt)
-      result = Value.Int;
-    else if (Value.Type != vaIdent || !IdentToIntConst(Info.TypeName, Value.Str, result))
-      Problem(kInvalidValue, Value);
-    if (result < Info.MinValue || result > Info.MaxValue) Problem(kOutOfRange, Value);
-    return result;
-  }
-
-  static std::int64_t BooleanValue(const TFormValue& Value) {
-    if (Value.Type == vaIdent && SameText(Value.Str, kTrue)) return 1;
-    if (Value.Type == vaIdent && SameText(Value.Str, kFalse)) return 0;
-    Problem(kInvalidValue, Value);
-  }
-
-  static std::int64_t EnumValue(const TPropInfo& Info, const TFormValue& Value) {
-    const int ordinal = Value.Type == vaIdent ? Info.EnumInfo->IndexOf(Value.Str) : -1;
-    if (ordinal < 0) Problem(kInvalidValue, Value);
-    return ordinal;
-  }
-
-  static std::int64_t SetBits(const TPropInfo& Info, const TFormValue& Value) {
-    if (Value.Type != vaSet) Problem(kInvalidValue, Value);
-    std::uint64_t bits = 0;
-    for (const std::string& name : Value.Set) {
-      const int ordinal = Info.EnumInfo->IndexOf(name);
-      if (ordinal < 0 || ordinal >= 64) Problem(kInvalidValue, Value);
-      bits |= std::uint64_t{1} << ordinal;
-    }
-    return static_cast<std::int64_t>(bits);
-  }
-
   static void SetFloat(TObject* Target, const TPropInfo& Info, const TFormValue& Value) {
     if (Value.Type != vaFloat && Value.Type != vaInt) Problem(kInvalidValue, Value);
     if (Info.SetFloat == nullptr) Problem(kReadOnly, Value);
@@ -647,14 +684,19 @@ namespace {
 // (an inherited one) looks every property up by name. An event's value is bound by name to a method of the root once
 // per class, not per instance: beside each event property is kept the method of the tree's root class it names when
 // that method matches the event and the property can be set (null otherwise, and for any other property); a root of
-// another class (a descendant reading an ancestor's resource) looks its methods up as they are read.
+// another class (a descendant reading an ancestor's resource) looks its methods up as they are read. The value of an
+// ordinal property is converted once too, and that of a string property checked once; a component of another class
+// has them converted and checked as they are read.
 struct TPreparedProp {
   const TPropInfo* Info = nullptr;
   const TMethodInfo* Method = nullptr;
+  std::optional<std::int64_t> Ordinal;  // the value converted for an ordinal Info (see FixedOrdinal)
+  bool String = false;                  // the value is a string and Info a string property that can be set
 };
 
 struct TPreparedObject {
   TClass Class = nullptr;
+  bool Creatable = false;  // Class can be made by the reader
   std::vector<TPreparedProp> Props;
   std::vector<TPreparedObject> Children;
   std::size_t Objects = 1;     // this one and all below it
@@ -675,11 +717,15 @@ const TMethodInfo* BoundMethod(TClass RootClass, const TPropInfo* Info, const TF
 TPreparedObject Prepare(const TFormObject& Object, TClass RootClass) {
   TPreparedObject prepared;
   prepared.Class = Object.Kind == okInherited ? nullptr : GetClass(Object.ClassName);
+  prepared.Creatable = prepared.Class != nullptr && IsCreatable(prepared.Class);
   prepared.Props.reserve(Object.Props.size());
   for (const TFormProperty& prop : Object.Props) {
     const bool single = prop.Path.find('.') == std::string::npos;
     const TPropInfo* info = single ? FindPropInfo(prepared.Class, prop.Path) : nullptr;
-    prepared.Props.push_back(TPreparedProp{info, BoundMethod(RootClass, info, prop.Value)});
+    const bool string =
+        info != nullptr && info->Kind == pkString && info->SetStr != nullptr && prop.Value.Type == vaString;
+    prepared.Props.push_back(
+        TPreparedProp{info, BoundMethod(RootClass, info, prop.Value), FixedOrdinal(info, prop.Value), string});
     if (info != nullptr && info->Kind == pkComponent) ++prepared.References;
   }
   prepared.Children.reserve(Object.Children.size());
@@ -758,13 +804,20 @@ class TParsedResources {
 
 // Bound: the root being read is of the class the tree's events were bound for.
 void Replay(const TFormObject& Object, const TPreparedObject& Prepared, TFormReader& Reader, bool Bound) {
-  Reader.BeginKnownObject(Object, Prepared.Class);
+  Reader.BeginKnownObject(Object, Prepared.Creatable ? Prepared.Class : nullptr);
   for (std::size_t index = 0; index < Object.Props.size(); ++index) {
     const TPreparedProp& prop = Prepared.Props[index];
-    if (Bound && prop.Method != nullptr)
-      Reader.ReplayBoundEvent(Object.Props[index], Prepared.Class, *prop.Info, *prop.Method);
-    else
-      Reader.ReplayProperty(Object.Props[index], Prepared.Class, prop.Info);
+    const TFormProperty& property = Object.Props[index];
+    if (Bound && prop.Method != nullptr) {
+      const TMethodRef method{Reader.Root(), prop.Method, true};
+      Reader.ReplayChecked(property, Prepared.Class, [&](TComponent* C) { prop.Info->SetMethod(C, method); });
+    } else if (prop.Ordinal) {
+      Reader.ReplayChecked(property, Prepared.Class, [&](TComponent* C) { prop.Info->SetOrd(C, *prop.Ordinal); });
+    } else if (prop.String) {
+      Reader.ReplayChecked(property, Prepared.Class, [&](TComponent* C) { prop.Info->SetStr(C, property.Value.Str); });
+    } else {
+      Reader.ReplayProperty(property, Prepared.Class, prop.Info);
+    }
   }
   for (std::size_t index = 0; index < Object.Children.size(); ++index)
     Replay(Object.Children[index], Prepared.Children[index], Reader, Bound);
@@ -828,13 +881,29 @@ TComponent* ReadTexts(TComponent* Root, TComponent* NewRootOwner, const std::vec
   return Read(Root, NewRootOwner, Texts);
 }
 
-// Registered class resources, read for every instance of their classes as a reader of the name space: their trees
-// are prepared (parsed once and kept, classes and properties looked up for the registry as it stands) and replayed.
-// Reading makes components, sets their properties and looks constants and other roots up; no constructor or Loaded
-// handler registers anything (a registration under the read lock would raise), so sessions make their forms side by
-// side instead of one at a time, and the classes looked up stay registered until the read ends.
+// The resource of a class named ClassName, while the name space is read.
+std::optional<std::string_view> FindResourceOfClass(std::string_view ClassName) {
+  for (const TBoundFormText& bound : BoundFormTexts())
+    if (SameName(bound.Class->Name, ClassName)) return bound.Text;
+  for (const std::string& module : ResourceModules())
+    if (const TResourceBlob* blob = FindResource(module, ClassName)) return blob->Data;
+  return std::nullopt;
+}
+
+// Adds to Texts the resources of Class and of its ancestors below RootAncestor, the most distant first, while the
+// name space is read. Class chains are a few classes deep.
+void AddResourcesOfChain(TClass Class, TClass RootAncestor, std::vector<std::string_view>& Texts) {
+  if (Class == nullptr || Class == RootAncestor) return;
+  AddResourcesOfChain(Class->Parent, RootAncestor, Texts);
+  if (const auto text = FindResourceOfClass(Class->Name)) Texts.push_back(*text);
+}
+
+// Registered class resources, read for every instance of their classes while the caller reads the name space: their
+// trees are prepared (parsed once and kept, classes and properties looked up for the registry as it stands) and
+// replayed. Reading makes components, sets their properties and looks constants and other roots up; no constructor or
+// Loaded handler registers anything (a registration under the read lock would raise), so sessions make their forms
+// side by side instead of one at a time, and the classes looked up stay registered until the read ends.
 TComponent* ReadResources(TComponent* Root, const std::vector<std::string_view>& Texts) {
-  TNameSpaceReadLock lock;
   std::vector<std::shared_ptr<const TPreparedTree>> trees;
   trees.reserve(Texts.size());
   for (std::string_view text : Texts) trees.push_back(TParsedResources::Instance().Find(text));
@@ -865,11 +934,10 @@ TComponent* ReadComponentResFile(const std::string& FileName, TComponent* Instan
 }
 
 bool InitInheritedComponent(TComponent* Instance, TClass RootAncestor) {
-  std::vector<TClass> chain;
-  for (TClass c = Instance->ClassType(); c != nullptr && c != RootAncestor; c = c->Parent) chain.push_back(c);
+  // One read of the name space for finding the texts and reading them.
+  TNameSpaceReadLock lock;
   std::vector<std::string_view> texts;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    if (const auto text = FindFormResource((*it)->Name)) texts.push_back(*text);
+  AddResourcesOfChain(Instance->ClassType(), RootAncestor, texts);
   if (texts.empty()) return false;
   ReadResources(Instance, texts);
   return true;
@@ -898,11 +966,7 @@ void RegisterFormResource(TClass AClass, std::string_view AText) {
 
 std::optional<std::string_view> FindFormResource(std::string_view ClassName) {
   TNameSpaceReadLock lock;
-  for (const TBoundFormText& bound : BoundFormTexts())
-    if (SameName(bound.Class->Name, ClassName)) return bound.Text;
-  for (const std::string& module : ResourceModules())
-    if (const TResourceBlob* blob = FindResource(module, ClassName)) return blob->Data;
-  return std::nullopt;
+  return FindResourceOfClass(ClassName);
 }
 
 }  // namespace korvella

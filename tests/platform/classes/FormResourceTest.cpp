@@ -443,20 +443,26 @@ std::vector<TBadCase> BadCases() {
   };
 }
 
+// Read refuses Case with the error and the message it names.
+template <class TRead>
+void ExpectRefused(const TBadCase& Case, TRead Read) {
+  try {
+    Read();
+    ADD_FAILURE() << "accepted";
+  } catch (const EParserError& e) {
+    EXPECT_TRUE(Case.Syntax);
+    EXPECT_EQ(e.Message, Case.Message);
+  } catch (const EReadError& e) {
+    EXPECT_FALSE(Case.Syntax);
+    EXPECT_EQ(e.Message, Case.Message);
+  }
+}
+
 TEST_F(FormResourceTest, RefusedResourcesNameThePlaceAndLeaveNothingBehind) {
   for (const TBadCase& c : BadCases()) {
     SCOPED_TRACE(c.Title);
     // Into a new root: the root goes too.
-    try {
-      Free(ReadComponentFromText(c.Text));
-      ADD_FAILURE() << "accepted";
-    } catch (const EParserError& e) {
-      EXPECT_TRUE(c.Syntax);
-      EXPECT_EQ(e.Message, c.Message);
-    } catch (const EReadError& e) {
-      EXPECT_FALSE(c.Syntax);
-      EXPECT_EQ(e.Message, c.Message);
-    }
+    ExpectRefused(c, [&c] { Free(ReadComponentFromText(c.Text)); });
     EXPECT_EQ(gLiveControls, FLive);
 
     // Into an existing root: what the read created is gone and the root is out of the loading state.
@@ -467,6 +473,25 @@ TEST_F(FormResourceTest, RefusedResourcesNameThePlaceAndLeaveNothingBehind) {
     EXPECT_FALSE(form->ComponentState().Contains(csReading));
     EXPECT_EQ(form->OkButton, nullptr);
   }
+}
+
+// A class's resource is replayed from its kept tree: a refused one names the same place as the text read itself, for
+// every instance, and leaves nothing behind.
+TEST_F(FormResourceTest, RefusedClassResourcesNameThePlaceForEveryInstance) {
+  const std::vector<TBadCase> cases = BadCases();
+  for (const TBadCase& c : cases) {
+    if (!c.Text.starts_with("object F: TTestForm")) continue;  // read into a form of that class
+    SCOPED_TRACE(c.Title);
+    RegisterFormResource(&TTestForm::StaticClass(), c.Text);
+    for (int instance = 0; instance < 2; ++instance) {
+      auto form = TComponent::Create<TTestForm>();
+      ExpectRefused(c, [&form] { InitInheritedComponent(form.get(), &TComponent::StaticClass()); });
+      EXPECT_EQ(form->ComponentCount(), 0);
+      EXPECT_FALSE(form->ComponentState().Contains(csLoading));
+    }
+    EXPECT_EQ(gLiveControls, FLive);
+  }
+  RegisterFormResource(&TTestForm::StaticClass(), {});
 }
 
 TEST_F(FormResourceTest, TooManyElementsAreRefused) {
@@ -709,6 +734,72 @@ TEST_F(ClassResourceTest, AKeptResourceSetsTheRepublishedPropertyOfADescendant) 
   }
   RegisterFormResource(&TRepublishBase::StaticClass(), {});
   UnRegisterClass(&TRepublishBase::StaticClass());
+}
+
+// A kept resource converts its ordinal values (integers, booleans, enumerations, sets) and checks its strings once:
+// every instance gets them, a value that does not fit is refused for every instance at its place, and a setter that
+// refuses a value is asked again for every instance, not only for the first.
+KV_ENUM(TOrdinalFlag, ofFirst, ofSecond, ofThird)
+
+class TOrdinalModule : public TDataModule {
+ public:
+  KV_CLASS(TOrdinalModule, TDataModule)
+  int GetLimit() const { return FLimit; }
+  void SetLimit(int AValue) {
+    if (AValue < 0) throw EComponentError("no negative limit");
+    FLimit = AValue;
+  }
+  std::int16_t Small = 0;
+  TSet<TOrdinalFlag, 3> Flags;
+  KV_PUBLISHED_PROP(Limit, GetLimit, SetLimit)
+  KV_PUBLISHED_VAR(Small)
+  KV_PUBLISHED_VAR(Flags)
+
+ private:
+  int FLimit = 1;
+};
+
+TEST_F(ClassResourceTest, AKeptResourceSetsCheckedValuesOnEveryInstanceAndRefusesBadOnesEveryTime) {
+  std::string text;
+  RegisterFormClass<TOrdinalModule>(text);
+  const struct {
+    const char* Props;
+    const char* Refusal;  // empty: read
+  } cases[] = {
+      {"  Limit = 3\n  Small = -5\n  Flags = [ofFirst, ofThird]\n"
+       "  object Part: TTestControl\n    Width = 12\n    Visible = False\n    Align = taRight\n"
+       "    Caption = 'part'\n  end\n",
+       ""},
+      {"  Small = 40000\n", "Error reading OrdinalModule.Small: Value out of range at line 2, column 11"},
+      {"  Limit = -1\n", "Error reading OrdinalModule.Limit: no negative limit at line 2, column 3"},
+  };
+  for (const auto& c : cases) {
+    text = std::string("object OrdinalModule: TOrdinalModule\n") + c.Props + "end\n";
+    RegisterFormResource(&TOrdinalModule::StaticClass(), text);
+    for (int instance = 0; instance < 2; ++instance) {
+      if (*c.Refusal != 0) {
+        try {
+          TComponent::Create<TOrdinalModule>(nullptr);
+          ADD_FAILURE() << c.Props;
+        } catch (const EReadError& e) {
+          EXPECT_EQ(e.Message, c.Refusal) << "instance " << instance;
+        }
+        continue;
+      }
+      TOwned<TOrdinalModule> module = TComponent::Create<TOrdinalModule>();
+      EXPECT_EQ(module->GetLimit(), 3);
+      EXPECT_EQ(module->Small, -5);
+      EXPECT_EQ(module->Flags, (TSet<TOrdinalFlag, 3>{ofFirst, ofThird}));
+      const auto* part = static_cast<const TTestControl*>(module->FindComponent("Part"));
+      ASSERT_NE(part, nullptr);
+      EXPECT_EQ(part->Width, 12);
+      EXPECT_FALSE(part->Visible);
+      EXPECT_EQ(part->Align, taRight);
+      EXPECT_EQ(part->GetCaption(), "part");
+    }
+  }
+  RegisterFormResource(&TOrdinalModule::StaticClass(), {});
+  UnRegisterClass(&TOrdinalModule::StaticClass());
 }
 
 // A kept resource binds its components' events by name once, to the methods of the class it names; a descendant that
