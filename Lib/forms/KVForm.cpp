@@ -1030,7 +1030,7 @@ bool TKVForm::DistributeValues(TKVPostTable& APost) {
   for (int i = 0; i < APost.Count(); ++i) {
     if (IsFrameworkField(APost, i)) continue;
     name.assign(APost.Name(i));
-    std::transform(name.begin(), name.end(), name.begin(), FoldedNameChar);
+    UpperCaseNameInPlace(name);
     search.Locate(name, found);
     for (TComponent* component : found) {
       if (!isBaseComponent(component)) continue;

@@ -107,13 +107,24 @@ std::uint32_t BigEndian32(const std::uint8_t* ABytes) {
 // The random bytes behind one generated id or name.
 constexpr std::size_t kRandomNameBytes = 16;
 
-// Four base-36 parts of 7 characters from 16 random bytes.
+// The base-36 digit of a value below 36: "0"-"9", then "a"-"z".
+constexpr char Base36Digit(std::uint32_t AValue) {
+  return static_cast<char>(AValue < 10 ? '0' + AValue : 'a' + (AValue - 10));
+}
+
+// Four base-36 parts of 7 characters from 16 random bytes: each part is a big-endian 32-bit word, zero-padded. A
+// word never needs more than the part's 7 digits, so the digits are written in place, from the last one on, in 32-bit
+// arithmetic: every start makes two of these names.
 std::string RandomName(const std::uint8_t* ABytes) {
-  std::string name;
-  name.reserve(4 * TKVApplication::SessionIDPartLength);
-  for (std::size_t part = 0; part < kRandomNameBytes; part += 4)
-    AppendBase36(name, BigEndian32(ABytes + part), TKVApplication::SessionIDPartLength);
-  return name;
+  constexpr std::size_t partLength = TKVApplication::SessionIDPartLength;
+  constexpr std::size_t parts = kRandomNameBytes / 4;
+  static_assert(36ull * 36 * 36 * 36 * 36 * 36 * 36 > 0xFFFFFFFFull, "a 32-bit word fits the digits of a part");
+  std::array<char, parts * partLength> name;
+  for (std::size_t part = 0; part < parts; ++part) {
+    std::uint32_t word = BigEndian32(ABytes + 4 * part);
+    for (std::size_t digit = partLength; digit-- > 0; word /= 36) name[part * partLength + digit] = Base36Digit(word % 36);
+  }
+  return std::string(name.data(), name.size());
 }
 
 void FillRandom(std::uint8_t* ABuffer, std::size_t ASize) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <utility>
 
+#include "Lib/core/KVNameCase.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -91,7 +92,12 @@ TKVBrowserType Detect(std::string_view AAgent) {
 
 }  // namespace
 
-TKVBrowserType DetermineBrowser(std::string_view AUserAgent) { return Detect(UpperCase(AUserAgent)); }
+TKVBrowserType DetermineBrowser(std::string_view AUserAgent) {
+  // Upper-cased eight bytes at a time: every start reads an agent of a hundred bytes or more.
+  std::string agent(AUserAgent);
+  UpperCaseNameInPlace(agent);
+  return Detect(agent);
+}
 
 std::string BrowserName(TKVBrowser ABrowser) {
   switch (ABrowser) {

@@ -81,6 +81,14 @@ bool NeedsLockedSession(TCmdCondition ACommand) {
   }
 }
 
+// The value of line AIndex of AParams, a line named AName: read where a plain list keeps it, else copied into VCopy.
+std::string_view ValueOfNamedLine(const TStrings& AParams, int AIndex, std::string_view AName, std::string& VCopy) {
+  if (IsPlainStringList(AParams))
+    return std::string_view(static_cast<const TStringList&>(AParams).StringRef(AIndex)).substr(AName.size() + 1);
+  VCopy = AParams.ValueFromIndex(AIndex);
+  return VCopy;
+}
+
 }  // namespace
 
 void TRequestRoad::Run() {
@@ -158,11 +166,11 @@ void TRequestRoad::SplitCommand() {
 void TRequestRoad::ReadSessionIDs() {
   const TKVIdCommand kind = IdCommandOf(FCommand);
   if (kind == icNone) return;
-  const TKVRequestIDs ids = ExtractSessionAndTrackID(kind, *FParams, FRequest, FPath);
-  FSessionID = ids.SessionID;
-  FTrackID = ids.TrackID;
+  TKVRequestIDs ids = ExtractSessionAndTrackID(kind, *FParams, FRequest, FPath);
+  FSessionID = std::move(ids.SessionID);
+  FTrackID = std::move(ids.TrackID);
   FBound = ids.Bound;
-  FCookieSessionID = ids.CookieSessionID;
+  FCookieSessionID = std::move(ids.CookieSessionID);
   if (ids.CallBecomesExec) FCommand = cmdExec;
 }
 
@@ -267,8 +275,9 @@ bool TRequestRoad::Proven() {
   if (!named) return false;
   // As RequestProves: the post's first proof line is the proof, else the query's; the post is searched once.
   const int first = FirstLinesNamed(*FParams, std::array<std::string_view, 1>{ProofTokenField})[0];
-  const std::string token =
-      first >= 0 ? FParams->ValueFromIndex(first) : FRequest.QueryFields().Values(ProofTokenField);
+  std::string copy;
+  const std::string_view token = first >= 0 ? ValueOfNamedLine(*FParams, first, ProofTokenField, copy)
+                                            : std::string_view(copy = FRequest.QueryFields().Values(ProofTokenField));
   if (!FSession->HasProofToken(token)) return false;
   // The proof has done its work: it reaches no form, handler or log as a posted value.
   DeleteLinesNamed(*FParams, ProofTokenField, first);

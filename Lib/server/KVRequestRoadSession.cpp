@@ -67,7 +67,7 @@ TGo TRequestRoad::RunExec() {
   }
   const std::string id = session->AppID();
   TKVServer::Exec(FSession, track, *FParams, FClientAddress, FRequest, FResponse, FCommand);
-  TKVServer::Log(RSLogExecute + TKVServer::LogTag(id));
+  if (TKVServer::LogWanted()) TKVServer::Log(RSLogExecute + TKVServer::LogTag(id));
   return TGo::On;
 }
 
@@ -95,7 +95,7 @@ TGo TRequestRoad::RunFiles() {
 TGo TRequestRoad::RunUpdate() {
   FCacheable = false;
   if (!Proven()) return Refuse();
-  TKVServer::Log(RSLogUpdateCommand + TKVServer::LogTag(FSession->AppID()));
+  if (TKVServer::LogWanted()) TKVServer::Log(RSLogUpdateCommand + TKVServer::LogTag(FSession->AppID()));
   TKVServer::Exec(FSession, TrackNumber(FTrackID), *FParams, FClientAddress, FRequest, FResponse, cmdUpdate);
   return TGo::On;
 }

@@ -81,7 +81,9 @@ TGo TRequestRoad::RunStart() {
     SetAppCookies(session, FResponse);
     TKVServer::SendRedirect(startURL, FResponse);
   }
-  TKVServer::Log(FormatDateTime(kLogTimeFormat, Now()) + RSLogNewSession + TKVServer::LogTag(session.AppID()));
+  // The line's date costs more than the rest of it: it is made only for a log that is read.
+  if (TKVServer::LogWanted())
+    TKVServer::Log(FormatDateTime(kLogTimeFormat, Now()) + RSLogNewSession + TKVServer::LogTag(session.AppID()));
   return TGo::On;
 }
 

@@ -184,6 +184,8 @@ class TKVServer : public TCustomWebDispatcher {
   // count is posted only while GLogBytesProcedure is assigned (every reply has one, and nothing else would see it).
   static void Log(const std::string& AText);
   static void LogBytes(int ACount);
+  // Whether a Log call now would post anything: a caller whose line costs something to make asks first.
+  static bool LogWanted();
   // What the log says for a session: "#" + 8 hexadecimal digits of a hash of its id. A session id opens its session
   // to whoever holds it, so it is never logged; the tag still tells one session's lines from another's, and cannot
   // be turned back into the id (it holds 32 bits of an id of 128 random ones). An empty id gives "".

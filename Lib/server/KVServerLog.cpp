@@ -12,7 +12,7 @@ namespace {
 
 void PostLog(std::string AText, int ACount) {
   TKVServer* server = GKVServer;
-  if (server == nullptr || gServerController == nullptr || !gServerController->GUIActive()) return;
+  if (server == nullptr || !TKVServer::LogWanted()) return;
   server->LogQueue().Post([Text = std::move(AText), ACount] {
     if (!GLogProcedure) return;
     GLogProcedure(Text, true);
@@ -21,6 +21,10 @@ void PostLog(std::string AText, int ACount) {
 }
 
 }  // namespace
+
+bool TKVServer::LogWanted() {
+  return GKVServer != nullptr && gServerController != nullptr && gServerController->GUIActive();
+}
 
 void TKVServer::Log(const std::string& AText) { PostLog(AText, 0); }
 

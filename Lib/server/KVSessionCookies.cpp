@@ -73,17 +73,18 @@ std::string SessionCookieValue(const TKVApplication& ASession) {
 }
 
 // A track id text as a number for the comparison; text that is no number counts -1.
-std::int64_t TrackNumber(const std::string& AText) { return StrToInt64Def(AText, -1); }
+std::int64_t TrackNumber(std::string_view AText) { return StrToInt64Def(AText, -1); }
 
 // The session cookie's two parts: the id before its last "_" (the id may hold "_" itself) and the track id after
 // it.
+// Views into the cookie's text: a request copies only the part it keeps.
 struct TSessionCookie {
-  std::string SessionID;
-  std::string TrackID;
+  std::string_view SessionID;
+  std::string_view TrackID;
 };
-TSessionCookie SplitSessionCookie(const std::string& ACookie) {
+TSessionCookie SplitSessionCookie(std::string_view ACookie) {
   const std::size_t separator = ACookie.rfind('_');
-  if (separator == std::string::npos) return {{}, ACookie};
+  if (separator == std::string_view::npos) return {{}, ACookie};
   return {ACookie.substr(0, separator), ACookie.substr(separator + 1)};
 }
 
@@ -149,7 +150,7 @@ TRequestCookies ReadRequestCookies(TWebRequest& ARequest) {
 }
 
 std::string SessionIDOf(const TRequestCookies& ACookies) {
-  return AllowMultipleSessions() ? ACookies.CustomTrackID : SplitSessionCookie(ACookies.Session).SessionID;
+  return AllowMultipleSessions() ? ACookies.CustomTrackID : std::string(SplitSessionCookie(ACookies.Session).SessionID);
 }
 
 // Ids match in any ASCII case, as the registry folds them; compared in place, without folded copies.
@@ -185,11 +186,13 @@ void ReadIDs(TKVIdCommand ACommand, TStrings& AParams, const TRequestCookies& AC
   } else {
     VIds.TrackID = postedTrackID;
   }
-  TSessionCookie cookie = SplitSessionCookie(ACookies.Session);
+  const TSessionCookie cookie = SplitSessionCookie(ACookies.Session);
   // A callback advances the track id and only its cookie tells the page's next submit.
-  if (VIds.TrackID.empty() || TrackNumber(VIds.TrackID) < TrackNumber(cookie.TrackID))
-    VIds.TrackID = std::move(cookie.TrackID);
-  VIds.SessionID = AllowMultipleSessions() ? ACookies.CustomTrackID : std::move(cookie.SessionID);
+  if (VIds.TrackID.empty() || TrackNumber(VIds.TrackID) < TrackNumber(cookie.TrackID)) VIds.TrackID = cookie.TrackID;
+  if (AllowMultipleSessions())
+    VIds.SessionID = ACookies.CustomTrackID;
+  else
+    VIds.SessionID = cookie.SessionID;
   const bool checkCookies = ACommand != icAuthentication && !(ACommand == icStart && postedTrackID.empty());
   if (checkCookies && ACookies.CookieCheck != CookieCheckValue) ENoCookieSupportException::Toss(RSNoCookieSupport);
 }

@@ -143,15 +143,24 @@ const std::tm& LocalTm(std::time_t Secs) {
   return Last.Tm;
 }
 
+// Universal time needs no calendar: the day and the millisecond of the day follow from the seconds since 1970, and
+// are encoded as EncodeDate and EncodeTime encode the date and time gmtime_r gives for them (a time_t counts no leap
+// second). Every reply's cookies ask for it.
+TDateTime UniversalTime(std::time_t Secs, int MSec) {
+  const std::int64_t days = Secs >= 0 ? Secs / SecsPerDay : (Secs - (SecsPerDay - 1)) / SecsPerDay;
+  const std::int64_t secOfDay = Secs - days * SecsPerDay;
+  const TDateTime date = static_cast<double>(days + static_cast<std::int64_t>(UnixDateDelta));
+  const TDateTime time = static_cast<double>(secOfDay * MSecsPerSec + MSec) / kMSecsPerDay;
+  return Combine(date, time);
+}
+
 TDateTime SystemClock(bool Utc) {
   const auto now = std::chrono::system_clock::now();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
   const std::time_t secs = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
   const int msec = static_cast<int>(ms - static_cast<std::int64_t>(secs) * 1000);
   if (!Utc) return FromTm(LocalTm(secs), msec);
-  std::tm t{};
-  gmtime_r(&secs, &t);
-  return FromTm(t, msec);
+  return UniversalTime(secs, msec);
 }
 
 }  // namespace

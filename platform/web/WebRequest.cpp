@@ -234,13 +234,13 @@ int TWebRequest::ReadClient(void*, int) { return 0; }
 std::string TWebRequest::GetFieldByName(std::string_view Name) const { return HeaderValue(Name); }
 
 std::string TWebRequest::HeaderValue(std::string_view Name) const {
-  const std::string_view Joiner = SameText(Name, "Cookie") ? "; " : ", ";
   std::string Result;
   bool Found = false;
   for (const THTTPHeader& Header : FInfo.Headers) {
     // Most headers differ in length from the one looked for: that is told before the names are compared.
     if (Header.Name.size() != Name.size() || !SameText(Header.Name, Name)) continue;
-    if (Found) Result += Joiner;
+    // Which joiner is asked only of a header that comes more than once: most come once.
+    if (Found) Result += SameText(Name, "Cookie") ? "; " : ", ";
     Result += Header.Value;
     Found = true;
   }

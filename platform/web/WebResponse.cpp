@@ -20,6 +20,8 @@ constexpr std::string_view UnsafeValueMsg = "Header \"%s\" holds CR, LF or NUL";
 constexpr std::string_view BadNameMsg = "\"%s\" is not a valid header name";
 constexpr std::string_view BadCookieAttrMsg = "Cookie %s \"%s\" holds a character that is not allowed there";
 constexpr std::string_view HexDigits = "0123456789ABCDEF";
+// The cookies a collection makes room for at its first cookie.
+constexpr std::size_t CookiesReserved = 4;
 // Media types outside "text/" (and "+xml") whose bodies are text.
 constexpr std::string_view TextApplicationTypes[] = {"application/javascript", "application/x-javascript",
                                                      "application/json", "application/xml"};
@@ -250,6 +252,8 @@ std::string TCookie::HeaderValue() const {
 // --- TCookieCollection --------------------------------------------------------------------------------------------
 
 TCookie& TCookieCollection::Add() {
+  // A session's reply sets three cookies: room for them is made once, not grown twice.
+  if (FItems.capacity() == 0) FItems.reserve(CookiesReserved);
   auto Cookie = std::make_unique<TCookie>();
   Cookie->Secure = FResponse != nullptr && FResponse->HTTPRequest().IsSecure();
   FItems.push_back(std::move(Cookie));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Lib/core/KVStreams.h"
+#include "Lib/core/KVUtils.h"
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVBrowserDetection.h"
 #include "Lib/server/KVCallBack.h"
@@ -64,13 +65,23 @@ TEST_F(ApplicationTest, ANewSessionStartsFromTheGivenValuesAndTheClock) {
 
 TEST_F(ApplicationTest, GeneratedIdsAreFourBase36PartsAndDoNotRepeat) {
   std::set<std::string> seen;
+  // Each part is one 32-bit word of random bytes, most significant digit first: its leading digit is "0" or "1"
+  // (36^7 is about 18 times 2^32), and about half of the words reach the seventh digit.
+  int partsOfSevenDigits = 0;
   for (int i = 0; i < 2000; ++i) {
     const std::string id = TKVApplication::GenerateSessionID();
     ASSERT_EQ(id.size(), 28u);
     ASSERT_TRUE(IsBase36(id)) << id;
+    for (std::size_t at = 0; at < id.size(); at += TKVApplication::SessionIDPartLength) {
+      const std::string part = id.substr(at, TKVApplication::SessionIDPartLength);
+      ASSERT_LE(FromBase36(part), 0xFFFFFFFFll) << id;
+      partsOfSevenDigits += part.front() == '1';
+    }
     seen.insert(id);
   }
   EXPECT_EQ(seen.size(), 2000u);
+  EXPECT_GT(partsOfSevenDigits, 3000) << "of 8000 parts";
+  EXPECT_LT(partsOfSevenDigits, 5000) << "of 8000 parts";
 }
 
 TEST_F(ApplicationTest, BrowsersTheSessionCannotServeAreRefusedAndNothingStaysBehind) {

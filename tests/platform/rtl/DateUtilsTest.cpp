@@ -1,4 +1,5 @@
 // Tests of TDateTime encoding, decoding, arithmetic, the injectable clock, time zones and FormatDateTime.
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -239,6 +240,23 @@ TEST_F(ZoneFixture, NowFollowsAZoneChangedWithinTheSecond) {
     const TDateTime local = Now();
     const TDateTime utc = NowUTC();
     EXPECT_NEAR(local - utc, c.HoursAhead / HoursPerDay, kSlack) << c.Zone;
+  }
+}
+
+// The universal clock reads the C library's calendar: between two readings of the system clock, to the second.
+TEST(UnixTime, TheUniversalClockReadsTheCalendarOfTheCLibrary) {
+  const auto calendar = [](std::chrono::system_clock::time_point AWhen) {
+    const std::time_t secs = std::chrono::system_clock::to_time_t(AWhen);
+    std::tm t{};
+    gmtime_r(&secs, &t);
+    return EncodeDateTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 0);
+  };
+  for (int i = 0; i < 100; ++i) {
+    const auto before = std::chrono::system_clock::now();
+    const TDateTime now = NowUTC();
+    const auto after = std::chrono::system_clock::now();
+    ASSERT_GE(now, calendar(before));
+    ASSERT_LT(now, calendar(after) + 1.0 / SecsPerDay);
   }
 }
 
