@@ -298,16 +298,25 @@ class TPropertyChildren {
       return FStyle;
     }
     FStyleMark = FText.size();
-    Open(kStyleElement);
+    const TStyleTexts& style = StyleTexts();
+    if (style.OnNewLine) {
+      Open(kStyleElement);
+      return FText;
+    }
+    if (FText.capacity() < kRoom) FText.reserve(kRoom);
+    FText += style.Open;
     return FText;
   }
   void EndStyle(bool AAny) {
     if (FDirect) {
-      FName.assign(kStyleElement);
-      if (AAny)
-        Close();
-      else
+      if (!AAny) {
         FText.resize(FStyleMark);
+      } else if (StyleTexts().OnNewLine) {
+        FName.assign(kStyleElement);
+        Close();
+      } else {
+        FText += StyleTexts().Close;
+      }
       return;
     }
     if (!AAny || FTag == nullptr) return;
@@ -342,7 +351,8 @@ class TPropertyChildren {
 
   // Goes on in the text the last call left in this element when it is still the element's last one, unchanged.
   void TakeBackLastText() {
-    const TLastText& last = LastText();
+    // A copy: the thread's record is looked up once, not again after every call below.
+    const TLastText last = LastText();
     if (last.Tag != FTag) return;
     const TKVMarkupLanguageTagCollection& items = FTag->Contents();
     if (items.Count() == 0) return;
@@ -356,8 +366,20 @@ class TPropertyChildren {
   }
 
   static constexpr std::string_view kChildBreak = "\r\n  ";
-  // Room for the children of a control's common properties, its style with a font included.
-  static constexpr std::size_t kRoom = 1024;
+
+  // The style element's opening and closing texts as Open and Close write them, put together once.
+  struct TStyleTexts {
+    bool OnNewLine = TKVMarkupLanguageTag::OpensOnNewLine(kStyleElement);
+    std::string Open = std::string(kChildBreak).append("<"sv).append(kStyleElement).append(">"sv);
+    std::string Close = std::string("</"sv).append(kStyleElement).append(">"sv);
+  };
+  static const TStyleTexts& StyleTexts() {
+    static const TStyleTexts texts;
+    return texts;
+  }
+  // Room for the children of a control's common properties, its style with a font included; below a kilobyte,
+  // where the C library's allocator serves blocks from its quick lists rather than its sorted ones.
+  static constexpr std::size_t kRoom = 768;
 
   // Writes the opening text of child AName and returns true, or, where the child must be a tag, hands over what
   // was written before it (so that the children keep their order) and returns false.
@@ -370,17 +392,26 @@ class TPropertyChildren {
       return false;
     }
     if (FText.capacity() < kRoom) FText.reserve(kRoom);
-    FText += kChildBreak;
-    FText += '<';
-    FText += FName;
-    FText += '>';
+    AppendTagText(kChildBreak, "<"sv);
     return true;
   }
-  void Close() {
-    FText += "</"sv;
-    FText += FName;
-    FText += '>';
+  void Close() { AppendTagText({}, "</"sv); }
+
+  // ABefore, AOpen, the child's name and ">" in one append: put together on the stack when the name is short, as
+  // the names of properties are.
+  void AppendTagText(std::string_view ABefore, std::string_view AOpen) {
+    char text[kTagTextRoom];
+    if (ABefore.size() + AOpen.size() + FName.size() + 1 > sizeof(text)) {
+      FText.append(ABefore).append(AOpen).append(FName) += '>';
+      return;
+    }
+    char* out = std::copy(ABefore.begin(), ABefore.end(), text);
+    out = std::copy(AOpen.begin(), AOpen.end(), out);
+    out = std::copy(FName.begin(), FName.end(), out);
+    *out++ = '>';
+    FText.append(text, static_cast<std::size_t>(out - text));
   }
+  static constexpr std::size_t kTagTextRoom = 64;
 
   TKVXMLTag* FTag;
   bool FDirect;
