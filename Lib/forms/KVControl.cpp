@@ -602,7 +602,7 @@ class TAsyncStyleList {
     FAny = true;
     MakeRoom();
     Put(ALine.Open);
-    FUsed = static_cast<std::size_t>(std::to_chars(FLines + FUsed, FLines + FUsed + kDigitsRoom, AValue).ptr - FLines);
+    FUsed = static_cast<std::size_t>(PutNumber(FLines + FUsed, AValue) - FLines);
     Put(ALine.Close);
   }
   // The declarations of a style text, read as AddStyleList reads them. The controls of a form mostly share one
@@ -631,9 +631,20 @@ class TAsyncStyleList {
 
  private:
   static constexpr std::size_t kDigitsRoom = 12;  // an int with its sign
+  static constexpr int kSmallNumbers = 10000;      // those of four digits at most
   // Room for the lines put together before they go into the text: a line takes at most two pieces and a number.
   static constexpr std::size_t kLineRoom = 512;
   static constexpr std::size_t kMostPerLine = 2 * TStyleLines::TPiece::kRoom + kDigitsRoom;
+
+  // AValue's decimal digits at AOut; the end of them. Positions and sizes are small numbers: those go digit by
+  // digit, the others through the library.
+  static char* PutNumber(char* AOut, int AValue) noexcept {
+    if (AValue < 0 || AValue >= kSmallNumbers) return std::to_chars(AOut, AOut + kDigitsRoom, AValue).ptr;
+    auto value = static_cast<unsigned>(AValue);
+    const std::size_t length = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
+    for (std::size_t i = length; i-- > 0; value /= 10) AOut[i] = static_cast<char>('0' + value % 10);
+    return AOut + length;
+  }
 
   // The whole room of a piece is copied (its size is known when compiled); only its own length is kept.
   void Put(const TStyleLines::TPiece& APiece) noexcept {

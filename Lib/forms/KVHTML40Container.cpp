@@ -208,6 +208,43 @@ class TCandidateWalk {
   TClassFactsCache::TWalkScope FScope;
 };
 
+// A component a noted walk keeps: its tab order (when read) and where its path of places lies in the walk's list.
+struct TNotedPlace {
+  TComponent* Component;
+  int Key;
+  std::size_t PathAt;
+  std::size_t PathLength;
+};
+
+// The lists of a noted walk. A reply mostly keeps a few components: the lists of the last walk on this thread are
+// used again, so that a reply does not make and free them; a walk that meets them in use (a walk inside a walk)
+// takes lists of its own, and lists grown by a reply of very many changes are given back after it.
+struct TNotedLists {
+  static constexpr std::size_t kMostKept = 256;
+
+  std::vector<std::pair<TComponent*, int>> Path;
+  std::vector<int> Indexes;
+  std::vector<TNotedPlace> Kept;
+  bool Busy = false;
+
+  // Empties the lists for the next walk; their room stays unless a reply of very many changes grew it.
+  void Release() {
+    Busy = false;
+    if (Kept.capacity() > kMostKept) {
+      *this = TNotedLists();
+      return;
+    }
+    Path.clear();
+    Indexes.clear();
+    Kept.clear();
+  }
+
+  static TNotedLists& OfThisThread() {
+    thread_local TNotedLists lists;
+    return lists;
+  }
+};
+
 // The same components as a TCandidateWalk of AContainer's tree keeps, found from the changed components the root
 // noted rather than by visiting every component: each noted component still in the tree, when the walk reaches it,
 // and the HTML 4.0 containers the walk passes on the way to it. A container with no changed component inside gives
@@ -218,10 +255,20 @@ class TNotedWalk {
   // Room for ANoted changes, most of them straight inside the container or one container down: the lists do not
   // grow through every small size on the way.
   TNotedWalk(TKVContainer* AContainer, std::size_t ANoted)
-      : FContainer(AContainer), FClasses(TClassFactsCache::OfThisThread()), FScope(FClasses) {
+      : FContainer(AContainer),
+        FClasses(TClassFactsCache::OfThisThread()),
+        FScope(FClasses),
+        FLists(ListsFor(TNotedLists::OfThisThread(), FOwnLists)),
+        FPath(FLists.Path),
+        FIndexes(FLists.Indexes),
+        FKept(FLists.Kept) {
+    FLists.Busy = true;
     FKept.reserve(ANoted + kContainersRoom);
     FIndexes.reserve(kPathRoom * (ANoted + kContainersRoom));
   }
+  ~TNotedWalk() { FLists.Release(); }
+  TNotedWalk(const TNotedWalk&) = delete;
+  TNotedWalk& operator=(const TNotedWalk&) = delete;
 
   void Add(TComponent* ANoted) {
     // The search reads the noted component's tab order mostly: the order below takes it from there.
@@ -251,12 +298,9 @@ class TNotedWalk {
   }
 
  private:
-  struct TPlace {
-    TComponent* Component;
-    int Key;
-    std::size_t PathAt;
-    std::size_t PathLength;
-  };
+  using TPlace = TNotedPlace;
+
+  static TNotedLists& ListsFor(TNotedLists& AThreads, TNotedLists& AOwn) { return AThreads.Busy ? AOwn : AThreads; }
 
   bool ReachedInside(TComponent* AItem, const TClassFacts& AFacts) {
     if (AFacts.Frame) return false;
@@ -289,9 +333,12 @@ class TNotedWalk {
   TKVContainer* FContainer;
   TClassFactsCache& FClasses;
   TClassFactsCache::TWalkScope FScope;
-  std::vector<std::pair<TComponent*, int>> FPath;
-  std::vector<int> FIndexes;
-  std::vector<TPlace> FKept;
+  // Declared before the lists it may hold, and FLists before the references into it.
+  TNotedLists FOwnLists;
+  TNotedLists& FLists;
+  std::vector<std::pair<TComponent*, int>>& FPath;
+  std::vector<int>& FIndexes;
+  std::vector<TPlace>& FKept;
 };
 
 }  // namespace
