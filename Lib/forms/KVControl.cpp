@@ -309,13 +309,14 @@ class TPropertyChildren {
   }
   void EndStyle(bool AAny) {
     if (FDirect) {
+      const TStyleTexts& style = StyleTexts();
       if (!AAny) {
         FText.resize(FStyleMark);
-      } else if (StyleTexts().OnNewLine) {
+      } else if (style.OnNewLine) {
         FName.assign(kStyleElement);
         Close();
       } else {
-        FText += StyleTexts().Close;
+        FText += style.Close;
       }
       return;
     }
@@ -385,8 +386,10 @@ class TPropertyChildren {
   // was written before it (so that the children keep their order) and returns false.
   bool Open(std::string_view AName) {
     FName.assign(AName);
-    for (char& c : FName)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    // Through a pointer of its own: the string's own would be read again after every letter written.
+    char* const letters = FName.data();
+    for (std::size_t i = 0; i < AName.size(); ++i)
+      if (letters[i] >= 'A' && letters[i] <= 'Z') letters[i] = static_cast<char>(letters[i] - 'A' + 'a');
     if (!FDirect || TKVMarkupLanguageTag::OpensOnNewLine(FName)) {
       Flush();
       return false;
