@@ -227,6 +227,12 @@ TComponent* FrameOfParent(TWinControl* AParent) {
 }
 
 TIndexedList<TComponent>* TabListOfParent(TWinControl* AParent) {
+  // Controls placed straight on a form, the most of them, take the form's list: no frame comes first, and the form
+  // is told as such once rather than by each look-up below.
+  if (AParent != nullptr && IsForm(AParent)) {
+    IKVTabListContainer* form = TabListContainer(AParent);
+    return form != nullptr ? &form->TabList() : nullptr;
+  }
   if (IKVTabListContainer* frame = TabListContainer(FrameOfParent(AParent))) return &frame->TabList();
   if (IKVTabListContainer* form = TabListContainer(FormOfParent(AParent))) return &form->TabList();
   return nullptr;

@@ -2,6 +2,9 @@
 #include "Lib/forms/KVChangeList.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "Lib/forms/KVBaseForm.h"
@@ -19,6 +22,53 @@ namespace {
 
 // More noted components than this between two clearings: a tree changed as a whole is walked as a whole.
 constexpr std::size_t kMostNoted = 4096;
+
+// What the tree's walks up and down ask of a component's class: whether it is a platform control (held by its
+// parent), whether it is a framework container (lists what it holds) and whether it is a form (keeps a list). A class answers the same for every object
+// made with its virtual table, so the answers are kept for a few tables, each in one word (the table's address with
+// the answers in its low bits, which an aligned table leaves free): a word is read or written whole, so a thread
+// never sees another's half-written entry.
+class TClassKinds {
+ public:
+  static constexpr std::uintptr_t kControl = 1;
+  static constexpr std::uintptr_t kContainer = 2;
+  static constexpr std::uintptr_t kForm = 4;
+
+  static std::uintptr_t Of(TComponent* AComponent) noexcept {
+    const std::uintptr_t table = TableOf(AComponent);
+    std::atomic<std::uintptr_t>& entry = FEntries[(table >> kAlignBits) % kEntries];
+    const std::uintptr_t known = entry.load(std::memory_order_relaxed);
+    if ((known & ~kKindBits) == table) return known & kKindBits;
+    const std::uintptr_t kinds = Learn(AComponent);
+    if ((table & kKindBits) == 0) entry.store(table | kinds, std::memory_order_relaxed);
+    return kinds;
+  }
+
+ private:
+  static constexpr std::uintptr_t kKindBits = kControl | kContainer | kForm;
+  static constexpr unsigned kAlignBits = 3;
+  static constexpr std::size_t kEntries = 16;
+
+  // The virtual table the object was made with: the first word of the object.
+  static std::uintptr_t TableOf(const TObject* AObject) noexcept {
+    std::uintptr_t table = 0;
+    std::memcpy(&table, static_cast<const void*>(AObject), sizeof(table));
+    return table;
+  }
+  static std::uintptr_t Learn(TComponent* AComponent) noexcept {
+    return (ObjectAs<TControl>(AComponent) != nullptr ? kControl : 0) |
+           (ObjectAs<TKVContainer>(AComponent) != nullptr ? kContainer : 0) |
+           (ObjectAs<TKVBaseForm>(AComponent) != nullptr ? kForm : 0);
+  }
+
+  static inline std::atomic<std::uintptr_t> FEntries[kEntries] = {};
+};
+
+// AHolder as the framework container it is; nil when it is none (or nil).
+TKVContainer* ContainerOf(TComponent* AHolder) noexcept {
+  if (AHolder == nullptr || (TClassKinds::Of(AHolder) & TClassKinds::kContainer) == 0) return nullptr;
+  return static_cast<TKVContainer*>(AHolder);
+}
 
 // Whether AComponent's class reports every setting of its refresh flag (through NoteRefreshFlagSet).
 bool ReportsItsMarks(TComponent* AComponent) {
@@ -121,7 +171,7 @@ void TKVChangeList::UnwatchAll() {
 
 TComponent* HolderOf(TComponent* AComponent) {
   if (AComponent == nullptr) return nullptr;
-  if (auto* control = ObjectAs<TControl>(AComponent)) return control->Parent();
+  if ((TClassKinds::Of(AComponent) & TClassKinds::kControl) != 0) return static_cast<TControl*>(AComponent)->Parent();
   return AComponent->Owner();
 }
 
@@ -132,8 +182,8 @@ TComponent* RootOf(TComponent* AComponent) {
 }
 
 TKVChangeList* ChangeListOf(TComponent* ARoot) {
-  auto* form = ObjectAs<TKVBaseForm>(ARoot);
-  return form != nullptr ? &form->Changes() : nullptr;
+  if (ARoot == nullptr || (TClassKinds::Of(ARoot) & TClassKinds::kForm) == 0) return nullptr;
+  return &static_cast<TKVBaseForm*>(ARoot)->Changes();
 }
 
 TKVChangeList* ExactChangeListAbove(TComponent* AComponent) {
@@ -146,7 +196,7 @@ bool ListedUnder(TComponent* AContainer, TComponent* AComponent, std::vector<std
   if (APath != nullptr) APath->clear();
   for (TComponent* item = AComponent; item != AContainer;) {
     TComponent* holder = HolderOf(item);
-    auto* container = ObjectAs<TKVContainer>(holder);
+    TKVContainer* container = ContainerOf(holder);
     if (container == nullptr) return false;
     const int index = PlaceIn(container, item, item == AComponent ? ATabOrder : nullptr);
     if (index < 0) return false;

@@ -3,7 +3,9 @@
 #include "Lib/forms/KVControl.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <utility>
@@ -358,16 +360,26 @@ class TPropertyChildren {
       return FStyle;
     }
     FStyleMark = FText.size();
-    Open(kStyleElement);
+    const TStyleTexts& style = StyleTexts();
+    if (style.OnNewLine) {
+      Open(kStyleElement);
+      return FText;
+    }
+    if (FText.capacity() < kRoom) FText.reserve(kRoom);
+    FText += style.Open;
     return FText;
   }
   void EndStyle(bool AAny) {
     if (FDirect) {
-      FName.assign(kStyleElement);
-      if (AAny)
-        Close();
-      else
+      const TStyleTexts& style = StyleTexts();
+      if (!AAny) {
         FText.resize(FStyleMark);
+      } else if (style.OnNewLine) {
+        FName.assign(kStyleElement);
+        Close();
+      } else {
+        FText += style.Close;
+      }
       return;
     }
     if (!AAny || FTag == nullptr) return;
@@ -402,7 +414,8 @@ class TPropertyChildren {
 
   // Goes on in the text the last call left in this element when it is still the element's last one, unchanged.
   void TakeBackLastText() {
-    const TLastText& last = LastText();
+    // A copy: the thread's record is looked up once, not again after every call below.
+    const TLastText last = LastText();
     if (last.Tag != FTag) return;
     const TKVMarkupLanguageTagCollection& items = FTag->Contents();
     if (items.Count() == 0) return;
@@ -416,31 +429,54 @@ class TPropertyChildren {
   }
 
   static constexpr std::string_view kChildBreak = "\r\n  ";
-  // Room for the children of a control's common properties, its style with a font included.
-  static constexpr std::size_t kRoom = 1024;
+
+  // The style element's opening and closing texts as Open and Close write them, put together once.
+  struct TStyleTexts {
+    bool OnNewLine = TKVMarkupLanguageTag::OpensOnNewLine(kStyleElement);
+    std::string Open = std::string(kChildBreak).append("<"sv).append(kStyleElement).append(">"sv);
+    std::string Close = std::string("</"sv).append(kStyleElement).append(">"sv);
+  };
+  static const TStyleTexts& StyleTexts() {
+    static const TStyleTexts texts;
+    return texts;
+  }
+  // Room for the children of a control's common properties, its style with a font included; below a kilobyte,
+  // where the C library's allocator serves blocks from its quick lists rather than its sorted ones.
+  static constexpr std::size_t kRoom = 768;
 
   // Writes the opening text of child AName and returns true, or, where the child must be a tag, hands over what
   // was written before it (so that the children keep their order) and returns false.
   bool Open(std::string_view AName) {
     FName.assign(AName);
-    for (char& c : FName)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    // Through a pointer of its own: the string's own would be read again after every letter written.
+    char* const letters = FName.data();
+    for (std::size_t i = 0; i < AName.size(); ++i)
+      if (letters[i] >= 'A' && letters[i] <= 'Z') letters[i] = static_cast<char>(letters[i] - 'A' + 'a');
     if (!FDirect || TKVMarkupLanguageTag::OpensOnNewLine(FName)) {
       Flush();
       return false;
     }
     if (FText.capacity() < kRoom) FText.reserve(kRoom);
-    FText += kChildBreak;
-    FText += '<';
-    FText += FName;
-    FText += '>';
+    AppendTagText(kChildBreak, "<"sv);
     return true;
   }
-  void Close() {
-    FText += "</"sv;
-    FText += FName;
-    FText += '>';
+  void Close() { AppendTagText({}, "</"sv); }
+
+  // ABefore, AOpen, the child's name and ">" in one append: put together on the stack when the name is short, as
+  // the names of properties are.
+  void AppendTagText(std::string_view ABefore, std::string_view AOpen) {
+    char text[kTagTextRoom];
+    if (ABefore.size() + AOpen.size() + FName.size() + 1 > sizeof(text)) {
+      FText.append(ABefore).append(AOpen).append(FName) += '>';
+      return;
+    }
+    char* out = std::copy(ABefore.begin(), ABefore.end(), text);
+    out = std::copy(AOpen.begin(), AOpen.end(), out);
+    out = std::copy(FName.begin(), FName.end(), out);
+    *out++ = '>';
+    FText.append(text, static_cast<std::size_t>(out - text));
   }
+  static constexpr std::size_t kTagTextRoom = 64;
 
   TKVXMLTag* FTag;
   bool FDirect;
@@ -568,27 +604,39 @@ void AddStyleList(TKVXMLTag* ATag, const std::string& AStyle) {
 // them, put together once: their names are script-spelled words and their values words or numbers with a unit, so
 // nothing in them needs escaping. A number goes between a line's start and its end.
 struct TStyleLines {
-  struct TNumberLine {
-    std::string Open;
-    std::string Close;
+  // A prepared piece of a line, kept in room of a fixed size: it is copied whole (a copy of a known size is a few
+  // moves) and only its own length counts.
+  struct TPiece {
+    static constexpr std::size_t kRoom = 64;
+    std::array<char, kRoom> Text{};
+    std::size_t Size = 0;
   };
-  static TNumberLine Number(std::string_view AName, std::string_view AUnit) {
-    TNumberLine line;
-    line.Open.append(kPlainAttributeOpen).append(AName).append(kPlainAttributeValue);
-    line.Close.append(AUnit).append(kPlainAttributeClose);
-    return line;
+  struct TNumberLine {
+    TPiece Open;
+    TPiece Close;
+  };
+  static TPiece Piece(std::initializer_list<std::string_view> AParts) {
+    TPiece piece;
+    for (const std::string_view part : AParts) {
+      if (piece.Size + part.size() > piece.Text.size()) throw Exception("style line too long");
+      std::copy(part.begin(), part.end(), piece.Text.begin() + static_cast<std::ptrdiff_t>(piece.Size));
+      piece.Size += part.size();
+    }
+    return piece;
   }
-  static std::string Whole(std::string_view AName, std::string_view AValue) {
-    const TNumberLine line = Number(AName, AValue);
-    return line.Open + line.Close;
+  static TNumberLine Number(std::string_view AName, std::string_view AUnit) {
+    return {Piece({kPlainAttributeOpen, AName, kPlainAttributeValue}), Piece({AUnit, kPlainAttributeClose})};
+  }
+  static TPiece Whole(std::string_view AName, std::string_view AValue) {
+    return Piece({kPlainAttributeOpen, AName, kPlainAttributeValue, AValue, kPlainAttributeClose});
   }
   TNumberLine Left = Number("left", "px");
   TNumberLine Top = Number("top", "px");
   TNumberLine Height = Number("height", "px");
   TNumberLine Width = Number("width", "px");
   TNumberLine ZIndex = Number("zIndex", "");
-  std::string Shown = Whole("visibility", "inherit");
-  std::string Hidden = Whole("visibility", "hidden");
+  TPiece Shown = Whole("visibility", "inherit");
+  TPiece Hidden = Whole("visibility", "hidden");
   // The property children of the common properties.
   TPropertyChildren::TKnownChild Css{"Css"};
   TPropertyChildren::TKnownChild Enabled{"Enabled"};
@@ -602,36 +650,32 @@ const TStyleLines& StyleLines() {
 
 // The style element of an update for the declarations a control's common properties make, exactly as AddStyleList
 // writes it for their style text: each declaration is written as it is made instead of being parsed back out of a
-// text first.
+// text first. The prepared lines and numbers are put together on the stack and go into the element's text in one
+// append when a style text follows or the list ends: one check of the room instead of three per line.
 class TAsyncStyleList {
  public:
   // The list is written into the style element AChildren open for it, and closed there by Finish.
   explicit TAsyncStyleList(TPropertyChildren& AChildren) : FChildren(AChildren), FText(AChildren.BeginStyle()) {}
 
   // A prepared line, or a number between a prepared line's start and end.
-  void AddLine(const std::string& ALine) {
+  void AddLine(const TStyleLines::TPiece& ALine) {
     FAny = true;
-    FText += ALine;
+    MakeRoom();
+    Put(ALine);
   }
   void AddNumber(const TStyleLines::TNumberLine& ALine, int AValue) {
     FAny = true;
-    // The line is put together on the stack and appended once: three appends cost three checks of the room.
-    char line[kLineRoom];
-    const std::size_t fixed = ALine.Open.size() + ALine.Close.size();
-    if (fixed + kDigitsRoom > sizeof(line)) {
-      AppendNumberInParts(ALine, AValue);
-      return;
-    }
-    char* out = std::copy(ALine.Open.begin(), ALine.Open.end(), line);
-    out = std::to_chars(out, out + kDigitsRoom, AValue).ptr;
-    out = std::copy(ALine.Close.begin(), ALine.Close.end(), out);
-    FText.append(line, static_cast<std::size_t>(out - line));
+    MakeRoom();
+    Put(ALine.Open);
+    FUsed = static_cast<std::size_t>(PutNumber(FLines + FUsed, AValue) - FLines);
+    Put(ALine.Close);
   }
   // The declarations of a style text, read as AddStyleList reads them. The controls of a form mostly share one
   // font, so the elements of the last text read on this thread are kept and written again for the same text.
   void AddText(std::string_view AStyle) {
     if (AStyle.empty()) return;
     FAny = true;
+    Spill();
     thread_local TLastStyleText last;
     if (AStyle == last.Source) {
       FText += last.Elements;
@@ -645,18 +689,40 @@ class TAsyncStyleList {
     last.Elements.assign(FText, from);
   }
   // Closes the style element, or leaves it out when nothing went in.
-  void Finish() { FChildren.EndStyle(FAny); }
+  void Finish() {
+    Spill();
+    FChildren.EndStyle(FAny);
+  }
 
  private:
-  static constexpr std::size_t kLineRoom = 96;
   static constexpr std::size_t kDigitsRoom = 12;  // an int with its sign
+  static constexpr int kSmallNumbers = 10000;      // those of four digits at most
+  // Room for the lines put together before they go into the text: a line takes at most two pieces and a number.
+  static constexpr std::size_t kLineRoom = 512;
+  static constexpr std::size_t kMostPerLine = 2 * TStyleLines::TPiece::kRoom + kDigitsRoom;
 
-  void AppendNumberInParts(const TStyleLines::TNumberLine& ALine, int AValue) {
-    char digits[kDigitsRoom];
-    const char* end = std::to_chars(std::begin(digits), std::end(digits), AValue).ptr;
-    FText += ALine.Open;
-    FText.append(digits, static_cast<std::size_t>(end - digits));
-    FText += ALine.Close;
+  // AValue's decimal digits at AOut; the end of them. Positions and sizes are small numbers: those go digit by
+  // digit, the others through the library.
+  static char* PutNumber(char* AOut, int AValue) noexcept {
+    if (AValue < 0 || AValue >= kSmallNumbers) return std::to_chars(AOut, AOut + kDigitsRoom, AValue).ptr;
+    auto value = static_cast<unsigned>(AValue);
+    const std::size_t length = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
+    for (std::size_t i = length; i-- > 0; value /= 10) AOut[i] = static_cast<char>('0' + value % 10);
+    return AOut + length;
+  }
+
+  // The whole room of a piece is copied (its size is known when compiled); only its own length is kept.
+  void Put(const TStyleLines::TPiece& APiece) noexcept {
+    std::memcpy(FLines + FUsed, APiece.Text.data(), TStyleLines::TPiece::kRoom);
+    FUsed += APiece.Size;
+  }
+  void MakeRoom() {
+    if (FUsed + kMostPerLine > kLineRoom) Spill();
+  }
+  void Spill() {
+    if (FUsed == 0) return;
+    FText.append(FLines, FUsed);
+    FUsed = 0;
   }
 
   // A style text and the elements it was written as.
@@ -669,6 +735,9 @@ class TAsyncStyleList {
   std::string& FText;
   // Set once anything went in: the style element is there even when its declarations came to nothing.
   bool FAny = false;
+  // The lines not yet in FText.
+  char FLines[kLineRoom];
+  std::size_t FUsed = 0;
 };
 
 }  // namespace

@@ -23,12 +23,6 @@ bool IsShownControl(TComponent* AComponent) {
   return control != nullptr && control->get_Visible();
 }
 
-bool Changed(TComponent* AComponent, IKVHTML40Component* AHTML40) {
-  if (AHTML40->get_DoRefreshControl()) return true;
-  IKVHTML40Control* control = HTML40ControlInterface(AComponent);
-  return control != nullptr && control->RequiresRefresh();
-}
-
 std::string PositionLine(IKVHTML40Control* AControl) {
   const TPoint position = AControl->get_HTMLPosition();
   return "\r\nKVTop()." + AControl->get_HTMLName() + "KVCL.SetRect(new parent.Rect(" + IntToStr(position.X) + ", " +
@@ -144,6 +138,15 @@ class TClassFactsCache {
   int FWalks = 0;
 };
 
+// Whether AComponent, of the class AFacts describe, is to be sent again.
+bool ChangedAs(TComponent* AComponent, const TClassFacts& AFacts) {
+  IKVHTML40Component* component = At<IKVHTML40Component>(AComponent, AFacts.HTML40Component);
+  if (component == nullptr) return false;
+  if (component->get_DoRefreshControl()) return true;
+  IKVHTML40Control* control = At<IKVHTML40Control>(AComponent, AFacts.HTML40Control);
+  return control != nullptr && control->RequiresRefresh();
+}
+
 // The components of a container's tree that take part in its asynchronous reply, in the order of its component
 // lists: the HTML 4.0 containers (whose changed components are looked for inside) and the changed components.
 // Every component the walk reaches is a candidate: frames stand for what they show; inside a framework container
@@ -175,7 +178,7 @@ class TCandidateWalk {
 
   // A component known to be no frame, then the components inside it.
   void Take(TComponent* AItem, const TClassFacts& AFacts) {
-    if (AFacts.HTML40Container != kAbsent || Changed(AItem, AFacts)) FKept.push_back(AItem);
+    if (AFacts.HTML40Container != kAbsent || ChangedAs(AItem, AFacts)) FKept.push_back(AItem);
     IKVBaseContainer* base = At<IKVBaseContainer>(AItem, AFacts.BaseContainer);
     if (base == nullptr) return;
     auto* container = At<TKVContainer>(AItem, AFacts.Container);
@@ -199,18 +202,47 @@ class TCandidateWalk {
     }
   }
 
-  static bool Changed(TComponent* AComponent, const TClassFacts& AFacts) {
-    IKVHTML40Component* component = At<IKVHTML40Component>(AComponent, AFacts.HTML40Component);
-    if (component == nullptr) return false;
-    if (component->get_DoRefreshControl()) return true;
-    IKVHTML40Control* control = At<IKVHTML40Control>(AComponent, AFacts.HTML40Control);
-    return control != nullptr && control->RequiresRefresh();
-  }
-
   TKVContainer* FContainer;
   std::vector<TComponent*>& FKept;
   TClassFactsCache& FClasses;
   TClassFactsCache::TWalkScope FScope;
+};
+
+// A component a noted walk keeps: its tab order (when read) and where its path of places lies in the walk's list.
+struct TNotedPlace {
+  TComponent* Component;
+  int Key;
+  std::size_t PathAt;
+  std::size_t PathLength;
+};
+
+// The lists of a noted walk. A reply mostly keeps a few components: the lists of the last walk on this thread are
+// used again, so that a reply does not make and free them; a walk that meets them in use (a walk inside a walk)
+// takes lists of its own, and lists grown by a reply of very many changes are given back after it.
+struct TNotedLists {
+  static constexpr std::size_t kMostKept = 256;
+
+  std::vector<std::pair<TComponent*, int>> Path;
+  std::vector<int> Indexes;
+  std::vector<TNotedPlace> Kept;
+  bool Busy = false;
+
+  // Empties the lists for the next walk; their room stays unless a reply of very many changes grew it.
+  void Release() {
+    Busy = false;
+    if (Kept.capacity() > kMostKept) {
+      *this = TNotedLists();
+      return;
+    }
+    Path.clear();
+    Indexes.clear();
+    Kept.clear();
+  }
+
+  static TNotedLists& OfThisThread() {
+    thread_local TNotedLists lists;
+    return lists;
+  }
 };
 
 // The same components as a TCandidateWalk of AContainer's tree keeps, found from the changed components the root
@@ -222,10 +254,21 @@ class TNotedWalk {
  public:
   // Room for ANoted changes, most of them straight inside the container or one container down: the lists do not
   // grow through every small size on the way.
-  TNotedWalk(TKVContainer* AContainer, std::size_t ANoted) : FContainer(AContainer) {
+  TNotedWalk(TKVContainer* AContainer, std::size_t ANoted)
+      : FContainer(AContainer),
+        FClasses(TClassFactsCache::OfThisThread()),
+        FScope(FClasses),
+        FLists(ListsFor(TNotedLists::OfThisThread(), FOwnLists)),
+        FPath(FLists.Path),
+        FIndexes(FLists.Indexes),
+        FKept(FLists.Kept) {
+    FLists.Busy = true;
     FKept.reserve(ANoted + kContainersRoom);
     FIndexes.reserve(kPathRoom * (ANoted + kContainersRoom));
   }
+  ~TNotedWalk() { FLists.Release(); }
+  TNotedWalk(const TNotedWalk&) = delete;
+  TNotedWalk& operator=(const TNotedWalk&) = delete;
 
   void Add(TComponent* ANoted) {
     // The search reads the noted component's tab order mostly: the order below takes it from there.
@@ -233,10 +276,11 @@ class TNotedWalk {
     if (!ListedUnder(FContainer, ANoted, &FPath, &tabOrder)) return;
     for (std::size_t depth = 0; depth < FPath.size(); ++depth) {
       TComponent* item = FPath[depth].first;
+      const TClassFacts& facts = FClasses.Facts(item);
       // The container's own components are all reached; inside them, what the container shows.
-      if (depth > 0 && !ReachedInside(item)) return;
+      if (depth > 0 && !ReachedInside(item, facts)) return;
       const bool noted = depth + 1 == FPath.size();
-      if (HTML40ContainerInterface(item) != nullptr || (noted && IsChanged(item)))
+      if (facts.HTML40Container != kAbsent || (noted && ChangedAs(item, facts)))
         Keep(item, depth + 1, noted ? tabOrder : kUnknownKey);
     }
   }
@@ -254,23 +298,15 @@ class TNotedWalk {
   }
 
  private:
-  struct TPlace {
-    TComponent* Component;
-    int Key;
-    std::size_t PathAt;
-    std::size_t PathLength;
-  };
+  using TPlace = TNotedPlace;
 
-  bool ReachedInside(TComponent* AItem) {
-    if (ObjectAs<TFrame>(AItem) != nullptr) return false;
-    if (IKVBaseControl* control = BaseControlInterface(AItem))
+  static TNotedLists& ListsFor(TNotedLists& AThreads, TNotedLists& AOwn) { return AThreads.Busy ? AOwn : AThreads; }
+
+  bool ReachedInside(TComponent* AItem, const TClassFacts& AFacts) {
+    if (AFacts.Frame) return false;
+    if (IKVBaseControl* control = At<IKVBaseControl>(AItem, AFacts.BaseControl))
       return control->get_Visible() || FContainer->CheckComponentForRender(AItem);
-    return isBaseComponent(AItem);
-  }
-
-  static bool IsChanged(TComponent* AItem) {
-    IKVHTML40Component* html40 = HTML40ComponentInterface(AItem);
-    return html40 != nullptr && Changed(AItem, html40);
+    return AFacts.BaseComponent;
   }
 
   // AKey is the tab order when known already.
@@ -295,9 +331,14 @@ class TNotedWalk {
   static constexpr std::size_t kPathRoom = 2;
 
   TKVContainer* FContainer;
-  std::vector<std::pair<TComponent*, int>> FPath;
-  std::vector<int> FIndexes;
-  std::vector<TPlace> FKept;
+  TClassFactsCache& FClasses;
+  TClassFactsCache::TWalkScope FScope;
+  // Declared before the lists it may hold, and FLists before the references into it.
+  TNotedLists FOwnLists;
+  TNotedLists& FLists;
+  std::vector<std::pair<TComponent*, int>>& FPath;
+  std::vector<int>& FIndexes;
+  std::vector<TPlace>& FKept;
 };
 
 }  // namespace
@@ -336,11 +377,14 @@ void TKVHTML40ContainerImplementation::RenderAsyncComponents(TKVContainerContext
   }
   // The name is asked once per component: the look-up below and the registration read the same upper-case text.
   std::string name;
+  TClassFactsCache& classes = TClassFactsCache::OfThisThread();
+  const TClassFactsCache::TWalkScope scope(classes);
   for (TComponent* candidate : kept) {
-    if (IKVHTML40Container* container = HTML40ContainerInterface(candidate))
+    const TClassFacts& facts = classes.Facts(candidate);
+    if (auto* container = At<IKVHTML40Container>(candidate, facts.HTML40Container))
       container->RenderAsyncComponents(AContainerContext, APageContext);
-    IKVHTML40Component* html40 = HTML40ComponentInterface(candidate);
-    if (html40 == nullptr || !Changed(candidate, html40)) continue;
+    if (!ChangedAs(candidate, facts)) continue;
+    auto* html40 = At<IKVHTML40Component>(candidate, facts.HTML40Component);
     name = html40->get_ComponentName();
     UpperCaseNameInPlace(name);
     // A component met before has its element already: it is not rendered a second time.

@@ -540,6 +540,37 @@ TEST(KVAsyncElementTest, SizeZIndexAndFrameRules) {
   }
 }
 
+TEST(KVAsyncElementTest, NumbersOfEveryLengthAndSignAreWrittenInFull) {
+  struct TCase {
+    int Left, Top, Width, Height, ZIndex;
+  };
+  // Around every change of the number of digits, negative ones, and numbers past four digits.
+  const std::vector<TCase> cases = {
+      {0, 9, 10, 99, -99},        {-1, -250, 100, 999, 899},      {1000, 9999, 10000, 123456, 9899},
+      {-10000, 2147483, 1, 9, 9900}, {-2147483, 99999, 1001, 1010, 2147483000},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Left) + "," + std::to_string(c.Top));
+    TRenderFixture f;
+    auto* edit = f.Add<TTestEditBox>("Edit1");
+    edit->SetBounds(c.Left, c.Top, c.Width, c.Height);
+    edit->set_ZIndex(c.ZIndex);
+    edit->get_StyleRenderOptions()->RenderFont = false;
+    const auto context = f.Context(edit);
+    const TOwned<TKVXMLTag> element = TKVXMLTag::Create("control");
+    edit->RenderAsyncCommonProperties(context.get(), element.get(), AllAsyncCommonProps);
+    const std::vector<std::string> expected = {
+        "visibility=inherit",
+        "left=" + std::to_string(c.Left) + "px",
+        "top=" + std::to_string(c.Top) + "px",
+        "height=" + std::to_string(c.Height) + "px",
+        "width=" + std::to_string(c.Width) + "px",
+        "zIndex=" + std::to_string(static_cast<long long>(c.ZIndex) + 100),
+    };
+    EXPECT_EQ(StyleList(ParseReply(element->Render()).child("control")), expected);
+  }
+}
+
 TEST(KVAsyncElementTest, PropertyValuesComeBackExactlyWhateverTheyHold) {
   TRenderFixture f;
   auto* edit = f.Add<TTestEditBox>("Edit1");
