@@ -21,6 +21,8 @@ class TKVLineWriter {
   TKVLineWriter& operator=(const TKVLineWriter&) = delete;
 
   TKVLineWriter& operator<<(std::string_view APart) {
+    // Never more than the room: saying so keeps the compiler from warning of a copy past it.
+    if (FSize > kRoom) __builtin_unreachable();
     if (APart.size() > kRoom - FSize) {
       Flush();
       FTarget.append(APart);

@@ -1182,7 +1182,9 @@ TEST(KVContainerContextFreedTest, TheContextByIndexIsTheOneTheControlsNameLeadsT
       const TComponent* control = tree.Outer.GetControlInstanceFromIndex(i);
       TKVBaseComponentContext* expected = tree.Outer.GetComponentContext(control->Name());
       EXPECT_EQ(tree.Outer.RegisteredContextFromIndex(i), expected) << control->Name();
-      if (expected != nullptr) EXPECT_EQ(expected->Component(), control);
+      if (expected != nullptr) {
+        EXPECT_EQ(expected->Component(), control);
+      }
     }
     for (const int index : {-1, c.Controls})
       EXPECT_THROW(tree.Outer.RegisteredContextFromIndex(index), EListError) << index;
