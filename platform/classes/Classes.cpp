@@ -214,6 +214,43 @@ struct TNameEqual {
   bool operator()(std::string_view A, std::string_view B) const noexcept { return SameName(A, B); }
 };
 
+// From this many owned components on, an owner marks the names it holds (see TNameMarks): a form is named component
+// by component as it is read, and each name is checked against those taken so far. Below it the walk costs less than
+// the marks' memory.
+constexpr std::size_t kMarksFrom = 8;
+
+// One bit per key (see Bit) of every name an owner's components hold or held: a clear bit tells, without a walk, that no
+// component holds a name of that key. Bits are never cleared (a name that left keeps its bit and only costs a
+// walk), so the marks hold whatever renames and removals happened.
+class TNameMarks {
+ public:
+  // AName is not empty (an unnamed component holds no name).
+  void Mark(std::string_view AName) noexcept {
+    const std::size_t bit = Bit(AName);
+    FWords[bit / kWordBits] |= std::uint64_t{1} << (bit % kWordBits);
+  }
+  bool MayHold(std::string_view AName) const noexcept {
+    const std::size_t bit = Bit(AName);
+    return (FWords[bit / kWordBits] & (std::uint64_t{1} << (bit % kWordBits))) != 0;
+  }
+
+ private:
+  // A short hash of the case-folded letters ("| 0x20" joins the two cases of a letter, so names that SameName finds
+  // equal get the same bit). Names of a form often differ in one letter inside ("Row1Edit", "Row2Edit"), so every
+  // letter counts, but at a step of a shift and two additions a hash with a multiply per letter cost about as much as
+  // the walk it saved.
+  static std::size_t Bit(std::string_view AName) noexcept {
+    std::uint32_t hash = 0;
+    for (const char c : AName) hash = hash * 31 + static_cast<unsigned char>(c | 0x20);
+    return (hash ^ (hash >> 8)) % kBits;
+  }
+
+  static constexpr std::size_t kWordBits = 64;
+  // Room enough that the names of a form of a few dozen components seldom share a bit.
+  static constexpr std::size_t kBits = 256;
+  std::array<std::uint64_t, kBits / kWordBits> FWords{};
+};
+
 }  // namespace
 
 // The owned components by name (the keys are views of their names: a component leaves the index before it is
@@ -221,6 +258,8 @@ struct TNameEqual {
 struct TComponent::TLookups {
   std::unordered_map<std::string_view, TComponent*, TNameHash, TNameEqual> Names;
   bool NamesKept = false;
+  TNameMarks Marks;
+  bool MarksKept = false;
   TPointerSet<TComponent> Partners;
   bool PartnersKept = false;
 };
@@ -233,6 +272,15 @@ TComponent::TLookups& TComponent::Lookups() {
 }
 
 void TComponent::NameIndexed(TComponent* AComponent) {
+  // The marks first: every name listed must be marked once they are kept.
+  if (FLookups && FLookups->MarksKept) {
+    if (!AComponent->FName.empty()) FLookups->Marks.Mark(AComponent->FName);
+  } else if (FComponents.size() >= kMarksFrom) {
+    TLookups& lookups = Lookups();
+    lookups.MarksKept = true;
+    for (const TComponent* c : FComponents)
+      if (!c->FName.empty()) lookups.Marks.Mark(c->FName);
+  }
   if (!FLookups || !FLookups->NamesKept) {
     if (FComponents.size() < kLookupFrom) return;
     TLookups& lookups = Lookups();
@@ -449,6 +497,7 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 
 TComponent* TComponent::FindComponent(std::string_view AName) const noexcept {
   if (AName.empty()) return nullptr;
+  if (FLookups && FLookups->MarksKept && !FLookups->Marks.MayHold(AName)) return nullptr;
   if (FLookups && FLookups->NamesKept) {
     const auto it = FLookups->Names.find(AName);
     return it != FLookups->Names.end() ? it->second : nullptr;
