@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -235,19 +236,28 @@ class TNameMarks {
   }
 
  private:
-  // A short hash of the case-folded letters ("| 0x20" joins the two cases of a letter, so names that SameName finds
-  // equal get the same bit). Names of a form often differ in one letter inside ("Row1Edit", "Row2Edit"), so every
-  // letter counts, but at a step of a shift and two additions a hash with a multiply per letter cost about as much as
-  // the walk it saved.
+  // A hash of the length and of the first and the last four letters, case folded ("| 0x20" joins the two cases of a
+  // letter, so names that SameName finds equal get the same bit): names of a form differ near their start
+  // ("Row1Edit", "Row2Edit") or their end ("Label9", "Label10"). A hash of every letter cost as much as the walk.
   static std::size_t Bit(std::string_view AName) noexcept {
-    std::uint32_t hash = 0;
-    for (const char c : AName) hash = hash * 31 + static_cast<unsigned char>(c | 0x20);
-    return (hash ^ (hash >> 8)) % kBits;
+    const std::uint32_t size = static_cast<std::uint32_t>(AName.size());
+    std::uint32_t head = 0;
+    std::uint32_t tail = 0;
+    if (size >= 4) {
+      std::memcpy(&head, AName.data(), 4);
+      std::memcpy(&tail, AName.data() + size - 4, 4);
+    } else {
+      for (const char c : AName) head = (head << 8) | static_cast<unsigned char>(c);
+    }
+    constexpr std::uint32_t kFold = 0x20202020u;
+    const std::uint32_t hash = ((head | kFold) * 0x9E3779B1u) ^ ((tail | kFold) * 0x85EBCA77u) ^ (size * 0xC2B2AE3Du);
+    return hash >> (32 - kBitsLog2);
   }
 
   static constexpr std::size_t kWordBits = 64;
   // Room enough that the names of a form of a few dozen components seldom share a bit.
-  static constexpr std::size_t kBits = 256;
+  static constexpr std::size_t kBitsLog2 = 8;
+  static constexpr std::size_t kBits = std::size_t{1} << kBitsLog2;
   std::array<std::uint64_t, kBits / kWordBits> FWords{};
 };
 
