@@ -136,6 +136,13 @@ bool ToldWithoutWatch(const TComponent* AComponent, const TComponent* AContainer
          ObjectAs<TKVContainer>(AContainer) != nullptr;
 }
 
+// The component AComponent keeps as its parent container (see TKVBaseControl::ParentContainer); null for none.
+TComponent* StoredParentOf(TComponent* AComponent) {
+  IKVBaseControl* control = BaseControlInterface(AComponent);
+  IKVBaseContainer* container = control != nullptr ? control->ParentContainer() : nullptr;
+  return container != nullptr ? container->InterfaceInstance() : nullptr;
+}
+
 TKVContainerImplementation* ListingOf(TComponent* AContainer) {
   const auto* container = ObjectAs<TKVContainer>(AContainer);
   return container != nullptr ? container->ContainerImplementation() : nullptr;
@@ -366,12 +373,14 @@ void TKVContainer::Notification(TComponent* AComponent, TOperation Operation) {
   if (AComponent == FLayoutMgr) BindLayoutMgr(nullptr);
   FTabList.Remove(AComponent);
   // A listed control owned here is not watched (see ToldWithoutWatch): deleted without being freed, it is told of here
-  // only; leaving this owner, it is paired with the container so that its end is told of still.
-  if (!FImplementation || FImplementation->FindComponent(AComponent) < 0) return;
-  if (AComponent->ComponentState().Contains(csDestroying))
-    KVRemoveComponent(AComponent);
-  else
-    FreeNotification(AComponent);
+  // only. Nor is a control placed here and owned here paired with the container (TKVBaseControl::ParentChanging):
+  // leaving this owner, it is, so that either is told of the other's end still.
+  const bool listed = FImplementation && FImplementation->FindComponent(AComponent) >= 0;
+  if (AComponent->ComponentState().Contains(csDestroying)) {
+    if (listed) KVRemoveComponent(AComponent);
+    return;
+  }
+  if (listed || StoredParentOf(AComponent) == this) FreeNotification(AComponent);
 }
 
 void TKVContainer::ParentChanging(TWinControl* AOldParent, TWinControl* ANewParent) {
