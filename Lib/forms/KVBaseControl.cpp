@@ -122,6 +122,9 @@ void TKVBaseControl::ParentChanging(TWinControl* AOldParent, TWinControl* ANewPa
   // The stored parent may outlive its place as parent: forget it when it is freed. A parent of the same owner
   // tells of that only through the owner, which tells only those that asked to hear.
   if (ANewParent == nullptr) return;
+  // A container that owns the control frees it before it goes, and hears of its end as its owner: they pair only
+  // should the control leave that owner (TKVContainer::Notification), which most controls of a form never do.
+  if (ANewParent == Owner() && ObjectAs<TKVContainer>(ANewParent) != nullptr) return;
   FreeNotification(ANewParent);
   if (ANewParent != Owner()) HearSiblings();
 }

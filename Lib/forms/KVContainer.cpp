@@ -127,6 +127,22 @@ std::string ListingKey(const TComponent* AComponent) {
   return AComponent->Name();
 }
 
+// Whether AComponent, joining the list of AContainer, needs no watch: a control owned by the framework container it
+// joins tells the container itself as it is freed (its free notifiers), and one deleted without being freed leaves
+// its owner, which is the container (TKVContainer::Notification takes it off the list then, and pairs with it should it
+// leave that owner while listed). Pairing every control with the watch cost as much as the join's other work.
+bool ToldWithoutWatch(const TComponent* AComponent, const TComponent* AContainer) {
+  return AComponent->Owner() == AContainer && ObjectAs<TKVCustomControl>(AComponent) != nullptr &&
+         ObjectAs<TKVContainer>(AContainer) != nullptr;
+}
+
+// The component AComponent keeps as its parent container (see TKVBaseControl::ParentContainer); null for none.
+TComponent* StoredParentOf(TComponent* AComponent) {
+  IKVBaseControl* control = BaseControlInterface(AComponent);
+  IKVBaseContainer* container = control != nullptr ? control->ParentContainer() : nullptr;
+  return container != nullptr ? container->InterfaceInstance() : nullptr;
+}
+
 TKVContainerImplementation* ListingOf(TComponent* AContainer) {
   const auto* container = ObjectAs<TKVContainer>(AContainer);
   return container != nullptr ? container->ContainerImplementation() : nullptr;
@@ -203,11 +219,13 @@ void TKVContainerImplementation::AddComponent(TComponent* AComponent) {
     FListed = std::make_unique<TPointerSet<TComponent>>();
     for (const auto& entry : FComponents) FListed->insert(entry.second);
   }
-  if (!FWatch) {
-    FWatch = TComponent::Create<TKVFreeWatch>();
-    FWatch->OnFreed = [this](TComponent* AFreed) { Freed(AFreed); };
+  if (component == nullptr || !ToldWithoutWatch(AComponent, FContainer)) {
+    if (!FWatch) {
+      FWatch = TComponent::Create<TKVFreeWatch>();
+      FWatch->OnFreed = [this](TComponent* AFreed) { Freed(AFreed); };
+    }
+    FWatch->Watch(AComponent);
   }
-  FWatch->Watch(AComponent);
   if (component == nullptr) return;
   if (tabOrder != nullptr && !orderedWhenPlaced) tabOrder->set_TabOrder(Count() - 1);
   component->AddFreeNotifier(FContainer);
@@ -354,6 +372,15 @@ void TKVContainer::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation != opRemove || AComponent == nullptr) return;
   if (AComponent == FLayoutMgr) BindLayoutMgr(nullptr);
   FTabList.Remove(AComponent);
+  // A listed control owned here is not watched (see ToldWithoutWatch): deleted without being freed, it is told of here
+  // only. Nor is a control placed here and owned here paired with the container (TKVBaseControl::ParentChanging):
+  // leaving this owner, it is, so that either is told of the other's end still.
+  const bool listed = FImplementation && FImplementation->FindComponent(AComponent) >= 0;
+  if (AComponent->ComponentState().Contains(csDestroying)) {
+    if (listed) KVRemoveComponent(AComponent);
+    return;
+  }
+  if (listed || StoredParentOf(AComponent) == this) FreeNotification(AComponent);
 }
 
 void TKVContainer::ParentChanging(TWinControl* AOldParent, TWinControl* ANewParent) {

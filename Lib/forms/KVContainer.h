@@ -43,8 +43,9 @@ class TKVContainerImplementation : public TObject {
   // Lists AComponent once: a framework component under its ComponentName (and its TabOrder becomes its list index,
   // raising ERangeError above 32767; a control being read takes its tab order once it is placed), anything else under
   // its Name. The container becomes a free notifier of a
-  // framework component. Whatever is listed is watched: a listed component that is freed leaves the container
-  // (through the container's KVRemoveComponent), also when its owner frees it together with the container.
+  // framework component. A listed component that is freed leaves the container (through the container's
+  // KVRemoveComponent), also when its owner frees it together with the container: it is watched, unless it is a control
+  // owned by the container, which hears of its end as its owner.
   // The names are worked out when the list is first asked for one (see KnownEntries): a component joins its
   // container before it takes its place there, and its name depends on that place; most forms are made, rendered
   // and freed without anyone looking a component up by name.

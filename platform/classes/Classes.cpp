@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -214,6 +215,52 @@ struct TNameEqual {
   bool operator()(std::string_view A, std::string_view B) const noexcept { return SameName(A, B); }
 };
 
+// From this many owned components on, an owner marks the names it holds (see TNameMarks): a form is named component
+// by component as it is read, and each name is checked against those taken so far. Below it the walk costs less than
+// the marks' memory.
+constexpr std::size_t kMarksFrom = 8;
+
+// One bit per key (see Bit) of every name an owner's components hold or held: a clear bit tells, without a walk, that no
+// component holds a name of that key. Bits are never cleared (a name that left keeps its bit and only costs a
+// walk), so the marks hold whatever renames and removals happened.
+class TNameMarks {
+ public:
+  // AName is not empty (an unnamed component holds no name).
+  void Mark(std::string_view AName) noexcept {
+    const std::size_t bit = Bit(AName);
+    FWords[bit / kWordBits] |= std::uint64_t{1} << (bit % kWordBits);
+  }
+  bool MayHold(std::string_view AName) const noexcept {
+    const std::size_t bit = Bit(AName);
+    return (FWords[bit / kWordBits] & (std::uint64_t{1} << (bit % kWordBits))) != 0;
+  }
+
+ private:
+  // A hash of the length and of the first and the last four letters, case folded ("| 0x20" joins the two cases of a
+  // letter, so names that SameName finds equal get the same bit): names of a form differ near their start
+  // ("Row1Edit", "Row2Edit") or their end ("Label9", "Label10"). A hash of every letter cost as much as the walk.
+  static std::size_t Bit(std::string_view AName) noexcept {
+    const std::uint32_t size = static_cast<std::uint32_t>(AName.size());
+    std::uint32_t head = 0;
+    std::uint32_t tail = 0;
+    if (size >= 4) {
+      std::memcpy(&head, AName.data(), 4);
+      std::memcpy(&tail, AName.data() + size - 4, 4);
+    } else {
+      for (const char c : AName) head = (head << 8) | static_cast<unsigned char>(c);
+    }
+    constexpr std::uint32_t kFold = 0x20202020u;
+    const std::uint32_t hash = ((head | kFold) * 0x9E3779B1u) ^ ((tail | kFold) * 0x85EBCA77u) ^ (size * 0xC2B2AE3Du);
+    return hash >> (32 - kBitsLog2);
+  }
+
+  static constexpr std::size_t kWordBits = 64;
+  // Room enough that the names of a form of a few dozen components seldom share a bit.
+  static constexpr std::size_t kBitsLog2 = 8;
+  static constexpr std::size_t kBits = std::size_t{1} << kBitsLog2;
+  std::array<std::uint64_t, kBits / kWordBits> FWords{};
+};
+
 }  // namespace
 
 // The owned components by name (the keys are views of their names: a component leaves the index before it is
@@ -221,6 +268,8 @@ struct TNameEqual {
 struct TComponent::TLookups {
   std::unordered_map<std::string_view, TComponent*, TNameHash, TNameEqual> Names;
   bool NamesKept = false;
+  TNameMarks Marks;
+  bool MarksKept = false;
   TPointerSet<TComponent> Partners;
   bool PartnersKept = false;
 };
@@ -233,6 +282,15 @@ TComponent::TLookups& TComponent::Lookups() {
 }
 
 void TComponent::NameIndexed(TComponent* AComponent) {
+  // The marks first: every name listed must be marked once they are kept.
+  if (FLookups && FLookups->MarksKept) {
+    if (!AComponent->FName.empty()) FLookups->Marks.Mark(AComponent->FName);
+  } else if (FComponents.size() >= kMarksFrom) {
+    TLookups& lookups = Lookups();
+    lookups.MarksKept = true;
+    for (const TComponent* c : FComponents)
+      if (!c->FName.empty()) lookups.Marks.Mark(c->FName);
+  }
   if (!FLookups || !FLookups->NamesKept) {
     if (FComponents.size() < kLookupFrom) return;
     TLookups& lookups = Lookups();
@@ -449,6 +507,7 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 
 TComponent* TComponent::FindComponent(std::string_view AName) const noexcept {
   if (AName.empty()) return nullptr;
+  if (FLookups && FLookups->MarksKept && !FLookups->Marks.MayHold(AName)) return nullptr;
   if (FLookups && FLookups->NamesKept) {
     const auto it = FLookups->Names.find(AName);
     return it != FLookups->Names.end() ? it->second : nullptr;

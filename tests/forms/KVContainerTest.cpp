@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,49 @@ TEST(KVContainerListTest, ComponentsFreedWithTheirContainerLeaveItFirst) {
   auto* edit = Make<TTestEditBox>(owner, "Edit1");
   edit->SetParent(region);
   EXPECT_EQ(form->get_KVComponentsCount(), 2);
+}
+
+// However a listed control ends (freed or deleted without being freed, by the form that owns it and lists it, by a
+// region's owner, or after it went to another owner while it stayed placed), it leaves the list of its container, and
+// the container renders the others on.
+TEST(KVContainerListTest, AListedControlLeavesItsContainerHoweverItEnds) {
+  struct TCase {
+    const char* Name;
+    bool OnRegion;        // placed on a region of the form instead of the form itself
+    bool ToOtherOwner;    // given to another owner before it ends
+    bool WithoutFree;     // deleted without being freed
+  };
+  const TCase cases[] = {
+      {"freed", false, false, false},
+      {"deleted", false, false, true},
+      {"deleted on a region", true, false, true},
+      {"freed after changing owner", false, true, false},
+      {"deleted after changing owner", false, true, true},
+      {"deleted on a region after changing owner", true, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TContainerFixture f;
+    auto* region = f.Add<TTestPageRegion>("Region1");
+    TKVContainer* listing = c.OnRegion ? static_cast<TKVContainer*>(region) : f.Form;
+    f.Add<TTestEditBox>("Before", listing);
+    auto* ending = f.Add<TTestEditBox>("Ending", listing);
+    f.Add<TTestEditBox>("After", listing);
+    const int listed = listing->get_KVComponentsCount();
+    ASSERT_GE(listing->KVFindComponent(ending), 0);
+    TOwned<TComponent> other = TComponent::Create<TComponent>();
+    if (c.ToOtherOwner) other->InsertComponent(ending);
+    ASSERT_GE(listing->KVFindComponent(ending), 0) << "still placed, so still listed";
+    if (c.WithoutFree)
+      std::unique_ptr<TTestEditBox>(ending).reset();
+    else
+      Free(ending);
+    EXPECT_EQ(listing->get_KVComponentsCount(), listed - 1);
+    EXPECT_EQ(listing->FindComponentByName("ENDING"), nullptr);
+    const std::vector<std::string> rendered = f.Rendered();
+    EXPECT_EQ(std::count(rendered.begin(), rendered.end(), "Ending"), 0);
+    EXPECT_EQ(std::count(rendered.begin(), rendered.end(), c.OnRegion ? "Region1" : "After"), 1);
+  }
 }
 
 class TNamingForm : public TTestPageForm {

@@ -193,10 +193,10 @@ TEST_F(ComponentTest, DuplicateNamesAreRefusedIgnoringCaseButARenameOfTheSameNam
   EXPECT_EQ(owner->FindComponent("edit1"), a);
 }
 
-// An owner of many components finds them by name another way than an owner of a few: both must answer alike through
-// renames, a rename that changes only the case, frees and reused names.
+// An owner of many components finds them by name another way than an owner of a few (and one of a dozen in a third
+// way): all must answer alike through renames, a rename that changes only the case, frees and reused names.
 TEST_F(ComponentTest, OwnersOfFewAndOfManyComponentsFindThemByNameAlike) {
-  for (const int count : {3, 300}) {
+  for (const int count : {3, 12, 300}) {
     SCOPED_TRACE(count);
     auto owner = TComponent::Create<TComponent>();
     std::vector<TComponent*> owned;
@@ -232,6 +232,38 @@ TEST_F(ComponentTest, OwnersOfFewAndOfManyComponentsFindThemByNameAlike) {
     EXPECT_EQ(other->FindComponent("ITEM0"), owned[0]);
     EXPECT_EQ(owner->FindComponent("Item0"), nullptr);
     EXPECT_THROW(TComponent::Create<TComponent>(other.get())->SetName("item0"), EComponentError);
+  }
+}
+
+// A name also reaches an owner with the component that holds it: taken over, or named before its owner had many, it
+// is found and refused as a duplicate like one set while owned, whatever the owner kept while it grew.
+TEST_F(ComponentTest, NamesArrivingWithTheirComponentAreFoundAndRefusedAsDuplicates) {
+  struct TCase {
+    int Before;  // components the owner has when the newcomer arrives
+    int After;   // components it gets after the newcomer
+  };
+  for (const TCase c : {TCase{2, 0}, TCase{2, 20}, TCase{20, 0}, TCase{200, 0}}) {
+    SCOPED_TRACE(std::to_string(c.Before) + "+" + std::to_string(c.After));
+    auto owner = TComponent::Create<TComponent>();
+    for (int i = 0; i < c.Before; ++i) TComponent::Create<TComponent>(owner.get())->SetName("Field" + std::to_string(i));
+    auto elsewhere = TComponent::Create<TComponent>();
+    auto* newcomer = TComponent::Create<TComponent>(elsewhere.get());
+    newcomer->SetName("Newcomer");
+    owner->InsertComponent(newcomer);
+    for (int i = 0; i < c.After; ++i) TComponent::Create<TComponent>(owner.get())->SetName("Later" + std::to_string(i));
+
+    EXPECT_EQ(owner->FindComponent("NEWCOMER"), newcomer);
+    EXPECT_EQ(owner->FindComponent("field0"), c.Before > 0 ? owner->Components(0) : nullptr);
+    auto* rival = TComponent::Create<TComponent>(owner.get());
+    EXPECT_THROW(rival->SetName("newComer"), EComponentError);
+    EXPECT_THROW(rival->SetName("FIELD1"), EComponentError);
+    EXPECT_NO_THROW(rival->SetName("Field" + std::to_string(c.Before)));
+    // An unnamed newcomer named while owned is found too.
+    auto* unnamed = TComponent::Create<TComponent>(elsewhere.get());
+    owner->InsertComponent(unnamed);
+    unnamed->SetName("Renamed");
+    EXPECT_EQ(owner->FindComponent("renamed"), unnamed);
+    EXPECT_THROW(newcomer->SetName("RENAMED"), EComponentError);
   }
 }
 
