@@ -77,6 +77,8 @@ std::string TKVBaseHTMLControl::TextToJSStringLiteral(std::string_view AText) {
   return result;
 }
 
+// The characters written otherwise here are the ones IsPlainLiteral (KVControl.cpp) looks for before it skips this
+// for a text that has none of them: the two change together.
 void TKVBaseHTMLControl::AppendJSStringLiteral(std::string& AResult, std::string_view AText) {
   AResult.reserve(AResult.size() + AText.size() + AText.size() / 8);
   for (const char c : AText) {

@@ -177,7 +177,8 @@ std::string Lit(std::string_view AText) { return TKVBaseHTMLControl::TextToJSStr
 
 std::string_view BoolText(bool AValue) { return AValue ? "true"sv : "false"sv; }
 
-// Whether a script string literal holds AText as it is (no character of it is escaped).
+// Whether a script string literal holds AText as it is: none of the characters that
+// TKVBaseHTMLControl::AppendJSStringLiteral writes otherwise (the two change together).
 bool IsPlainLiteral(std::string_view AText) noexcept {
   for (const char c : AText) {
     switch (c) {
