@@ -38,6 +38,9 @@ describe('data form', () => {
       await page.locator('#POSITIONLABEL', { hasText: /^Task 2 of/ }).waitFor();
       await submitBy(page, page.locator('#PRIORBUTTON'));
       await page.locator('#POSITIONLABEL', { hasText: /^Task 1 of/ }).waitFor();
+      // The form's own Prior brought the first task back: the navigator offers no way before it.
+      for (const name of ['First', 'Prior'])
+        assert.equal(await navigatorButton(page, name).getAttribute('onclick'), null, `${name} on the first task`);
     });
     await withDataForm(async (page) => {
       // Browsing: the bound edit shows as a label with the title, the memo keeps both lines.
