@@ -152,6 +152,9 @@ void BM_EditAndPostOneRecord(benchmark::State& AState) {
   auto* navigator = Make<TKVDBNavigator>(page.Form, "Nav1");
   navigator->SetParent(page.Form);
   navigator->SetDataSource(db.Source.get());
+  // The page the submits come from was rendered while the record was edited: it offers Post.
+  db.Query->Edit();
+  page.Form->RenderPage(page.Session.get());
   std::int64_t wrong = 0;
   std::int64_t n = 0;
   std::string title;

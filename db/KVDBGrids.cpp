@@ -304,6 +304,9 @@ void TKVDBGrid::Submit(const std::string& AParam) {
 std::string TKVDBGrid::RowId(int ARow) const { return std::to_string(InstanceNumber()) + std::to_string(ARow); }
 
 void TKVDBGrid::RenderCells(TKVCompContext* AContext, TKVHTMLTag* ATable) {
+  // The cells' controls render into the grid's own context, so the grid's walk brings their scripts to the page
+  // and walks the containers among them.
+  inherited::RenderCells(AContext, ATable);
   RepaintControl();
   if (auto* page = ObjectAs<TKVPageContext40>(AContext->PageContext()))
     page->AddToJavaScriptOnce(RollOverScript(get_HTMLName(), ColorToRGBString(RollOverColor)));

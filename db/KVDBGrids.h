@@ -125,6 +125,10 @@ class TKVDBGrid : public TKVCustomGrid, public virtual IKVSubmitControl {
   bool IsShown(const TKVCustomControl* AControl) const override;
   // Titles still empty take the display names of their fields.
   void Loaded() override;
+  // Always: the grid hears of no change of its data set (it keeps no data link), so every asynchronous reply sends
+  // it again, with the rows as they stand after the callback. (A tree holding a grid is walked whole for a reply,
+  // so this test is asked.)
+  bool RequiresRefresh() override { return true; }
   void Freeing(TComponent* AComponent) override;
   void Notification(TComponent* AComponent, TOperation AOperation) override;
 
@@ -159,7 +163,7 @@ class TKVDBGrid : public TKVCustomGrid, public virtual IKVSubmitControl {
  protected:
   void InitControl() override;
   void Dispose(bool Freeing) override;
-  // The roll-over script, then the rows: read again or the buffer's copy, by RefreshMode.
+  // The cells' context, the roll-over script, then the rows: read again or the buffer's copy, by RefreshMode.
   void RenderCells(TKVCompContext* AContext, TKVHTMLTag* ATable) override;
 
  private:

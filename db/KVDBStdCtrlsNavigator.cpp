@@ -198,8 +198,10 @@ TKVDBNavigator::TDataState TKVDBNavigator::ReadState() const {
   if (!CheckDataSource(FDataSource)) return state;
   TDataSet* dataSet = FDataSource->DataSet();
   state.Active = true;
-  state.AtStart = dataSet->Bof();
-  state.AtEnd = dataSet->Eof();
+  // The flags alone miss a move onto the first or last record that did not try to go beyond it (Prior from the
+  // second record, a jump to a record number): the position tells.
+  state.AtStart = dataSet->Bof() || dataSet->RecNo() <= 1;
+  state.AtEnd = dataSet->Eof() || dataSet->RecNo() >= dataSet->RecordCount();
   state.CanModify = dataSet->CanModify();
   state.Editing = InEditMode(dataSet);
   state.Empty = dataSet->IsEmpty();
@@ -246,6 +248,7 @@ void TKVDBNavigator::RenderButton(TKVCompContext* AContext, TKVHTMLTag* ATable, 
                                   TNavigateBtn AButton, const TDataState& AState) {
   const bool enabled =
       EnabledIn(AButton, AState.Active, AState.AtStart, AState.AtEnd, AState.CanModify, AState.Editing, AState.Empty);
+  if (enabled) FOfferedButtons.Include(AButton);
   const std::string name = ButtonName(AButton);
   if (ARow == nullptr || FOrientation == orVertical) ARow = ATable->GetContents().AddTag("TR");
   TKVHTMLTag* cell = ARow->GetContents().AddTag("TD");
@@ -269,6 +272,7 @@ void TKVDBNavigator::RenderButton(TKVCompContext* AContext, TKVHTMLTag* ATable, 
 }
 
 TOwned<TKVHTMLTag> TKVDBNavigator::RenderHTML(TKVCompContext* AContext) {
+  FOfferedButtons = {};
   TOwned<TKVHTMLTag> span = TKVHTMLTag::Create("SPAN");
   if (ComponentState().Contains(csDesigning)) return span;
   TKVHTMLTag* table = span->GetContents().AddTag("TABLE");
@@ -314,8 +318,9 @@ void TKVDBNavigator::Submit(const std::string& AParam) {
   if (!CheckDataSource(FDataSource)) return;
   for (const TButtonInfo& info : kButtons) {
     if (!SameText(AParam, ButtonName(info.Button))) continue;
-    // The page offered no such button: a post that names it anyway changes nothing.
-    if (!get_Visible() || !FVisibleButtons.Contains(info.Button) || !ButtonEnabled(info.Button)) return;
+    // Judged as the page showed it: the posted fields may have started an edit since (which the button's operation
+    // posts or cancels first), but a button the page did not offer changes nothing.
+    if (!get_Visible() || !FVisibleButtons.Contains(info.Button) || !FOfferedButtons.Contains(info.Button)) return;
     return Perform(info.Button);
   }
   throw Exception(Format(RSInvalidResponse, {AParam}));

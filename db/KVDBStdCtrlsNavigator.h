@@ -2,9 +2,11 @@
 // insert, delete, post, cancel and refresh them. An enabled button submits the form with its name; the submit
 // performs the data-set operation and raises the matching event.
 //
-// Which buttons are enabled follows the data set's state at render time; a posted button is checked against the
-// same rules at submit time, so a button the page did not offer (hidden, or disabled in the current state) does
-// nothing when a forged post names it.
+// Which buttons are enabled follows the data set's state at render time: First and Prior are off on the first record
+// and Next and Last on the last, however the data set got there. A posted button runs when the page offered it (it
+// was rendered enabled), whatever the posted fields did to the data set meanwhile: a bound control that started an
+// edit makes Insert or Edit post first, and Delete or Refresh cancel first. A button the page did not offer
+// (hidden, or disabled when it was rendered) does nothing when a forged post names it.
 #pragma once
 
 #include <array>
@@ -143,12 +145,14 @@ class TKVDBNavigator : public TKVCustomControl, public virtual IKVSubmitControl 
 
   // Whether AButton is enabled in the data set's present state.
   bool ButtonEnabled(TNavigateBtn AButton) const;
+  // The buttons the last rendering offered (rendered enabled); none before the first.
+  TButtonSet OfferedButtons() const noexcept { return FOfferedButtons; }
   // The button's name ("First" ... "Refresh"): its submit parameter, picture text and hint.
   static std::string ButtonName(TNavigateBtn AButton);
 
   TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override;
   // Runs the operation of the button named AParam (ignoring case) and raises its event; a name of no button raises
-  // "%s is not a valid response.", a button hidden or disabled does nothing.
+  // "%s is not a valid response.", a button the last rendering did not offer does nothing.
   void Submit(const std::string& AParam) override;
   void Notification(TComponent* AComponent, TOperation AOperation) override;
 
@@ -189,6 +193,7 @@ class TKVDBNavigator : public TKVCustomControl, public virtual IKVSubmitControl 
   std::unique_ptr<TKVDataLink> FDataLink;
   TDataSource* FDataSource = nullptr;
   TButtonSet FVisibleButtons = kAllNavigateButtons;
+  TButtonSet FOfferedButtons;
   TKVOrientation FOrientation = orHorizontal;
 };
 

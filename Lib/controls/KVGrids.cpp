@@ -202,7 +202,7 @@ TOwned<TKVHTMLTag> TKVGridCell::RenderControl(TKVCustomGrid* AGrid, TKVCompConte
   if (cells != nullptr) {
     cells->AddComponent(context.release(), nullptr, true);
   } else if (auto* page = ObjectAs<TKVPageContext40>(AContext->PageContext())) {
-    // A grid that made no context of its own (the data grid) hands the script over itself.
+    // A grid that made no context of its own hands the script over itself.
     page->AppendContext(context.get());
   }
   FChanged = FChanged || FControl->get_DoRefreshControl();

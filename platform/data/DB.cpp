@@ -28,16 +28,6 @@ bool SameTextAscii(std::string_view A, std::string_view B) {
   return true;
 }
 
-// The shortest text that reads back to the same double.
-std::string FloatText(double V) {
-  char buf[64];
-  for (int precision = 15; precision <= 17; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*g", precision, V);
-    if (std::strtod(buf, nullptr) == V) break;
-  }
-  return buf;
-}
-
 bool ParseInt(std::string_view S, std::int64_t& V) {
   while (!S.empty() && S.front() == ' ') S.remove_prefix(1);
   while (!S.empty() && S.back() == ' ') S.remove_suffix(1);
@@ -137,6 +127,15 @@ const std::string& TDBValue::Text() const noexcept {
   static const std::string empty;
   auto s = std::get_if<std::string>(&FValue);
   return s ? *s : empty;
+}
+
+std::string FloatText(double V) {
+  char buf[64];
+  for (int precision = 15; precision <= 17; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*g", precision, V);
+    if (std::strtod(buf, nullptr) == V) break;
+  }
+  return buf;
 }
 
 std::string DateTimeToISO(TDateTime Value, TFieldType DataType) {

@@ -428,6 +428,10 @@ class TFieldDataLink : public TDataLink {
   bool FModified = false;
 };
 
+// The shortest text that reads back to the same double (the display form of floats), shared with the drivers: a
+// value sent in it compares equal with the decimal the database holds when the double was read from one.
+std::string FloatText(double V);
+
 // The display and edit form of dates and times, shared with the drivers (ISO forms, read back with or without
 // fractions and zone suffixes). Raise EDatabaseError "'S' is not a valid date" when S has no such form.
 std::string DateTimeToISO(TDateTime Value, TFieldType DataType);

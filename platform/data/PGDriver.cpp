@@ -2,7 +2,6 @@
 // value travels as a parameter (text form, bytes for blobs) and never inside the SQL.
 #include <libpq-fe.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/data/DBDriver.h"
@@ -82,12 +81,6 @@ TDBValue ValueOf(const char* Text, int Length, TFieldType Type) {
     case ftBlob: return TDBValue(DecodeBytea(Text, Length));
     default: return TDBValue(std::move(t));
   }
-}
-
-std::string FloatText(double V) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", V);
-  return buf;
 }
 
 class TPGDriver : public TDBDriver {

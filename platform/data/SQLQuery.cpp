@@ -7,6 +7,9 @@ namespace korvella {
 
 namespace {
 
+// A write that finds no row as it was read: gone, or changed where the update mode looks.
+constexpr const char* kRecordChanged = "Record not found or changed by another user";
+
 std::vector<std::string> SplitKeys(const std::string& Keys) {
   std::vector<std::string> names;
   std::string cur;
@@ -117,23 +120,35 @@ std::vector<int> TSQLQuery::KeyColumns() const {
   return keys;
 }
 
-std::string TSQLQuery::KeyCondition(const TRow& Old, TParams& Params) const {
-  std::vector<int> keys = KeyColumns();
+std::string TSQLQuery::RowCondition(const TRow& Old, const std::vector<bool>* Changed, TParams& Params) const {
+  const std::vector<int> keys = KeyColumns();
   if (keys.empty()) throw EDatabaseError("No key fields of '" + UpdateTable + "' in the query");
   std::string where;
-  for (int k : keys) {
-    const TField* f = Fields(k);
+  const auto add = [&](int AColumn) {
+    const TField* f = Fields(AColumn);
     if (!where.empty()) where += " AND ";
-    std::string name = "k" + std::to_string(k);
-    Params.Add(name).SetValue(Old[k], f->DataType());
+    // "= NULL" holds for no row: a value read as null must still be null.
+    if (Old[AColumn].IsNull()) {
+      where += QuoteIdentifier(f->FieldName()) + " IS NULL";
+      return;
+    }
+    const std::string name = "k" + std::to_string(AColumn);
+    Params.Add(name).SetValue(Old[AColumn], f->DataType());
     where += QuoteIdentifier(f->FieldName()) + " = :" + name;
+  };
+  for (int k : keys) add(k);
+  if (UpdateMode == upWhereKeyOnly) return where;
+  for (int i = 0; i < FieldCount(); ++i) {
+    if (std::find(keys.begin(), keys.end(), i) != keys.end()) continue;
+    const bool changed = Changed != nullptr && i < static_cast<int>(Changed->size()) && (*Changed)[i];
+    if (UpdateMode == upWhereAll || changed) add(i);
   }
   return where;
 }
 
 TDBResult TSQLQuery::RunWrite(const std::string& Sql, const TParams& Params, bool ExpectRow) {
   TDBResult result = CheckConnection().Execute(Sql, Params);
-  if (ExpectRow && result.Rows.empty()) throw EDatabaseError("Record not found or changed by another user");
+  if (ExpectRow && result.Rows.empty()) throw EDatabaseError(kRecordChanged);
   return result;
 }
 
@@ -185,15 +200,15 @@ TDataSet::TRow TSQLQuery::InternalUpdate(const TRow& Old, const TRow& Row, const
     params.Add(name).SetValue(Row[i], f->DataType());
     sets += QuoteIdentifier(f->FieldName()) + " = :" + name;
   }
-  std::string sql = "UPDATE " + QuoteIdentifier(UpdateTable) + " SET " + sets + " WHERE " + KeyCondition(Old, params) +
-                    " RETURNING *";
+  std::string sql = "UPDATE " + QuoteIdentifier(UpdateTable) + " SET " + sets + " WHERE " +
+                    RowCondition(Old, &Changed, params) + " RETURNING *";
   return RowInOrder(Row, RunWrite(sql, params, true), names);
 }
 
 void TSQLQuery::InternalDelete(const TRow& Row) {
   TParams params;
-  std::string sql = "DELETE FROM " + QuoteIdentifier(UpdateTable) + " WHERE " + KeyCondition(Row, params);
-  if (RunWrite(sql, params, false).RowsAffected == 0) throw EDatabaseError("Record not found or changed by another user");
+  std::string sql = "DELETE FROM " + QuoteIdentifier(UpdateTable) + " WHERE " + RowCondition(Row, nullptr, params);
+  if (RunWrite(sql, params, false).RowsAffected == 0) throw EDatabaseError(kRecordChanged);
 }
 
 void TSQLQuery::Notification(TComponent* AComponent, TOperation Operation) {

@@ -2,6 +2,12 @@
 // by its key columns (KeyFields) with generated statements whose values are all bound parameters. With a master
 // DataSource, parameters not assigned explicitly take the master's field of the same name and the query reads its
 // rows again whenever the master moves.
+//
+// An update or delete finds its row by the key as it was read and, by UpdateMode, by more of the values read: with
+// upWhereChanged (the default) the columns the edit changed must still hold what was read, so that of two sessions
+// editing one record the second post fails ("Record not found or changed by another user") instead of overwriting
+// the first; the data set then stays in edit with the values it was given and nothing is written. Every column of
+// the query is taken for a column of UpdateTable.
 #pragma once
 
 #include <memory>
@@ -12,6 +18,10 @@
 #include "platform/data/SQLParams.h"
 
 namespace korvella {
+
+// Which values read with a row a write must find unchanged, besides the key: every column, the columns the edit
+// changed, or none (the last write wins).
+KV_ENUM(TUpdateMode, upWhereAll, upWhereChanged, upWhereKeyOnly)
 
 class TSQLQuery : public TDataSet {
  public:
@@ -31,6 +41,7 @@ class TSQLQuery : public TDataSet {
   std::string UpdateTable;
   std::string KeyFields = "id";
   bool ReadOnly = false;
+  TUpdateMode UpdateMode = upWhereChanged;
   // The master data source of a detail query.
   TDataSource* DataSource() const noexcept;
   void SetDataSource(TDataSource* Value);
@@ -42,6 +53,7 @@ class TSQLQuery : public TDataSet {
   KV_PUBLISHED_PROP(SQL, SQL, SetSQL)
   KV_PUBLISHED_VAR(UpdateTable)
   KV_PUBLISHED_VAR(KeyFields)
+  KV_PUBLISHED_VAR(UpdateMode)
 
  protected:
   void InternalOpen(std::vector<TColumnDef>& Columns, std::vector<TRow>& Rows) override;
@@ -58,7 +70,9 @@ class TSQLQuery : public TDataSet {
   TParams EffectiveParams() const;
   void MasterChanged();
   TDBResult RunWrite(const std::string& Sql, const TParams& Params, bool ExpectRow);
-  std::string KeyCondition(const TRow& Old, TParams& Params) const;
+  // The WHERE text naming the row as read (Old): its key and, by UpdateMode, the other columns that must be unchanged
+  // (Changed: the columns an update changes; null for a delete, which changes none).
+  std::string RowCondition(const TRow& Old, const std::vector<bool>* Changed, TParams& Params) const;
   TSQLConnection* FConnection = nullptr;
   std::string FSQL;
   TParams FParams;

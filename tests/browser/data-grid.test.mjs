@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
-import { openDataForm, submitBy, withDemoForm } from './lib/demo.mjs';
+import { navigatorButton, openDataForm, submitBy, withDemoForm } from './lib/demo.mjs';
 
 const kGuard = { timeout: kTestTimeoutMs };
 
@@ -17,8 +17,6 @@ after(async () => {
   await browser?.close();
 });
 
-// The navigator's button whose picture is named AName.
-const navigatorButton = (page, name) => page.locator(`button:has(img[alt="${name}"])`);
 // The grid's data rows (the title row has no record number).
 const gridRows = (page) => page.locator('#TBLTASKSGRID tr[id]');
 

@@ -1,11 +1,12 @@
 // The demonstration's data form in a real browser: the tasks kept in the SQLite file beside the program, shown in
 // bound controls. A task is edited, saved, and read back from the database by a fresh session; a value a field
-// refuses is reported and cancelled. Fails on any page or console error.
+// refuses is reported and cancelled; of two sessions editing one task the later save is refused. Fails on any page
+// or console error.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
-import { openDataForm, submitBy, withDemoForm } from './lib/demo.mjs';
+import { navigatorButton, openDataForm, submitBy, withDemoForm } from './lib/demo.mjs';
 
 const kGuard = { timeout: kTestTimeoutMs };
 
@@ -37,6 +38,9 @@ describe('data form', () => {
       await page.locator('#POSITIONLABEL', { hasText: /^Task 2 of/ }).waitFor();
       await submitBy(page, page.locator('#PRIORBUTTON'));
       await page.locator('#POSITIONLABEL', { hasText: /^Task 1 of/ }).waitFor();
+      // The form's own Prior brought the first task back: the navigator offers no way before it.
+      for (const name of ['First', 'Prior'])
+        assert.equal(await navigatorButton(page, name).getAttribute('onclick'), null, `${name} on the first task`);
     });
     await withDataForm(async (page) => {
       // Browsing: the bound edit shows as a label with the title, the memo keeps both lines.
@@ -61,6 +65,46 @@ describe('data form', () => {
       assert.match(dialogs.join('\n'), /Due: 'not a date' is not a valid date/);
       await submitBy(page, page.locator('#CANCELBUTTON'));
       await page.locator('#TITLEEDIT', { hasText: before }).waitFor();
+    });
+  });
+
+  test('of two sessions editing one task, the later save is refused and writes nothing', kGuard, async () => {
+    // Dates of this run's own, so that a date left by an earlier run is no help. Only the due date is written:
+    // the other tests write other columns of the first task, which a save here does not compare.
+    const day = (offset) =>
+      new Date(Date.UTC(2100, 0, 1) + ((Date.now() % 36_500) + offset) * 86_400_000).toISOString().slice(0, 10);
+    const earlier = day(0);
+    const later = day(1);
+    await withDataForm(async (a) => {
+      await withDataForm(async (b) => {
+        // Both have read the first task; both edit it.
+        const found = (await b.locator('#DUEEDIT').innerText()).trim();
+        for (const page of [a, b]) {
+          await submitBy(page, page.locator('#EDITBUTTON'));
+          await page.locator('#POSITIONLABEL', { hasText: '(editing)' }).waitFor();
+        }
+        await a.locator('#DUEEDIT').fill(earlier);
+        await submitBy(a, a.locator('#SAVEBUTTON'));
+        await a.locator('#STATUSLABEL', { hasText: 'Saved' }).waitFor();
+
+        await b.locator('#DUEEDIT').fill(later);
+        await submitBy(b, b.locator('#SAVEBUTTON'));
+        await b.locator('#STATUSLABEL', { hasText: 'Not done: Record not found or changed by another user' }).waitFor();
+        await b.locator('#POSITIONLABEL', { hasText: '(editing)' }).waitFor();
+        assert.equal(await b.locator('#DUEEDIT').inputValue(), later, 'the refused session keeps what it typed');
+
+        // Dropping the edit and reading the task again shows the earlier session's date: nothing was overwritten.
+        await submitBy(b, b.locator('#CANCELBUTTON'));
+        await submitBy(b, navigatorButton(b, 'Refresh'));
+        await b.locator('#DUEEDIT', { hasText: earlier }).waitFor();
+
+        // Having read it, the later session writes: it puts the date back as it found it.
+        await submitBy(b, b.locator('#EDITBUTTON'));
+        await b.locator('#POSITIONLABEL', { hasText: '(editing)' }).waitFor();
+        await b.locator('#DUEEDIT').fill(found);
+        await submitBy(b, b.locator('#SAVEBUTTON'));
+        await b.locator('#STATUSLABEL', { hasText: 'Saved' }).waitFor();
+      });
     });
   });
 });

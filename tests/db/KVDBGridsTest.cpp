@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "Lib/controls/KVGrids.h"
 #include "db/KVDBGrids.h"
 #include "platform/rtl/Escape.h"
 #include "tests/db/KVDBControlsTestSupport.h"
@@ -239,6 +240,66 @@ TEST_P(KVDBGridTest, AFailingColumnPutsTheDataSetBackAndEnablesItsControls) {
   EXPECT_THROW(Page.Html(grid), EDatabaseError);
   EXPECT_EQ(s.Query->RecNo(), 3);
   EXPECT_FALSE(s.Query->ControlsDisabled());
+}
+
+// The ids of the elements of an asynchronous reply's update list.
+std::vector<std::string> UpdatedIds(const pugi::xml_document& AReply) {
+  std::vector<std::string> ids;
+  for (const pugi::xml_node& control : AReply.child("response").child("update").children("control"))
+    ids.push_back(control.attribute("id").value());
+  return ids;
+}
+
+TEST_P(KVDBGridTest, EveryCallbackRepliesWithTheGridAsTheCallbackLeftTheRows) {
+  Tasks->AddTasks(2);
+  auto s = Tasks->Open("tasks", "id, title");
+  MakeGrid(s.Source.get());
+  auto* rename = Page.Add<TKVButton>("Rename");
+  rename->SetAsyncEvent(aeClick, [&s](TObject*, TStringList*) {
+    s.Query->Edit();
+    s.Query->FieldByName("title")->SetText("Renamed <1>");
+    s.Query->Post();
+  });
+  auto* idle = Page.Add<TKVButton>("Idle");
+  idle->SetAsyncEvent(aeClick, [](TObject*, TStringList*) {});
+  EXPECT_NE(Page.Form->RenderPage(Page.Session.get()).find(">Task 1<"), std::string::npos);
+  for (const char* callback : {"RENAME.DoOnAsyncClick", "IDLE.DoOnAsyncClick"}) {
+    SCOPED_TRACE(callback);
+    SetDoRefreshControl(Page.Form, false);
+    Page.Session->IsCallBack = true;
+    Page.Session->PerformCallBack(callback);
+    const std::string xml = Page.Form->RenderReply(Page.Session.get());
+    Page.Session->IsCallBack = false;
+    const pugi::xml_document reply = ParseReply(xml);
+    const std::vector<std::string> ids = UpdatedIds(reply);
+    ASSERT_NE(std::find(ids.begin(), ids.end(), "GRID1"), ids.end()) << xml;
+    const std::string rows = reply.child("response").child("update").find_child_by_attribute("control", "id", "GRID1")
+                                 .child("innerhtml").text().get();
+    EXPECT_NE(rows.find(">Renamed &lt;1&gt;<"), std::string::npos) << rows;
+    EXPECT_EQ(rows.find(">Task 1<"), std::string::npos) << rows;
+  }
+}
+
+TEST_P(KVDBGridTest, ColumnControlsRenderInTheGridsContextAndTheContainersAmongThemWalkTheirOwn) {
+  Tasks->AddTasks(2);
+  auto s = Tasks->Open("tasks", "id, title");
+  TKVDBGrid* grid = MakeGrid(s.Source.get());
+  grid->Columns()->Add()->SetDataField("title");
+  auto* inner = Page.Add<TKVGrid>("Inner");
+  auto* note = Page.Add<TKVEdit>("Note");
+  note->SetBounds(10, 10, 80, 20);
+  inner->GetCell(0, 0)->SetControl(note);
+  TKVDBGridColumn* column = grid->Columns()->Add();
+  column->SetDataField("id");
+  column->SetControl(inner);
+  const std::string page = Page.Form->RenderPage(Page.Session.get());
+  EXPECT_NE(grid->get_ContainerContext(), nullptr) << "the cells rendered into the grid's own context";
+  for (const char* once : {"INNERKVCL = NewKVCL(", "NOTEKVCL = NewKVCL(", "id=\"NOTE\""})
+    EXPECT_EQ(Occurrences(page, once), 1) << once << "\n" << page;
+  const std::size_t table = page.find("<table id=\"TBLINNER\"");
+  ASSERT_NE(table, std::string::npos) << page;
+  EXPECT_GT(page.find("id=\"NOTE\""), table) << "the edit lies in the inner grid's table";
+  EXPECT_EQ(page.find("left:10px"), std::string::npos) << "no control of a cell is placed by the form's layout";
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, KVDBGridTest, ::testing::ValuesIn(testing::AllDrivers()), DriverName);

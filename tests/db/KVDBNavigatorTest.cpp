@@ -50,6 +50,13 @@ TEST_P(KVDBNavigatorTest, OffersTheButtonsTheDataSetsStateAllows) {
       {"unmodifiable, first record", [&] { return readOnly.Source.get(); }, "Next Last"},
       {"browsing the middle", [&] { s.Query->Open(); s.Query->Next(); return s.Source.get(); },
        "First Prior Next Last Edit Insert Delete Refresh"},
+      // Moves that reach an end without trying to go beyond it leave the data set's flags down.
+      {"back on the first record through Prior", [&] { s.Query->Prior(); return s.Source.get(); },
+       "Next Last Edit Insert Delete Refresh"},
+      {"on the last record through Next", [&] { s.Query->SetRecNo(2); s.Query->Next(); return s.Source.get(); },
+       "First Prior Edit Insert Delete Refresh"},
+      {"on the first record by its number", [&] { s.Query->SetRecNo(1); return s.Source.get(); },
+       "Next Last Edit Insert Delete Refresh"},
       {"editing the last", [&] { s.Query->Last(); s.Query->Edit(); return s.Source.get(); },
        "First Prior Post Cancel"},
       {"no data source", [&] { return nullptr; }, ""},
@@ -76,7 +83,8 @@ TEST_P(KVDBNavigatorTest, APostedButtonRunsItsOperationOnlyWhenThePageOfferedIt)
   struct TCase {
     const char* What;
     const char* Param;
-    bool Edit;              // the data set edits the first record (title "Edited") before the post
+    bool RenderedEditing;   // the page was rendered while the first record was edited (title "Edited")
+    bool PostedEdit;        // the posted fields started that edit after a page rendered while browsing
     TButtonSet Visible;
     int RecNo;              // where the data set stands afterwards
     TDataSetState State;
@@ -85,16 +93,26 @@ TEST_P(KVDBNavigatorTest, APostedButtonRunsItsOperationOnlyWhenThePageOfferedIt)
     const char* FirstTitle; // title of task 1 in the table afterwards
   };
   const TCase cases[] = {
-      {"next", "Next", false, kAllNavigateButtons, 2, dsBrowse, "Next", 3, "Task 1"},
-      {"next while editing posts first", "next", true, kAllNavigateButtons, 2, dsBrowse, "Next", 3, "Edited"},
-      {"delete in lower case", "delete", false, kAllNavigateButtons, 1, dsBrowse, "Delete", 2, "Task 2"},
-      {"delete while editing cancels first", "Delete", true, kAllNavigateButtons, 1, dsEdit, "", 3, "Task 1"},
-      {"post while browsing: not offered", "Post", false, kAllNavigateButtons, 1, dsBrowse, "", 3, "Task 1"},
-      {"prior on the first record: not offered", "Prior", false, kAllNavigateButtons, 1, dsBrowse, "", 3, "Task 1"},
-      {"a hidden button", "Last", false, TButtonSet{nbFirst, nbNext}, 1, dsBrowse, "", 3, "Task 1"},
-      {"post", "POST", true, kAllNavigateButtons, 1, dsBrowse, "Post", 3, "Edited"},
-      {"cancel", "Cancel", true, kAllNavigateButtons, 1, dsBrowse, "Cancel", 3, "Task 1"},
-      {"insert", "Insert", false, kAllNavigateButtons, 1, dsInsert, "Insert", 3, "Task 1"},
+      {"next", "Next", false, false, kAllNavigateButtons, 2, dsBrowse, "Next", 3, "Task 1"},
+      {"next while editing posts first", "next", true, false, kAllNavigateButtons, 2, dsBrowse, "Next", 3, "Edited"},
+      {"delete in lower case", "delete", false, false, kAllNavigateButtons, 1, dsBrowse, "Delete", 2, "Task 2"},
+      {"delete after the posted fields started an edit cancels it first", "Delete", false, true, kAllNavigateButtons, 1,
+       dsBrowse, "Delete", 2, "Task 2"},
+      {"refresh after the posted fields started an edit cancels it first", "Refresh", false, true,
+       kAllNavigateButtons, 1, dsBrowse, "Refresh", 3, "Task 1"},
+      {"edit after the posted fields started an edit posts it first", "Edit", false, true, kAllNavigateButtons, 1,
+       dsEdit, "Edit", 3, "Edited"},
+      {"insert after the posted fields started an edit posts it first", "Insert", false, true, kAllNavigateButtons, 1,
+       dsInsert, "Insert", 3, "Edited"},
+      {"post while browsing: not offered", "Post", false, false, kAllNavigateButtons, 1, dsBrowse, "", 3, "Task 1"},
+      {"post not offered, though the posted fields started an edit", "Post", false, true, kAllNavigateButtons, 1,
+       dsEdit, "", 3, "Task 1"},
+      {"prior on the first record: not offered", "Prior", false, false, kAllNavigateButtons, 1, dsBrowse, "", 3,
+       "Task 1"},
+      {"a hidden button", "Last", false, false, TButtonSet{nbFirst, nbNext}, 1, dsBrowse, "", 3, "Task 1"},
+      {"post", "POST", true, false, kAllNavigateButtons, 1, dsBrowse, "Post", 3, "Edited"},
+      {"cancel", "Cancel", true, false, kAllNavigateButtons, 1, dsBrowse, "Cancel", 3, "Task 1"},
+      {"insert", "Insert", false, false, kAllNavigateButtons, 1, dsInsert, "Insert", 3, "Task 1"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -103,14 +121,17 @@ TEST_P(KVDBNavigatorTest, APostedButtonRunsItsOperationOnlyWhenThePageOfferedIt)
     navigator->SetVisibleButtons(c.Visible);
     std::string raised;
     navigator->OnNext = [&](TObject* ASender) { EXPECT_EQ(ASender, navigator); raised += "Next"; };
-    navigator->OnDelete = [&](TObject*) { raised += "Delete"; };
-    navigator->OnPost = [&](TObject*) { raised += "Post"; };
-    navigator->OnCancel = [&](TObject*) { raised += "Cancel"; };
-    navigator->OnInsert = [&](TObject*) { raised += "Insert"; };
-    if (c.Edit) {
+    for (auto [event, name] : {std::pair{&navigator->OnDelete, "Delete"}, {&navigator->OnPost, "Post"},
+                               {&navigator->OnCancel, "Cancel"}, {&navigator->OnInsert, "Insert"},
+                               {&navigator->OnEdit, "Edit"}, {&navigator->OnRefresh, "Refresh"}})
+      *event = [&raised, name](TObject*) { raised += name; };
+    const auto edit = [&] {
       s.Query->Edit();
       s.Query->FieldByName("title")->SetText("Edited");
-    }
+    };
+    if (c.RenderedEditing) edit();
+    Page.Html(navigator);
+    if (c.PostedEdit) edit();
     navigator->set_DoRefreshControl(false);
     navigator->Submit(c.Param);
     EXPECT_EQ(navigator->GetSubmitParam(), c.Param);

@@ -112,3 +112,6 @@ export async function openDataForm(page) {
   await submitBy(page, page.locator('#DATABUTTON'));
   await page.locator('#POSITIONLABEL', { hasText: /^Task 1 of \d+$/ }).waitFor();
 }
+
+// The record navigator's button whose picture is named AName ("First", "Post", "Refresh" ...).
+export const navigatorButton = (page, name) => page.locator(`button:has(img[alt="${name}"])`);

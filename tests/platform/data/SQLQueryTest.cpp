@@ -17,7 +17,7 @@ class SQLQueryTest : public ::testing::TestWithParam<std::string> {
     bool pg = GetParam() == TSQLConnection::kPostgreSQL;
     Db->Connection->ExecSQL(std::string("CREATE TABLE tasks (id ") +
                             (pg ? "SERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT") +
-                            ", title VARCHAR(40) NOT NULL, due DATE, done BOOLEAN DEFAULT FALSE, notes TEXT)");
+                            ", title VARCHAR(40) NOT NULL, due DATE, done BOOLEAN DEFAULT FALSE, notes TEXT, hours NUMERIC(6,2))");
     TParams p;
     p.Add("t");
     for (const char* title : {"alpha", "beta", "gamma"}) {
@@ -86,6 +86,83 @@ TEST_P(SQLQueryTest, WritesEditsInsertsAndDeletesThroughParameters) {
   EXPECT_EQ(Query->FieldByName("due")->DisplayText(), "2024-02-29");
   Query->Next();
   EXPECT_EQ(Query->FieldByName("title")->AsString(), "gamma");
+}
+
+// Two sessions read one record and the other one writes first. Whether this session's write still goes through
+// follows its update mode and what the other changed; a refused write leaves this data set as it was before the
+// write (in edit with its own values) and the record as the other session left it.
+TEST_P(SQLQueryTest, AWriteFindsTheRecordAsItWasReadOrWritesNothing) {
+  struct TCase {
+    const char* What;
+    TUpdateMode Mode;
+    const char* Other;   // what the other session runs on the record first ("" for nothing)
+    const char* Column;  // the column this session changes; null: it deletes the record
+    const char* Value;
+    bool Refused;
+  };
+  const TCase cases[] = {
+      {"the other changed the same column", upWhereChanged, "UPDATE tasks SET title = 'theirs' WHERE id = 1", "title",
+       "mine", true},
+      {"the other filled a column read empty", upWhereChanged, "UPDATE tasks SET due = '2030-01-01' WHERE id = 1", "due",
+       "2031-02-02", true},
+      {"the other changed another column", upWhereChanged, "UPDATE tasks SET notes = 'theirs' WHERE id = 1", "title",
+       "mine", false},
+      {"the other deleted the record", upWhereChanged, "DELETE FROM tasks WHERE id = 1", "title", "mine", true},
+      {"a decimal nobody else changed", upWhereChanged, "", "hours", "0.2", false},
+      {"every column compared, nobody else wrote", upWhereAll, "", "title", "mine", false},
+      {"every column compared, the other changed another", upWhereAll,
+       "UPDATE tasks SET notes = 'theirs' WHERE id = 1", "title", "mine", true},
+      {"the key only: the last write wins", upWhereKeyOnly, "UPDATE tasks SET title = 'theirs' WHERE id = 1", "title",
+       "mine", false},
+      {"a delete comparing every column", upWhereAll, "UPDATE tasks SET notes = 'theirs' WHERE id = 1", nullptr,
+       nullptr, true},
+      {"a delete comparing the changed columns (none)", upWhereChanged,
+       "UPDATE tasks SET notes = 'theirs' WHERE id = 1", nullptr, nullptr, false},
+  };
+  const auto stored = [this](const std::string& AColumn) {
+    TOwned<TSQLQuery> q = TComponent::Create<TSQLQuery>();
+    q->SetConnection(Db->Connection.get());
+    q->SetSQL("SELECT " + AColumn + " FROM tasks WHERE id = 1");
+    q->Open();
+    return q->IsEmpty() ? std::string("(gone)") : q->Fields(0)->DisplayText();
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Db->Connection->ExecSQL("DELETE FROM tasks WHERE id = 1");
+    Db->Connection->ExecSQL("INSERT INTO tasks (id, title, hours, notes) VALUES (1, 'alpha', 0.1, 'read')");
+    Query->Close();
+    Query->SetSQL("SELECT id, title, due, done, notes, hours FROM tasks ORDER BY id");
+    Query->UpdateMode = c.Mode;
+    Query->Open();
+    if (*c.Other) Db->Connection->ExecSQL(c.Other);
+    const std::string column = c.Column != nullptr ? c.Column : "title";
+    const std::string before = stored(column);
+    const std::string notes = stored("notes");
+    try {
+      if (c.Column != nullptr) {
+        Query->Edit();
+        Query->FieldByName(c.Column)->SetText(c.Value);
+        Query->Post();
+      } else {
+        Query->Delete();
+      }
+      EXPECT_FALSE(c.Refused) << "the write went through";
+    } catch (const EDatabaseError& e) {
+      EXPECT_TRUE(c.Refused) << e.Message;
+      EXPECT_EQ(e.Message, "Record not found or changed by another user");
+    }
+    if (c.Refused) {
+      EXPECT_EQ(stored(column), before) << "nothing written";
+      EXPECT_EQ(Query->State(), c.Column != nullptr ? dsEdit : dsBrowse);
+      if (c.Column != nullptr) EXPECT_EQ(Query->FieldByName(c.Column)->Text(), c.Value) << "the values given are kept";
+      EXPECT_EQ(Query->RecordCount(), 3);
+      Query->Cancel();
+    } else {
+      EXPECT_EQ(stored(column), c.Column != nullptr ? c.Value : "(gone)");
+      EXPECT_EQ(Query->State(), dsBrowse);
+    }
+    if (c.Column != nullptr) EXPECT_EQ(stored("notes"), notes) << "a column this write did not change is left as it is";
+  }
 }
 
 TEST_P(SQLQueryTest, ADetailFollowsItsMaster) {
