@@ -1,6 +1,8 @@
 // The demonstration's layout form, laid out by the HTML template templates/DemoLayoutForm.html inside the master
 // template templates/Master.html: a note to save, a region with a splitter grip, and a tab control whose page changes
-// reach the server asynchronously. "Back" brings the to-do list back.
+// reach the server asynchronously. "Back" brings the to-do list back. The region with the grip is aligned to the left
+// of a borderless region of its own (SideHolder) that the template places: aligned to the form itself, it would take
+// the height of the browser's window, which a flowing template has no room for.
 #pragma once
 
 #include "Lib/controls/KVCompButton.h"

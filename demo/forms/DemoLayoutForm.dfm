@@ -43,19 +43,25 @@ object DemoLayoutForm: TDemoLayoutForm
     Height = 21
     Caption = 'Page 0 shown'
   end
-  object SideRegion: TKVRegion
-    Width = 160
-    Height = 120
-    Align = alLeft
-    Splitter = True
-    Color = clWebLIGHTYELLOW
+  object SideHolder: TKVRegion
+    Width = 600
+    Height = 130
+    BorderOptions.Style = cbsNone
     TabOrder = 3
-    object SideLabel: TKVLabel
-      Left = 8
-      Top = 8
-      Width = 120
-      Height = 21
-      Caption = 'Drag my right edge'
+    object SideRegion: TKVRegion
+      Width = 160
+      Height = 120
+      Align = alLeft
+      BorderOptions.Style = cbsNone
+      Splitter = True
+      Color = clWebLIGHTYELLOW
+      object SideLabel: TKVLabel
+        Left = 8
+        Top = 8
+        Width = 120
+        Height = 21
+        Caption = 'Drag my right edge'
+      end
     end
   end
   object Tabs: TKVTabControl

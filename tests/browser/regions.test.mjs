@@ -64,6 +64,25 @@ describe('a form laid out by an HTML template', () => {
 });
 
 describe('a region with a splitter', () => {
+  test('stays inside the box the template gives it, and the controls below do not overlap it', kGuard, async () => {
+    await withLayoutPage(async (page) => {
+      const box = async (id) => page.locator(`#${id}`).boundingBox();
+      const region = await box('SIDEREGION');
+      // The box the region is placed in: the window's height is no measure of it.
+      const holder = await page.locator('#SIDEREGION').evaluate((element) => {
+        const { y, height } = element.parentElement.getBoundingClientRect();
+        return { y, height };
+      });
+      assert.equal(holder.height, 130, 'the box of the template');
+      assert.ok(region.y >= holder.y && region.y + region.height <= holder.y + holder.height,
+        `the region (${region.y}, ${region.height} tall) lies inside its box (${holder.y}, ${holder.height} tall)`);
+      for (const id of ['TABS', 'PLAYERREGION']) {
+        const below = await box(id);
+        assert.ok(below.y >= region.y + region.height, `${id} at ${below.y} is below the region`);
+      }
+    });
+  });
+
   test('dragging the grip resizes the region and the next submit posts its size', kGuard, async () => {
     await withLayoutPage(async (page) => {
       const region = page.locator('#SIDEREGION');
