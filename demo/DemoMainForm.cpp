@@ -35,10 +35,10 @@ void TDemoMainForm::AddButtonClick(TObject* /*Sender*/) {
   AddTask();
 }
 
-// Enter in the task edit submits for the edit, which has no OnSubmit of its own; a post without a submitting
-// control (the browser's first report of its window) adds nothing.
+// Enter in the task or the estimate edit submits for that edit, which has no OnSubmit of its own; a post without a
+// submitting control (the browser's first report of its window) adds nothing.
 void TDemoMainForm::FormDefaultAction(TObject* Sender) {
-  if (Sender != TaskEdit) return;
+  if (Sender != TaskEdit && Sender != EstimateEdit) return;
   ++FSubmits;
   AddTask();
 }

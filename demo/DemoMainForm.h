@@ -1,5 +1,5 @@
 // The demonstration application's main form, laid out in forms/DemoMainForm.dfm: a small to-do list. An edit takes
-// a task, a duration edit its estimate; Add (or Enter in the edit, the form's default action) submits the page and
+// a task, a duration edit its estimate; Add (or Enter in either edit, the form's default action) submits the page and
 // puts the task on the list, which a text shows, with a label counting the tasks and their estimate. "Done with the
 // first" takes the first task off the list through an asynchronous click, without reloading the page. "About" shows
 // a second form, "Board" the task board of choice controls, "Data" the tasks kept in the database. The page also shows
@@ -49,7 +49,7 @@ class TDemoMainForm : public TKVAppForm {
   KV_PUBLISHED_FIELD(AboutButton)
   KV_PUBLISHED_FIELD(PlannerButton)
 
-  // Add and Enter in the task edit put the typed task on the list.
+  // Add, and Enter in the task or the estimate edit, put the typed task on the list.
   void AddButtonClick(TObject* Sender);
   void FormDefaultAction(TObject* Sender);
   // Takes the first task off the list; runs as an asynchronous click.

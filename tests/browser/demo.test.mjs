@@ -98,20 +98,28 @@ describe('the to-do list', () => {
       assert.equal(two.count, '2 tasks, 2:15 estimated');
     }));
 
-  test('Enter in the task edit runs the form\'s default action', kGuard, () =>
-    withMainPage(async ({ page, documents }) => {
-      await page.locator('#TASKEDIT').fill('Water the plants');
-      const posted = page.waitForRequest((request) => request.method() === 'POST');
-      await Promise.all([page.waitForNavigation(), page.locator('#TASKEDIT').press('Enter')]);
-      await waitForMainPage(page);
-      const body = new URLSearchParams((await posted).postData() ?? '');
-      assert.equal(body.get('KV_Action'), 'TASKEDIT', 'the edit submits for itself');
-      assert.ok(body.get('KV_Token'), 'the page proves its origin');
-      assert.deepEqual(documents.map((request) => request.method), ['POST'], "one page request: the framework's POST");
-      const shown = await readMainPage(page);
-      assert.deepEqual(shown.tasks, ['1. Water the plants (0:30)']);
-      assert.equal(shown.status, 'Added: Water the plants');
-    }));
+  // Enter in either edit adds the task typed (the README says "press Add or Enter").
+  for (const { edit, estimate, shown } of [
+    { edit: 'TASKEDIT', estimate: undefined, shown: '0:30' },
+    { edit: 'ESTIMATEEDIT', estimate: '2h', shown: '2:00' },
+  ]) {
+    test(`Enter in ${edit} runs the form's default action and adds the task`, kGuard, () =>
+      withMainPage(async ({ page, documents }) => {
+        await page.locator('#TASKEDIT').fill('Water the plants');
+        if (estimate !== undefined) await page.locator('#ESTIMATEEDIT').fill(estimate);
+        const posted = page.waitForRequest((request) => request.method() === 'POST');
+        await Promise.all([page.waitForNavigation(), page.locator(`#${edit}`).press('Enter')]);
+        await waitForMainPage(page);
+        const body = new URLSearchParams((await posted).postData() ?? '');
+        assert.equal(body.get('KV_Action'), edit, 'the edit submits for itself');
+        assert.ok(body.get('KV_Token'), 'the page proves its origin');
+        assert.deepEqual(documents.map((request) => request.method), ['POST'], "one page request: the framework's POST");
+        const list = await readMainPage(page);
+        assert.deepEqual(list.tasks, [`1. Water the plants (${shown})`]);
+        assert.equal(list.status, 'Added: Water the plants');
+        assert.equal(list.submits, 1, 'counted as a submitted task');
+      }));
+  }
 
   test('a submit of the controls\' form without a button names the first submit element with "default"', kGuard, () =>
     withMainPage(async ({ page }) => {
