@@ -2,8 +2,13 @@
 // beside the program, demo/DemoTasksModule.h) shown one at a time in bound controls. Prior and Next move through
 // the tasks, Edit lets the bound controls be typed into, Save writes the task, Cancel drops the changes. Each of these
 // borrows a database connection from the controller's pool for its request only. Beside them a data grid pages
-// through the tasks five at a time around the current one, a record navigator moves, edits and posts, and a lookup
-// combo files the task under one of the categories of their own table.
+// through the tasks five at a time around the current one (a click on a row shows that task), a record navigator
+// moves, edits, adds, posts and deletes (asking first), and a lookup combo files the task under one of the categories
+// of their own table, or under none. The status line says what the last button did.
+//
+// Every visitor shares the tasks: the page says so, and the navigator offers Delete only on a task this session added
+// (demo/DemoUserSession.h), so that no visitor can delete the tasks of the others. Edits and the memo have maximum
+// lengths, so that no visitor can hand every later one a huge page.
 #pragma once
 
 #include "Lib/controls/KVCompButton.h"
@@ -70,6 +75,8 @@ class TDemoDataForm : public TKVAppForm {
   void SaveButtonClick(TObject* Sender);
   void CancelButtonClick(TObject* Sender);
   void CloseButtonClick(TObject* Sender);
+  // A click on a grid row: the row's task (by its id) becomes the current one.
+  void TaskRowClick(TObject* Sender, const std::string& AId);
   KV_PUBLISHED_METHOD(FormCreate)
   KV_PUBLISHED_METHOD(FormRender)
   KV_PUBLISHED_METHOD(PriorButtonClick)
@@ -83,6 +90,13 @@ class TDemoDataForm : public TKVAppForm {
   // Runs AAction with a connection lent for it; a database error shows in the status line instead of failing the
   // page.
   void WithTasks(const char* AWhat, const std::function<void()>& AAction);
+  // Makes the task whose id is AId the current one; an id of no task leaves the current one.
+  void GoToTask(const std::string& AId);
+  // Whether the current task was added by this session.
+  bool OwnsCurrentTask();
+
+  // The post under way adds a task (its id, known after the post, is then recorded as this session's).
+  bool FInserting = false;
 };
 
 }  // namespace korvella::demo

@@ -68,6 +68,7 @@ object DemoDataForm: TDemoDataForm
     AutoEditable = True
     DataField = 'due'
     FriendlyName = 'Due'
+    MaxLength = 10
     TabOrder = 1
   end
   object NotesCaption: TKVLabel
@@ -86,6 +87,7 @@ object DemoDataForm: TDemoDataForm
     AutoEditable = True
     DataField = 'notes'
     FriendlyName = 'Notes'
+    MaxLength = 2000
     TabOrder = 2
   end
   object PriorButton: TKVButton
@@ -167,6 +169,7 @@ object DemoDataForm: TDemoDataForm
     ListField = 'name'
     FriendlyName = 'Category'
     NoSelectionText = '(none)'
+    RequireSelection = False
   end
   object TasksGrid: TKVDBGrid
     Left = 520
@@ -175,6 +178,9 @@ object DemoDataForm: TDemoDataForm
     Height = 190
     FromStart = False
     RowLimit = 5
+    RowClick = True
+    RollOver = True
+    RollOverColor = clWebLIGHTCYAN
     Options = [dgIndicator, dgShowTitles]
     RowCurrentColor = clSkyBlue
     RowAlternateColor = clCream
@@ -184,5 +190,13 @@ object DemoDataForm: TDemoDataForm
     Top = 250
     Width = 320
     Height = 36
+    Confirmations.Delete = 'Delete this task for good?'
+  end
+  object SharedNote: TKVLabel
+    Left = 16
+    Top = 452
+    Width = 600
+    Height = 20
+    Caption = 'Every visitor sees and edits these tasks; a task can be deleted only in the session that added it.'
   end
 end

@@ -1,11 +1,16 @@
 // The data form's grid, navigator and category lookup in a real browser: the grid pages through the tasks five at
-// a time around the current one, the navigator edits and posts a task with a category chosen in the lookup, and a
-// fresh session reads the change back from the database. Fails on any page or console error.
+// a time around the current one and a click on a row shows that task, the navigator edits and posts a task with a
+// category chosen in the lookup (and none again), and a fresh session reads the change back from the database; a task
+// the navigator added is deleted after a question, and only by the session that added it; the status line follows
+// the navigator. Fails on any page or console error.
+//
+// The tests that add tasks live here, one after the other, and no other file adds any: a test elsewhere that reads
+// "the last task" is not disturbed by a task of this file.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
-import { navigatorButton, openDataForm, submitBy, withDemoForm } from './lib/demo.mjs';
+import { navigatorButton, openDataForm, settled, submitBy, withDemoForm } from './lib/demo.mjs';
 
 const kGuard = { timeout: kTestTimeoutMs };
 
@@ -65,4 +70,123 @@ describe('data grid and navigator', () => {
       assert.equal((await page.locator('#CATEGORYLOOKUP').innerText()).trim(), category);
     });
   });
+
+  test('the status line follows the navigator, and a click on a grid row shows that task, also from an edit', kGuard,
+    async () => {
+      await withDataForm(async (page) => {
+        const status = page.locator('#STATUSLABEL');
+        const position = (number) =>
+          page.locator('#POSITIONLABEL', { hasText: new RegExp(`^Task ${number} of \\d+$`) });
+        // An edit started by the form's button and left by the navigator's move: the status line no longer says
+        // "Editing".
+        await submitBy(page, page.locator('#EDITBUTTON'));
+        await status.filter({ hasText: /^Editing$/ }).waitFor();
+        await submitBy(page, navigatorButton(page, 'Next'));
+        await position(2).waitFor();
+        assert.equal((await status.innerText()).trim(), '', 'a move says nothing');
+
+        const first = (await gridRows(page).first().locator('td').nth(2).innerText()).trim();
+        await submitBy(page, gridRows(page).first());
+        await position(1).waitFor();
+        await page.locator('#TITLEEDIT', { hasText: first }).waitFor();
+        assert.equal(await gridRows(page).first().locator('td').first().innerText(), '*');
+
+        // An edit started by the navigator and left by a click on a row.
+        await submitBy(page, navigatorButton(page, 'Edit'));
+        await status.filter({ hasText: /^Editing$/ }).waitFor();
+        await submitBy(page, gridRows(page).nth(1));
+        await position(2).waitFor();
+        assert.equal((await status.innerText()).trim(), '');
+        await submitBy(page, navigatorButton(page, 'Edit'));
+        await submitBy(page, navigatorButton(page, 'Cancel'));
+        await status.filter({ hasText: /^Changes dropped$/ }).waitFor();
+        await position(2).waitFor();
+      });
+    });
+
+  test('a task filed under a category can be filed under none again', kGuard, async () => {
+    // The second task: the other tests write the first and the last one.
+    const fileUnder = async (page, label) => {
+      await submitBy(page, page.locator('#NEXTBUTTON'));
+      await page.locator('#POSITIONLABEL', { hasText: /^Task 2 of/ }).waitFor();
+      await submitBy(page, navigatorButton(page, 'Edit'));
+      await page.locator('#CATEGORYLOOKUP').selectOption({ label });
+      await submitBy(page, navigatorButton(page, 'Post'));
+      await page.locator('#STATUSLABEL', { hasText: 'Saved' }).waitFor();
+    };
+    let category;
+    await withDataForm(async (page) => {
+      await submitBy(page, page.locator('#NEXTBUTTON'));
+      await submitBy(page, navigatorButton(page, 'Edit'));
+      category = (await page.locator('#CATEGORYLOOKUP option').last().innerText()).trim();
+      await submitBy(page, navigatorButton(page, 'Cancel'));
+      await submitBy(page, page.locator('#PRIORBUTTON'));
+      await fileUnder(page, category);
+      assert.equal((await page.locator('#CATEGORYLOOKUP').innerText()).trim(), category);
+    });
+    await withDataForm(async (page) => {
+      await fileUnder(page, '(none)');
+      assert.equal((await page.locator('#CATEGORYLOOKUP').innerText()).trim(), '');
+    });
+    await withDataForm(async (page) => {
+      await submitBy(page, page.locator('#NEXTBUTTON'));
+      await page.locator('#POSITIONLABEL', { hasText: /^Task 2 of/ }).waitFor();
+      assert.equal((await page.locator('#CATEGORYLOOKUP').innerText()).trim(), '', 'read back from the database');
+    });
+  });
+
+  test('a task added through the navigator is deleted after a question, and only by the session that added it',
+    kGuard, async () => {
+      const title = `Added to be deleted ${Date.now()}`;
+      await withDataForm(async (page) => {
+        const first = await page.locator('#TITLEEDIT').innerText();
+        assert.equal(await navigatorButton(page, 'Delete').count(), 0, 'no Delete on a task of the others');
+        // A post that names Delete all the same deletes nothing.
+        await Promise.all([
+          page.waitForEvent('load'),
+          page.evaluate(() => SubmitClickConfirm('TASKSNAVIGATOR', 'Delete', false, '')),
+        ]);
+        await settled(page);
+        await page.locator('#TITLEEDIT', { hasText: first }).waitFor();
+
+        await submitBy(page, navigatorButton(page, 'Insert'));
+        await page.locator('#STATUSLABEL', { hasText: 'New task' }).waitFor();
+        await page.locator('#TITLEEDIT').fill(title);
+        await submitBy(page, navigatorButton(page, 'Post'));
+        await page.locator('#STATUSLABEL', { hasText: 'Saved' }).waitFor();
+        await page.locator('#TITLEEDIT', { hasText: title }).waitFor();
+        const added = await page.locator('#POSITIONLABEL').innerText();
+
+        // Another session reads the task but is not offered its Delete.
+        await withDataForm(async (other) => {
+          await submitBy(other, navigatorButton(other, 'Last'));
+          await other.locator('#TITLEEDIT', { hasText: title }).waitFor();
+          assert.equal(await navigatorButton(other, 'Delete').count(), 0);
+        });
+
+        // Asked first: declined, nothing is posted; accepted, the task goes.
+        const questions = [];
+        let answer = 'dismiss';
+        page.on('dialog', (dialog) => {
+          questions.push(dialog.message());
+          dialog[answer]();
+        });
+        const loads = [];
+        page.on('request', (request) => request.resourceType() === 'document' && loads.push(request.url()));
+        await navigatorButton(page, 'Delete').click();
+        await settled(page);
+        assert.equal(questions.length, 1);
+        assert.deepEqual(loads, [], 'declined: nothing posted');
+        assert.equal(await page.locator('#POSITIONLABEL').innerText(), added);
+        answer = 'accept';
+        await submitBy(page, navigatorButton(page, 'Delete'));
+        await page.locator('#STATUSLABEL', { hasText: 'Deleted' }).waitFor();
+        assert.deepEqual(questions, ['Delete this task for good?', 'Delete this task for good?']);
+        assert.equal(await page.locator('#TBLTASKSGRID td', { hasText: title }).count(), 0);
+      });
+      await withDataForm(async (page) => {
+        await submitBy(page, navigatorButton(page, 'Last'));
+        assert.notEqual(await page.locator('#TITLEEDIT').innerText(), title, 'gone from the database');
+      });
+    });
 });

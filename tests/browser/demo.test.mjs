@@ -113,7 +113,8 @@ describe('the to-do list', () => {
         const body = new URLSearchParams((await posted).postData() ?? '');
         assert.equal(body.get('KV_Action'), edit, 'the edit submits for itself');
         assert.ok(body.get('KV_Token'), 'the page proves its origin');
-        assert.deepEqual(documents.map((request) => request.method), ['POST'], "one page request: the framework's POST");
+        assert.deepEqual(documents.map((request) => request.method), ['POST'],
+          "one page request: the framework's POST");
         const list = await readMainPage(page);
         assert.deepEqual(list.tasks, [`1. Water the plants (${shown})`]);
         assert.equal(list.status, 'Added: Water the plants');
