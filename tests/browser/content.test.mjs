@@ -1,6 +1,6 @@
 // The demonstration application's content pages in a real browser: a page of the content folder in its template,
 // with the footer fragment, the list of articles, the breadcrumb and the alternate link to its feed; the feed
-// itself; and a page that does not exist.
+// itself, its items dated by their articles; and a page that does not exist.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -61,6 +61,7 @@ describe('content pages', () => {
           title: xml.querySelector('channel > title').textContent,
           items: [...xml.querySelectorAll('item > title')].map((node) => node.textContent),
           dates: [...xml.querySelectorAll('item > pubDate')].map((node) => node.textContent),
+          links: [...xml.querySelectorAll('item > link')].map((node) => node.textContent),
         };
       });
       assert.equal(feed.type, 'application/rss+xml; charset=utf-8');
@@ -68,6 +69,10 @@ describe('content pages', () => {
       assert.equal(feed.title, 'Korvella news');
       assert.deepEqual(feed.items, kArticles);
       for (const date of feed.dates) assert.match(date, /^\w{3}, \d{2} \w{3} \d{4} \d{2}:\d{2}:\d{2} GMT$/);
+      // Each article is dated the day its name carries, not the day the demonstration was built.
+      const days = feed.dates.map((date) => new Date(date).toISOString().slice(0, 10));
+      const named = feed.links.map((link) => /\/news\/(\d{4}-\d{2}-\d{2})-/.exec(link)?.[1]);
+      assert.deepEqual(days, named);
     }));
 
   // Feed readers, crawlers and command-line clients are no browsers the application serves sessions to: the content
