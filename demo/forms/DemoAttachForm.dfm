@@ -18,6 +18,8 @@ object DemoAttachForm: TDemoAttachForm
     Width = 300
     Height = 40
     TabOrder = 0
+    ExtraTagParams.Strings = (
+      'title=File to attach')
     OnStatus = AttachFileStatus
   end
   object AttachButton: TKVButton

@@ -10,7 +10,16 @@ object DemoBoardForm: TDemoBoardForm
     Top = 8
     Width = 200
     Height = 20
+    ForControl = TaskBox
     Caption = 'Tasks (choose one or more)'
+  end
+  object PriorityCaption: TKVLabel
+    Left = 256
+    Top = 8
+    Width = 120
+    Height = 20
+    ForControl = PriorityCombo
+    Caption = 'Priority'
   end
   object TaskBox: TKVListbox
     Left = 16

@@ -14,9 +14,16 @@ object DemoLayoutForm: TDemoLayoutForm
       '{%Video%}'
       '</body></html>')
   end
+  object NoteCaption: TKVLabel
+    Width = 40
+    Height = 21
+    ForControl = NoteEdit
+    Caption = 'Note:'
+  end
   object NoteEdit: TKVEdit
     Width = 200
     Height = 21
+    MaxLength = 100
     TabOrder = 0
   end
   object SaveButton: TKVButton
@@ -68,6 +75,7 @@ object DemoLayoutForm: TDemoLayoutForm
     Width = 300
     Height = 150
     TabOrder = 4
+    ActiveTabColor = clNavy
     OnAsyncChange = TabsAsyncChange
     object FirstPage: TKVTabPage
       Left = 0

@@ -65,6 +65,7 @@ object DemoMainForm: TDemoMainForm
     Width = 80
     Height = 24
     FriendlyName = 'Estimate'
+    MaxLength = 12
     TabOrder = 1
     Minutes = 30
   end
@@ -122,6 +123,7 @@ object DemoMainForm: TDemoMainForm
     Height = 180
     TabOrder = 4
     FriendlyName = 'Notes'
+    MaxLength = 2000
   end
   object AboutButton: TKVButton
     Left = 464

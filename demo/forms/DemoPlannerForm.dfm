@@ -32,6 +32,14 @@ object DemoPlannerForm: TDemoPlannerForm
     Height = 150
     OnCellClick = TaskGridCellClick
   end
+  object NewTaskCaption: TKVLabel
+    Left = 16
+    Top = 226
+    Width = 340
+    Height = 20
+    ForControl = NewTaskEdit
+    Caption = 'New task (type it in the last row of the list)'
+  end
   object TaskTree: TKVTreeView
     Left = 16
     Top = 250
@@ -51,6 +59,7 @@ object DemoPlannerForm: TDemoPlannerForm
     Top = 480
     Width = 200
     Height = 21
+    MaxLength = 80
   end
   object AddTaskButton: TKVButton
     Left = 230
