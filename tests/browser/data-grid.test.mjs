@@ -1,8 +1,8 @@
 // The data form's grid, navigator and category lookup in a real browser: the grid pages through the tasks five at
 // a time around the current one and a click on a row shows that task, the navigator edits and posts a task with a
-// category chosen in the lookup (and none again), and a fresh session reads the change back from the database; a task
-// the navigator added is deleted after a question, and only by the session that added it; the status line follows
-// the navigator. Fails on any page or console error.
+// category chosen in the lookup (and none again), and a fresh session reads the change back from the database; a note
+// longer than the memo allows is cut before it is stored; a task the navigator added is deleted after a question, and
+// only by the session that added it; the status line follows the navigator. Fails on any page or console error.
 //
 // The tests that add tasks live here, one after the other, and no other file adds any: a test elsewhere that reads
 // "the last task" is not disturbed by a task of this file.
@@ -132,6 +132,34 @@ describe('data grid and navigator', () => {
       await submitBy(page, page.locator('#NEXTBUTTON'));
       await page.locator('#POSITIONLABEL', { hasText: /^Task 2 of/ }).waitFor();
       assert.equal((await page.locator('#CATEGORYLOOKUP').innerText()).trim(), '', 'read back from the database');
+    });
+  });
+
+  test('a note longer than the memo allows is cut before it reaches the database', kGuard, async () => {
+    const kLimit = 2000;
+    const secondTask = async (page) => {
+      await submitBy(page, page.locator('#NEXTBUTTON'));
+      await page.locator('#POSITIONLABEL', { hasText: /^Task 2 of/ }).waitFor();
+    };
+    const save = async (page, notes) => {
+      await submitBy(page, page.locator('#EDITBUTTON'));
+      // Set as a script would, past the text area's own maxlength.
+      await page.locator('#NOTESMEMO').evaluate((memo, text) => {
+        memo.value = text;
+      }, notes);
+      await submitBy(page, page.locator('#SAVEBUTTON'));
+      await page.locator('#STATUSLABEL', { hasText: 'Saved' }).waitFor();
+    };
+    let notes;
+    await withDataForm(async (page) => {
+      await secondTask(page);
+      notes = await page.locator('#NOTESMEMO').inputValue();
+      await save(page, 'x'.repeat(kLimit + 500));
+    });
+    await withDataForm(async (page) => {
+      await secondTask(page);
+      assert.equal(await page.locator('#NOTESMEMO').inputValue(), 'x'.repeat(kLimit), 'read back from the database');
+      await save(page, notes);
     });
   });
 
