@@ -39,8 +39,9 @@ void TDemoDataForm::FormCreate(TObject* /*Sender*/) {
   Tasks->UpdateTable = kTasksTable;
   Tasks->BeforePost = [this](TDataSet* ADataSet) { FInserting = ADataSet->State() == dsInsert; };
   Tasks->AfterPost = [this](TDataSet* ADataSet) {
-    if (std::exchange(FInserting, false))
-      TDemoUserSession::Of(*GetWebApplication()).AddOwnTask(ADataSet->FieldByName(kIdField)->AsInteger());
+    TKVApplication* session = GetWebApplication();
+    if (std::exchange(FInserting, false) && session != nullptr)
+      TDemoUserSession::Of(*session).AddOwnTask(ADataSet->FieldByName(kIdField)->AsInteger());
   };
   TasksSource = TComponent::Create<TDataSource>(this);
   TasksSource->SetDataSet(Tasks);

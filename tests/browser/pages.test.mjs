@@ -108,7 +108,8 @@ async function demoFindings(page, entry) {
 // The text fields of the page whose maximum length is missing or no limit.
 async function unlimitedFields(page) {
   return page.evaluate((longest) => {
-    const fields = document.querySelectorAll('input:not([type]), input[type="text" i], input[type="password" i], textarea');
+    const kinds = 'input:not([type]), input[type="text" i], input[type="password" i], textarea';
+    const fields = document.querySelectorAll(kinds);
     return [...fields]
       .filter((field) => !(field.maxLength > 0 && field.maxLength <= longest))
       .map((field) => `${field.id || field.name}: ${field.getAttribute('maxlength') ?? 'none'}`);
