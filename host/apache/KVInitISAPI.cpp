@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Lib/core/KVException.h"
 #include "Lib/core/KVSystem.h"
@@ -64,6 +65,9 @@ struct TExtensionRuntime {
 };
 
 module* GModule = nullptr;
+// The locations that said "KorvellaApplication On", as read from the configuration (before the server process
+// serves): their requests name no file, so Apache's walk of the file system is skipped for them.
+std::vector<std::string> GScriptNames;
 TKVExtensionStart GStart = nullptr;
 server_rec* GServerRec = nullptr;
 std::unique_ptr<TExtensionRuntime> GRuntime;
@@ -86,6 +90,11 @@ TExtensionLimits LimitsOf(const TKVServerControllerBase& AController) {
 
 void Notice(const std::string& AText) {
   ap_log_error(KV_LOG_MARK, APLOG_NOTICE, 0, GServerRec, "korvella: %s", AText.c_str());
+}
+
+// Whether APath is AScriptName or below it.
+bool IsBelow(std::string_view APath, std::string_view AScriptName) {
+  return APath.starts_with(AScriptName) && (APath.size() == AScriptName.size() || APath[AScriptName.size()] == '/');
 }
 
 // Frees the controller (and with it every session: their destroy events run once) and shuts the units down, when
@@ -124,14 +133,28 @@ int Handle(request_rec* r) {
   const auto* config = static_cast<const TDirConfig*>(ap_get_module_config(r->per_dir_config, GModule));
   if (config == nullptr || config->State != TDirState::On || r->uri == nullptr) return DECLINED;
   const std::string_view script(config->ScriptName);
-  const std::string_view uri(r->uri);
-  if (!uri.starts_with(script) || (uri.size() > script.size() && uri[script.size()] != '/')) return DECLINED;
+  if (!IsBelow(r->uri, script)) return DECLINED;
   if (!KVRunning()) return HTTP_SERVICE_UNAVAILABLE;
   TKVServer* server = GRuntime->Server.get();
   return ServeApacheRequest(r, std::string(script), GRuntime->Limits,
                             [server](TWebRequest& ARequest, TWebResponse& AResponse) {
                               server->HandleRequest(ARequest, AResponse);
                             });
+}
+
+// A request of an application's location names no file: Apache's search of the file system for it (a status of every
+// folder on the way and a look for ".htaccess" in each) is skipped. Its location's settings still apply.
+int MapToStorage(request_rec* r) {
+  if (r->uri == nullptr) return DECLINED;
+  for (const std::string& script : GScriptNames)
+    if (IsBelow(r->uri, script)) return OK;
+  return DECLINED;
+}
+
+// The configuration is read anew at every start and restart: the locations of the one read before go.
+int ForgetLocations(apr_pool_t*, apr_pool_t*, apr_pool_t*) {
+  GScriptNames.clear();
+  return OK;
 }
 
 const char* SetApplication(cmd_parms* ACommand, void* AConfig, int AOn) {
@@ -141,6 +164,8 @@ const char* SetApplication(cmd_parms* ACommand, void* AConfig, int AOn) {
   std::string_view path(ACommand->path);
   while (!path.empty() && path.back() == '/') path.remove_suffix(1);
   config->ScriptName = apr_pstrmemdup(ACommand->pool, path.data(), path.size());
+  if (AOn && std::find(GScriptNames.begin(), GScriptNames.end(), path) == GScriptNames.end())
+    GScriptNames.emplace_back(path);
   return nullptr;
 }
 
@@ -200,7 +225,9 @@ const command_rec Commands[] = {
 void RegisterHooks(apr_pool_t*, module& AModule, TKVExtensionStart AStart) {
   GModule = &AModule;
   GStart = AStart;
+  ap_hook_pre_config(ForgetLocations, nullptr, nullptr, APR_HOOK_MIDDLE);
   ap_hook_child_init(StartChild, nullptr, nullptr, APR_HOOK_MIDDLE);
+  ap_hook_map_to_storage(MapToStorage, nullptr, nullptr, APR_HOOK_FIRST);
   ap_hook_handler(Handle, nullptr, nullptr, APR_HOOK_MIDDLE);
 }
 

@@ -12,7 +12,8 @@
 #   apache_graceful_stop                 lets the requests under way finish and waits for the server to end
 #   apache_cpu_ticks                     the processor time the server and its child have used, in clock ticks
 #   apache_cleanup                       stops the server when it runs and removes the folder
-# APACHE_THREADS: the threads of its one child process (default 16).
+# APACHE_THREADS: the threads of its one child process (default 16); APACHE_ACCESS_LOG=off: no access log
+# (logs/access.log otherwise).
 
 readonly apache_bin=${KORVELLA_APACHE:-/usr/sbin/apache2}
 readonly apache_modules=${KORVELLA_APACHE_MODULES:-/usr/lib/apache2/modules}
@@ -37,7 +38,8 @@ apache_cleanup() {
     wait "$apache_pid" 2>/dev/null || true
     apache_pid=
   fi
-  [[ -n $apache_work ]] && rm -rf -- "$apache_work"
+  if [[ -n $apache_work ]]; then rm -rf -- "$apache_work"; fi
+  apache_work=
 }
 
 apache_prepare() {
@@ -68,7 +70,8 @@ apache_config() {
 
 # The configuration for PORT.
 apache_write_config() {
-  local port=$1 m=$apache_modules
+  local port=$1 m=$apache_modules access_log=
+  [[ ${APACHE_ACCESS_LOG:-on} == off ]] || access_log="CustomLog \"$apache_work/logs/access.log\" \"%h \\\"%r\\\" %>s %b\""
   cat >"$apache_work/conf/httpd.conf" <<CONF
 ServerRoot "$apache_work"
 ServerName 127.0.0.1
@@ -77,7 +80,7 @@ PidFile "$apache_work/run/httpd.pid"
 DefaultRuntimeDir "$apache_work/run"
 ErrorLog "$apache_work/logs/error.log"
 LogLevel notice
-CustomLog "$apache_work/logs/access.log" "%h \"%r\" %>s %b"
+$access_log
 DocumentRoot "$apache_work/htdocs"
 LoadModule mpm_event_module "$m/mod_mpm_event.so"
 LoadModule authz_core_module "$m/mod_authz_core.so"
@@ -96,6 +99,10 @@ MinSpareThreads 1
 MaxSpareThreads $apache_threads
 MaxConnectionsPerChild 0
 GracefulShutdownTimeout 60
+# Browsers and the load client keep their connections: Apache's default would end one after 100 requests.
+KeepAlive On
+MaxKeepAliveRequests 0
+KeepAliveTimeout 60
 $apache_location_block
 Include "$apache_work/conf/extra.conf"
 CONF
