@@ -69,6 +69,9 @@ describe('authentication', () => {
     assert.equal(response.status, 401);
     assert.equal(response.headers.get('www-authenticate'), 'Basic realm="KorvellaDemo"');
     assert.match(text, /Authentication Failed\./);
+    // "Auth_User" is the server's own field (the user Apache authenticated): a header of that name names nobody.
+    const claimed = await new Browser({ credentials: null }).request('$/start', { headers: { Auth_User: kUser } });
+    assert.equal(claimed.response.status, 401);
   });
 
   test("the server's own authentication guards the protected form; its credentials reach the authenticator", kGuard, async () => {
