@@ -2,6 +2,7 @@
 # include/korvella, included as "Lib/...", "platform/...", "host/..."), the form- and resource-embedding functions
 # and KorvellaConfig.cmake, so that an application outside this tree uses
 #   find_package(Korvella) ... target_link_libraries(app PRIVATE Korvella::korvella_start)
+#   (an Apache httpd module: add_library(mod_app MODULE ...) with Korvella::korvella_extension)
 #   korvella_embed_forms(TARGET app DIR forms)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -9,6 +10,10 @@ include(CMakePackageConfigHelpers)
 set(_korvella_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Korvella)
 set(_korvella_targets korvella_rtl korvella_graphics korvella_classes korvella_web korvella_controls korvella_xml
                       korvella_data korvellart korvelladb korvella_host korvella_start)
+# The web-server extension's adapter, when Apache's headers were found (its include folders are Apache's own).
+if(TARGET korvella_extension)
+  list(APPEND _korvella_targets korvella_extension)
+endif()
 install(TARGETS ${_korvella_targets} EXPORT KorvellaTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

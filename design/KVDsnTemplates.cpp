@@ -110,4 +110,15 @@ std::vector<std::string> ServerControllerFormSlots(bool APool) {
   return slots;
 }
 
+std::vector<std::string> ExtensionProjectOptions(const std::string& AName, bool AThreadPool) {
+  const std::string threadsComment = AThreadPool ? "whose pool of 64 threads serves every request (the thread pool):"
+                                                 : "whose 25 threads (Apache's default) serve every request:";
+  const std::string threads = AThreadPool ? "ThreadLimit 64\nThreadsPerChild 64\nMaxRequestWorkers 64\n"
+                                          : "ThreadsPerChild 25\nMaxRequestWorkers 25\n";
+  std::vector<std::string> args(9, AName);
+  args.push_back(threadsComment);
+  args.insert(args.end(), {AName, AName, AName, threads, AName});
+  return args;
+}
+
 }  // namespace korvella

@@ -42,5 +42,9 @@ std::string NewSessionDeclaration();
 std::string ServerControllerIncludes(bool APool);
 // The four slots of the controller's form file.
 std::vector<std::string> ServerControllerFormSlots(bool APool);
+// The arguments of a web-server extension's CMakeLists.txt (KV_BCB_ISAPI_PROJECT_CMAKE) for the project AName: the
+// thread pool sets the threads of Apache's one server process in the configuration the build writes (a pool of 64
+// threads, kept ready), without it Apache's own default of 25.
+std::vector<std::string> ExtensionProjectOptions(const std::string& AName, bool AThreadPool);
 
 }  // namespace korvella

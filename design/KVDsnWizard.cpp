@@ -50,8 +50,6 @@ constexpr const char* kDataModuleUnit = "DatamoduleUnit";
 constexpr const char* kSourceExt = "cpp";
 constexpr const char* kFormPrefix = "KVForm";
 constexpr const char* kFramePrefix = "KVFrame";
-constexpr const char* kNoExtensionFront =
-    "A web-server extension cannot be built on this platform: create a stand-alone application.";
 
 std::string WizardID(const char* ABase, bool ACPlusPlus) {
   return std::string(ABase) + (ACPlusPlus ? kCPlusPlusIDSuffix : "");
@@ -212,7 +210,6 @@ void TKVApplicationWizard::Execute() {
   if (BorlandIDEServices->ShowModal(&dialog) != TModalResult::mrOk) return;
 
   CheckIdentifier(dialog.ProjectName, "project name");
-  if (dialog.AppType == atISAPI) throw EKVWizardError(kNoExtensionFront);
   ProposeUnit(kFormPrefix);
   GKVGenerationSettings.AppType = dialog.AppType;
   GKVGenerationSettings.CreateSession = true;
@@ -280,12 +277,16 @@ void TKVFrameWizard::Execute() {
 
 std::string TKVProjectFile::GetSource() {
   const TKVGenerationSettings& s = GKVGenerationSettings;
+  if (s.AppType == atISAPI)
+    return ExpandTemplate("KV_BCB_ISAPI_PROJECT_60", {s.ProjectName, s.UnitName, s.FormName, s.ProjectName});
   return ExpandTemplate("KV_BCB_STANDALONE_PROJECT", {s.ProjectName, s.UnitName, s.FormName});
 }
 
 std::string TKVProjectOptionsFile::GetSource() {
-  const std::string& name = GKVGenerationSettings.ProjectName;
-  return ExpandTemplate("KV_BCB_STANDALONE_PROJECT_CMAKE", std::vector<std::string>(7, name));
+  const TKVGenerationSettings& s = GKVGenerationSettings;
+  if (s.AppType == atISAPI)
+    return ExpandTemplate("KV_BCB_ISAPI_PROJECT_CMAKE", ExtensionProjectOptions(s.ProjectName, s.UseISAPIThreadPool));
+  return ExpandTemplate("KV_BCB_STANDALONE_PROJECT_CMAKE", std::vector<std::string>(7, s.ProjectName));
 }
 
 std::string TKVUnitFile::GetSource() {

@@ -156,11 +156,13 @@ class TKVSourceFile : public IOTAFile, public TKVNotifierObject {
   int GetAge() override { return -1; }
 };
 
+// The project's source: a stand-alone program's main, or a web-server extension's module (an Apache httpd module).
 class TKVProjectFile : public TKVSourceFile {
  public:
   std::string GetSource() override;
 };
-// The project's build description (CMakeLists.txt).
+// The project's build description (CMakeLists.txt); an extension's also writes the Apache configuration that loads
+// its module, with the threads the thread-pool option asks for.
 class TKVProjectOptionsFile : public TKVSourceFile {
  public:
   std::string GetSource() override;

@@ -2,8 +2,6 @@
 // front of the dispatcher, the console log and the signal-driven stop.
 #include "host/KVStart.h"
 
-#include <openssl/evp.h>
-
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
@@ -44,6 +42,7 @@
 #include "Lib/core/KVSystem.h"
 #include "Lib/core/KVUtils.h"
 #include "host/HttpListener.h"
+#include "host/KVHostSetup.h"
 #include "host/KVService.h"
 #include "platform/rtl/Escape.h"
 #include "platform/classes/Classes.h"
@@ -85,101 +84,6 @@ constexpr std::string_view kPrintServiceUnit = "--print-service-unit";
 // A service stops within this once SIGTERM came: systemd's stop time-out is the hard bound behind it.
 constexpr std::chrono::seconds kServiceStopGrace{5};
 constexpr std::string_view kServiceDescription = "Korvella application ";
-
-// The session each worker thread serves while a request runs.
-thread_local TKVApplication* GThreadSession = nullptr;
-
-// Whole groups of four Base64 characters, "=" only as the padding of the last group.
-bool IsBase64(std::string_view AText) {
-  if (AText.empty() || AText.size() % 4 != 0 || AText.size() > 0x10000) return false;
-  const std::size_t padding = AText.find('=');
-  if (padding != std::string_view::npos &&
-      (padding < AText.size() - 2 || AText.substr(padding).find_first_not_of('=') != std::string_view::npos))
-    return false;
-  const std::string_view data = AText.substr(0, padding);
-  return std::all_of(data.begin(), data.end(), [](char C) {
-    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '+' || C == '/';
-  });
-}
-
-// The Base64 text of a Basic authorization header; "" for text that is not Base64.
-std::string MimeDecode(const std::string& AEncoded) {
-  const std::string encoded = Trim(AEncoded);
-  if (!IsBase64(encoded)) return {};
-  std::string decoded(encoded.size() / 4 * 3, '\0');
-  const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
-                                     reinterpret_cast<const unsigned char*>(encoded.data()),
-                                     static_cast<int>(encoded.size()));
-  if (length < 0) return {};
-  // The block decoder also writes the zero bytes that the padding stands for.
-  const std::size_t padding = encoded.ends_with("==") ? 2 : encoded.ends_with('=') ? 1 : 0;
-  decoded.resize(static_cast<std::size_t>(length) - padding);
-  return decoded;
-}
-
-// With TZ unset the C library checks the zone file again at every local-time conversion (a stat per reply's
-// date headers, under its global lock); naming the same file once keeps the zone and drops that check. Done before
-// any listener thread runs.
-void FixTimeZone() {
-  constexpr const char* kZoneFile = "/etc/localtime";
-  if (std::getenv("TZ") != nullptr || !FileExists(kZoneFile)) return;
-  setenv("TZ", (std::string(":") + kZoneFile).c_str(), 0);
-  tzset();
-}
-
-// The hooks the runtime expects of its host.
-void InstallHostHooks() {
-  GAppType = atStandAlone;
-  GServerType = stApplication;
-  GSetWebApplicationThreadVar = [](TKVApplication* ASession) { GThreadSession = ASession; };
-  GGetWebApplicationThreadVar = [] { return GThreadSession; };
-  GMimeDecoder = MimeDecode;
-  GGetAppPath = [] { return TKVServerControllerBase::GetAppPath(); };
-  // The listener is the host's own; it needs nothing from the application object.
-  GHTTPServerInitProc = [](TObject*) {};
-}
-
-// The runtime's units, started in dependency order and shut down in the reverse order.
-class TKVUnits {
- public:
-  TKVUnits() {
-    InitKVSystem();
-    InitResourceStrings();
-    InitializeKVGlobal();
-    InitializeKVColor();
-    InitializeKVFormListManager();
-    InitializeKVApplication();
-    InitializeKVServer();
-    InitializeKVCompress();
-    InitializeKVFileParser();
-    InitializeKVAppForm();
-    InitializeKVURLResponder();
-    InitializeKVAuther();
-    InitializeKVControls();
-    InitializeKVContentBase();
-    InitializeKVTestFramework();
-    InitializeKVAddons();
-  }
-  ~TKVUnits() {
-    FinalizeKVTestFramework();
-    FinalizeKVContentBase();
-    FinalizeKVControls();
-    FinalizeKVAuther();
-    FinalizeKVURLResponder();
-    FinalizeKVAppForm();
-    FinalizeKVCompress();
-    FinalizeKVServer();
-    FinalizeKVApplication();
-    FinalizeKVBaseControl();
-    FinalizeKVFormListManager();
-    FinalizeKVColor();
-    FinalizeKVGlobal();
-    FinalizeResourceStrings();
-    FinalizeKVSystem();
-  }
-  TKVUnits(const TKVUnits&) = delete;
-  TKVUnits& operator=(const TKVUnits&) = delete;
-};
 
 // The first address of the controller's BoundIP (a comma-separated list), else the loopback address.
 std::string BindAddress(const TKVServerControllerBase& AController) {
@@ -456,7 +360,7 @@ void TKVStart::Start() {
   InitMainThread();
   FixTimeZone();
   FImpl->Units.emplace();
-  InstallHostHooks();
+  InstallHostHooks(atStandAlone);
   if (!GWarningProc) {
     // Warnings (failures that teardown had to swallow, unhandled exceptions of the application) join the console
     // log; they may come from any thread.

@@ -2,6 +2,7 @@
 #include "host/WebExchange.h"
 
 #include "host/BodySpool.h"
+#include "host/HostWebRequest.h"
 #include "platform/rtl/Streams.h"
 #include "platform/web/ContentParser.h"
 #include "platform/web/WebRequest.h"
@@ -46,35 +47,6 @@ TWebRequestInfo MakeRequestInfo(const TConnectionInfo& Connection, const TBeastR
   Info.Secure = Connection.Secure;
   return Info;
 }
-
-// A body on the upload road is not in Content: it went to the content parser as it arrived (counted in
-// ContentLength), or the handler reads it from its spool file through ReadClient.
-class THostWebRequest : public TWebRequest {
- public:
-  KV_CLASS(THostWebRequest, TWebRequest)
-  THostWebRequest(TWebRequestInfo Info, std::shared_ptr<TBodySpool> Spool)
-      : TWebRequest(std::move(Info)), FSpool(std::move(Spool)) {}
-
-  void CountPushed(std::size_t Size) { FPushed += Size; }
-
-  int ReadClient(void* Buffer, int Count) override {
-    if (!FSpool || Count <= 0) return 0;
-    const std::size_t Got = FSpool->ReadAt(FRead, static_cast<char*>(Buffer), static_cast<std::size_t>(Count));
-    FRead += Got;
-    return static_cast<int>(Got);
-  }
-
- protected:
-  std::int64_t UnreadContentLength() const override {
-    return FSpool ? static_cast<std::int64_t>(FSpool->Size() - FRead) : 0;
-  }
-  std::int64_t PushedContentLength() const override { return static_cast<std::int64_t>(FPushed); }
-
- private:
-  std::shared_ptr<TBodySpool> FSpool;
-  std::uint64_t FRead = 0;
-  std::uint64_t FPushed = 0;
-};
 
 // An upload handed to the request's content parser as it arrives; the request, made from the head before the
 // body, goes on to the handler.

@@ -85,6 +85,7 @@ std::unique_ptr<TStringStream> TKVKVPProcessor::Execute(TKVApplication* AApplica
   if (!FileExists(FFileName)) return nullptr;
   FApplication = AApplication;
   FRequest = ARequest;
+  FContext.URLBase = KVContentURLBase(AApplication, ARequest);
   FArgTag = AArgTag;
   std::unique_ptr<TStream> input = std::move(AStream);
   if (input)

@@ -37,7 +37,6 @@ constexpr std::string_view kBreadcrumbDelimiter = " &#187; ";
 constexpr std::string_view kBreadcrumbLink = "<a href=\"%s\">%s</a>";
 constexpr std::string_view kHome = "Home";
 constexpr std::string_view kTitleKey = "Title";
-constexpr std::string_view kExecMarker = "/$";
 constexpr int kSizeKeyDigits = 18;
 
 // The ready-made enumerations: their parameters replace the tag's.
@@ -240,7 +239,8 @@ void TKVKVPProcessor::ProcessEnumList(TKVTag& ATag, TStringStream* AOutput, TXml
 
   const std::int64_t count = static_cast<std::int64_t>(entries.size());
   const auto [first, last] = PageWindow(count, request.MaxItems, request.Page);
-  const std::string base = html ? std::string() : TKVApplication::FullApplicationURL(*ARequest);
+  // Entry URLs carry the application's path already (the context's URL base).
+  const std::string base = html ? std::string() : TKVApplication::ServerOrigin(*ARequest);
   std::string items;
   for (std::int64_t n = first; n <= last; ++n) {
     TEnumEntry& entry = entries[static_cast<std::size_t>(sorted && request.Descending ? last - (n - first) : n)];
@@ -290,12 +290,11 @@ void TKVKVPProcessor::ProcessEnumBreadcrumb(const TKVTag& ATag, TStringStream& A
   if (!folder.starts_with(Root())) return;
   // "/a/b/" for a page in the folder a/b.
   const std::string below = "/" + folder.substr(Root().size());
-  TKVApplication* session = GGetWebApplicationThreadVar ? GGetWebApplicationThreadVar() : nullptr;
   std::vector<std::string> links;
   for (std::string level = below;;) {
     const bool home = level == "/";
     std::string url = home ? level : level.substr(0, level.size() - 1);
-    if (GAppType == atISAPI && session != nullptr) url = KVStringReplace(session->AppURLBase + url, kExecMarker, "");
+    url = Context().URLBase + url;
     std::string title = ReadStringFromIni(std::string(TKVVarDir::ConfigSection), std::string(kTitleKey), "",
                                           Root() + level.substr(1) + std::string(TKVVarDir::ConfigFile));
     if (title.empty()) title = home ? std::string(kHome) : ExtractFileName(level.substr(0, level.size() - 1));

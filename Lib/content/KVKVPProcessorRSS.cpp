@@ -51,6 +51,7 @@ std::unique_ptr<TStringStream> TKVKVPProcessor::ExecuteRSS(TWebRequest& ARequest
     }
   }
   if (!page) return std::make_unique<TStringStream>(kNoSuchFile);
+  FContext.URLBase = KVContentURLBase(nullptr, &ARequest);
 
   const std::string id = QueryValue(ARequest, kIDKey, kDefaultID);
   const std::string maxItems = QueryValue(ARequest, kMaxItemsKey, "0");
@@ -67,7 +68,8 @@ std::unique_ptr<TStringStream> TKVKVPProcessor::ExecuteRSS(TWebRequest& ARequest
 
 std::string TKVKVPProcessor::ProcessRSS(TKVTag& ATag, TWebRequest& ARequest, const std::string& AMaxItems,
                                         const std::string& APage) {
-  const std::string base = TKVApplication::FullApplicationURL(ARequest);
+  // Entry URLs carry the application's path already (the context's URL base).
+  const std::string base = TKVApplication::ServerOrigin(ARequest);
   const std::string title = ATag.ParamValue("Title", ATag.ParamValue("ID"));
   TXmlDocument document;
   TXmlNode& root = document.SetRoot("rss");
@@ -92,7 +94,7 @@ void TKVKVPProcessor::EmbedRSSLink(const TKVTag& ATag, TStringStream& AOutput, T
   TKVSearchRec rec;
   TKVSearchRec::FromFile(FFileName, rec);
   const TKVVarDoc doc({}, rec, PageFolder(), FContext);
-  std::string url = TKVApplication::FullApplicationURL(*ARequest) + ChangeFileExt(doc.GetURL(), kFeedExtension);
+  std::string url = TKVApplication::ServerOrigin(*ARequest) + ChangeFileExt(doc.GetURL(), kFeedExtension);
   if (!SameText(id, kDefaultID)) AddQuery(url, kIDKey, id);
   if (page != "1") AddQuery(url, kPageKey, page);
   if (maxItems != "0") AddQuery(url, kMaxItemsKey, maxItems);

@@ -6,6 +6,7 @@
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVUtils.h"
 #include "platform/rtl/Streams.h"
+#include "platform/web/WebRequest.h"
 #include "platform/rtl/Escape.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -66,14 +67,21 @@ std::string KVReadContentFile(const std::string& AFileName) {
   return file.ReadBytesAsString(file.Size());
 }
 
-std::string KVContentURL(const std::string& ARoot, const std::string& APath, const std::string& AName) {
+std::string KVContentURL(const TKVContentContext& AContext, const std::string& APath, const std::string& AName) {
   std::string url = APath;
-  const std::size_t root = url.find(ARoot);
-  if (root != std::string::npos && !ARoot.empty()) url.erase(root, ARoot.size() - 1);
-  url = EncodedPath(KVStringReplace(url + AName, "\\", "/"));
-  TKVApplication* session = GGetWebApplicationThreadVar ? GGetWebApplicationThreadVar() : nullptr;
-  if (GAppType == atISAPI && session != nullptr) url = KVStringReplace(session->AppURLBase + url, kExecMarker, "");
-  return url;
+  const std::string& root = AContext.Root;
+  const std::size_t at = url.find(root);
+  if (at != std::string::npos && !root.empty()) url.erase(at, root.size() - 1);
+  return AContext.URLBase + EncodedPath(KVStringReplace(url + AName, "\\", "/"));
+}
+
+std::string KVContentURLBase(TKVApplication* ASession, const TWebRequest* ARequest) {
+  if (GAppType != atISAPI) return {};
+  TKVApplication* session = ASession;
+  if (session == nullptr && GGetWebApplicationThreadVar) session = GGetWebApplicationThreadVar();
+  if (session != nullptr) return KVStringReplace(session->AppURLBase, kExecMarker, "");
+  // A page served without a session is still the application's: below its script name.
+  return ARequest != nullptr ? ARequest->ScriptName() : std::string();
 }
 
 std::string TKVVar::ProcessTag() {

@@ -17,6 +17,9 @@
 
 namespace korvella {
 
+class TKVApplication;
+class TWebRequest;
+
 class TStringStream;
 
 // One entry of a folder listing.
@@ -37,6 +40,9 @@ struct TKVSearchRec {
 struct TKVContentContext {
   std::string Root;
   std::shared_ptr<const TFormatSettings> Settings;
+  // What the URLs a page names go behind: a web-server extension's application path (KVContentURLBase), empty for
+  // a stand-alone server. Set for each page served.
+  std::string URLBase;
 
   // The content folder with the regional settings current now.
   explicit TKVContentContext(std::string ARoot);
@@ -46,9 +52,14 @@ struct TKVContentContext {
 // The whole file; the platform's file error (EFOpenError) when it cannot be read.
 std::string KVReadContentFile(const std::string& AFileName);
 
-// The URL of an entry: APath below the content folder (keeping a leading "/"), then the name; in a web-server
-// extension with a current session, behind the session's application URL base and without any "/$".
-std::string KVContentURL(const std::string& ARoot, const std::string& APath, const std::string& AName);
+// The URL of an entry: APath below the content folder of AContext (keeping a leading "/"), then the name, behind
+// AContext's URL base.
+std::string KVContentURL(const TKVContentContext& AContext, const std::string& APath, const std::string& AName);
+
+// The application path a web-server extension's pages name their URLs behind: the session's application URL base
+// without "/$" (ASession, else the thread's current session), else, with no session, the request's script name.
+// Empty for a stand-alone server.
+std::string KVContentURLBase(TKVApplication* ASession, const TWebRequest* ARequest);
 
 class TKVVar : public TObject {
  public:

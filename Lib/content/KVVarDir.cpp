@@ -67,7 +67,7 @@ std::string TKVVarDir::GetTitle() {
   return title;
 }
 
-std::string TKVVarDir::GetURL() const { return KVContentURL(FContext.Root, FPath, FRec.Name); }
+std::string TKVVarDir::GetURL() const { return KVContentURL(FContext, FPath, FRec.Name); }
 
 std::string TKVVarDir::GetTimeCreated() const { return FormatDateTime("c", FRec.TimeUTC, *FContext.Settings); }
 

@@ -103,7 +103,7 @@ std::string TKVVarDoc::GetTitle() {
   return *FTitle;
 }
 
-std::string TKVVarDoc::GetURL() const { return KVContentURL(FContext.Root, FPath, FRec.Name); }
+std::string TKVVarDoc::GetURL() const { return KVContentURL(FContext, FPath, FRec.Name); }
 
 std::string TKVVarDoc::FormatTime(const TKVTag& ATag, TDateTime ATime) const {
   const TFormatSettings& settings = *FContext.Settings;

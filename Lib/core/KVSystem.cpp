@@ -145,8 +145,8 @@ std::string gsTempPath = IncludeTrailingPathDelimiter(GetTempDir());
 std::string GSystemPath = kSystemPath;
 TCriticalSection GCSLogFile;
 
-void InitKVSystem() {
-  GAppPathname = ProgramFileName();
+void InitKVSystem(std::string_view AModuleFileName) {
+  GAppPathname = AModuleFileName.empty() ? ProgramFileName() : std::string(AModuleFileName);
   GAppFilename = ExtractFileName(GAppPathname);
   gsAppPath = ExtractFilePath(GAppPathname);
   gsAppName = ChangeFileExt(GAppFilename, "");

@@ -40,8 +40,9 @@ extern std::string GSystemPath;   // the system folder
 extern TCriticalSection GCSLogFile;
 
 // The globals above start out computed; InitKVSystem computes them again (the host calls it once at start-up)
-// and FinalizeKVSystem clears them.
-void InitKVSystem();
+// and FinalizeKVSystem clears them. The application's module is the running program, unless the host names
+// another file: a web-server module's library, whose folder is then the application folder.
+void InitKVSystem(std::string_view AModuleFileName = {});
 void FinalizeKVSystem();
 
 inline constexpr std::array<std::string_view, 2> BoolStr{"False", "True"};

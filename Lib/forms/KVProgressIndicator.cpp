@@ -5,6 +5,8 @@
 
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVUtils.h"
+#include "Lib/forms/KVBaseForm.h"
+#include "Lib/forms/KVFormSession.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
 #include "Lib/forms/KVRenderContext.h"
 #include "platform/rtl/Escape.h"
@@ -28,7 +30,11 @@ constexpr std::string_view kBoxBorder = ";border: 3px solid ";
 constexpr std::string_view kBoxTop = "&nbsp;<br>";
 constexpr std::string_view kTextID = "ProgressText";
 constexpr std::string_view kTextStyle = "width:100%; height:100%";
-constexpr std::string_view kImageCell = "&nbsp; &nbsp; &nbsp; &nbsp; <img src=\"/$/gfx/loading.gif\">";
+// The waiting picture is a built-in file: below the session's internal URL base ("/$" without a session).
+constexpr std::string_view kImageCellHead = "&nbsp; &nbsp; &nbsp; &nbsp; <img src=\"";
+constexpr std::string_view kImageCellTail = "\">";
+constexpr std::string_view kLoadingImage = "/gfx/loading.gif";
+constexpr std::string_view kDefaultInternalBase = "/$";
 constexpr std::string_view kTextCellPrefix = "&nbsp; ";
 
 constexpr std::string_view kShowOverlay = "document.getElementById('ProgressIndicator').style.visibility='visible';";
@@ -51,6 +57,13 @@ TKVHTMLTag* AddChild(TKVHTMLTag& AParent, std::string_view AName) {
   TKVHTMLTag* tag = AParent.GetContents().AddTag(AName);
   tag->SetPreformatted(true);
   return tag;
+}
+
+// Where the built-in files of the form's session are: a web-server extension serves them below its script name.
+std::string InternalURLBase(IKVHTML40Form& AForm) {
+  auto* form = dynamic_cast<TKVBaseForm*>(&AForm);
+  IKVFormSession* session = form != nullptr ? FormSession(form->GetWebApplication()) : nullptr;
+  return session != nullptr ? session->GetInternalURLBase() : std::string(kDefaultInternalBase);
 }
 
 void FillPair(TStrings& AShow, TStrings& AHide, bool ABox) {
@@ -130,7 +143,9 @@ void TKVProgressIndicator::BuildOverlay() {
   table->AddStringParam("id", kTextID);
   table->AddStringParam("class", kTextID);
   TKVHTMLTag* row = AddChild(*AddChild(*table, "TBODY"), "TR");
-  AddChild(*row, "TD")->GetContents().AddText(kImageCell);
+  AddChild(*row, "TD")->GetContents().AddText(std::string(kImageCellHead) +
+                                              EscapeHTMLAttribute(InternalURLBase(*form) + std::string(kLoadingImage)) +
+                                              std::string(kImageCellTail));
   const std::string& text = FTextSettings->Text;
   if (text.empty()) return;
   TKVHTMLTag* cell = AddChild(*row, "TD");

@@ -585,13 +585,17 @@ std::string TKVApplication::GetInternalURLBase() const {
   return AppURLBase.find(KVExecPath) == std::string::npos ? AppURLBase + std::string(KVExecPath) : AppURLBase;
 }
 
-std::string TKVApplication::FullApplicationURL(const TWebRequest& ARequest) {
+std::string TKVApplication::ServerOrigin(const TWebRequest& ARequest) {
   const TKVServerControllerBase* controller = Controller();
   const int sslPort = controller != nullptr ? controller->SSLOptions()->Port : 0;
   const bool secure = sslPort > 0 && ARequest.ServerPort() == sslPort;
   TKVServerNames names;
   if (controller != nullptr) names = {controller->PublicHost, controller->BoundIP, controller->MachineName()};
-  std::string url = PublicOrigin(ARequest, secure ? "https" : "http", names);
+  return PublicOrigin(ARequest, secure ? "https" : "http", names);
+}
+
+std::string TKVApplication::FullApplicationURL(const TWebRequest& ARequest) {
+  std::string url = ServerOrigin(ARequest);
   if (GAppType == atISAPI) url += ARequest.ScriptName();
   return url;
 }

@@ -298,6 +298,8 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   // controller's PublicHost when set; otherwise the port is the one the request came in on and the host the Host
   // header's name only when it names this server (PublicOrigin).
   static std::string FullApplicationURL(const TWebRequest& ARequest);
+  // The same without the script name: the origin that absolute URLs carrying the application's path go behind.
+  static std::string ServerOrigin(const TWebRequest& ARequest);
   std::string GetApplicationURL() const;
   std::string GetUserCacheURL() const;
   // The application folder, read once.

@@ -73,6 +73,7 @@ class TRequestRoad {
   TGo RunStop();
   TGo RunExec();
   void OpenAppForm(TKVApplication& ASession);
+  std::string AppFormURLOf(const TKVApplication& ASession) const;
   TGo RunFiles();
   TGo RunUpdate();
   TGo RunUpload();

@@ -42,7 +42,7 @@ TGo TRequestRoad::RunExec() {
   if (FSession && FAppForm.Kind == rkAppForm && !FController.AllowMultipleSessionsPerUser) {
     TKVApplication& session = *FSession.Get();
     SetCurrentSession(&session);
-    const bool elsewhere = session.AppFormURL != session.AppURLBase + FAppFormPath;
+    const bool elsewhere = session.AppFormURL != AppFormURLOf(session);
     if ((proven && elsewhere) || session.GetActiveForm() == nullptr) {
       session.RunParams().Assign(FParams);
       OpenAppForm(session);
@@ -71,11 +71,17 @@ TGo TRequestRoad::RunExec() {
   return TGo::On;
 }
 
+// The URL of the responder's application form for ASession: below its URL base, without "/$" (a web-server
+// extension's base holds it).
+std::string TRequestRoad::AppFormURLOf(const TKVApplication& ASession) const {
+  return KVStringReplace(ASession.AppURLBase + FAppFormPath, KVExecPath, "");
+}
+
 // The session moves to the application form of the responder's path: its active form goes, the responder makes the
 // new one, which is shown.
 void TRequestRoad::OpenAppForm(TKVApplication& ASession) {
   if (TKVBaseForm* active = ASession.GetActiveForm()) active->Release();
-  ASession.AppFormURL = KVStringReplace(ASession.AppURLBase + FAppFormPath, KVExecPath, "");
+  ASession.AppFormURL = AppFormURLOf(ASession);
   TKVBaseForm* form = Need(FServices.CreateFormInstance, kNeedAppForms)(FAppForm.Responder, &ASession, FRequest);
   if (form != nullptr) form->Show();
 }

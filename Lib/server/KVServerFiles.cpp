@@ -343,10 +343,10 @@ std::string IndexAddress(const std::string& APath) {
   return address + "/" + std::string(kIndexFile);
 }
 
-// The path as the index redirect names it: a web-server extension's below its application's URL base, and
-// without the session id a session of its own carries in its URLs.
-std::string RedirectPath(TKVApplication* ASession, std::string APath) {
-  if (ASession == nullptr) return APath;
+// The path as the index redirect names it: a web-server extension's below its application's URL base (its script
+// name when no session serves the request), and without the session id a session of its own carries in its URLs.
+std::string RedirectPath(TKVApplication* ASession, const TWebRequest& ARequest, std::string APath) {
+  if (ASession == nullptr) return GAppType == atISAPI ? ARequest.ScriptName() + APath : APath;
   if (GAppType == atISAPI) APath = KVStringReplace(ASession->AppURLBase + APath, KVExecPath, "");
   if (gServerController != nullptr && gServerController->AllowMultipleSessionsPerUser)
     APath = KVStringReplace(APath, "/" + ASession->AppID(), "");
@@ -455,7 +455,7 @@ bool TKVServer::ServeContentFile(TKVApplication* ASession, TWebRequest& ARequest
     const std::string index = IncludeTrailingPathDelimiter(file) + std::string(kIndexFile);
     if (folderPath || FileExists(index)) {
       // The browser is sent on to the index page's own address and asks for it there.
-      TKVServer::SendRedirect(IndexAddress(RedirectPath(ASession, path)), AResponse);
+      TKVServer::SendRedirect(IndexAddress(RedirectPath(ASession, ARequest, path)), AResponse);
       return true;
     }
   }

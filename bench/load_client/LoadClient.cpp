@@ -5,7 +5,7 @@
 //
 //   load_client --port P [--road R] [--connections 64] [--threads 2] [--duration 5] [--path /$/ping]
 //               [--expect TEXT] [--callback NAME.EVENT] [--marker TEXT] [--action NAME] [--sequences N]
-//               [--busy-ok 1]
+//               [--busy-ok 1] [--base /app] [--authorization "Basic ..."]
 // Roads:
 //   ping      GET --path (default "/$/ping"); the reply must be 200 with exactly --expect as its body (default "")
 //   start     GET "/" without cookies: a new session; the reply must be the size-probe page naming a session id
@@ -24,6 +24,9 @@
 // behind.
 // With --busy-ok 1 a start refused with 503 and Retry-After (the server's cap on sessions or on starts) counts as
 // refused, not wrong (a flood of starts meets the caps on purpose).
+// With --base every path the client makes itself ("/", --path, the callback's) is put below that prefix (an
+// application mounted there, as a web-server module is); the pages' own form actions are posted to as they are. With
+// --authorization every request carries that Authorization header.
 // Prints one line: "road=R seconds=S requests=N rps=X sequences=M sps=Y p99_ms=Z wrong=W refused=F", where wrong
 // counts the replies that failed their check and the requests that got no reply; the first few are described on
 // stderr.
@@ -104,6 +107,8 @@ struct TSettings {
   std::string Action;
   long long Sequences = 0;  // 0: as many as the duration allows
   bool BusyOk = false;
+  std::string Base;           // "": the application is at the root
+  std::string Authorization;  // "": no Authorization header
 };
 
 // What one thread's connections counted; merged once every thread has ended.
@@ -321,7 +326,7 @@ class TBrowser {
   }
 
   awaitable<void> Ping() {
-    std::string Path = FSettings.Path;
+    std::string Path = FSettings.Base + FSettings.Path;
     const TResponse Reply = co_await Exchange(http::verb::get, std::move(Path), std::string(), true);
     if (Reply.result_int() != 200 || Reply.body() != FSettings.Expect)
       co_return Fail("ping answered " + std::to_string(Reply.result_int()) + " '" + Reply.body().substr(0, 80) + "'");
@@ -332,7 +337,7 @@ class TBrowser {
   awaitable<bool> Start(bool Counted) {
     FCookies.clear();
     FSession.clear();
-    const TResponse Reply = co_await Exchange(http::verb::get, std::string("/"), std::string(), Counted);
+    const TResponse Reply = co_await Exchange(http::verb::get, FSettings.Base + "/", std::string(), Counted);
     if (FSettings.BusyOk && Reply.result_int() == 503 && Reply.count(http::field::retry_after) > 0) {
       if (TClock::now() < FDeadline) ++FTally.Refused;
       co_return false;
@@ -377,7 +382,7 @@ class TBrowser {
   }
 
   awaitable<void> Callback() {
-    std::string Target = std::string(CallbackPath) + FSettings.Callback;
+    std::string Target = FSettings.Base + std::string(CallbackPath) + FSettings.Callback;
     std::string Body = FormBody(FPage.Hidden);
     const TResponse Reply = co_await Exchange(http::verb::post, std::move(Target), std::move(Body), true);
     const bool Marked = std::all_of(std::begin(CallbackMarkers), std::end(CallbackMarkers),
@@ -415,6 +420,7 @@ class TBrowser {
     Request.set(http::field::user_agent, ChromeUserAgent);
     Request.set(http::field::accept, "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
     if (!FCookies.empty()) Request.set(http::field::cookie, CookieLine());
+    if (!FSettings.Authorization.empty()) Request.set(http::field::authorization, FSettings.Authorization);
     if (Method == http::verb::post) {
       Request.set(http::field::content_type, FormType);
       Request.body() = std::move(Body);
@@ -540,6 +546,11 @@ TSettings ReadSettings(int Argc, char** Argv) {
       Settings.Sequences = Number(Name, Value, 1);
     } else if (Name == "--busy-ok") {
       Settings.BusyOk = Number(Name, Value, 0) != 0;
+    } else if (Name == "--base") {
+      Settings.Base = Value;
+      while (!Settings.Base.empty() && Settings.Base.back() == '/') Settings.Base.pop_back();
+    } else if (Name == "--authorization") {
+      Settings.Authorization = Value;
     } else {
       throw std::invalid_argument("unknown switch " + std::string(Name));
     }

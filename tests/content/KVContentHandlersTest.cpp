@@ -275,6 +275,27 @@ TEST_F(KVContentHandlersTest, AWebServerExtensionPutsTheSessionsURLBaseInFront) 
   EXPECT_NE(Serve("/news/a.html", "news/a.html").find("<body>/news/a.html|<a href=\"/\">Home</a>"), std::string::npos);
 }
 
+// A page served without a session (content pages need none) is still the application's: in a web-server extension its
+// entries, breadcrumbs and feed links go behind the request's script name, once.
+TEST_F(KVContentHandlersTest, AWebServerExtensionWithoutASessionPutsTheScriptNameInFront) {
+  GGetWebApplicationThreadVar = [] { return static_cast<TKVApplication*>(nullptr); };
+  GAppType = atISAPI;
+  Write("news/a.html", "<html><head><title>A</title></head><body>{%Doc.URL%}|{%Enum.Breadcrumb%}|"
+                       "{%Enum.List ID=\"N\" Match=\"a.html\" Text=\"{%Doc.URL%}\"%}</body></html>");
+  TWebRequestInfo info;
+  info.Target = "/app/news/a.html";
+  info.ScriptName = "/app";
+  info.Headers = {{"Host", "example.com"}};
+  TMemoryWebRequest request(info);
+  const std::string page = Serve("news/a.html", request);
+  GAppType = atStandAlone;
+  EXPECT_NE(page.find("<body>/app/news/a.html|<a href=\"/app/\">Home</a> &#187; <a href=\"/app/news\">news</a>|"
+                      "  /app/news/a.html</body>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("href=\"http://example.com:80/app/news/a.rss?RSS.ID=N\""), std::string::npos) << page;
+}
+
 // Nothing outside the content folder is reachable through a page: enumeration paths, template names and links
 // planted inside the folder are refused or ignored.
 TEST_F(KVContentHandlersTest, NothingOutsideTheContentFolderIsReachable) {

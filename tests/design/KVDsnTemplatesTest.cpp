@@ -119,6 +119,7 @@ TEST(KVDsnTemplatesTest, EveryTemplateTakesExactlyTheArgumentsItsSourceGives) {
       {"KV_BCB_FRAME_UNIT", 3},               {"KV_BCB_FRAME_UNIT_H_FILE", 6},
       {"KV_FRAME_FILE", 5},                   {"KV_TEST_PROJECT", 3},
       {"KV_TEST_PROJECT_CMAKE", 7},           {"KV_TEST_UNIT", 1},
+      {"KV_BCB_ISAPI_PROJECT_60", 4},         {"KV_BCB_ISAPI_PROJECT_CMAKE", ExtensionProjectOptions("P", true).size()},
   };
   std::vector<std::string> names = TemplateNames();
   EXPECT_EQ(names.size(), cases.size()) << "a template of the package that no case covers";

@@ -159,15 +159,47 @@ TEST_F(WizardTest, TheDialogStartsWithTheProposedNameInTheProjectsFolder) {
   EXPECT_TRUE(Shown->IsCPlusPlus);
 }
 
-TEST_F(WizardTest, ACancelledDialogOrAnExtensionCreatesNothing) {
+TEST_F(WizardTest, ACancelledDialogCreatesNothing) {
   Ide.ModalHandler = [](void*) { return TModalResult::mrCancel; };
   TKVApplicationWizard(true).Execute();
   EXPECT_EQ(Modules().ModuleCount(), 0);
+}
 
-  AnswerDialog("Extension", false, atISAPI);
-  EXPECT_THROW(TKVApplicationWizard(true).Execute(), EKVWizardError);
-  EXPECT_EQ(Modules().ModuleCount(), 0);
-  EXPECT_FALSE(std::filesystem::exists(Projects + "Extension"));
+// A web-server extension is a library project: an Apache httpd module whose start routine runs KVRun, with the same
+// units as a program, and whose build writes the server's configuration for it; the thread pool sets its threads.
+TEST_F(WizardTest, AnExtensionIsAnApacheModuleWhoseConfigurationTakesTheThreadPool) {
+  struct TCase {
+    const char* Name;
+    bool ThreadPool;
+    const char* Threads;
+  };
+  for (const TCase& c : std::vector<TCase>{{"Extension", false, "ThreadsPerChild 25\nMaxRequestWorkers 25\n"},
+                                           {"Pooled", true, "ThreadsPerChild 64\nMaxRequestWorkers 64\n"}}) {
+    SCOPED_TRACE(c.Name);
+    AnswerDialog(c.Name, false, atISAPI, c.ThreadPool);
+    TKVApplicationWizard(true).Execute();
+    auto* project = dynamic_cast<TIDEProject*>(Module(c.Name));
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->CreatorType, "Library");
+    ASSERT_EQ(project->Modules.size(), 3u) << "the main form, the controller and the user session";
+    EXPECT_EQ(project->Modules[1]->Name, "ServerController");
+    const std::string folder = Projects + c.Name + "/";
+    const std::string source = ReadText(folder + c.Name + ".cpp");
+    EXPECT_NE(source.find("#include \"host/apache/KVInitISAPI.h\""), std::string::npos);
+    EXPECT_NE(source.find("  korvella::KVRun();\n"), std::string::npos);
+    EXPECT_NE(source.find("KV_EXTENSION_MODULE(" + std::string(c.Name) + "_module, StartApplication)"),
+              std::string::npos);
+    EXPECT_EQ(source.find("main("), std::string::npos) << "no program";
+    const std::string cmake = ReadText(folder + "CMakeLists.txt");
+    EXPECT_NE(cmake.find("add_library(" + std::string(c.Name) + " MODULE ${_units})"), std::string::npos);
+    EXPECT_NE(cmake.find("Korvella::korvella_extension"), std::string::npos);
+    EXPECT_NE(cmake.find("LoadModule " + std::string(c.Name) + "_module $<TARGET_FILE:" + c.Name + ">"),
+              std::string::npos);
+    EXPECT_NE(cmake.find("ServerLimit 1\nStartServers 1\nMaxConnectionsPerChild 0\n"), std::string::npos);
+    EXPECT_NE(cmake.find(c.Threads), std::string::npos);
+    EXPECT_NE(cmake.find("<Location \\\"/" + std::string(c.Name) + "\\\">\n  KorvellaApplication On\n"),
+              std::string::npos);
+  }
 }
 
 // A name that is no identifier never becomes a path: not even when OK is clicked past the dialog's refusal.

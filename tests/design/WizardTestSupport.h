@@ -50,13 +50,15 @@ class WizardTest : public ::testing::Test {
   }
 
   // The dialog answers: the user types AName, ticks the pool when asked, chooses the type and confirms.
-  void AnswerDialog(const std::string& AName, bool APool = false, int AAppType = atStandAlone) {
+  void AnswerDialog(const std::string& AName, bool APool = false, int AAppType = atStandAlone,
+                    bool AThreadPool = false) {
     Ide.ModalHandler = [=, this](void* ADialog) {
       auto* dialog = static_cast<TformAppWizard*>(ADialog);
       Shown = *dialog;
       dialog->NameEditChange(AName);
       dialog->AppTypeClick(AAppType);
       dialog->SetPoolChecked(APool);
+      if (AThreadPool) dialog->SetThreadPoolChecked(true);
       dialog->OkClick();
       return TModalResult::mrOk;
     };

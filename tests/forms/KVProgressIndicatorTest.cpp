@@ -5,6 +5,8 @@
 
 #include "Lib/forms/KVProgressIndicator.h"
 #include "Lib/forms/KVWholePageForm.h"
+#include "Lib/core/KVGlobal.h"
+#include "Lib/server/KVApplication.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace korvella::test {
@@ -44,6 +46,24 @@ TEST_F(KVProgressIndicatorTest, TheDefaultLookIsAGreyOverlayWithItsBoxAndTheSubm
   EXPECT_EQ(Indicator->PostScript()->Count(), 2);
   EXPECT_EQ(Indicator->PreAsyncScript()->Count(), 0);
   EXPECT_EQ(Indicator->PostAsyncScript()->Count(), 0);
+}
+
+// The waiting picture is a built-in file of the session: a web-server extension serves it below its script name.
+TEST(KVProgressIndicatorSessionTest, TheWaitingPictureIsBelowTheSessionsInternalURLBase) {
+  const TKVAppType appType = GAppType;
+  const TKVGetWebApplicationThreadVar getSession = GGetWebApplicationThreadVar;
+  GAppType = atISAPI;
+  {
+    TOwned<TKVApplication> session = TComponent::Create<TKVApplication>();
+    session->AppURLBase = "/scripts/app.so/$";
+    GGetWebApplicationThreadVar = [&session] { return session.get(); };
+    TKVBaseForm* form = TKVBaseForm::CreateForm(&TIndicatorPage::StaticClass(), session.get());
+    auto* indicator = TComponent::Create<TKVProgressIndicator>(form);
+    const std::string overlay = indicator->Render();
+    EXPECT_NE(overlay.find("<img src=\"/scripts/app.so/$/gfx/loading.gif\">"), std::string::npos) << overlay;
+  }
+  GGetWebApplicationThreadVar = getSession;
+  GAppType = appType;
 }
 
 TEST_F(KVProgressIndicatorTest, EachSettingChangesItsPart) {

@@ -365,6 +365,24 @@ TEST_F(KVServerRoad, AnApplicationFormPathSwitchesALiveSessionOnlyOnASubmitFromI
   ExpectNothingHeld();
 }
 
+// A web-server extension's session on an application form keeps that form when its own page posts to the form's
+// path again (its size probe, a submit): the form's URL is compared as it was made, without "/$".
+TEST_F(KVServerRoad, AWebServerExtensionsApplicationFormStaysOnASubmitToItsOwnPath) {
+  GAppType = atISAPI;
+  TComponent responder;
+  Match = [&responder](const std::string& APath) {
+    return APath == "/shop/" ? TKVURLMatch{&responder, rkAppForm} : TKVURLMatch{};
+  };
+  const std::string id = Get("/shop/").Cookie("KV_CustomTrackID");
+  ASSERT_NE(GSessions->LookUp(id), nullptr);
+  EXPECT_EQ(GSessions->LookUp(id)->AppFormURL, "/shop/");
+  Trace.clear();
+  Send("POST", "/shop/", CookiesOf(id), Proof(id).substr(1));
+  EXPECT_EQ(std::find(Trace.begin(), Trace.end(), "appform"), Trace.end()) << "the form is not made again";
+  EXPECT_NE(dynamic_cast<TProbeForm*>(GSessions->LookUp(id)->GetActiveForm()), nullptr);
+  ExpectNothingHeld();
+}
+
 TEST_F(KVServerRoad, TheClientAddressIsTheConnectionsPeerWhateverForwardingHeadersSay) {
   const TExchange x =
       Get("/$/", {{"X-Forwarded-For", "1.2.3.4"}, {"Client-IP", "5.6.7.8"}, {"HTTP_X_FORWARDED_FOR", "9.9.9.9"}});

@@ -1,7 +1,8 @@
 // Runs the wizards in the development environment's stand-in as a user would, and leaves what they generate in the
 // folder named by the first argument: an application (stand-alone, with the pool of data modules) with its main
-// form, a second form and a frame, in <folder>/Application/, and a test project in <folder>/Tests/ProjectN/. The
-// build of tests/design/run-generated compiles and runs both.
+// form, a second form and a frame, in <folder>/Application/, a test project in <folder>/Tests/ProjectN/, and a
+// web-server extension with the thread pool in <folder>/Extension/. The build of tests/design/run-generated compiles
+// and runs them.
 #include <iostream>
 
 #include "design/KVDsnAppWizardForm.h"
@@ -35,6 +36,16 @@ int main(int ArgC, char** ArgV) {
     TKVUnitWizard(true).Execute();
     TKVFrameWizard(true).Execute();
     TKVTestApplicationWizard(false).Execute();
+    ide.ModalHandler = [](void* ADialog) {
+      auto* dialog = static_cast<TformAppWizard*>(ADialog);
+      dialog->FormActivate();
+      dialog->NameEditChange("Extension");
+      dialog->AppTypeClick(atISAPI);
+      dialog->SetThreadPoolChecked(true);
+      dialog->OkClick();
+      return TModalResult::mrOk;
+    };
+    TKVApplicationWizard(true).Execute();
     for (int i = 0; i < ide.ModuleServices()->ModuleCount(); ++i)
       for (const std::string& file : ide.ModuleServices()->Modules(i)->Files) std::cout << file << "\n";
     return 0;

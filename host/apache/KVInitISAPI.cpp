@@ -1,0 +1,236 @@
+// The web-server extension's start, stop and hooks (see KVInitISAPI.h): the runtime starts in Apache's child process
+// before its first request and stops when that process ends; the handler hands every request under a
+// "KorvellaApplication On" location to the one TKVServer.
+#include "host/apache/KVInitISAPI.h"
+
+#include <apr_pools.h>
+#include <apr_strings.h>
+#include <http_log.h>
+#include <http_request.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Lib/core/KVException.h"
+#include "Lib/core/KVSystem.h"
+#include "Lib/core/KVUtils.h"
+#include "Lib/server/KVApplication.h"
+#include "Lib/server/KVFileParser.h"
+#include "Lib/server/KVFormListManager.h"
+#include "Lib/server/KVServer.h"
+#include "Lib/server/KVServerControllerBase.h"
+#include "host/HttpListener.h"
+#include "host/KVHostSetup.h"
+#include "host/apache/ApacheExchange.h"
+#include "platform/classes/Classes.h"
+#include "platform/rtl/FileSystem.h"
+#include "platform/rtl/Threads.h"
+
+namespace korvella {
+
+namespace {
+
+// Where a log line comes from: this adapter, which is no module of its own in the log's module table.
+#define KV_LOG_MARK __FILE__, __LINE__, APLOG_NO_MODULE
+
+constexpr std::string_view kNoControllerClass = "No server controller class has been registered.";
+constexpr std::string_view kRunsAlready = "KVRun: the runtime already runs in this process.";
+constexpr const char* kDirective = "KorvellaApplication";
+constexpr const char* kDirectiveHelp =
+    "On: the enclosing <Location> is the Korvella application's ScriptName, every request below it goes to the "
+    "application";
+constexpr const char* kOutsideLocation = "KorvellaApplication belongs inside a <Location> section";
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+// What the directive records for a location (inherited by the locations below it unless they say otherwise).
+enum class TDirState { Unset, On, Off };
+struct TDirConfig {
+  TDirState State = TDirState::Unset;
+  const char* ScriptName = "";  // the path of the location that said On, without a trailing "/"
+};
+
+// The runtime of this server process, between KVRun and the end of the process.
+struct TExtensionRuntime {
+  std::optional<TKVUnits> Units;
+  TOwned<TComponent> Controller;
+  TOwned<TKVServer> Server;
+  TExtensionLimits Limits;
+  bool OwnWarnings = false;
+};
+
+module* GModule = nullptr;
+// The locations that said "KorvellaApplication On", as read from the configuration (before the server process
+// serves): their requests name no file, so Apache's walk of the file system is skipped for them.
+std::vector<std::string> GScriptNames;
+TKVExtensionStart GStart = nullptr;
+server_rec* GServerRec = nullptr;
+std::unique_ptr<TExtensionRuntime> GRuntime;
+std::atomic<long> GSessionsStarted{0};
+std::atomic<long> GSessionsFreed{0};
+
+// The file of the module this adapter is linked into: its folder is the application folder.
+std::string ModuleFileName() { return GetLibraryFileName(reinterpret_cast<const void*>(&ModuleFileName)); }
+
+// The stand-alone host's body limits, with the controller's body memory, as THttpListener takes them.
+TExtensionLimits LimitsOf(const TKVServerControllerBase& AController) {
+  const THttpListenerOptions defaults;
+  TExtensionLimits limits;
+  limits.MaxBodyBytesTotal = defaults.MaxBodyBytesTotal;
+  if (AController.MaxBodyMemory > 0) limits.MaxBodyBytesTotal = std::uint64_t(AController.MaxBodyMemory) * kMiB;
+  limits.MaxBodyBytes = std::min(defaults.MaxBodyBytes, limits.MaxBodyBytesTotal);
+  limits.MaxUploadBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, TKVFileParser::MaxUploadSize()));
+  return limits;
+}
+
+void Notice(const std::string& AText) {
+  ap_log_error(KV_LOG_MARK, APLOG_NOTICE, 0, GServerRec, "korvella: %s", AText.c_str());
+}
+
+// Whether APath is AScriptName or below it.
+bool IsBelow(std::string_view APath, std::string_view AScriptName) {
+  return APath.starts_with(AScriptName) && (APath.size() == AScriptName.size() || APath[AScriptName.size()] == '/');
+}
+
+// Frees the controller (and with it every session: their destroy events run once) and shuts the units down, when
+// the server process ends.
+apr_status_t StopRuntime(void*) {
+  std::unique_ptr<TExtensionRuntime> runtime = std::move(GRuntime);
+  if (!runtime) return APR_SUCCESS;
+  try {
+    runtime->Server.reset();
+    runtime->Controller.reset();
+  } catch (const std::exception& E) {
+    Notice(std::string("stopping failed: ") + E.what());
+  }
+  Notice("stopped; " + std::to_string(GSessionsStarted.load()) + " sessions started, " +
+         std::to_string(GSessionsFreed.load()) + " freed");
+  runtime->Units.reset();
+  if (runtime->OwnWarnings) GWarningProc = nullptr;
+  return APR_SUCCESS;
+}
+
+// Runs the application's start routine in the server process, before its first request.
+void StartChild(apr_pool_t* AChildPool, server_rec* AServer) {
+  GServerRec = AServer;
+  apr_pool_cleanup_register(AChildPool, nullptr, StopRuntime, apr_pool_cleanup_null);
+  try {
+    if (GStart != nullptr) GStart();
+    if (!GRuntime) Notice("the application's start routine did not call KVRun; requests are refused");
+  } catch (const std::exception& E) {
+    ap_log_error(KV_LOG_MARK, APLOG_ERR, 0, AServer, "korvella: the application did not start: %s", E.what());
+    StopRuntime(nullptr);
+  }
+}
+
+// The requests below a "KorvellaApplication On" location: its path is the ScriptName.
+int Handle(request_rec* r) {
+  const auto* config = static_cast<const TDirConfig*>(ap_get_module_config(r->per_dir_config, GModule));
+  if (config == nullptr || config->State != TDirState::On || r->uri == nullptr) return DECLINED;
+  const std::string_view script(config->ScriptName);
+  if (!IsBelow(r->uri, script)) return DECLINED;
+  if (!KVRunning()) return HTTP_SERVICE_UNAVAILABLE;
+  TKVServer* server = GRuntime->Server.get();
+  return ServeApacheRequest(r, std::string(script), GRuntime->Limits,
+                            [server](TWebRequest& ARequest, TWebResponse& AResponse) {
+                              server->HandleRequest(ARequest, AResponse);
+                            });
+}
+
+// A request of an application's location names no file: Apache's search of the file system for it (a status of every
+// folder on the way and a look for ".htaccess" in each) is skipped. Its location's settings still apply.
+int MapToStorage(request_rec* r) {
+  if (r->uri == nullptr) return DECLINED;
+  for (const std::string& script : GScriptNames)
+    if (IsBelow(r->uri, script)) return OK;
+  return DECLINED;
+}
+
+// The configuration is read anew at every start and restart: the locations of the one read before go.
+int ForgetLocations(apr_pool_t*, apr_pool_t*, apr_pool_t*) {
+  GScriptNames.clear();
+  return OK;
+}
+
+const char* SetApplication(cmd_parms* ACommand, void* AConfig, int AOn) {
+  if (ACommand->path == nullptr) return kOutsideLocation;
+  auto* config = static_cast<TDirConfig*>(AConfig);
+  config->State = AOn ? TDirState::On : TDirState::Off;
+  std::string_view path(ACommand->path);
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  config->ScriptName = apr_pstrmemdup(ACommand->pool, path.data(), path.size());
+  if (AOn && std::find(GScriptNames.begin(), GScriptNames.end(), path) == GScriptNames.end())
+    GScriptNames.emplace_back(path);
+  return nullptr;
+}
+
+const char* (*const kSetApplication)(cmd_parms*, void*, int) = SetApplication;
+
+}  // namespace
+
+void KVRun() {
+  if (GRuntime) throw EKVException(std::string(kRunsAlready));
+  auto runtime = std::make_unique<TExtensionRuntime>();
+  InitMainThread();
+  FixTimeZone();
+  runtime->Units.emplace(ModuleFileName());
+  InstallHostHooks(atISAPI);
+  if (!GWarningProc) {
+    // Warnings (failures that teardown had to swallow, unhandled exceptions of the application) go to Apache's
+    // error log; they may come from any thread.
+    GWarningProc = [](const std::string& AMsg) {
+      ap_log_error(KV_LOG_MARK, APLOG_WARNING, 0, GServerRec, "korvella: %s", AMsg.c_str());
+    };
+    runtime->OwnWarnings = true;
+  }
+  if (!GFormListManager) GFormListManager = std::make_unique<TKVFormListManager>(SessionDataModules);
+  if (gServerControllerClass == nullptr) throw EKVException(std::string(kNoControllerClass));
+  GSessions->OnCreate = [](TKVApplication*) { GSessionsStarted.fetch_add(1); };
+  GSessions->OnDestroy = [](TKVApplication*) { GSessionsFreed.fetch_add(1); };
+  // Failing from here on, the units already started are shut down again by the runtime's end.
+  GRuntime = std::move(runtime);
+  GRuntime->Controller.reset(TComponent::CreateComponent(gServerControllerClass, nullptr));
+  GRuntime->Server = TComponent::Create<TKVServer>();
+  GRuntime->Limits = LimitsOf(*static_cast<TKVServerControllerBase*>(GRuntime->Controller.get()));
+  Notice("started " + std::string(gServerControllerClass->Name) + " in " + gsAppPath);
+}
+
+bool KVRunning() { return GRuntime != nullptr && GRuntime->Server != nullptr; }
+
+namespace extension {
+
+void* CreateDirConfig(apr_pool_t* APool, char*) {
+  void* memory = apr_pcalloc(APool, sizeof(TDirConfig));
+  return new (memory) TDirConfig{};
+}
+
+void* MergeDirConfig(apr_pool_t* APool, void* ABase, void* AAdded) {
+  const auto* base = static_cast<const TDirConfig*>(ABase);
+  const auto* added = static_cast<const TDirConfig*>(AAdded);
+  auto* merged = static_cast<TDirConfig*>(CreateDirConfig(APool, nullptr));
+  *merged = added->State != TDirState::Unset ? *added : *base;
+  return merged;
+}
+
+const command_rec Commands[] = {
+    {kDirective, reinterpret_cast<cmd_func>(reinterpret_cast<void (*)()>(kSetApplication)), nullptr, ACCESS_CONF, FLAG, kDirectiveHelp},
+    {nullptr, nullptr, nullptr, 0, RAW_ARGS, nullptr},
+};
+
+void RegisterHooks(apr_pool_t*, module& AModule, TKVExtensionStart AStart) {
+  GModule = &AModule;
+  GStart = AStart;
+  ap_hook_pre_config(ForgetLocations, nullptr, nullptr, APR_HOOK_MIDDLE);
+  ap_hook_child_init(StartChild, nullptr, nullptr, APR_HOOK_MIDDLE);
+  ap_hook_map_to_storage(MapToStorage, nullptr, nullptr, APR_HOOK_FIRST);
+  ap_hook_handler(Handle, nullptr, nullptr, APR_HOOK_MIDDLE);
+}
+
+}  // namespace extension
+
+}  // namespace korvella
