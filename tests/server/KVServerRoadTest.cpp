@@ -761,7 +761,7 @@ TEST_F(KVServerRoad, APostedValueWithALineBreakStaysOneValue) {
 TEST_F(KVServerRoad, TrackIdsOutsideTheirRangeCountAsMalformed) {
   const std::string id = LiveSession()->AppID();
   for (const char* target : {"/$/", "/$/callback", "/$/update"}) {
-    for (const char* track : {"4294967296", "-1", "99999999999999999999", "x"}) {
+    for (const char* track : {"4294967296", "4294967297", "-1", "99999999999999999999", "x"}) {
       Trace.clear();
       const TExchange x = Send("POST", target, CookiesOf(id), std::string("KV_TrackID_=") + track + Proof(id));
       EXPECT_EQ(x.Status(), 200) << target << " " << track;
