@@ -93,6 +93,24 @@ void TDemoBoardForm::ClockAsyncTimer(TObject* /*Sender*/, TStringList* /*Params*
   if (last) Clock->SetEnabled(false);
 }
 
+void TDemoBoardForm::AddOwnerButtonClick(TObject* /*Sender*/) {
+  const std::string owner = Trim(OwnerEdit->getText());
+  if (owner.empty()) return;
+  OwnerCombo->GetItems()->Add(owner);
+  OwnerEdit->Clear();
+}
+
+void TDemoBoardForm::AutoSaveButtonAsyncClick(TObject* /*Sender*/, TStringList* /*Params*/) {
+  const bool on = !AutoSaver->GetEnabled();
+  AutoSaver->SetEnabled(on);
+  AutoSaveButton->SetCaption(on ? "Auto-save: on" : "Auto-save: off");
+}
+
+void TDemoBoardForm::AutoSaverTimer(TObject* Sender) {
+  SaveButtonClick(Sender);
+  SavesLabel->SetCaption("Auto-saves: " + IntToStr(++FAutoSaves));
+}
+
 void TDemoBoardForm::AboutLinkClick(TObject* /*Sender*/) {
   TKVBaseForm::CreateForm(&TDemoAboutForm::StaticClass(), GetWebApplication())->Show();
 }

@@ -3,8 +3,9 @@
 // an owner chosen in a scripted drop-down, a reminder drawn as a picture box, the view as a radio group and the order
 // of the tasks in an ordered list; Save submits them and a label sums up what arrived. A progress bar shows the share
 // of work done; "Finish all" and "Count" answer asynchronously (Count also asks the page for a follow-up call through
-// the notifier); "Start the clock" runs an asynchronous timer that ticks three times and stops. A link opens the
-// About form; Back returns to the to-do list.
+// the notifier); "Start the clock" runs an asynchronous timer that ticks three times and stops; "Auto-save" switches
+// a timer that submits the board every minute and saves it, until it is switched off again. Owners typed into the
+// edit beside the drop-down join it. A link opens the About form; Back returns to the to-do list.
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "Lib/controls/KVCompButton.h"
 #include "Lib/controls/KVCompCheckbox.h"
+#include "Lib/controls/KVCompEdit.h"
 #include "Lib/controls/KVCompLabel.h"
 #include "Lib/controls/KVCompListbox.h"
 #include "Lib/controls/KVCompOrderedListbox.h"
@@ -29,6 +31,7 @@ class TDemoBoardForm : public TKVAppForm {
   TKVListbox* TaskBox = nullptr;
   TKVComboBox* PriorityCombo = nullptr;
   TKVComboBox* OwnerCombo = nullptr;
+  TKVEdit* OwnerEdit = nullptr;
   TKVCheckBox* DoneCheck = nullptr;
   TKVCheckBox* RemindCheck = nullptr;
   TKVRadioGroup* ViewGroup = nullptr;
@@ -37,11 +40,15 @@ class TDemoBoardForm : public TKVAppForm {
   TKVLabel* SummaryLabel = nullptr;
   TKVLabel* TickLabel = nullptr;
   TKVLabel* NoticeLabel = nullptr;
+  TKVLabel* SavesLabel = nullptr;
+  TKVButton* AutoSaveButton = nullptr;
   TKVTimer* Clock = nullptr;
+  TKVTimer* AutoSaver = nullptr;
   TKVAJAXNotifier* Notifier = nullptr;
   KV_PUBLISHED_FIELD(TaskBox)
   KV_PUBLISHED_FIELD(PriorityCombo)
   KV_PUBLISHED_FIELD(OwnerCombo)
+  KV_PUBLISHED_FIELD(OwnerEdit)
   KV_PUBLISHED_FIELD(DoneCheck)
   KV_PUBLISHED_FIELD(RemindCheck)
   KV_PUBLISHED_FIELD(ViewGroup)
@@ -50,7 +57,10 @@ class TDemoBoardForm : public TKVAppForm {
   KV_PUBLISHED_FIELD(SummaryLabel)
   KV_PUBLISHED_FIELD(TickLabel)
   KV_PUBLISHED_FIELD(NoticeLabel)
+  KV_PUBLISHED_FIELD(SavesLabel)
+  KV_PUBLISHED_FIELD(AutoSaveButton)
   KV_PUBLISHED_FIELD(Clock)
+  KV_PUBLISHED_FIELD(AutoSaver)
   KV_PUBLISHED_FIELD(Notifier)
 
   void FormCreate(TObject* Sender);
@@ -64,6 +74,12 @@ class TDemoBoardForm : public TKVAppForm {
   void ClockButtonAsyncClick(TObject* Sender, TStringList* Params);
   // One tick of the clock; the third switches it off.
   void ClockAsyncTimer(TObject* Sender, TStringList* Params);
+  // Adds the owner typed into the edit to the drop-down.
+  void AddOwnerButtonClick(TObject* Sender);
+  // Switches the auto-save timer on or off; runs as an asynchronous click.
+  void AutoSaveButtonAsyncClick(TObject* Sender, TStringList* Params);
+  // One auto-save: the board's choices are saved as Save does.
+  void AutoSaverTimer(TObject* Sender);
   void AboutLinkClick(TObject* Sender);
   void BackButtonClick(TObject* Sender);
   KV_PUBLISHED_METHOD(FormCreate)
@@ -73,6 +89,9 @@ class TDemoBoardForm : public TKVAppForm {
   KV_PUBLISHED_METHOD(NotifierNotify)
   KV_PUBLISHED_METHOD(ClockButtonAsyncClick)
   KV_PUBLISHED_METHOD(ClockAsyncTimer)
+  KV_PUBLISHED_METHOD(AddOwnerButtonClick)
+  KV_PUBLISHED_METHOD(AutoSaveButtonAsyncClick)
+  KV_PUBLISHED_METHOD(AutoSaverTimer)
   KV_PUBLISHED_METHOD(AboutLinkClick)
   KV_PUBLISHED_METHOD(BackButtonClick)
 
@@ -89,6 +108,7 @@ class TDemoBoardForm : public TKVAppForm {
   std::vector<TTask> FTasks;
   int FTicks = 0;
   int FNotices = 0;
+  int FAutoSaves = 0;
 };
 
 }  // namespace korvella::demo

@@ -145,7 +145,9 @@ std::string TKVCustomListCombo::ItemValue(int AIndex) const {
   if (!FItemsHaveValues) return IntToStr(AIndex);
   const std::string& item = ReadItems()->StringRef(AIndex);
   const std::size_t equals = item.find('=');
-  return equals == std::string::npos ? std::string() : item.substr(equals + 1);
+  // An item without "=" stands for itself: the page posts the whole item and a post of it selects that item, so
+  // that such items keep their selection through a submit and are told apart from each other.
+  return equals == std::string::npos ? item : item.substr(equals + 1);
 }
 
 int TKVCustomListCombo::IndexOfValue(std::string_view AValue) const {
@@ -214,7 +216,7 @@ TOwned<TKVHTMLTag> TKVCustomListCombo::RenderAsLabel(TKVCompContext* AContext, c
   return label->RenderHTML(AContext);
 }
 
-void TKVCustomListCombo::RenderOptions(TKVHTMLTag* ASelect, bool AWithNoSelection, bool AOmitEmptyValue) {
+void TKVCustomListCombo::RenderOptions(TKVHTMLTag* ASelect, bool AWithNoSelection) {
   if (GetItems()->Count() == 0) return;
   if (AWithNoSelection) {
     TKVHTMLTag* option = ASelect->GetContents().AddTag("OPTION");
@@ -225,8 +227,12 @@ void TKVCustomListCombo::RenderOptions(TKVHTMLTag* ASelect, bool AWithNoSelectio
   for (int i = 0; i < GetItems()->Count(); ++i) {
     TKVHTMLTag* option = ASelect->GetContents().AddTag("OPTION");
     if (ItemSelected(i)) option->Add("SELECTED");
+    // An empty value too: an option without one posts its text, which is no value of the list.
     const std::string value = EscapeHTMLQuotedAttribute(ItemValue(i));
-    if (!AOmitEmptyValue || !value.empty()) option->AddStringParam("VALUE", value);
+    if (value.empty())
+      option->Add("VALUE=");
+    else
+      option->AddStringParam("VALUE", value);
     option->GetContents().AddText(TextToHTML(ItemText(i), false, true));
   }
 }
@@ -302,7 +308,7 @@ TOwned<TKVHTMLTag> TKVCustomComboBox::RenderNormal(TKVCompContext* AContext) {
   }
   if (GetUseSize()) select->AddIntegerParam("WIDTH", Width());
   if (Required) AddSelectionRequiredValidation(AContext, name, GetFriendlyName());
-  RenderOptions(select.get(), OffersNoSelection(), false);
+  RenderOptions(select.get(), OffersNoSelection());
   return select;
 }
 
@@ -343,7 +349,8 @@ TOwned<TKVHTMLTag> TKVCustomComboBox::RenderEnhanced(TKVCompContext* AContext) {
     script += "      " + n + "_state = 'closed';\r\n    }\r\n";
   }
   script += "  }\r\n  function " + n + "_doSelectItem(idx, text) {\r\n    " + n + "_doClick();\r\n";
-  script += "    document.getElementById('" + n + "_Text').innerHTML = text;\r\n";
+  // The clicked item's text is shown as text: an item is the application's or its data's, never markup to run.
+  script += "    document.getElementById('" + n + "_Text').textContent = text;\r\n";
   script += "    FindElem('" + n + "').value = idx;\r\n";
   if (OnChange)
     script += StringReplace(SubmitHandler(std::string(kValueMark), n, false), kValueMark, kValueSplice,
@@ -543,7 +550,7 @@ TOwned<TKVHTMLTag> TKVCustomListbox::RenderHTML(TKVCompContext* AContext) {
     select->AddStringParam("READONLY", "true");
   }
   if (Required) AddSelectionRequiredValidation(AContext, name, GetFriendlyName());
-  RenderOptions(select.get(), OffersNoSelection() && !FMultiSelect, true);
+  RenderOptions(select.get(), OffersNoSelection() && !FMultiSelect);
   return select;
 }
 

@@ -52,7 +52,8 @@ class TKVCustomListCombo : public TKVCustomControl {
   // SetItemIndex(-1), then the items are emptied.
   virtual void Clear();
 
-  // The shown text and the posted value of item AIndex.
+  // The shown text and the posted value of item AIndex. With ItemsHaveValues the value is the part after the
+  // first "=", or the whole item when it holds none.
   std::string ItemText(int AIndex) const;
   std::string ItemValue(int AIndex) const;
   // The index of the first item whose value equals AValue exactly; -1 when none.
@@ -111,8 +112,8 @@ class TKVCustomListCombo : public TKVCustomControl {
   void RenderAsyncItems(TKVXMLTag* ATag, bool AWithNoSelection);
   // Whether item AIndex is rendered selected; the list box's multiple selection overrides it.
   virtual bool ItemSelected(int AIndex) const { return AIndex == FItemIndex; }
-  // An OPTION per item (after the no-selection entry when AWithNoSelection) into ASelect.
-  void RenderOptions(TKVHTMLTag* ASelect, bool AWithNoSelection, bool AOmitEmptyValue);
+  // An OPTION per item (after the no-selection entry when AWithNoSelection) into ASelect, each with its value.
+  void RenderOptions(TKVHTMLTag* ASelect, bool AWithNoSelection);
   // The user agent of the request being served; "" without one.
   static std::string RequestUserAgent(TKVApplication* ASession);
 

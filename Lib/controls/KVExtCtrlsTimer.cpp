@@ -19,6 +19,14 @@ constexpr std::string_view kTimerCallBack = ".DoOnAsyncTimer";
 constexpr std::string_view kNotifyCallBack = ".DoOnNotify";
 constexpr std::string_view kAsyncOnly = "You only can use %s in Async calls.";
 
+// The page variable that holds a synchronous timer's pending submit, and the script that arms it: after the interval
+// the page submits with the timer as the submitting control.
+std::string PendingSubmit(const std::string& AName) { return "KVTop()." + AName + "_ID"; }
+std::string ArmSubmit(const std::string& AName, int AInterval) {
+  return PendingSubmit(AName) + "=setTimeout('KVTop().SubmitClickConfirm(\"" + AName + "\",\"\", false,\"\")'," +
+         IntToStr(AInterval) + ");";
+}
+
 }  // namespace
 
 // ---- TKVTimer -------------------------------------------------------------------------------------------------------
@@ -40,6 +48,8 @@ void TKVTimer::DoOnAsyncTimer(TStringList& AParams) {
 }
 
 void TKVTimer::Submit(const std::string& AParam) {
+  // A submit that was under way when the timer was switched off is not a tick of the timer.
+  if (!FEnabled) return;
   FSubmitParam = AParam;
   if (OnTimer) OnTimer(this);
 }
@@ -59,18 +69,27 @@ void TKVTimer::RenderScripts(TKVCompContext* AContext) {
     AContext->AddToInitProc("window." + name + " = new KVTimer(" + BoolText(FEnabled) + ", " + IntToStr(Interval) +
                             ", \"" + name + std::string(kTimerCallBack) + "\");");
   } else if (FEnabled && Interval > 0) {
-    AContext->AddToInitProcDoLastCode("KVTop()." + name + "_ID=setTimeout('KVTop().SubmitClickConfirm(\"" + name +
-                                      "\",\"\", false,\"\")'," + IntToStr(Interval) + ");\r\n");
+    AContext->AddToInitProcDoLastCode(ArmSubmit(name, Interval) + "\r\n");
   } else {
-    AContext->AddToInitProc("KVTop()." + name + "_ID=null;\r\n");
+    AContext->AddToInitProc(PendingSubmit(name) + "=null;\r\n");
   }
 }
 
 TOwned<TKVXMLTag> TKVTimer::RenderAsync(TKVCompContext* AContext) {
   auto* session = AContext != nullptr ? AContext->WebApplication() : CurrentWebApplication();
   if (session == nullptr || session->CallBackResponse() == nullptr) return nullptr;
+  const std::string name = get_HTMLName();
+  std::string script;
+  if (OnAsyncTimer) {
+    script = "window." + name + (FEnabled ? ".startTimer();" : ".stopTimer();");
+  } else {
+    // A synchronous timer's page holds its pending submit, not a client timer: switched on, the interval starts
+    // again from now; switched off, the pending submit is dropped.
+    script = "clearTimeout(" + PendingSubmit(name) + ");" +
+             (FEnabled && Interval > 0 ? ArmSubmit(name, Interval) : PendingSubmit(name) + "=null;");
+  }
   TOwned<TKVXMLTag> tag = TKVXMLTag::Create("timer");
-  tag->Contents().AddText("window." + get_HTMLName() + (FEnabled ? ".startTimer();" : ".stopTimer();"));
+  tag->Contents().AddText(script);
   session->CallBackResponse()->AddTagToExecute(std::move(tag));
   return nullptr;
 }

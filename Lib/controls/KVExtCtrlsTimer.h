@@ -27,13 +27,14 @@ class TKVTimer : public TKVBaseHTML40Component, public virtual IKVSubmitControl 
   // The timer's callback: Enabled becomes true, then OnAsyncTimer is raised.
   void DoOnAsyncTimer(TStringList& AParams);
 
-  // Stores the parameter and raises OnTimer.
+  // Stores the parameter and raises OnTimer, only while the timer is enabled.
   virtual void Submit(const std::string& AParam) override;
   TKVSubmitProc getSubmitProc() override;
   std::string GetSubmitParam() const override { return FSubmitParam; }
   // The page's timer: the client object of an asynchronous timer, or the delayed submit of a synchronous one.
   void RenderScripts(TKVCompContext* AContext) override;
-  // No element: the reply gets the script that starts or stops the page's timer.
+  // No element: the reply gets the script that starts or stops the page's timer (the client timer of an
+  // asynchronous one, the pending submit of a synchronous one).
   TOwned<TKVXMLTag> RenderAsync(TKVCompContext* AContext) override;
 
   KV_PUBLISHED_PROP(Enabled, GetEnabled, SetEnabled)

@@ -363,9 +363,10 @@ TOwned<TKVHTMLTag> TKVApplet::RenderHTML(TKVCompContext* /*AContext*/) {
                                          !CodeBase.empty() ? CodeBase
                                          : settings != nullptr ? settings->GetFilesURL()
                                                                : std::string()));
-  // The raw lines carry their values quoted and escaped, so that a blank or a quote cannot end them.
+  // The raw lines carry their values escaped for the quotes the serializer writes around them, so that a blank or
+  // a quote cannot end them.
   const auto line = [&](std::string_view AName, const std::string& AValue) {
-    applet->Add(" " + std::string(AName) + "=\"" + EscapeHTMLQuotedAttribute(AValue) + "\"");
+    applet->Add(" " + std::string(AName) + "=" + EscapeHTMLQuotedAttribute(AValue));
   };
   if (!AppletName.empty()) line("NAME", AppletName);
   if (Width() > 0) line("HSPACE", IntToStr(HorizSpace));

@@ -330,10 +330,14 @@ TOwned<TKVXMLTag> TKVCustomRegion::RenderAsync(TKVCompContext* AContext) {
     tag->AddStringParam("type", std::string(kAsyncType));
     std::string style = "background-color:" + ColorToRGBString(get_WebColor()) + ";color:" +
                         ColorToRGBString(FBorderOptions->GetColor()) + ";";
-    const int border = 2 * FBorderOptions->GetNumericWidth();
-    const int width = session == nullptr ? Width() - border : Width();
-    const int height = session == nullptr ? Height() - border : Height();
-    style += "height:" + IntToStr(height) + "px;width:" + IntToStr(width) + "px;";
+    // The size only where the page was given the same one (Explorer, Safari, Chrome); a Gecko page holds the size
+    // less the border, so sending the whole size would grow the region by twice its border at every update.
+    if (session == nullptr) {
+      const int border = 2 * FBorderOptions->GetNumericWidth();
+      style += "height:" + IntToStr(Height() - border) + "px;width:" + IntToStr(Width() - border) + "px;";
+    } else if (browser.Browser == brIE || browser.Browser == brSafari || browser.Browser == brChrome) {
+      style += "height:" + IntToStr(Height()) + "px;width:" + IntToStr(Width()) + "px;";
+    }
     AddAsyncStyle(tag.get(), style);
     TKVAsyncCommonPropToRender props = AllAsyncCommonProps;
     props.Exclude(acpHeight);

@@ -499,6 +499,7 @@ void TKVApplication::GenerateActiveForm(TKVRenderStream* AStream) {
     return;
   }
   if (form == nullptr) return;
+  if (AStream != nullptr) PageHandedOut();
   form->GenerateForm(AStream);
   if (controller != nullptr && controller->OnAfterRender) controller->OnAfterRender(this, form);
 }

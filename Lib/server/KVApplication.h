@@ -282,6 +282,13 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   void MarkAccess() noexcept;
   TDateTime LastAccess() const noexcept { return FLastAccess; }
   void IncrementTrackId() noexcept { ++TrackID; }
+  // The page the browser holds is the last one the session handed out: a whole page (or the size probe) carries the
+  // track id of its moment in its "KV_TrackID_" field, and callbacks advance the track id without a new page. A
+  // submit, update or upload is in step when it names that page; a post from any older page (the back button, a
+  // reload that sends the post again, a replayed request) is not, however many callbacks went between.
+  void PageHandedOut() noexcept { FPageTrackID = TrackID; }
+  std::uint32_t PageTrackID() const noexcept { return FPageTrackID; }
+  bool PostedFromCurrentPage(std::uint32_t APostedTrack) const noexcept { return APostedTrack == FPageTrackID; }
 
   void Lock() { FLock->Enter(); }
   bool TryLock() { return FLock->TryEnter(); }
@@ -371,6 +378,7 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   std::string FApplicationPath;
   TDateTime FSessionStart = 0;
   TDateTime FLastAccess = 0;
+  std::uint32_t FPageTrackID = 0;
   TStringList FRunParams;
   std::vector<TKVBaseForm*> FActiveForms;
   std::vector<TComponent*> FForms;

@@ -101,9 +101,10 @@ class TRequestRoad {
   // A check passed: the session is authenticated and keeps the user name (the password only when the
   // authenticator asks for it).
   void RecordAuthenticated(TKVApplication& ASession);
-  // Without an authenticator the session keeps what the request gave (server variables of a web server);
-  // with one, only a check that passed records anything.
-  void RecordUnchecked(TKVApplication& ASession);
+  // What a road records of the request's credentials on the session it works with: without an authenticator
+  // what the request gave (server variables of a web server); with one, only credentials whose check passed in this
+  // request, so that no road lets a request without them, or with wrong ones, change the user of a session.
+  void RecordCredentials(TKVApplication& ASession);
   bool IsSecureRequest();
   void TerminateCookieSession();
   void KeepSessionOfUnprovenStart();

@@ -95,8 +95,11 @@ void TRequestRoad::RecordAuthenticated(TKVApplication& ASession) {
   ASession.SetUserNameAndPassword(FUser, AutherKeepsPassword(FController.Auther) ? FPass : std::string());
 }
 
-void TRequestRoad::RecordUnchecked(TKVApplication& ASession) {
-  if (!FController.AuthActive()) ASession.SetUserNameAndPassword(FUser, FPass);
+void TRequestRoad::RecordCredentials(TKVApplication& ASession) {
+  if (!FController.AuthActive())
+    ASession.SetUserNameAndPassword(FUser, FPass);
+  else if (FUserPassed)
+    RecordAuthenticated(ASession);
 }
 
 }  // namespace road

@@ -257,9 +257,13 @@ void TRequestRoad::RefuseConflictingCookies() {
 TKVApplication* TRequestRoad::LocateOrCreate(TKVSessionLock& VLock, TOwnedSession& VOwned) {
   RefuseConflictingCookies();
   bool created = false;
+  // A session made for this request starts without credentials; the road records them as for a live one.
   TKVApplication* session = TKVServer::LocateOrCreateSession(created, VLock, RequestCookie(FRequest, CustomTrackIDCookie),
-                                                             FRequest, FResponse, FPass, FUser, FClientAddress);
-  if (created) VOwned.reset(session);
+                                                             FRequest, FResponse, {}, {}, FClientAddress);
+  if (created) {
+    VOwned.reset(session);
+    RecordCredentials(*session);
+  }
   return session;
 }
 
@@ -272,7 +276,7 @@ TGo TRequestRoad::RouteRawResponder(TComponent* AResponder) {
   TKVApplication* session = LocateOrCreate(lock, owned);
   TSessionRelease release(lock);
   session->Initialize(FRequest, FResponse);
-  RecordUnchecked(*session);
+  RecordCredentials(*session);
   SetCurrentSession(session);
   if (!FController.AuthBeforeNewSession && !CheckAuthentication(session, false)) {
     SetAppCookies(*session, FResponse);
@@ -305,10 +309,11 @@ TGo TRequestRoad::RouteUnhandled(std::string& ARemembered, bool& VRestored) {
   TSessionRelease release(lock);
   if (!staticFile) {
     session->Initialize(FRequest, FResponse);
-    RecordUnchecked(*session);
+    RecordCredentials(*session);
     SetCurrentSession(session);
   } else if (!session->Terminated) {
     session->Initialize(FRequest, FResponse);
+    RecordCredentials(*session);
   }
   if (!FController.CallResponder(session, FController.UnhandledRequest, FRequest, FResponse)) {
     FResponse.StatusCode = 404;
@@ -327,7 +332,7 @@ bool TRequestRoad::ServeContentFile() {
   TKVApplication* session = live ? live.Get() : nullptr;
   if (session != nullptr) {
     session->Initialize(FRequest, FResponse);
-    session->SetUserNameAndPassword(FUser, FPass);
+    RecordCredentials(*session);
     SetCurrentSession(session);
   }
   if (!FServices.ServeContentFile(session, FRequest, FPass, FUser, FClientAddress, FPath, FResponse)) return false;

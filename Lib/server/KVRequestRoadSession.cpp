@@ -112,7 +112,7 @@ TGo TRequestRoad::RunUpload() {
   TKVApplication* session = FSession.Get();
   FFormRequiresAuth = ActiveFormRequiresAuth(*session);
   if (!CheckAuthentication(session, true)) return TGo::Finish;
-  RecordUnchecked(*session);
+  RecordCredentials(*session);
   TKVServer::Exec(FSession, TrackNumber(FTrackID), *FParams, FClientAddress, FRequest, FResponse, cmdUpload);
   return TGo::On;
 }

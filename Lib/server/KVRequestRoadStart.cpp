@@ -117,6 +117,8 @@ void TRequestRoad::WriteSizeProbe(TKVApplication& ASession) {
   const std::string action = base + (FAppFormPath.empty() ? std::string("/") : FAppFormPath);
   FResponse.Content =
       SizeProbePage(action, SizeProbeQuery(*FParams), ASession.AppID(), ASession.TrackID, ASession.ProofToken());
+  // Its post is the next submit of the session.
+  ASession.PageHandedOut();
 }
 
 // An explicit stop from the session's own page: the session ends and the browser goes on to the target after the

@@ -181,7 +181,7 @@ void TKVServer::Exec(TKVSessionLock& VSession, std::uint32_t ATrack, TStrings& A
   // Callback values arrive as UTF-8, which is this platform's own text: no conversion is due.
   if (session->IsCallBack)
     ExecCallback(VSession, AParams, AResponse);
-  else if (session->TrackID == ATrack)
+  else if (session->PostedFromCurrentPage(ATrack))
     ExecWhenTracIDIsInSync(VSession, AParams, AResponse, ACommand);
   else
     ExecWhenTracIDIsNotInSync(VSession, ATrack, AParams, AResponse);

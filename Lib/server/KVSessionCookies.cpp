@@ -72,9 +72,6 @@ std::string SessionCookieValue(const TKVApplication& ASession) {
   return value;
 }
 
-// A track id text as a number for the comparison; text that is no number counts -1.
-std::int64_t TrackNumber(std::string_view AText) { return StrToInt64Def(AText, -1); }
-
 // The session cookie's two parts: the id before its last "_" (the id may hold "_" itself) and the track id after
 // it.
 // Views into the cookie's text: a request copies only the part it keeps.
@@ -187,8 +184,10 @@ void ReadIDs(TKVIdCommand ACommand, TStrings& AParams, const TRequestCookies& AC
     VIds.TrackID = postedTrackID;
   }
   const TSessionCookie cookie = SplitSessionCookie(ACookies.Session);
-  // A callback advances the track id and only its cookie tells the page's next submit.
-  if (VIds.TrackID.empty() || TrackNumber(VIds.TrackID) < TrackNumber(cookie.TrackID)) VIds.TrackID = cookie.TrackID;
+  // The posted track id names the page the request comes from, even when callbacks have advanced the session's
+  // track id (and its cookie) since: the session tells a current page from an older one by it. The cookie's stands
+  // in only for a request that posts none.
+  if (VIds.TrackID.empty()) VIds.TrackID = cookie.TrackID;
   if (AllowMultipleSessions())
     VIds.SessionID = ACookies.CustomTrackID;
   else

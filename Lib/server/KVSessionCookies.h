@@ -1,6 +1,6 @@
 // How a browser is tied to its session: the three cookies every reply that keeps a session alive carries, the
 // cookie that makes the browser drop the session cookie, and how the ids of a request are read (the session id
-// from its cookie, the track id from the posted field or the cookie, whichever is higher), with the cookie check,
+// from its cookie, the track id from the posted field, else from the cookie), with the cookie check,
 // the "bind" query key and the proof that a request comes from the session's own page.
 //
 // The cookies carry HttpOnly and SameSite=Lax, and Secure when the request came over TLS (the web layer's
@@ -89,7 +89,7 @@ struct TKVRequestIDs {
 
 // Reads the session id and the track id of a request. AParams is the request's parameter list; APath is the rest
 // of the path after the command's argument (an icCall request's track id is cut from its front). The posted track
-// id gives way to the session cookie's when that is higher. Unless the command is icAuthentication, or icStart
+// id names the page the request comes from; the session cookie's stands in only when none is posted. Unless the command is icAuthentication, or icStart
 // without a posted track id, the request must carry "KV_CookieCheck_=Enabled" (else ENoCookieSupportException
 // RSNoCookieSupport). A size report (icResize) names its session in the field "KV_SessionID_", which counts only
 // when the request's cookies name the same session (else the id is empty). Unless the command is icNone, a request

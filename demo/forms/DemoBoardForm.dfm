@@ -62,6 +62,23 @@ object DemoBoardForm: TDemoBoardForm
     ItemIndex = 0
     TabOrder = 3
   end
+  object OwnerEdit: TKVEdit
+    Left = 560
+    Top = 64
+    Width = 140
+    Height = 21
+    FriendlyName = 'New owner'
+    TabOrder = 12
+  end
+  object AddOwnerButton: TKVButton
+    Left = 560
+    Top = 92
+    Width = 100
+    Height = 26
+    Caption = 'Add owner'
+    TabOrder = 13
+    OnClick = AddOwnerButtonClick
+  end
   object RemindCheck: TKVCheckBox
     Left = 560
     Top = 32
@@ -130,6 +147,15 @@ object DemoBoardForm: TDemoBoardForm
     TabOrder = 9
     OnAsyncClick = ClockButtonAsyncClick
   end
+  object AutoSaveButton: TKVButton
+    Left = 428
+    Top = 268
+    Width = 120
+    Height = 26
+    Caption = 'Auto-save: off'
+    TabOrder = 14
+    OnAsyncClick = AutoSaveButtonAsyncClick
+  end
   object WorkBar: TKVProgressBar
     Left = 16
     Top = 306
@@ -158,6 +184,13 @@ object DemoBoardForm: TDemoBoardForm
     Height = 20
     Caption = 'Follow-up calls: 0'
   end
+  object SavesLabel: TKVLabel
+    Left = 448
+    Top = 366
+    Width = 200
+    Height = 20
+    Caption = 'Auto-saves: 0'
+  end
   object AboutLink: TKVLink
     Left = 16
     Top = 398
@@ -180,6 +213,11 @@ object DemoBoardForm: TDemoBoardForm
     Enabled = False
     Interval = 200
     OnAsyncTimer = ClockAsyncTimer
+  end
+  object AutoSaver: TKVTimer
+    Enabled = False
+    Interval = 60000
+    OnTimer = AutoSaverTimer
   end
   object Notifier: TKVAJAXNotifier
     OnNotify = NotifierNotify

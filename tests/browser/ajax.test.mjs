@@ -400,6 +400,34 @@ describe('applying replies', () => {
     }),
   );
 
+  // The progress bar's update script, as the server writes it into a reply: the bar's width (one pixel at 0 % and
+  // below, where it has no colour), its colour, and the percentage it shows.
+  test('the progress bar update sets the width, the colour and the shown percentage', kGuard, () =>
+    open({}, async ({ page }) => {
+      await page.evaluate(() => {
+        document.body.insertAdjacentHTML(
+          'beforeend',
+          '<table><tr><td id="BAR1Percentage" width="50%" bgcolor="#0000FF"><span>50%</span></td><td>&nbsp;</td></tr></table>',
+        );
+      });
+      const read = () =>
+        page.evaluate(() => {
+          const bar = document.getElementById('BAR1Percentage');
+          return [bar.style.width, bar.getAttribute('bgcolor'), bar.textContent];
+        });
+      const apply = (script) =>
+        page.evaluate((text) => processAjaxResponse(loadAjaxResponse(text)), callbackReply({ scripts: [script] }));
+      await apply('kvSetProgress(&quot;BAR1Percentage&quot;, 0, &quot;#0000FF&quot;, true);');
+      assert.deepEqual(await read(), ['1px', null, '0%']);
+      await apply('kvSetProgress(&quot;BAR1Percentage&quot;, -5, &quot;#0000FF&quot;, true);');
+      assert.deepEqual(await read(), ['1px', null, '-5%']);
+      await apply('kvSetProgress(&quot;BAR1Percentage&quot;, 40, &quot;#00FF00&quot;, true);');
+      assert.deepEqual(await read(), ['40%', '#00FF00', '40%']);
+      await apply('kvSetProgress(&quot;BAR1Percentage&quot;, 70, &quot;#00FF00&quot;, false);');
+      assert.deepEqual(await read(), ['70%', '#00FF00', '40%'], 'a bar that shows no text is given none');
+    }),
+  );
+
   test('a reply with a failing script still applies the rest and frees the page', kGuard, () =>
     open({}, async ({ page, server, problems }) => {
       server.respond(kCallback, () =>

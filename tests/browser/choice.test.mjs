@@ -1,13 +1,15 @@
 // The choice and display controls in a real browser, on the demonstration's task board: check boxes (plain and
 // drawn), a radio group, a plain and a scripted combo, a list box with several items chosen and an ordered list
 // reordered, all submitted and read back; the radio group's items replaced by an asynchronous reply; the progress
-// bar moved by one; an asynchronous timer that fires three times and stops; the notifier's follow-up call made
-// once; and the link to the About form. Every test fails on a page error or a console error.
+// bar moved by one; an asynchronous timer that fires three times and stops; the synchronous auto-save timer
+// switched on and off by callbacks; the notifier's follow-up call made once; an owner whose name is markup shown as
+// text by the scripted combo; and the link to the About form. Every test fails on a page error or a console error.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
 import { openMainPage } from './lib/demo.mjs';
+import { pauseClock, waitInPage } from './lib/fixture.mjs';
 
 const kGuard = { timeout: kTestTimeoutMs };
 const kTasks = ['Write the report', 'Book the room', 'Call the printer'];
@@ -153,6 +155,70 @@ describe('choice controls', () => {
       await settled(page);
       assert.equal(callsOf(requests, 'CLOCK.DoOnAsyncTimer'), 3);
       assert.equal(await page.locator('#TICKLABEL').innerText(), 'Ticks: 3 (stopped)');
+    });
+  });
+
+  // The synchronous timer's page has no client timer: the reply of the callback that switches it handles the page's
+  // pending submit. Time runs on the fake clock from the board on, so that the minute of the auto-save passes only
+  // when the test says; the page's state is read from here, as its own timers are faked.
+  test('a callback switches the synchronous auto-save timer on and off', kGuard, async () => {
+    await withBoard(async (page, requests) => {
+      const pending = () => page.evaluate(() => KVTop().AUTOSAVER_ID);
+      const timerSubmits = () => requests.filter((request) => /(^|&)KV_Action=AUTOSAVER(&|$)/.test(request.body)).length;
+      const switched = (caption) =>
+        waitInPage(page, (text) => AUTOSAVEBUTTON.value == text && !window.eventProcessing, caption, caption);
+      assert.equal(await pending(), null, 'switched off, the page arms nothing');
+      await page.clock.install();
+      await pauseClock(page, 1);
+      // On: the reply arms the page's submit; a minute later the timer submits the board, which is saved.
+      await page.locator('#AUTOSAVEBUTTON').click();
+      await page.clock.runFor(20);
+      await switched('Auto-save: on');
+      assert.equal(typeof (await pending()), 'number');
+      const loaded = page.waitForEvent('load');
+      await page.clock.runFor(60_000);
+      await page.clock.resume();
+      await loaded;
+      // (The fake clock stands in for the page's performance object too: the document's state tells it has loaded.)
+      await waitInPage(page, () => document.readyState == 'complete' && !GSubmitting && !window.eventProcessing);
+      await page.locator('#SAVESLABEL', { hasText: 'Auto-saves: 1' }).waitFor();
+      await page.locator('#SUMMARYLABEL', { hasText: 'Saved: no task' }).waitFor();
+      assert.equal(timerSubmits(), 1);
+      // The new page arms the timer itself; off: the reply drops the pending submit, and no minute brings it.
+      await pauseClock(page, 1);
+      assert.equal(typeof (await pending()), 'number');
+      await page.locator('#AUTOSAVEBUTTON').click();
+      await page.clock.runFor(20);
+      await switched('Auto-save: off');
+      assert.equal(await pending(), null);
+      await page.clock.runFor(180_000);
+      assert.equal(timerSubmits(), 1);
+      assert.equal(await page.locator('#SAVESLABEL').innerText(), 'Auto-saves: 1');
+    });
+  });
+
+  // The scripted drop-down shows a clicked item's text as text: an owner typed as markup neither becomes an element
+  // nor runs, in the drop-down, in the box that shows the choice, or on the page that saves it.
+  test('an owner whose name is markup is shown as text when the scripted combo chooses it', kGuard, async () => {
+    await withBoard(async (page) => {
+      const owner = '<img src=x onerror="window.kvInjected=1">';
+      await page.locator('#OWNEREDIT').fill(owner);
+      await submitBy(page, page.locator('#ADDOWNERBUTTON'));
+      await page.locator('#OWNERCOMBO_Button').click();
+      const item = page.locator('#OWNERCOMBO_item_3');
+      await item.waitFor({ state: 'visible' });
+      assert.equal(await item.innerText(), owner);
+      await item.click();
+      await page.locator('#OWNERCOMBO_DropDown').waitFor({ state: 'hidden' });
+      assert.equal(await page.locator('#OWNERCOMBO_Text').innerText(), owner);
+      assert.equal(await page.locator('#OWNERCOMBO_Selected img, #OWNERCOMBO_DropDown img').count(), 0);
+      assert.equal(await page.locator('#OWNERCOMBO input[name="OWNERCOMBO"]').inputValue(), '3');
+      await submitBy(page, page.locator('#SAVEBUTTON'));
+      await page.locator('#SUMMARYLABEL', { hasText: `owner: ${owner};` }).waitFor();
+      // The page writes the chosen item's blanks as non-breaking spaces.
+      assert.equal(await page.locator('#OWNERCOMBO_Text').innerText(), owner.replace(/ /g, '\u00a0'));
+      assert.equal(await page.locator('body img[src="x"]').count(), 0);
+      assert.equal(await page.evaluate(() => window.kvInjected), undefined);
     });
   });
 

@@ -2,7 +2,8 @@
 // a time around the current one and a click on a row shows that task, the navigator edits and posts a task with a
 // category chosen in the lookup (and none again), and a fresh session reads the change back from the database; a note
 // longer than the memo allows is cut before it is stored; a task the navigator added is deleted after a question, and
-// only by the session that added it; the status line follows the navigator. Fails on any page or console error.
+// only by the session that added it, and once, whether the delete's post is sent again by a reload or replayed;
+// the status line follows the navigator. Fails on any page or console error.
 //
 // The tests that add tasks live here, one after the other, and no other file adds any: a test elsewhere that reads
 // "the last task" is not disturbed by a task of this file.
@@ -217,4 +218,46 @@ describe('data grid and navigator', () => {
         assert.notEqual(await page.locator('#TITLEEDIT').innerText(), title, 'gone from the database');
       });
     });
+
+  // A post from a page that is no longer current changes nothing: after the navigator's Delete, a reload that sends
+  // the post again and a replay of the same request delete nothing more. The task deleted is one the test inserted.
+  test('a delete sent again by a reload or a replayed request deletes nothing more', kGuard, async () => {
+    const title = `Inserted to be deleted ${Date.now()}`;
+    const position = async (page) => (await page.locator('#POSITIONLABEL').innerText()).trim();
+    let count;
+    await withDataForm(async (page) => {
+      page.on('dialog', (dialog) => dialog.accept());
+      await submitBy(page, navigatorButton(page, 'Insert'));
+      await page.locator('#TITLEEDIT').fill(title);
+      await submitBy(page, navigatorButton(page, 'Post'));
+      await page.locator('#TITLEEDIT', { hasText: title }).waitFor();
+      count = Number((await position(page)).match(/of (\d+)/)[1]);
+
+      const posted = page.waitForRequest((request) => request.method() === 'POST' && request.resourceType() === 'document');
+      await submitBy(page, navigatorButton(page, 'Delete'));
+      const deletion = await posted;
+      await page.locator('#POSITIONLABEL', { hasText: new RegExp(`of ${count - 1}$`) }).waitFor();
+      const shown = await position(page);
+      assert.notEqual(await page.locator('#TITLEEDIT').innerText(), title);
+
+      const resent = page.waitForRequest((request) => request.resourceType() === 'document');
+      await page.reload();
+      assert.equal((await resent).postData(), deletion.postData(), 'the reload sends the post again');
+      await settled(page);
+      assert.equal(await position(page), shown, 'a reload deletes nothing more');
+      const replay = await page.request.post(deletion.url(), {
+        headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+        data: deletion.postData(),
+      });
+      assert.equal(replay.status(), 200);
+      await page.goto(deletion.url());
+      await settled(page);
+      assert.equal(await position(page), shown, 'a replayed request deletes nothing more');
+    });
+    await withDataForm(async (page) => {
+      await page.locator('#POSITIONLABEL', { hasText: new RegExp(`of ${count - 1}$`) }).waitFor();
+      await submitBy(page, navigatorButton(page, 'Last'));
+      assert.notEqual(await page.locator('#TITLEEDIT').innerText(), title);
+    });
+  });
 });

@@ -1,6 +1,6 @@
 // The demonstration application in a real browser: a to-do list made only of the framework's controls, laid out in
 // its form file. Typing and submitting, Enter in an edit, an asynchronous click that changes the page without
-// reloading it, the progress overlay around it, texts with markup shown as text, a second form shown and closed,
+// reloading it, a submit after callbacks and the same post sent again, the progress overlay around it, texts with markup shown as text, a second form shown and closed,
 // a window resize reported to the server, and the cold load of the page. Every test fails on a page error or a
 // console error.
 import assert from 'node:assert/strict';
@@ -158,6 +158,39 @@ describe('the to-do list', () => {
       assert.deepEqual(empty.tasks, []);
       assert.equal(empty.count, 'No tasks yet.');
       assert.equal(empty.status, 'Nothing left to do.');
+    }));
+
+  // A callback advances the session's track id without a new page: a submit from the page after callbacks still comes
+  // from the current page and runs. The same post sent again from what is then an older page (a reload that sends it
+  // again, a replay of the request) changes nothing and shows the page as it stands.
+  test('a submit after callbacks runs, and the same post sent again adds nothing', kGuard, () =>
+    withMainPage(async ({ page }) => {
+      await addTask(page, 'First');
+      await addTask(page, 'Second');
+      await clickDone(page);
+      await clickDone(page);
+      const posted = page.waitForRequest((request) => request.method() === 'POST' && request.resourceType() === 'document');
+      await addTask(page, 'Third');
+      const add = await posted;
+      const expected = ['1. Third (0:30)'];
+      assert.deepEqual((await readMainPage(page)).tasks, expected, 'the submit after two callbacks ran');
+
+      const resent = page.waitForRequest((request) => request.resourceType() === 'document');
+      await page.reload();
+      assert.equal((await resent).postData(), add.postData(), 'the reload sends the post again');
+      await waitForMainPage(page);
+      assert.deepEqual((await readMainPage(page)).tasks, expected, 'a reload adds nothing');
+      const replay = await page.request.post(add.url(), {
+        headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+        data: add.postData(),
+      });
+      assert.equal(replay.status(), 200);
+      assert.ok((await replay.text()).includes('Korvella demo'), 'the replay is shown the page');
+      await page.goto(add.url());
+      await waitForMainPage(page);
+      assert.deepEqual((await readMainPage(page)).tasks, expected, 'a replayed request adds nothing');
+      await addTask(page, 'Fourth');
+      assert.deepEqual((await readMainPage(page)).tasks, [...expected, '2. Fourth (0:30)'], 'the current page still submits');
     }));
 
   test('a task with markup shows literally, after a submit and after a callback', kGuard, () =>

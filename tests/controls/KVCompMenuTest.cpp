@@ -69,6 +69,7 @@ TEST(KVCompMenuTest, WritesTheEightDefaultRulesOnceAndKeepsTheirNames) {
 
 TEST(KVCompMenuTest, RendersTheBarTheSubmenuTablesAndTheirScript) {
   TMenuPage p;
+  p.Old->Caption = "<i>Old</i>";  // captions are the application's markup
   TKVCompContext context(p.Menu, &p.Page, &p.Container);
   const std::string page = p.Menu->RenderHTML(&context)->Render();
   const std::string expected[] = {
@@ -80,6 +81,7 @@ TEST(KVCompMenuTest, RendersTheBarTheSubmenuTablesAndTheirScript) {
       R"(<table id="MENU1_submenu1_table" class="MenuSubContainer" border="0" cellspacing="0" cellpadding="0" style="position:absolute; visibility:hidden; display:none; z-index:100">)",
       R"(<td class="MenuSubItem"><hr></td>)",
       R"(<td>New</td>)",
+      R"(<td><i>Old</i></td>)",
       R"(<img src="/app/$/gfx/menu_arrow_right.gif">)",
       R"(class="MenuSubDisabledItem")",
   };

@@ -50,6 +50,11 @@ TEST(KVCompOrderedListboxTest, ThePostedOrderRebuildsTheItems) {
   EXPECT_TRUE(list->GetSelected(1));
   EXPECT_FALSE(list->GetSelected(2));
   EXPECT_TRUE(list->IsForThisControl("ORDER1_VALUE"));
+
+  // A line without "=" is posted by its whole text, which is its value.
+  list->GetItems()->SetText("A=1\nPlain\nC=3");
+  list->SetValue("Plain;3;");
+  EXPECT_EQ(list->GetItems()->CommaText(), "Plain,C=3,A=1");
 }
 
 }  // namespace

@@ -58,7 +58,37 @@ TEST(KVExtCtrlsTimerTest, TheCallbackRestartsTheTimerUnlessTheHandlerStopsIt) {
   EXPECT_EQ(ticks, 3);
 }
 
-TEST(KVExtCtrlsTimerTest, ASubmitRaisesOnTimer) {
+// A synchronous timer switched in a callback: its page has no client timer, so the reply handles the page's pending
+// submit, dropping it when the timer goes off and arming it anew (with the interval of now) when it comes on.
+TEST(KVExtCtrlsTimerTest, ACallbackSwitchesASynchronousTimersPendingSubmit) {
+  TControlsPage p;
+  auto* timer = TComponent::Create<TKVTimer>(p.Form);
+  timer->SetName("Timer1");
+  const struct {
+    bool Enabled;
+    int Interval;
+    const char* Script;
+  } cases[] = {
+      {false, 1000, "<timer>clearTimeout(KVTop().TIMER1_ID);KVTop().TIMER1_ID=null;</timer>"},
+      {true, 1500,
+       "<timer>clearTimeout(KVTop().TIMER1_ID);KVTop().TIMER1_ID=setTimeout('KVTop().SubmitClickConfirm(\"TIMER1\",\"\", "
+       "false,\"\")',1500);</timer>"},
+      {true, 0, "<timer>clearTimeout(KVTop().TIMER1_ID);KVTop().TIMER1_ID=null;</timer>"},
+  };
+  for (const auto& c : cases) {
+    p.Session->CallBackResponse()->Initialize();
+    timer->Interval = c.Interval;
+    timer->SetEnabled(c.Enabled);
+    TKVCompContext context(timer, &p.Page, &p.Container);
+    EXPECT_FALSE(timer->RenderAsync(&context)) << "no control element";
+    const std::string reply = p.Reply();
+    EXPECT_NE(reply.find(c.Script), std::string::npos) << reply;
+    EXPECT_EQ(reply.find("startTimer"), std::string::npos) << reply;
+    EXPECT_EQ(reply.find("stopTimer"), std::string::npos) << reply;
+  }
+}
+
+TEST(KVExtCtrlsTimerTest, ASubmitRaisesOnTimerOnlyWhileTheTimerIsEnabled) {
   TControlsPage p;
   auto* timer = TComponent::Create<TKVTimer>(p.Form);
   int fired = 0;
@@ -66,6 +96,10 @@ TEST(KVExtCtrlsTimerTest, ASubmitRaisesOnTimer) {
   SubmitInterface(timer)->getSubmitProc()("x");
   EXPECT_EQ(fired, 1);
   EXPECT_EQ(timer->GetSubmitParam(), "x");
+  // The page's submit was under way when a callback switched the timer off.
+  timer->SetEnabled(false);
+  SubmitInterface(timer)->getSubmitProc()("y");
+  EXPECT_EQ(fired, 1);
 }
 
 TEST(KVExtCtrlsTimerTest, TheNotifierAsksForOneFollowUpCallback) {

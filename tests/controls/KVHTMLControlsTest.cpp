@@ -144,9 +144,13 @@ TEST(KVHTMLControlsTest, URLWindowAndApplet) {
   EXPECT_EQ(context.InitProc(), "frames['WINDOW1'].location.href='http://example.com/\\'x\\'';\r\n");
   auto* applet = p.Add<TKVApplet>("Applet1");
   applet->ClassFile = "Clock.class";
+  applet->AppletName = "world clock";
   applet->AltText = "a \"clock\"";
+  applet->Archive = "clock.jar";
+  applet->HorizSpace = 4;
   applet->GetParams()->SetText("tz=UTC\ncolor=<red>");
-  EXPECT_EQ(p.Html(applet), "<applet code=\"Clock.class\" height=\"200\" width=\"200\" align=\"top\"  hspace=\"\"0\"\"  vspace=\"\"0\"\"  alt=\"\"a &quot;clock&quot;\"\">\r\n  <param name=\"tz\" value=\"UTC\"></param>\r\n  <param name=\"color\" value=\"&lt;red&gt;\"></param></applet>");
+  // Each value once in quotes, so that the browser reads the name, alternative text, archive and spaces whole.
+  EXPECT_EQ(p.Html(applet), "<applet code=\"Clock.class\" height=\"200\" width=\"200\" align=\"top\"  name=\"world clock\"  hspace=\"4\"  vspace=\"0\"  alt=\"a &quot;clock&quot;\"  archive=\"clock.jar\">\r\n  <param name=\"tz\" value=\"UTC\"></param>\r\n  <param name=\"color\" value=\"&lt;red&gt;\"></param></applet>");
 }
 
 }  // namespace

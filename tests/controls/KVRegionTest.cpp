@@ -20,6 +20,12 @@ struct TRegionPage : TControlsPage {
     TOwned<TKVMarkupLanguageTag> tag = Region->RenderMarkupLanguageTag(&context);
     return tag ? tag->Render() : std::string();
   }
+  // The region's element of an asynchronous reply, for this page's session or for none.
+  std::string RegionAsync(bool AWithSession = true) {
+    TKVCompContext context(Region, &Page, &Container);
+    TOwned<TKVXMLTag> tag = Region->RenderAsync(AWithSession ? &context : nullptr);
+    return tag ? tag->Render() : std::string();
+  }
   TKVRegion* Region = nullptr;
 };
 
@@ -148,6 +154,32 @@ TEST(KVRegionTest, GeckoSizesLeaveOutTheBorderAndTheFrameRegionKeepsItsName) {
   frame->SetName("Other");
   EXPECT_EQ(frame->Name(), "KVFrameRegion");
   EXPECT_EQ(frame->Align(), alClient);
+}
+
+// An update names the region's size only for the browsers whose page was given that size (Explorer, Safari,
+// Chrome): a Gecko page holds the size less the border, and an update of the whole size would make the region grow
+// by twice its border at every callback. Without a session it names the size less the border.
+TEST(KVRegionTest, AnUpdateSendsTheSizeOnlyWhereThePageHoldsTheSame) {
+  const struct {
+    TKVBrowser Browser;
+    bool SizeSent;
+  } cases[] = {{brIE, true}, {brSafari, true}, {brChrome, true}, {brGecko, false}, {brNetscape6, false}, {brOpera, false}};
+  for (const auto& c : cases) {
+    TRegionPage p({c.Browser, brsNone});
+    p.Region->BorderOptions()->SetNumericWidth(2);
+    const std::string update = p.RegionAsync();
+    EXPECT_EQ(update.find("<attribute name=\"height\">100px</attribute>") != std::string::npos, c.SizeSent)
+        << c.Browser << ": " << update;
+    EXPECT_EQ(update.find("<attribute name=\"width\">200px</attribute>") != std::string::npos, c.SizeSent)
+        << c.Browser << ": " << update;
+    EXPECT_EQ(update.find("name=\"height\">") != std::string::npos, c.SizeSent) << c.Browser << ": " << update;
+    EXPECT_EQ(update.find("name=\"width\">") != std::string::npos, c.SizeSent) << c.Browser << ": " << update;
+  }
+  TRegionPage none;
+  none.Region->BorderOptions()->SetNumericWidth(2);
+  const std::string update = none.RegionAsync(false);
+  EXPECT_NE(update.find("<attribute name=\"height\">96px</attribute>"), std::string::npos) << update;
+  EXPECT_NE(update.find("<attribute name=\"width\">196px</attribute>"), std::string::npos) << update;
 }
 
 }  // namespace

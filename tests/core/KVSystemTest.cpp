@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -225,6 +226,10 @@ TEST(KVSystemShell, ArgumentsReachTheProgramUninterpreted) {
   EXPECT_TRUE(fs::exists(dir.Path() + "from-arguments"));
 
   Shell("touch", {dir.Path() + "later"}, false);
+  // The program started without waiting is no child of this process: nothing is left to reap, so no zombie stays.
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
   EXPECT_TRUE(WaitForFile(dir.Path() + "later"));
 }
 

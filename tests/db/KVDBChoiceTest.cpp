@@ -177,6 +177,25 @@ TEST_P(KVDBChoiceTest, TheLookupComboListsTheListSourceAndWritesTheKey) {
       << "a page still showing no choice posts it unchanged: the field keeps the newer value";
 }
 
+// The lookup combo in the scripted style goes the combo box's own road: a row's text reaches the page escaped in the
+// drop-down and as a script literal in its click, and the clicked text is shown as text, never as markup.
+TEST_P(KVDBChoiceTest, TheScriptedLookupComboShowsItsRowsAsText) {
+  const std::string hostile = "<img src=x onerror='run()'>";
+  Tasks->AddCategory(hostile);
+  auto categories = Tasks->Open("categories");
+  auto* lookup = Page.Add<TKVDBLookupComboBox>("Lookup1");
+  lookup->SetListSource(categories.Source.get());
+  lookup->KeyField = "id";
+  lookup->ListField = "name";
+  lookup->Style = csEnhanced;
+  const std::string html = Page.Html(lookup);
+  EXPECT_NE(html.find("document.getElementById('LOOKUP1_Text').textContent = text;"), std::string::npos) << html;
+  EXPECT_EQ(html.find("innerHTML"), std::string::npos) << html;
+  EXPECT_NE(html.find("<nobr>&lt;img src=x onerror=&#39;run()&#39;&gt;</nobr>"), std::string::npos) << html;
+  EXPECT_NE(html.find("LOOKUP1_doSelectItem(0,'\\x3Cimg src=x onerror=\\'run()\\'\\x3E');"), std::string::npos)
+      << html;
+}
+
 TEST_P(KVDBChoiceTest, TheLookupComboIsDisabledOnlyWhileItsListIsEmpty) {
   auto categories = Tasks->Open("categories");
   auto* lookup = Page.Add<TKVDBLookupComboBox>("Lookup1");

@@ -196,11 +196,11 @@ class ExecutionTest : public ControllerFixture {
     return id;
   }
 
-  // A submit of the session's page in step with the session.
+  // A submit of the page the session handed out last, with the cookies of the session's present track id.
   TExchange Submit(const std::string& AID, const std::string& ATarget = "/$/", const std::string& AFields = {}) {
-    const std::uint32_t track = Session(AID)->TrackID;
-    return Send("POST", ATarget, CookiesOf(AID, track),
-                "KV_FormName=" + FormName(AID) + "&KV_TrackID_=" + std::to_string(track) + Proof(AID) + AFields);
+    const std::uint32_t page = Session(AID)->PageTrackID();
+    return Send("POST", ATarget, CookiesOf(AID, Session(AID)->TrackID),
+                "KV_FormName=" + FormName(AID) + "&KV_TrackID_=" + std::to_string(page) + Proof(AID) + AFields);
   }
 
   TExchange Callback(const std::string& AID, const std::string& AName, const std::string& AFields = {}) {
@@ -346,6 +346,41 @@ TEST_F(ExecutionTest, ASubmitOutOfStepRendersAgainAndExecutesOnlyWhenTheBackButt
     EXPECT_EQ(Session(id)->TrackID, c.TrackAfter) << c.Name;
     EXPECT_EQ(seen, c.Assigned ? "0/1/Main" : "") << c.Name;
   }
+  ExpectNothingHeld();
+}
+
+// The page the browser holds is the last one the session handed out. Callbacks advance the track id without a new
+// page, so the page's next post, which names that page's track id, is in step and runs however many callbacks went
+// between. Once it has run and a new page was handed out, the same post sent again (a reload that sends it again, a
+// replayed request, the back button) comes from a page that is no longer current: it changes nothing and the page is
+// shown as it stands, whatever track id the cookie carries.
+TEST_F(ExecutionTest, APostFromTheCurrentPageRunsAfterCallbacksAndTheSamePostAgainChangesNothing) {
+  const std::string id = StartedSession();
+  Session(id)->RegisterCallBack("Main.Tick", [](TStringList&) {});
+  Callback(id, "Main.Tick");
+  Callback(id, "Main.Tick");
+  ASSERT_EQ(Session(id)->TrackID, 3u);
+  gScript.Executions = 0;
+  const std::string post = "KV_FormName=Main&KV_TrackID_=1&x=1" + Proof(id);
+  const TExchange run = Send("POST", "/$/", CookiesOf(id, 3), post);
+  EXPECT_EQ(run.Body(), "page:Main");
+  EXPECT_EQ(gScript.Executions, 1) << "the page's post after two callbacks runs";
+  EXPECT_EQ(Session(id)->TrackID, 4u);
+
+  for (const std::uint32_t cookie : {4u, 3u, 1u}) {
+    std::string seen;
+    Controller->OnBackButton = [&](int ASubmitted, int ACurrent, const std::string& AForm, bool&, bool&) {
+      seen = std::to_string(ASubmitted) + "/" + std::to_string(ACurrent) + "/" + AForm;
+    };
+    const TExchange again = Send("POST", "/$/", CookiesOf(id, cookie), post);
+    EXPECT_EQ(again.Body(), "page:Main") << cookie;
+    EXPECT_EQ(gScript.Executions, 1) << "sent again with the cookie's track id " << cookie;
+    EXPECT_EQ(Session(id)->TrackID, 4u) << cookie;
+    EXPECT_EQ(seen, "1/4/Main") << cookie;
+  }
+  Controller->OnBackButton = nullptr;
+  Send("POST", "/$/", CookiesOf(id, 4), "KV_FormName=Main&KV_TrackID_=4" + Proof(id));
+  EXPECT_EQ(gScript.Executions, 2) << "the page shown again is the current one";
   ExpectNothingHeld();
 }
 

@@ -76,6 +76,8 @@ class KVServerFiles : public ::testing::Test {
     WriteFile(Folder / "content/favicon.ico", "");
     fs::remove(Folder / "content/favicon.ico");
     WriteFile(Folder / "cache/JPGA1B2C3.tmp", "jpeg");
+    WriteFile(Folder / "cache/GIFA1B2C3", "gif");
+    WriteFile(Folder / "files/GIFplain", "plain");
     WriteFile(Folder / "cache/MIMEA1B2C3", "upload");
     WriteFile(Folder / "cache/temp/SWKA1B2C3", "someone's page");
     WriteFile(Folder / "outside/secret.txt", "secret");
@@ -150,6 +152,10 @@ TEST_F(KVServerFiles, EveryKindOfURLGetsItsReply) {
       {"files by path", "/notes.txt", 200, "text/plain; charset=utf-8", "notes"},
       {"files by path, elsewhere", "/some/where/notes.txt", 200, "text/plain; charset=utf-8", "notes"},
       {"cache image", "/$/cache/JPGA1B2C3.tmp", 200, "image/jpeg", "jpeg"},
+      // A cache file made without an extension is of the type its first three letters name; elsewhere such a name
+      // says nothing.
+      {"cache image without extension", "/$/cache/GIFA1B2C3", 200, "image/gif", "gif"},
+      {"files command, a name without extension", "/$/files/GIFplain", 200, "application/octet-stream", "plain"},
       {"cache, missing", "/$/cache/JPGZZZZZZ.tmp", 404, nullptr, nullptr},
       {"cache, render stream file", "/$/cache/temp/SWKA1B2C3", 404, nullptr, nullptr},
       {"cache, waiting upload", "/$/cache/MIMEA1B2C3", 404, nullptr, nullptr},
@@ -241,6 +247,14 @@ TEST_F(KVServerFiles, ASessionsCacheFilesGoOnlyToThatSessionsBrowser) {
       Get("/$/cache/user/nosuchsession/chart.png", {{"Cookie", "KV_CustomTrackID=nosuchsession"}});
   EXPECT_EQ(expired.Status(), 500);
   EXPECT_NE(expired.Body().find("time-out"), std::string::npos);
+
+  // With an authenticator, the files of a session that no check has authenticated yet are as closed as its pages.
+  TComponent auther;
+  Controller->Auther = &auther;
+  EXPECT_EQ(Get(url, {{"Cookie", "KV_CustomTrackID=" + mine->AppID()}}).Status(), 404);
+  mine->Authenticated = true;
+  EXPECT_EQ(Get(url, {{"Cookie", "KV_CustomTrackID=" + mine->AppID()}}).Body(), "mine");
+  Controller->Auther = nullptr;
 }
 
 // ---- 304 -------------------------------------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "Lib/forms/KVHTML40Interfaces.h"
 #include "Lib/forms/KVWholePageForm.h"
 #include "Lib/server/KVApplication.h"
+#include "Lib/server/KVAuther.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "Lib/server/KVSessionCookies.h"
@@ -699,6 +700,7 @@ TEST_F(KVServerRoad, SessionRepliesAreNeitherStoredNorFramedAndSetEachCookieOnce
         {"refused", "POST", "/$/update", "x=1"},
     };
     GSessions->LookUp(id)->TrackID = 1;
+    GSessions->LookUp(id)->PageHandedOut();
     for (const auto& road : roads) {
       const THTTPHeaders cookies = road.Road == std::string("start") ? THTTPHeaders{} : CookiesOf(id, 1);
       const TExchange x = Send(road.Method, road.Target, cookies, road.Body);
@@ -749,6 +751,7 @@ TEST_F(KVServerRoad, ASubmitRunsOnTheLockedSessionAndDropsValuesOfAnotherForm) {
   Controller->MakeGUIActive();
   TKVApplication* session = LiveSession();
   session->TrackID = 3;
+  session->PageHandedOut();
   const std::string id = session->AppID();
   Send("POST", "/$/", CookiesOf(id), "KV_TrackID_=3&KV_FormName=Main&x=1" + Proof(id));
   EXPECT_EQ(Trace, (std::vector<std::string>{"execute:Main"}));
@@ -776,13 +779,15 @@ TEST_F(KVServerRoad, APostedValueWithALineBreakStaysOneValue) {
 TEST_F(KVServerRoad, TrackIdsOutsideTheirRangeCountAsMalformed) {
   const std::string id = LiveSession()->AppID();
   for (const char* target : {"/$/", "/$/callback", "/$/update"}) {
-    for (const char* track : {"4294967296", "-1", "99999999999999999999", "x"}) {
+    for (const char* track : {"4294967296", "4294967297", "-1", "99999999999999999999", "x"}) {
       Trace.clear();
       const TExchange x = Send("POST", target, CookiesOf(id), std::string("KV_TrackID_=") + track + Proof(id));
       EXPECT_EQ(x.Status(), 200) << target << " " << track;
       EXPECT_EQ(Trace, std::vector<std::string>{"execute:Main"}) << target << " " << track;
       EXPECT_EQ(x.Body().find("Range"), std::string::npos) << x.Body();
-      GSessions->LookUp(id)->TrackID = 0;
+      TKVApplication* session = GSessions->LookUp(id);
+      session->TrackID = 0;
+      session->PageHandedOut();
     }
   }
   ExpectNothingHeld();
@@ -828,6 +833,7 @@ TEST_F(KVServerRoad, PlantedSessionCookiesNeverReplaceTheBrowsersOwn) {
   const std::string victim = LiveSession()->AppID();
   const std::string attacker = LiveSession()->AppID();
   GSessions->LookUp(victim)->TrackID = 1;
+  GSessions->LookUp(victim)->PageHandedOut();
   const std::string both = "KV_CustomTrackID=" + attacker + "; " + SessionCookieName() + "=" + attacker +
                            "_0; KV_CustomTrackID=" + victim + "; " + SessionCookieName() + "=" + victim +
                            "_1; KV_CookieCheck_=Enabled";
@@ -1337,6 +1343,158 @@ TEST_F(KVServerRoadAuth, AStopWithWrongCredentialsEndsTheSession) {
   ExpectAuthFailed(Get("/$/stop/" + id + "?" + Proof(id).substr(1), headers));
   EXPECT_EQ(GSessions->LookUp(id), nullptr);
   ExpectNothingHeld();
+}
+
+// An authenticator whose session keeps the password on request.
+class TKeepingAuther : public TKVAuther {
+ public:
+  KV_CLASS(TKeepingAuther, TKVAuther)
+  bool Check(const std::string&, const std::string&) override { return false; }
+};
+
+// Every road that works with the browser's live session, with no credentials, wrong ones and right ones, with the
+// check before sessions are looked up or not: the session authenticated as "u" changes its user only on a road whose
+// check passed, and keeps the password only when the authenticator asks for it. Roads that check nothing for an
+// authenticated session record nothing.
+TEST_F(KVServerRoadAuth, CredentialsReachTheSessionOnlyAfterAPassedCheckOnEveryRoad) {
+  GMimeDecoder = [](const std::string& AText) {
+    return AText == "right" ? std::string("admin:pw") : AText == "wrong" ? std::string("admin:x") : std::string();
+  };
+  KVServerServices().CheckUser = [](TComponent*, const std::string& AUser, const std::string& APass) {
+    return (AUser == "u" && APass == "p") || (AUser == "admin" && APass == "pw");
+  };
+  KVServerServices().ServeContentFile = [](TKVApplication*, TWebRequest&, const std::string&, const std::string&,
+                                           const std::string&, const std::string& APath, TWebResponse& AResponse) {
+    if (APath != "/page.html") return false;
+    AResponse.Content = "content";
+    return true;
+  };
+  TComponent responder;
+  Match = [&responder](const std::string& APath) {
+    return APath == "/raw" ? TKVURLMatch{&responder, rkRaw} : TKVURLMatch{};
+  };
+  KVServerControllerServices().ResponderRequest = [](TComponent*, TKVApplication*, TWebRequest&, TWebResponse& AResponse) {
+    AResponse.Content = "raw";
+    return true;
+  };
+  TOwned<TKeepingAuther> keeping(TComponent::Create<TKeepingAuther>());
+  keeping->KeepPassword = true;
+  const std::string form = "KV_TrackID_=0&KV_FormName=Main";
+  const struct {
+    const char* Road;
+    const char* Method;
+    std::string Target;  // "{id}" stands for the session's id, "{proof}" for its proof field
+    std::string Body;
+    bool Checks;                    // the road checks the credentials of an authenticated session
+    bool ChecksBeforeSession;       // it does with the check before sessions
+    bool GoneWithoutTheRightOnes;   // a failed check ends the session on this road
+  } roads[] = {
+      {"content page", "GET", "/page.html", "", false, true, false},
+      {"missing page (404)", "GET", "/missing.html", "", false, true, false},
+      {"static file", "GET", "/picture.png", "", false, true, false},
+      {"raw responder", "GET", "/raw", "", true, true, false},
+      {"page view", "GET", "/$/", "", false, false, false},
+      {"submit", "POST", "/$/", form + "{proof}", true, true, false},
+      {"callback", "POST", "/$/callback", "callback=Main.Go{proof}", false, false, false},
+      {"update", "POST", "/$/update", form + "{proof}", false, false, false},
+      {"upload", "POST", "/$/upload", form + "{proof}", true, true, true},
+      {"size report", "GET", "/$/resize?KV_SessionID_={id}&KV_TrackID_=1&KV_width=640&KV_height=480{proof}", "",
+       false, false, false},
+      {"start", "GET", "/$/start", "", true, true, false},
+  };
+  const struct {
+    const char* Name;
+    const char* Authorization;
+    bool Passes;
+  } credentials[] = {{"none", "", false}, {"wrong", "Basic wrong", false}, {"right", "Basic right", true}};
+  for (const bool before : {false, true}) {
+    Controller->AuthBeforeNewSession = before;
+    for (const bool keepPassword : {false, true}) {
+      Controller->Auther = keepPassword ? static_cast<TComponent*>(keeping.get()) : &Auther;
+      for (const auto& road : roads) {
+        for (const auto& given : credentials) {
+          TKVApplication* session = LiveSession(&TProbeForm::StaticClass());
+          session->Authenticated = true;
+          session->SetUserNameAndPassword("u", keepPassword ? "p" : "");
+          session->RegisterCallBack("Main.Go", [](TStringList&) {});
+          const std::string id = session->AppID();
+          const std::string proof = Proof(id);
+          const std::string target = KVStringReplace(KVStringReplace(road.Target, "{id}", id), "{proof}", proof);
+          const std::string body = KVStringReplace(road.Body, "{proof}", proof);
+          THTTPHeaders headers = CookiesOf(id);
+          if (*given.Authorization != '\0') headers.push_back({"Authorization", given.Authorization});
+          Send(road.Method, target, headers, body);
+          const std::string what = std::string(road.Road) + ", credentials " + given.Name +
+                                   (before ? ", checked before sessions" : "") +
+                                   (keepPassword ? ", password kept" : "");
+          const bool recorded = given.Passes && (road.Checks || (before && road.ChecksBeforeSession));
+          TKVApplication* after = GSessions->LookUp(id);
+          if (road.GoneWithoutTheRightOnes && !given.Passes) {
+            EXPECT_EQ(after, nullptr) << what;
+          } else {
+            ASSERT_EQ(after, session) << what;
+            EXPECT_EQ(after->UserName(), recorded ? "admin" : "u") << what;
+            EXPECT_EQ(after->Password(), !keepPassword ? "" : recorded ? "pw" : "p") << what;
+            EXPECT_TRUE(after->Authenticated) << what;
+          }
+          ExpectNothingHeld();
+          GSessions->Clear();
+        }
+      }
+    }
+  }
+  Controller->Auther = &Auther;
+}
+
+// No form answers for a raw responder or a file: the authenticator's policy says whether they are protected. A raw
+// responder is checked on every request; static and content files only with the check before sessions (without it
+// they are served like any file, as a start's check has not run yet).
+TEST_F(KVServerRoadAuth, ThePolicyDecidesWhetherRespondersAndFilesNeedCredentials) {
+  TComponent responder;
+  Match = [&responder](const std::string& APath) {
+    return APath == "/raw" ? TKVURLMatch{&responder, rkRaw} : TKVURLMatch{};
+  };
+  KVServerControllerServices().ResponderRequest = [](TComponent*, TKVApplication*, TWebRequest&, TWebResponse& AResponse) {
+    AResponse.Content = "raw";
+    return true;
+  };
+  KVServerServices().ServeContentFile = [](TKVApplication*, TWebRequest&, const std::string&, const std::string&,
+                                           const std::string&, const std::string&, TWebResponse& AResponse) {
+    AResponse.Content = "content";
+    return true;
+  };
+  KVServerServices().ServeStaticFile = [](const std::string&, TWebRequest&, TWebResponse& AResponse) {
+    AResponse.Content = "static";
+    return true;
+  };
+  TOwned<TKeepingAuther> auther(TComponent::Create<TKeepingAuther>());
+  Controller->Auther = auther.get();
+  const struct {
+    const char* Target;
+    const char* Answer;
+    bool CheckedAfterTheSession;  // checked also without the check before sessions
+  } roads[] = {{"/raw", "raw", true}, {"/page.html", "content", false}, {"/picture.png", "static", false}};
+  for (const TAutherPolicy policy : {apRestrictAll, apRestrictNone}) {
+    auther->AutherPolicy = policy;
+    for (const bool before : {false, true}) {
+      Controller->AuthBeforeNewSession = before;
+      for (const auto& road : roads) {
+        const std::string what = std::string(road.Target) + (policy == apRestrictAll ? ", all restricted" : ", none") +
+                                 (before ? ", checked before sessions" : "");
+        const bool protectedRoad = policy == apRestrictAll && (before || road.CheckedAfterTheSession);
+        const TExchange bare = Get(road.Target);
+        if (protectedRoad) {
+          ExpectAuthFailed(bare);
+        } else {
+          EXPECT_EQ(bare.Body(), road.Answer) << what;
+        }
+        EXPECT_EQ(Get(road.Target, {{"Authorization", "Basic dTpw"}}).Body(), road.Answer) << what;
+        if (protectedRoad) ExpectAuthFailed(Get(road.Target, {{"Authorization", "Basic dTp4"}}));
+        ExpectNothingHeld();
+      }
+    }
+  }
+  Controller->Auther = &Auther;
 }
 
 }  // namespace

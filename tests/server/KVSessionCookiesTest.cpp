@@ -198,20 +198,22 @@ TEST_F(SessionCookiesTest, SettingTheCookiesAgainReplacesThemInTheReply) {
   EXPECT_EQ(reply.Cookies[0].Value, session->AppID() + "_3") << "the later value wins";
 }
 
-TEST_F(SessionCookiesTest, TheHigherOfPostedAndCookieTrackIdWins) {
+// The posted track id names the page a request comes from, so it is read as posted even when the cookie's is higher
+// (a page that callbacks followed, or an older page posted again); the cookie's stands in when none is posted.
+TEST_F(SessionCookiesTest, ThePostedTrackIdIsTakenAndTheCookiesOnlyWhenNoneIsPosted) {
   struct Case {
     const char* Label;
     const char* Posted;  // nullptr: not posted
     const char* Cookie;
     const char* Expected;
   } cases[] = {
-      {"cookie higher", "5", "sid_7", "7"},
+      {"cookie higher", "5", "sid_7", "5"},
       {"posted higher", "9", "sid_7", "9"},
       {"nothing posted", nullptr, "sid_7", "7"},
-      {"posted text is no number", "x", "sid_3", "3"},
+      {"posted text is no number", "x", "sid_3", "x"},
       {"cookie text is no number", "4", "sid_x", "4"},
       {"no cookie", "2", nullptr, "2"},
-      {"beyond 32 bits compares as a number", "4294967296", "sid_7", "4294967296"},
+      {"beyond 32 bits", "4294967296", "sid_7", "4294967296"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Label);

@@ -109,6 +109,20 @@ TEST(Format, InvalidOrIncompatibleRaisesWithFormatInMessage) {
   }
 }
 
+// A format cannot make the text it writes huge: a width or precision written above 2^20 is refused, and one taken
+// from the arguments is cut to 2^20.
+TEST(Format, HugeWidthsAndPrecisionsAreRefusedOrCut) {
+  const std::vector<FormatCase> refused = {
+      {"%1048577d", {7}, nullptr},
+      {"%.1048577f", {1.5}, nullptr},
+      {"%99999999999s", {"x"}, nullptr},
+      {"%-2000000s", {"x"}, nullptr},
+  };
+  for (const FormatCase& c : refused) EXPECT_THROW(Format(c.Fmt, c.Args), EConvertError) << c.Fmt;
+  EXPECT_EQ(Format("%*d", {1000000000, 7}).size(), std::size_t{1} << 20);
+  EXPECT_EQ(Format("%1048576d", {7}).size(), std::size_t{1} << 20);
+}
+
 struct FloatCase {
   const char* Fmt;
   double Value;
