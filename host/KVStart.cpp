@@ -60,6 +60,7 @@ namespace {
 
 constexpr std::string_view kDefaultAddress = "127.0.0.1";
 constexpr int kMinThreads = 4;
+constexpr std::uint64_t kKiB = 1024;
 constexpr std::uint64_t kMiB = 1024 * 1024;
 // The main loop delivers the log this often. It does not wait on the log queue itself: that would wake it for
 // every reply's byte count, a thread switch per request under load.
@@ -385,6 +386,9 @@ void TKVStart::TImpl::StartListeners() {
   // Uploads are refused by the listener before they are read when they are over the parser's limit as it stands
   // now; a limit lowered later is still enforced by the parser itself.
   options.MaxUploadBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, TKVFileParser::MaxUploadSize()));
+  options.MinUploadBytesPerSecond = static_cast<std::uint64_t>(std::max(0, controller->MinUploadRate)) * kKiB;
+  // A body whose road takes none (or files where no upload is taken) is refused before it is read.
+  options.AdmitBody = &TKVServer::BodyRefusal;
   if (Options.StopGrace.count() > 0) options.StopGrace = Options.StopGrace;
   // Failures that reach no client are shown with the log, on the main thread.
   TKVServer* server = Server.get();
