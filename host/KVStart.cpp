@@ -195,8 +195,8 @@ std::string URLOf(std::string_view AScheme, const std::string& AAddress, std::ui
 }
 
 // The browser runtime posts a callback with the control and event in the query; the dispatcher reads the posted
-// fields only. A body that cannot be read as fields (too large, too many fields) is left to the dispatcher, which
-// meets the same failure when it reads them and answers it.
+// fields only. A body that cannot be read as fields (too large, too many fields, a file without a session's proof)
+// is left to the dispatcher, which meets the same failure when it reads them and answers it.
 void MergeCallbackKey(TWebRequest& ARequest) {
   if (ARequest.MethodType() != mtPost) return;
   const std::string callback = ARequest.QueryFields().Values(CallbackQueryKey);
@@ -205,6 +205,7 @@ void MergeCallbackKey(TWebRequest& ARequest) {
     if (ARequest.ContentFields().IndexOfName(CallbackQueryKey) >= 0) return;
     ARequest.ContentFields().Add(std::string(CallbackQueryKey) + "=" + callback);
   } catch (const EKVUploadTooLarge&) {
+  } catch (const EKVUploadRefused&) {
   } catch (const EWebRequestError&) {
   }
 }

@@ -372,7 +372,8 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   int MaxUploadFieldSize = DefaultMaxUploadFieldSize;
   // MiB of uploaded files kept on disk (while a request or a control holds them, each file counted in whole 4 KiB
   // blocks): for one session, for one client address (an IPv6 client by its /64 network) and in all. An upload that
-  // would go beyond one of them is answered 413. 0: no limit.
+  // would go beyond one of them is answered 413. Behind a reverse proxy every client has its address: raise the one
+  // per address there. 0: no limit.
   int MaxUploadStoragePerSession = DefaultMaxUploadStoragePerSession;
   int MaxUploadStoragePerAddress = DefaultMaxUploadStoragePerAddress;
   int MaxUploadStorage = DefaultMaxUploadStorage;
