@@ -87,7 +87,7 @@ bool PathMatches(const TPathRule& ARule, const std::string& APath) {
 // What the road of a path takes of a request body.
 enum class TBodyRoad { None, Fields, Uploads };
 
-// The command words (lower case) whose roads take no body, and those that take form posts carrying files: the submit
+// The command words whose roads take no body, and those that take form posts carrying files: the submit
 // (the empty word) and the upload.
 constexpr std::string_view kBodilessWords[] = {"ping", "gfx", "js", "javascript", "css", "cache", "files", "filesnc",
                                                "favicon.ico"};
@@ -98,15 +98,16 @@ constexpr int kNoBodyStatus = 413;
 constexpr int kNoUploadStatus = 415;
 
 bool IsOneOf(std::string_view AWord, std::span<const std::string_view> AWords) {
-  return std::find(AWords.begin(), AWords.end(), AWord) != AWords.end();
+  return std::any_of(AWords.begin(), AWords.end(), [AWord](std::string_view AOne) { return SameText(AOne, AWord); });
 }
 
-// A path outside the framework's commands may be a submit (an application form's path), so it takes files.
-TBodyRoad BodyRoadOf(const std::string& ALowerPath) {
-  if (ALowerPath == kFaviconPath) return TBodyRoad::None;
-  if (ALowerPath == kCallbackPath) return TBodyRoad::Fields;
-  if (!StartsStr(KVCommandPrefix, ALowerPath)) return TBodyRoad::Uploads;
-  std::string_view word = std::string_view(ALowerPath).substr(KVCommandPrefix.size());
+// A path outside the framework's commands may be a submit (an application form's path), so it takes files. Paths
+// and words compare in any case; nothing is copied, since every request with a body is asked.
+TBodyRoad BodyRoadOf(std::string_view APath) {
+  if (SameText(APath, kFaviconPath)) return TBodyRoad::None;
+  if (SameText(APath, kCallbackPath)) return TBodyRoad::Fields;
+  if (!StartsStr(KVCommandPrefix, APath)) return TBodyRoad::Uploads;
+  std::string_view word = APath.substr(KVCommandPrefix.size());
   word = word.substr(0, word.find('/'));
   if (IsOneOf(word, kBodilessWords)) return TBodyRoad::None;
   return IsOneOf(word, kUploadWords) ? TBodyRoad::Uploads : TBodyRoad::Fields;
@@ -374,7 +375,7 @@ bool TRequestRoad::ServeContentFile() {
 namespace korvella {
 
 int TKVServer::BodyRefusal(std::string_view AMethod, std::string_view APath, std::string_view AContentType) {
-  const road::TBodyRoad kind = road::BodyRoadOf(LowerCase(APath));
+  const road::TBodyRoad kind = road::BodyRoadOf(APath);
   if (kind == road::TBodyRoad::None) return road::kNoBodyStatus;
   if (kind != road::TBodyRoad::Uploads && TKVFileParser::IsMultipartPost(AMethod, AContentType))
     return road::kNoUploadStatus;
