@@ -182,7 +182,7 @@ class KVStartUploads : public ::testing::Test {
   std::unique_ptr<TKVStart> Host;
 };
 
-// Only the head is sent: the refusal must come without the body, which may be as large as the client likes.
+// Only the head is sent: the refusal must come without the body, which is within every size the listener takes.
 TEST_F(KVStartUploads, ABodyItsRoadTakesNoneOfIsRefusedBeforeItIsRead) {
   const std::uint16_t port = StartHost();
   const struct {
@@ -201,7 +201,7 @@ TEST_F(KVStartUploads, ABodyItsRoadTakesNoneOfIsRefusedBeforeItIsRead) {
   for (const auto& c : cases) {
     TTestClient client(port);
     const auto reply = client.Exchange("POST " + std::string(c.Target) +
-                                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 104857600\r\n" + kAgent +
+                                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1048576\r\n" + kAgent +
                                        "Content-Type: " + c.ContentType + "\r\n\r\n");
     ASSERT_TRUE(reply) << c.Target;
     EXPECT_EQ(reply->result_int(), c.Status) << c.Target;
