@@ -1,6 +1,11 @@
 // What a 100 MB upload costs the server, twice: the multipart parser alone reading a body that arrives in 64 KiB
 // pieces (made on the fly, so the request itself holds nothing), and the whole road through the real listener on a
 // loopback connection (the body spooled to disk as it arrives, then parsed into the file part's temporary file).
+// Then the parser's cost for a post of as many tiny parts as a post may have, fed in the pieces the host reads,
+// against the same bytes in one part: a parser that did work per part in proportion to the piece (moving the rest
+// of the piece, searching it again) falls far behind (goal: at least a tenth of the one part's speed). Last, how
+// fast a cache purge deletes expired files: it must keep up with the files clients can make (about 2,000 a second
+// from one connection that renders a page again and again; goal: over 20,000 a second).
 // Reported: the growth of the process's resident memory (the peak while the upload runs; goal: under 8 MB) and the
 // speed against writing the same bytes to a file in the same run (goal: at least half). Every upload is checked
 // (one file of the full size, its last bytes and the plain field's value; through the listener also the status);
@@ -16,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -24,6 +30,7 @@
 #include "host/HttpListener.h"
 
 #include "Lib/server/KVFileParser.h"
+#include "Lib/server/KVServerControllerBase.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Streams.h"
 #include "platform/web/MemoryWeb.h"
@@ -311,6 +318,75 @@ void BM_HostUpload100MB(benchmark::State& AState) {
   TKVFileParser::SetMaxUploadSize(savedLimit);
 }
 BENCHMARK(BM_HostUpload100MB)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// --- Many small parts ---
+
+constexpr std::size_t kHostPiece = 256 * 1024;  // what the host reads at once for an upload
+
+// The parser's speed, in MB/s, over ABody fed in kHostPiece pieces; ParseOK tells whether it took every field.
+double PushedSpeed(const std::string& ABody, int AFields, bool& VParseOK) {
+  TWebRequestInfo info;
+  info.Method = "POST";
+  info.Target = "/$/upload/";
+  info.Headers = {{"Content-Type", "multipart/form-data; boundary=bench"}};
+  TMemoryWebRequest request(info);
+  TKVFileParser parser(request);
+  const auto start = std::chrono::steady_clock::now();
+  for (std::size_t at = 0; at < ABody.size(); at += kHostPiece)
+    parser.FeedContent(std::string_view(ABody).substr(at, kHostPiece));
+  parser.EndContent();
+  const double seconds = Seconds(start);
+  VParseOK = parser.PushRefusal() == 0 && parser.GetContentFields().Count() == AFields;
+  return static_cast<double>(ABody.size()) / 1e6 / seconds;
+}
+
+void BM_ParseManySmallParts(benchmark::State& AState) {
+  std::string small;
+  for (int i = 0; i < MaxRequestFields; ++i)
+    small += "--bench\r\nContent-Disposition: form-data; name=\"f\"\r\n\r\n123456789\r\n";
+  small += "--bench--\r\n";
+  const std::string head = "--bench\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.bin\"\r\n\r\n";
+  const std::string tail = "\r\n--bench--\r\n";
+  const std::string one = head + std::string(small.size() - head.size() - tail.size(), 'x') + tail;
+  std::int64_t wrong = 0;
+  std::vector<double> smallMBs, oneMBs;
+  for (auto _ : AState) {
+    bool ok = false;
+    smallMBs.push_back(PushedSpeed(small, MaxRequestFields, ok));
+    wrong += ok ? 0 : 1;
+    oneMBs.push_back(PushedSpeed(one, 1, ok));
+    wrong += ok ? 0 : 1;
+  }
+  AState.counters["small_parts_MB_per_s"] = Median(smallMBs);
+  AState.counters["one_part_MB_per_s"] = Median(oneMBs);
+  AState.counters["speed_vs_one_part"] = Median(smallMBs) / Median(oneMBs);
+  AState.counters["wrong"] = static_cast<double>(wrong);
+}
+BENCHMARK(BM_ParseManySmallParts)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// --- The cache purge ---
+
+void BM_PurgeCacheFiles(benchmark::State& AState) {
+  constexpr int kFiles = 5000;
+  const std::string folder = MakeTempFileName("", "PURGE");
+  DeleteFile(folder);
+  std::vector<double> rates;
+  std::int64_t wrong = 0;
+  for (auto _ : AState) {
+    AState.PauseTiming();
+    ForceDirectories(folder);
+    for (int i = 0; i < kFiles; ++i) std::ofstream(folder + "/HTML" + std::to_string(i));
+    AState.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    TKVServerControllerBase::PurgeDirectory(folder, false, 0);
+    rates.push_back(kFiles / Seconds(start));
+    wrong += std::filesystem::is_empty(folder) ? 0 : 1;
+  }
+  DeleteTree(folder);
+  AState.counters["purge_files_per_s"] = Median(rates);
+  AState.counters["wrong"] = static_cast<double>(wrong);
+}
+BENCHMARK(BM_PurgeCacheFiles)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvella

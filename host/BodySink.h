@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace korvella {
 
@@ -14,6 +15,11 @@ class TBodySink {
   // The whole body was taken.
   virtual void End() {}
   virtual bool Failed() const = 0;
+  // Once Failed: the status the body was refused with (a limit, a body not taken from this client); 0 when it just
+  // could not be stored.
+  virtual unsigned Refusal() const { return 0; }
+  // The bytes of the body the sink holds in memory (a parser's fields): they count as body memory.
+  virtual std::uint64_t HeldBytes() const { return 0; }
 };
 
 }  // namespace korvella

@@ -3,15 +3,32 @@
 
 #include "host/HttpServer.h"
 #include "host/WebExchange.h"
+#include "platform/web/WebRequest.h"
 
 namespace korvella {
 
+namespace {
+
+// The owner's body check, asked with the request's decoded path as the web layer reads it.
+TBodyAdmission AdmissionOf(const THttpListenerOptions& Options) {
+  if (!Options.AdmitBody) return {};
+  return [Admit = Options.AdmitBody](const TBeastRequest::header_type& Request) -> unsigned {
+    const int Status = Admit(Request.method_string(), RequestPathOf(Request.target()),
+                             Request[boost::beast::http::field::content_type]);
+    return Status > 0 ? static_cast<unsigned>(Status) : 0;
+  };
+}
+
+}  // namespace
+
 struct THttpListener::TImpl {
   TImpl(THttpListenerOptions Options, THttpHandler Handler)
-      : Server(std::move(Options), [Handler = std::move(Handler)](const TConnectionInfo& Connection,
-                                                                  TBeastRequest& Request, TBeastResponse& Reply) {
-          RunWebHandler(Handler, Connection, Request, Reply);
-        }, MakeUploadSink) {}
+      : Server(Options,
+               [Handler = std::move(Handler)](const TConnectionInfo& Connection, TBeastRequest& Request,
+                                              TBeastResponse& Reply) {
+                 RunWebHandler(Handler, Connection, Request, Reply);
+               },
+               MakeUploadSink, AdmissionOf(Options)) {}
   THttpServer Server;
 };
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace korvella {
 
@@ -38,6 +39,15 @@ struct THttpListenerOptions {
   // this large; a larger declared length is answered 413 before the body is read, and a chunked body is cut off
   // with 413 as soon as it passes it. Its read time-out bounds each wait for more bytes, not the whole upload.
   std::uint64_t MaxUploadBytes = std::uint64_t{256} * 1024 * 1024;
+  // Such an upload keeps its connection (and what its parser stored) only while it arrives at this many bytes per
+  // second at least, measured over each UploadRateWindow: one that falls behind is answered 408 and closed. 0: any
+  // rate (its read time-out still bounds each wait for more bytes).
+  std::uint64_t MinUploadBytesPerSecond = 1024;
+  std::chrono::milliseconds UploadRateWindow{10'000};
+  // Asked once the head of a request that has a body is read, before a byte of the body (the method, the decoded
+  // path and the Content-Type): 0 takes the body, any other status refuses it and closes the connection without
+  // reading it. Unset: every body is taken. Called on any of the listener's threads.
+  std::function<int(std::string_view Method, std::string_view Path, std::string_view ContentType)> AdmitBody;
   // Request bodies held in memory at once, all connections together; a body that would go beyond it is answered
   // 503 with Retry-After before it is read. Bodies up to 16 KiB are not counted: like the header buffers, they are
   // bounded by the connection caps. At least MaxBodyBytes.

@@ -162,12 +162,17 @@ class TConnectionHandle {
 
 // What the server and its connections share; connections keep it alive until the last of them is gone.
 struct TState {
-  TState(THttpListenerOptions TheOptions, TBeastHandler TheHandler, TBodySinkFactory TheUploadSink)
-      : Options(std::move(TheOptions)), Handler(std::move(TheHandler)), UploadSink(std::move(TheUploadSink)) {}
+  TState(THttpListenerOptions TheOptions, TBeastHandler TheHandler, TBodySinkFactory TheUploadSink,
+         TBodyAdmission TheAdmission)
+      : Options(std::move(TheOptions)),
+        Handler(std::move(TheHandler)),
+        UploadSink(std::move(TheUploadSink)),
+        Admission(std::move(TheAdmission)) {}
 
   const THttpListenerOptions Options;
   const TBeastHandler Handler;
   const TBodySinkFactory UploadSink;
+  const TBodyAdmission Admission;
   std::atomic<bool> Stopping{false};
   // Set by Start before any thread runs and reset by the stop after every thread has ended.
   std::unique_ptr<TRunSlots> Slots;
@@ -376,7 +381,9 @@ class TConnection : public TConnectionHandle {
         FAdmission(std::move(Admission)),
         FInfo(std::move(Info)),
         FDeadline(Executor) {
-    FOnChunkHeader = [this](std::uint64_t Size, std::string_view, beast::error_code& Ec) { OnChunkHeader(Size, Ec); };
+    FOnChunkHeader = [this](std::uint64_t Size, std::string_view Extensions, beast::error_code& Ec) {
+      OnChunkHeader(Size, Extensions, Ec);
+    };
   }
 
   ~TConnection() override {
@@ -506,12 +513,15 @@ class TConnection : public TConnectionHandle {
     auto& Request = FParser->get();
     if (!IsServedMethod(Request.method())) return Reject(http::status::not_implemented);
     if (const http::status Refusal = CheckRequestFraming(Request); Refusal != http::status::ok) return Reject(Refusal);
+    if (const unsigned Refusal = BodyRefusal(Request)) return Reject(static_cast<http::status>(Refusal));
     FSpooled = TakesUploadRoad(Request);
     const std::uint64_t Limit = FSpooled ? Opt().MaxUploadBytes : Opt().MaxBodyBytes;
     const auto Length = FParser->content_length();
     if (Length && *Length > Limit) return Reject(http::status::payload_too_large);
     FParser->body_limit(Limit);
     if (FSpooled && !FParser->is_done()) {
+      FPaceStart = std::chrono::steady_clock::now();
+      FPaceBytes = 0;
       std::shared_ptr<TBodySink> Sink = MakeUploadSink(Request);
       if (!Sink) {
         FState->Report("cannot make a temporary file for a request body");
@@ -524,6 +534,14 @@ class TConnection : public TConnectionHandle {
     FParser->eager(true);
     if (NeedsContinue(Request)) return SendContinue();
     ReadBody();
+  }
+
+  // The owner's verdict on a body its road may not take, before a byte of it is read; 0 takes it.
+  unsigned BodyRefusal(const TBeastRequest::header_type& Request) {
+    if (!FState->Admission) return 0;
+    const auto Length = FParser->content_length();
+    if (!FParser->chunked() && (!Length || *Length == 0)) return 0;
+    return FState->Admission(Request);
   }
 
   // The owner's sink for an upload, else a spool file; null when neither can be had.
@@ -539,8 +557,14 @@ class TConnection : public TConnectionHandle {
     return TBodySpool::Create();
   }
 
-  // Each chunk of a chunked body takes its share of the body memory before its bytes are read.
-  void OnChunkHeader(std::uint64_t Size, beast::error_code& Ec) {
+  // Each chunk of a chunked body takes its share of the body memory before its bytes are read. Its line is held to
+  // its limit here too: a line that arrived with one read is taken whole by the parser, which never leaves it
+  // pending for the check between reads.
+  void OnChunkHeader(std::uint64_t Size, std::string_view Extensions, beast::error_code& Ec) {
+    if (Extensions.size() > MaxChunkLineBytes) {
+      Ec = http::error::bad_chunk_extension;
+      return;
+    }
     if (FSpooled) return;  // on disk: only the upload limit applies
     FBodyAnnounced += Size;
     if (HoldBody(FBodyAnnounced)) return;
@@ -582,6 +606,7 @@ class TConnection : public TConnectionHandle {
     beast::error_code Ec;
     ParseBuffered(Ec);
     if (Ec) return OnReadFailed(Ec);
+    if (FSpooled && !HoldSinkMemory()) return;
     if (FParser->is_done()) return OnRequest({});
     if (FBuffer.size() > MaxPendingBodyBytes || (FParser->chunked() && ChunkFramingTooLong(Buffered())))
       return Reject(http::status::bad_request);
@@ -590,10 +615,42 @@ class TConnection : public TConnectionHandle {
                                       if (Ec) return Me->OnReadFailed(Ec);
                                       Me->FBuffer.commit(Size);
                                       // An upload may take longer than any fixed time: each wait for more of it
-                                      // is bounded instead, so a client that stops sending is still cut off.
-                                      if (Me->FSpooled) Me->ArmDeadline(Me->Opt().ReadTimeout);
+                                      // is bounded instead, so a client that stops sending is still cut off, and
+                                      // so is one that keeps sending too slowly.
+                                      if (Me->FSpooled) {
+                                        if (!Me->KeepsPace(Size)) return Me->Reject(http::status::request_timeout);
+                                        Me->ArmDeadline(Me->Opt().ReadTimeout);
+                                      }
                                       Me->ReadBody();
                                     }));
+  }
+
+  // The fields a sink holds in memory count as body memory: within the largest body, and within the room left.
+  bool HoldSinkMemory() {
+    const auto& Sink = FParser->get().body().Sink;
+    if (!Sink) return true;
+    const std::uint64_t Held = Sink->HeldBytes();
+    if (Held > Opt().MaxBodyBytes) {
+      Reject(http::status::payload_too_large);
+      return false;
+    }
+    if (HoldBody(Held)) return true;
+    Reject(http::status::service_unavailable);
+    return false;
+  }
+
+  // Whether an upload keeps arriving at the minimum rate: each window of UploadRateWindow must bring its share.
+  bool KeepsPace(std::size_t Size) {
+    const std::uint64_t Rate = Opt().MinUploadBytesPerSecond;
+    if (Rate == 0) return true;
+    FPaceBytes += Size;
+    const auto Now = std::chrono::steady_clock::now();
+    const std::chrono::duration<double> Elapsed = Now - FPaceStart;
+    if (Elapsed < Opt().UploadRateWindow) return true;
+    if (static_cast<double>(FPaceBytes) < static_cast<double>(Rate) * Elapsed.count()) return false;
+    FPaceStart = Now;
+    FPaceBytes = 0;
+    return true;
   }
 
   void OnReadFailed(const beast::error_code& Ec) {
@@ -601,6 +658,8 @@ class TConnection : public TConnectionHandle {
     if (FClosed || Ec == net::error::operation_aborted) return CloseNow();
     if (FBodyRefused) return Reject(http::status::service_unavailable);
     if (SinkFailed()) {
+      if (const unsigned Refusal = FParser->get().body().Sink->Refusal())
+        return Reject(static_cast<http::status>(Refusal));
       FState->Report("cannot store a request body as it arrives");
       return Reject(http::status::service_unavailable);
     }
@@ -807,6 +866,8 @@ class TConnection : public TConnectionHandle {
   bool FKeepAlive = false;
   bool FBodyRefused = false;         // a chunk found no room in the body memory
   bool FSpooled = false;             // the body under way takes the upload road (a sink, not memory)
+  std::chrono::steady_clock::time_point FPaceStart;  // the upload's current rate window began here
+  std::uint64_t FPaceBytes = 0;                       // and has brought this many bytes
   std::uint64_t FBodyAnnounced = 0;  // bytes of the chunks announced so far
   std::uint64_t FBodyHeld = 0;       // body memory held for the request under way
 
@@ -902,8 +963,9 @@ std::string ConnectionGroup(const std::string& Address) {
 }
 
 struct THttpServer::TImpl {
-  TImpl(THttpListenerOptions Options, TBeastHandler Handler, TBodySinkFactory UploadSink)
-      : State(std::make_shared<TState>(std::move(Options), std::move(Handler), std::move(UploadSink))) {}
+  TImpl(THttpListenerOptions Options, TBeastHandler Handler, TBodySinkFactory UploadSink, TBodyAdmission Admission)
+      : State(std::make_shared<TState>(std::move(Options), std::move(Handler), std::move(UploadSink),
+                                       std::move(Admission))) {}
 
   std::shared_ptr<TState> State;
   std::mutex Control;  // serialises Start and Stop
@@ -1060,8 +1122,10 @@ void THttpServer::TImpl::Shutdown() {
   Running = false;
 }
 
-THttpServer::THttpServer(THttpListenerOptions Options, TBeastHandler Handler, TBodySinkFactory UploadSink)
-    : FImpl(std::make_unique<TImpl>(std::move(Options), std::move(Handler), std::move(UploadSink))) {}
+THttpServer::THttpServer(THttpListenerOptions Options, TBeastHandler Handler, TBodySinkFactory UploadSink,
+                         TBodyAdmission Admission)
+    : FImpl(std::make_unique<TImpl>(std::move(Options), std::move(Handler), std::move(UploadSink),
+                                    std::move(Admission))) {}
 
 THttpServer::~THttpServer() {
   try {

@@ -38,6 +38,10 @@ using TBeastHandler = std::function<void(const TConnectionInfo&, TBeastRequest&,
 using TBodySinkFactory =
     std::function<std::shared_ptr<TBodySink>(const TConnectionInfo&, const TBeastRequest::header_type&)>;
 
+// The status a request's body is refused with once its head is read, before a byte of the body; 0 takes it. Asked
+// only for a request that has a body. Called on one of the listener's threads.
+using TBodyAdmission = std::function<unsigned(const TBeastRequest::header_type&)>;
+
 // What a client address counts under for the per-address connection cap: the address itself; an IPv6 address by its
 // /64 network ("2001:db8::/64"), since one host commonly owns a whole such network; an IPv4-mapped address as its
 // IPv4 address.
@@ -45,7 +49,8 @@ std::string ConnectionGroup(const std::string& Address);
 
 class THttpServer {
  public:
-  THttpServer(THttpListenerOptions Options, TBeastHandler Handler, TBodySinkFactory UploadSink = {});
+  THttpServer(THttpListenerOptions Options, TBeastHandler Handler, TBodySinkFactory UploadSink = {},
+              TBodyAdmission Admission = {});
   ~THttpServer();
   THttpServer(const THttpServer&) = delete;
   THttpServer& operator=(const THttpServer&) = delete;

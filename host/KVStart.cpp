@@ -59,6 +59,7 @@ namespace {
 
 constexpr std::string_view kDefaultAddress = "127.0.0.1";
 constexpr int kMinThreads = 4;
+constexpr std::uint64_t kKiB = 1024;
 constexpr std::uint64_t kMiB = 1024 * 1024;
 // The main loop delivers the log this often. It does not wait on the log queue itself: that would wake it for
 // every reply's byte count, a thread switch per request under load.
@@ -98,8 +99,8 @@ std::string URLOf(std::string_view AScheme, const std::string& AAddress, std::ui
 }
 
 // The browser runtime posts a callback with the control and event in the query; the dispatcher reads the posted
-// fields only. A body that cannot be read as fields (too large, too many fields) is left to the dispatcher, which
-// meets the same failure when it reads them and answers it.
+// fields only. A body that cannot be read as fields (too large, too many fields, a file without a session's proof)
+// is left to the dispatcher, which meets the same failure when it reads them and answers it.
 void MergeCallbackKey(TWebRequest& ARequest) {
   if (ARequest.MethodType() != mtPost) return;
   const std::string callback = ARequest.QueryFields().Values(CallbackQueryKey);
@@ -108,6 +109,7 @@ void MergeCallbackKey(TWebRequest& ARequest) {
     if (ARequest.ContentFields().IndexOfName(CallbackQueryKey) >= 0) return;
     ARequest.ContentFields().Add(std::string(CallbackQueryKey) + "=" + callback);
   } catch (const EKVUploadTooLarge&) {
+  } catch (const EKVUploadRefused&) {
   } catch (const EWebRequestError&) {
   }
 }
@@ -289,6 +291,9 @@ void TKVStart::TImpl::StartListeners() {
   // Uploads are refused by the listener before they are read when they are over the parser's limit as it stands
   // now; a limit lowered later is still enforced by the parser itself.
   options.MaxUploadBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, TKVFileParser::MaxUploadSize()));
+  options.MinUploadBytesPerSecond = static_cast<std::uint64_t>(std::max(0, controller->MinUploadRate)) * kKiB;
+  // A body whose road takes none (or files where no upload is taken) is refused before it is read.
+  options.AdmitBody = &TKVServer::BodyRefusal;
   if (Options.StopGrace.count() > 0) options.StopGrace = Options.StopGrace;
   // Failures that reach no client are shown with the log, on the main thread.
   TKVServer* server = Server.get();

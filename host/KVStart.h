@@ -33,7 +33,9 @@
 //   --print-service-unit             prints the systemd unit file that runs this program with the other switches
 //                                    given as a service, and exits (install it with systemctl link or by copying)
 //   -LaunchBrowser, -LaunchBrowserSSL, -Minimize   read by the stand-alone component (any case, "-" or "--")
-// Beyond a connection cap or the body memory, clients are answered 503 with Retry-After.
+// Beyond a connection cap or the body memory, clients are answered 503 with Retry-After. A body sent to a road that
+// takes none (or files to a road that takes no upload) is refused before it is read (413, 415; TKVServer::BodyRefusal),
+// and an upload that falls below the controller's MinUploadRate is cut off (408).
 // The listener binds the first address of the controller's BoundIP, else 127.0.0.1, and prints the URL it really
 // bound ("Listening on http://127.0.0.1:8888/").
 //

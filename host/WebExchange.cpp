@@ -64,11 +64,18 @@ class TPushedBody : public TBodySink {
       return false;
     }
     FRequest->CountPushed(Size);
-    return true;
+    // A body the parser refused is not read any further: the client gets the refusal at once.
+    FRefusal = static_cast<unsigned>(std::max(0, FParser.PushRefusal()));
+    FFailed = FRefusal != 0;
+    return !FFailed;
   }
 
   void End() override { FParser.EndContent(); }
   bool Failed() const override { return FFailed; }
+  unsigned Refusal() const override { return FRefusal; }
+  std::uint64_t HeldBytes() const override {
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(0, FParser.HeldContentBytes()));
+  }
 
   std::unique_ptr<THostWebRequest> TakeRequest() { return std::move(FRequest); }
 
@@ -76,6 +83,7 @@ class TPushedBody : public TBodySink {
   std::unique_ptr<THostWebRequest> FRequest;
   TAbstractContentParser& FParser;
   bool FFailed = false;
+  unsigned FRefusal = 0;
 };
 
 // RFC 9110 reason-phrase: blanks, tabs and visible bytes (obs-text included), nothing that ends the line.

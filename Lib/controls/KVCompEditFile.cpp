@@ -62,6 +62,7 @@ void TKVCustomFile::InitControl() {
 
 void TKVCustomFile::Dispose(bool Freeing) {
   FUpload.reset();
+  FFramePage.Clear();
   inherited::Dispose(Freeing);
 }
 
@@ -178,8 +179,9 @@ std::string TKVCustomFile::FramePage(TKVCompContext* AContext) {
   form->AddStringParam("enctype", "multipart/form-data");
   form->AddStringParam("name", kFormName);
   if (!designing) form->AddStringParam("onsubmit", kOnSubmit);
-  form->GetContents().AddTagAsObject(FileInput(AContext));
-  AddHidden(*form, "KV_ActionParam", get_HTMLName());
+  // The hidden fields come before the file: a browser posts fields in their order, and the server takes a file only
+  // after the proof of the session's page, and tells a broken upload's control by its name.
+  AddHidden(*form, ActionParamField, get_HTMLName());
   AddHidden(*form, SubmitControlField, "");
   AddHidden(*form, SubmitControlParamField, "");
   AddHidden(*form, "KV_FileSize", "getFileLength('" + get_HTMLName() + "')");
@@ -192,23 +194,23 @@ std::string TKVCustomFile::FramePage(TKVCompContext* AContext) {
     AddHidden(*form, ProofTokenField, FormSession(session)->GetProofToken());
     form->AddStringParam("action", FormSession(session)->GetAppURLBase() + std::string(kUploadPath));
   }
+  form->GetContents().AddTagAsObject(FileInput(AContext));
   return std::string(kPageStart) + body->Render() + std::string(kPageEnd);
 }
 
 TOwned<TKVHTMLTag> TKVCustomFile::RenderHTML(TKVCompContext* AContext) {
-  TKVApplication* session = CurrentWebApplication();
-  const std::string fileName = TKVServerControllerBase::NewCacheFile(std::string(kFramePrefix), true);
+  const std::string source = FFramePage.Write(kFramePrefix, [&](const std::string& AFileName) {
+    TKVRenderStream page;
+    page.WriteString(FramePage(AContext));
+    page.SetPosition(0);
+    TFileStream file(AFileName, fmCreate);
+    file.CopyFrom(page, 0);
+  });
   TOwned<TKVHTMLTag> frame = TKVHTMLTag::Create("IFRAME");
-  const std::string cacheURL = session != nullptr ? session->GetUserCacheURL() : std::string();
-  frame->AddStringParam("SRC", cacheURL + ExtractFileName(fileName));
+  frame->AddStringParam("SRC", source);
   frame->AddStringParam("frameborder", "0");
   frame->AddStringParam("scrolling", "no");
   if (get_StyleRenderOptions()->RenderSize) frame->AddIntegerParam("width", Width());
-  TKVRenderStream page;
-  page.WriteString(FramePage(AContext));
-  page.SetPosition(0);
-  TFileStream file(fileName, fmCreate);
-  file.CopyFrom(page, 0);
   return frame;
 }
 

@@ -1,13 +1,15 @@
-// The file upload control: an inline frame whose page (written per render into the session's cache folder) holds
-// a multipart form with the file input. When the page submits, its upload script posts each frame's form in turn to
-// the upload road; the server hands the control the file posted for it, of which it keeps a copy that application
-// code saves or reads. An optional status callback is polled while the upload runs.
+// The file upload control: an inline frame whose page (written at each render into the one cache file the control
+// keeps in the session's cache folder) holds a multipart form with the file input. When the page submits, its
+// upload script posts each frame's form in turn to the upload road; the server hands the control the file posted
+// for it, of which it keeps a copy that application code saves or reads. An optional status callback is polled while
+// the upload runs.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "Lib/controls/KVKeptCacheFile.h"
 #include "Lib/forms/KVControl.h"
 #include "Lib/server/KVFileParser.h"
 
@@ -61,7 +63,7 @@ class TKVCustomFile : public TKVCustomControl, public virtual IKVInputControl, p
   std::string UploadStatusScript() const override { return OnStatus ? GetAsyncOnStatus() : std::string(); }
   // The inherited events; with OnStatus the callback HTML name + ".DoOnStatus" is registered with the session.
   void AssignAsyncEvents(TKVPageContext40* APageContext, TKVScriptEvents* AEvents) override;
-  // The IFRAME of a new frame page written into the session's cache folder.
+  // The IFRAME of the frame's page, written anew into the control's cache file.
   TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override;
   std::string RenderStyle(TKVCompContext* AContext) override;
 
@@ -71,7 +73,7 @@ class TKVCustomFile : public TKVCustomControl, public virtual IKVInputControl, p
   // 260 by 80 pixels with the size rendered, a status poll each second, a multipart field, no colours.
   TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
-  // Lets the kept upload go.
+  // Lets the kept upload and the frame's page go.
   void Dispose(bool Freeing) override;
 
  private:
@@ -83,6 +85,7 @@ class TKVCustomFile : public TKVCustomControl, public virtual IKVInputControl, p
   TKVColor FFrameBGColor = clNone;
   std::string FPostedName;
   std::unique_ptr<THTTPFile> FUpload;
+  TKVKeptCacheFile FFramePage;
 };
 
 class TKVFile : public TKVCustomFile {

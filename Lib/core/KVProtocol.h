@@ -30,6 +30,8 @@ inline constexpr std::string_view ProofTokenField = "KV_Token";
 inline constexpr std::string_view FormNameField = "KV_FormName";
 // Present when the start page of a content folder ("index.html") submits to the application.
 inline constexpr std::string_view ActionField = "KV_Action";
+// The submitting control's parameter; an upload control's frame posts its control's name in it.
+inline constexpr std::string_view ActionParamField = "KV_ActionParam";
 // The browser window's size, posted by the size probe and the resize frame.
 inline constexpr std::string_view WidthField = "KV_width";
 inline constexpr std::string_view HeightField = "KV_height";

@@ -270,11 +270,11 @@ const std::string& TKVApplication::EnsureUserCacheDir() {
   return FUserCacheDir;
 }
 
+// The folder is the session's own (made by it, on first write): it goes whole, whatever its files are named, so
+// that nothing a session wrote outlives it. Symbolic links in it are removed, never followed.
 void TKVApplication::DeleteUserCacheDir() noexcept {
-  if (!FUserCacheMade || !DirectoryExists(FUserCacheDir)) return;
-  for (const TFileEntry& entry : FindFiles(FUserCacheDir, "*", TFindKinds{fkFiles}))
-    if (entry.Name.find('.', 1) != std::string::npos) DeleteFile(FUserCacheDir + entry.Name);
-  RemoveDir(FUserCacheDir);
+  if (!FUserCacheMade) return;
+  DeleteTree(ExcludeTrailingPathDelimiter(FUserCacheDir));
 }
 
 void TKVApplication::Destroy() {

@@ -1,6 +1,12 @@
 // The multipart upload parser: a form submit that carries files is read as it arrives, in pieces, its plain fields
 // collected and each file's bytes written straight into a private temporary file of the session, never held whole
 // in memory. Temporary files are shared by every copy of an upload and deleted with the last one.
+//
+// What one client can make the server hold is bounded: a plain field by the controller's MaxUploadFieldSize, the
+// parts of one post by the field cap of every posted list (MaxRequestFields), and the files on disk by the totals of
+// uploads per session, per client address and in all (MaxUploadStorage...). With a server controller running, a file
+// part is stored only for a live session whose page the post proves it comes from: the session cookie and the
+// session's proof token, posted as a field before the file.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +24,31 @@ namespace korvella {
 class TFileStream;
 class TWebRequest;
 
-// A body larger than the upload limit; the dispatcher answers it with 413.
+// A body larger than the upload limit, a field larger than its cap, files beyond a disk total; the dispatcher
+// answers it with 413.
 KV_DECLARE_KV_EXCEPTION(EKVUploadTooLarge, EKVException);
+// A file posted without the proof of a live session's page; the dispatcher answers it as a refused request (403).
+KV_DECLARE_KV_EXCEPTION(EKVUploadRefused, EKVException);
+
+// Whom the disk an upload takes counts against: the session it was posted for (its id) and the client address it
+// came from (its key, as TKVStartLimiter::ClientKey makes it). Empty parts count in the total only.
+struct TKVUploadOwner {
+  std::string Session;
+  std::string Address;
+};
+
+// The most bytes of uploaded files kept on disk: per session, per client address and in all; 0 for no limit.
+struct TKVUploadLimits {
+  std::int64_t PerSession = 0;
+  std::int64_t PerAddress = 0;
+  std::int64_t Total = 0;
+};
+
+// The disk the temporary upload files take now, each file counted in whole blocks of UploadDiskBlock bytes (at
+// least one): in all, and of one session.
+inline constexpr std::int64_t UploadDiskBlock = 4096;
+std::int64_t UploadDiskInUse();
+std::int64_t UploadDiskInUse(std::string_view ASession);
 
 // The holders of temporary upload files: a name registered once, one more holder per copy; the file is deleted when
 // its last holder lets go. Guarded for use from any request thread.
@@ -28,8 +57,9 @@ void AddTempFileHolder(const std::string& AFileName);
 // Raises Exception "Incorrect unlock" for a name that is not registered.
 void ReleaseTempFileHolder(const std::string& AFileName);
 
-// The name a posted file keeps: its last path component ("/" and "\" both separate), control characters removed;
-// "" when nothing usable is left (empty, "." or "..").
+// The name a posted file keeps: its last path component ("/" and "\" both separate), control characters removed
+// (C0, DEL, C1 and the bidirectional formatting characters, which would show the name reordered); "" when nothing
+// usable is left (empty, "." or "..").
 std::string SanitizeUploadFileName(std::string_view AName);
 
 class THTTPFile : public TAbstractWebRequestFile {
@@ -55,7 +85,11 @@ class THTTPFile : public TAbstractWebRequestFile {
   const std::string& TmpFileName() const { return FTmpFileName; }
 
   void CloseStream();
-  // Appends bytes to the temporary file (opened for writing).
+  // Counts the file's disk against AOwner from now on, under ALimits; raises EKVUploadTooLarge (and counts nothing
+  // more) when its first block would go beyond one of them. Before the first Append.
+  void ChargeTo(const TKVUploadOwner& AOwner, const TKVUploadLimits& ALimits);
+  // Appends bytes to the temporary file (opened for writing); raises EKVUploadTooLarge, writing nothing, when they
+  // would take the owner's disk beyond a limit.
   void Append(const char* AData, std::size_t ACount);
   void SaveToStream(TStream& AStream);
   // Raises EKVException for an empty name.
@@ -68,6 +102,8 @@ class THTTPFile : public TAbstractWebRequestFile {
   std::int64_t FDeclaredSize = -1;
   std::string FTmpFileName;
   std::unique_ptr<TFileStream> FStream;
+  TKVUploadLimits FLimits;
+  std::int64_t FAppended = 0;
 };
 
 class THTTPFiles : public TAbstractWebRequestFiles {
@@ -93,8 +129,9 @@ class TKVFileParser : public TAbstractContentParser {
   explicit TKVFileParser(TWebRequest& ARequest);
   ~TKVFileParser() override;
 
-  // A POST whose content type, up to its first ";", is "multipart/form-data" (any case).
+  // A POST whose content type, up to its first ";", is "multipart/form-data" (any case, blanks around it).
   static bool CanParse(const TWebRequest& ARequest);
+  static bool IsMultipartPost(std::string_view AMethod, std::string_view AContentType);
   // The boundary parameter of a content type (quoted or not, anywhere among its parameters); "" when none.
   static std::string Boundary(std::string_view AContentType);
 
@@ -110,6 +147,12 @@ class TKVFileParser : public TAbstractContentParser {
   bool TakesPushedContent() const override { return true; }
   void FeedContent(std::string_view AData) override;
   void EndContent() override;
+  int PushRefusal() const override { return FRefusal; }
+  std::int64_t HeldContentBytes() const override { return FHeldBytes; }
+  // A header block too large or without its end, a boundary too long, or a body that ends after its first delimiter
+  // and before its closing one. The fields hold what came before the break; a part cut off keeps its field, with no
+  // value (and no file), so that its control lets go of an earlier upload.
+  bool ContentBroken() override;
 
  private:
   struct TPass;
@@ -117,11 +160,17 @@ class TKVFileParser : public TAbstractContentParser {
   void Parse();
   void BeginPass();
   bool TakePiece(std::string_view AData);
+  void EndPass();
+  void AddField(std::string ALine);
+  void AdmitFile(TPass& APass);
 
   std::exception_ptr FFailure;
   std::unique_ptr<TPass> FPass;
   std::unique_ptr<TStringList> FFields;
   std::unique_ptr<THTTPFiles> FFiles;
+  std::int64_t FHeldBytes = 0;
+  int FRefusal = 0;
+  bool FBroken = false;
 };
 
 // Offers the parser to every request; the host calls this once at start-up (offering it again changes nothing).

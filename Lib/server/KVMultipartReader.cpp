@@ -20,6 +20,7 @@ constexpr std::string_view kFileSize = "filesize";
 }  // namespace
 
 TKVMultipartReader::TKVMultipartReader(std::string ABoundary) : FDelimiter("\r\n--" + ABoundary) {
+  if (ABoundary.empty() || ABoundary.size() > MaxBoundaryBytes) FState = TState::Broken;
   // The first delimiter may open the body without a line break before it.
   FPending = std::string(kCrLf);
 }
@@ -57,6 +58,12 @@ std::string TKVMultipartReader::Parameter(std::string_view AValue, std::string_v
 
 void TKVMultipartReader::Feed(std::string_view AData) {
   if (FState == TState::Done || FState == TState::Broken) return;
+  // What was taken goes once per piece: what is left is at most a delimiter or a header block.
+  if (FPos > 0) {
+    FPending.erase(0, FPos);
+    FScanned = FScanned > FPos ? FScanned - FPos : 0;
+    FPos = 0;
+  }
   FPending.append(AData);
   Step();
 }
@@ -70,59 +77,67 @@ void TKVMultipartReader::Step() {
       case TState::Headers: progressed = StepHeaders(); break;
       case TState::Body: progressed = StepBody(); break;
       case TState::Done:
-      case TState::Broken: FPending.clear(); return;
+      case TState::Broken:
+        FPending.clear();
+        FPos = FScanned = 0;
+        return;
     }
     if (!progressed) return;
   }
 }
 
 bool TKVMultipartReader::StepPreamble() {
-  const std::size_t found = FPending.find(FDelimiter);
+  const std::size_t found = FPending.find(FDelimiter, SearchFrom());
   if (found == std::string::npos) {
-    // Keep what may be the start of a delimiter.
-    if (FPending.size() >= FDelimiter.size()) FPending.erase(0, FPending.size() - FDelimiter.size() + 1);
+    // Only what may be the start of a delimiter is kept.
+    if (Unread() >= FDelimiter.size()) FPos = FPending.size() - FDelimiter.size() + 1;
+    FScanned = FPos;
     return false;
   }
-  FPending.erase(0, found + FDelimiter.size());
+  FPos = FScanned = found + FDelimiter.size();
   FState = TState::AfterDelimiter;
   return true;
 }
 
 bool TKVMultipartReader::StepAfterDelimiter() {
-  if (FPending.size() < 2) return false;
-  if (FPending.compare(0, 2, kCloseMark) == 0) {
+  if (Unread() < 2) return false;
+  if (FPending.compare(FPos, 2, kCloseMark) == 0) {
     FState = TState::Done;
     return true;
   }
   // Transport padding (blanks) may stand before the line break.
-  const std::size_t lineEnd = FPending.find(kCrLf);
+  const std::size_t lineEnd = FPending.find(kCrLf, SearchFrom());
   if (lineEnd == std::string::npos) {
-    if (FPending.size() > MaxHeaderBytes) FState = TState::Broken;
+    if (Unread() > MaxHeaderBytes) FState = TState::Broken;
+    FScanned = FPending.size() - 1;  // a CR at the end may begin the line break
     return FState == TState::Broken;
   }
-  FPending.erase(0, lineEnd + kCrLf.size());
+  FPos = FScanned = lineEnd + kCrLf.size();
   FState = TState::Headers;
   return true;
 }
 
 bool TKVMultipartReader::StepHeaders() {
+  if (Unread() < kCrLf.size()) return false;
   // A part without headers starts its body right away.
-  if (FPending.compare(0, kCrLf.size(), kCrLf) == 0) {
-    FPending.erase(0, kCrLf.size());
+  if (FPending.compare(FPos, kCrLf.size(), kCrLf) == 0) {
+    FPos = FScanned = FPos + kCrLf.size();
     ParseHeaders({});
     return true;
   }
-  const std::size_t end = FPending.find(kHeaderEnd);
+  const std::size_t end = FPending.find(kHeaderEnd, SearchFrom());
   if (end == std::string::npos) {
-    if (FPending.size() > MaxHeaderBytes) FState = TState::Broken;
+    if (Unread() > MaxHeaderBytes) FState = TState::Broken;
+    FScanned = FPending.size() - std::min(FPending.size(), kHeaderEnd.size() - 1);
     return FState == TState::Broken;
   }
-  if (end > MaxHeaderBytes) {
+  if (end - FPos > MaxHeaderBytes) {
     FState = TState::Broken;
     return true;
   }
-  ParseHeaders(std::string_view(FPending).substr(0, end));
-  FPending.erase(0, end + kHeaderEnd.size());
+  const std::string_view block = std::string_view(FPending).substr(FPos, end - FPos);
+  FPos = FScanned = end + kHeaderEnd.size();
+  ParseHeaders(block);
   return true;
 }
 
@@ -152,20 +167,25 @@ void TKVMultipartReader::ParseHeaders(std::string_view ABlock) {
 }
 
 bool TKVMultipartReader::StepBody() {
-  const std::size_t found = FPending.find(FDelimiter);
+  const std::size_t found = FPending.find(FDelimiter, SearchFrom());
   if (found == std::string::npos) {
     // Everything but what may be the start of the delimiter belongs to the part.
-    if (FPending.size() < FDelimiter.size()) return false;
-    const std::size_t safe = FPending.size() - FDelimiter.size() + 1;
-    if (OnPartData) OnPartData(std::string_view(FPending).substr(0, safe));
-    FPending.erase(0, safe);
+    if (Unread() < FDelimiter.size()) {
+      FScanned = FPos;
+      return false;
+    }
+    const std::size_t safe = Unread() - FDelimiter.size() + 1;
+    const std::string_view data = std::string_view(FPending).substr(FPos, safe);
+    FPos = FScanned = FPos + safe;
+    if (OnPartData) OnPartData(data);
     return false;
   }
-  if (found > 0 && OnPartData) OnPartData(std::string_view(FPending).substr(0, found));
-  FPending.erase(0, found + FDelimiter.size());
+  const std::string_view data = std::string_view(FPending).substr(FPos, found - FPos);
+  FPos = FScanned = found + FDelimiter.size();
+  if (!data.empty() && OnPartData) OnPartData(data);
   FInPart = false;
-  if (OnPartEnd) OnPartEnd();
   FState = TState::AfterDelimiter;
+  if (OnPartEnd) OnPartEnd();
   return true;
 }
 

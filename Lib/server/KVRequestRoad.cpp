@@ -40,6 +40,13 @@ constexpr std::string_view kLastModified = "Last-Modified";
 // What the client is told of a word that names no command (the word itself goes to the log only).
 constexpr std::string_view kUnrecognizedCommand = "Unrecognized Command";
 constexpr int kTooLargeStatus = 413;
+constexpr int kBadRequestStatus = 400;
+constexpr int kUnsupportedTypeStatus = 415;
+// What a client is told of a body refused before it was read, and of one that broke off.
+constexpr std::string_view kNoBodyTaken = "This address takes no request body.";
+constexpr std::string_view kNoUploadTaken =
+    "A form post that carries files is taken only by a session's submit and upload addresses.";
+constexpr std::string_view kBrokenBody = "The form post was cut off or malformed; nothing of it was done.";
 
 // How the id reading treats each command.
 TKVIdCommand IdCommandOf(TCmdCondition ACommand) {
@@ -110,6 +117,7 @@ void TRequestRoad::Run() {
 
 TGo TRequestRoad::Route() {
   try {
+    if (RefuseBody()) return TGo::On;
     ReadRequest();
     if (NormalisePath() == TGo::Finish) return TGo::Finish;
     if (RewritePath() == TGo::Finish) return TGo::Finish;
@@ -131,9 +139,11 @@ TGo TRequestRoad::Route() {
   } catch (const EInvalidSession&) {
     MapInvalidSession();
   } catch (const EWebRequestError& E) {
-    WriteRequestTooLarge(E);
+    WriteRequestRefused(kTooLargeStatus, E);
   } catch (const EKVUploadTooLarge& E) {
-    WriteRequestTooLarge(E);
+    WriteRequestRefused(kTooLargeStatus, E);
+  } catch (const EKVUploadRefused&) {
+    Refuse();
   } catch (Exception& E) {
     MapOtherException(E);
   } catch (...) {
@@ -220,8 +230,22 @@ bool TRequestRoad::LockSession() {
   return true;
 }
 
-// Runs the command.
+bool TRequestRoad::RefuseBody() {
+  if (FRequest.ContentLength() == 0) return false;
+  const int status = TKVServer::BodyRefusal(FRequest.Method(), FRequest.PathInfo(), FRequest.ContentType());
+  if (status == 0) return false;
+  const std::string_view text = status == kUnsupportedTypeStatus ? kNoUploadTaken : kNoBodyTaken;
+  WriteRequestRefused(status, EKVException(std::string(text)));
+  return true;
+}
+
+// Runs the command. A form post that broke off executes nothing; on the upload road its control still lets go of
+// its earlier file (RunUpload).
 TGo TRequestRoad::RunCommand() {
+  if (FCommand != cmdUpload && FRequest.MethodType() == mtPost && FRequest.ContentBroken()) {
+    WriteRequestRefused(kBadRequestStatus, EKVException(std::string(kBrokenBody)));
+    return TGo::On;
+  }
   switch (FCommand) {
     case cmdStart:
     case cmdForcedStart:
@@ -309,10 +333,10 @@ void TRequestRoad::WriteErrorPage(const Exception& AException) {
   FCacheable = false;
 }
 
-// A request beyond the web layer's limits (too many fields, an upload over the limit): refused as too large, with
-// the text of the limit.
-void TRequestRoad::WriteRequestTooLarge(const Exception& AException) {
-  FResponse.StatusCode = kTooLargeStatus;
+// A request beyond the web layer's limits (too many fields, an upload over a limit), a body its road does not take,
+// a body that broke off: refused with the text of the refusal.
+void TRequestRoad::WriteRequestRefused(int AStatus, const Exception& AException) {
+  FResponse.StatusCode = AStatus;
   FResponse.Content = ServeError(FRequest, AException);
   ClearContentStream(FResponse);
   FCacheable = false;

@@ -54,6 +54,8 @@ class TRequestRoad {
   TGo RedirectToTLS();
   // The road proper, then the mapping of its exceptions and the caching tail.
   TGo Route();
+  // A body the request's road does not take is refused before it is read (true: answered).
+  bool RefuseBody();
   void ReadRequest();
   TGo NormalisePath();
   TGo RewritePath();
@@ -77,6 +79,8 @@ class TRequestRoad {
   TGo RunFiles();
   TGo RunUpdate();
   TGo RunUpload();
+  // The control a broken upload was for lets its earlier file go.
+  void LetGoOfBrokenUpload();
   TGo RunCallback();
   TGo RunResize();
   [[noreturn]] void RunUnknown();
@@ -89,7 +93,8 @@ class TRequestRoad {
   void WriteErrorPage(const Exception& AException);
   void MapInvalidSession();
   void MapOtherException(Exception& AException);
-  void WriteRequestTooLarge(const Exception& AException);
+  // A request refused for its body (too large, not taken here, broken), with the text of the refusal.
+  void WriteRequestRefused(int AStatus, const Exception& AException);
   void Tail();
 
   // The authentication check; with ARemove a failing session leaves the registry and is freed.

@@ -3,8 +3,10 @@
 // pages, the unhandled-request responder).
 #include "Lib/server/KVRequestRoad.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVProtocol.h"
@@ -15,6 +17,7 @@
 #include "Lib/forms/KVHTML40Interfaces.h"
 #include "Lib/server/KVAuther.h"
 #include "Lib/server/KVBrowserDetection.h"
+#include "Lib/server/KVFileParser.h"
 #include "Lib/server/KVServerPages.h"
 #include "Lib/server/KVServerReplies.h"
 #include "Lib/server/KVSessionCookies.h"
@@ -77,6 +80,37 @@ bool PathMatches(const TPathRule& ARule, const std::string& APath) {
       return StartsStr(ARule.Pattern, APath);
   }
   return false;
+}
+
+// ---- bodies -------------------------------------------------------------------------------------------------------
+
+// What the road of a path takes of a request body.
+enum class TBodyRoad { None, Fields, Uploads };
+
+// The command words whose roads take no body, and those that take form posts carrying files: the submit
+// (the empty word) and the upload.
+constexpr std::string_view kBodilessWords[] = {"ping", "gfx", "js", "javascript", "css", "cache", "files", "filesnc",
+                                               "favicon.ico"};
+constexpr std::string_view kUploadWords[] = {"", "upload"};
+constexpr std::string_view kFaviconPath = "/favicon.ico";
+constexpr std::string_view kCallbackPath = "/callback";
+constexpr int kNoBodyStatus = 413;
+constexpr int kNoUploadStatus = 415;
+
+bool IsOneOf(std::string_view AWord, std::span<const std::string_view> AWords) {
+  return std::any_of(AWords.begin(), AWords.end(), [AWord](std::string_view AOne) { return SameText(AOne, AWord); });
+}
+
+// A path outside the framework's commands may be a submit (an application form's path), so it takes files. Paths
+// and words compare in any case; nothing is copied, since every request with a body is asked.
+TBodyRoad BodyRoadOf(std::string_view APath) {
+  if (SameText(APath, kFaviconPath)) return TBodyRoad::None;
+  if (SameText(APath, kCallbackPath)) return TBodyRoad::Fields;
+  if (!StartsStr(KVCommandPrefix, APath)) return TBodyRoad::Uploads;
+  std::string_view word = APath.substr(KVCommandPrefix.size());
+  word = word.substr(0, word.find('/'));
+  if (IsOneOf(word, kBodilessWords)) return TBodyRoad::None;
+  return IsOneOf(word, kUploadWords) ? TBodyRoad::Uploads : TBodyRoad::Fields;
 }
 
 // Deletes the character before the first occurrence of AID together with AID.
@@ -342,3 +376,15 @@ bool TRequestRoad::ServeContentFile() {
 }
 
 }  // namespace korvella::road
+
+namespace korvella {
+
+int TKVServer::BodyRefusal(std::string_view AMethod, std::string_view APath, std::string_view AContentType) {
+  const road::TBodyRoad kind = road::BodyRoadOf(APath);
+  if (kind == road::TBodyRoad::None) return road::kNoBodyStatus;
+  if (kind != road::TBodyRoad::Uploads && TKVFileParser::IsMultipartPost(AMethod, AContentType))
+    return road::kNoUploadStatus;
+  return 0;
+}
+
+}  // namespace korvella

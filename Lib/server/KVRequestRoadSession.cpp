@@ -20,6 +20,11 @@ namespace korvella::road {
 
 namespace {
 
+// A broken upload's status, whatever its reply carries.
+constexpr int kBrokenUploadStatus = 400;
+// The fields the framework posts for itself begin with this.
+constexpr std::string_view kFrameworkFieldPrefix = "KV_";
+
 // The track id of a request: a value outside 0 .. 2^32-1 is as malformed as text that is no number, and counts 0.
 std::uint32_t TrackNumber(const std::string& AText) {
   std::int64_t value = 0;
@@ -106,6 +111,9 @@ TGo TRequestRoad::RunUpdate() {
   return TGo::On;
 }
 
+// An upload from the session's own page. One that broke off (its body cut inside its file, or a header block that
+// broke the format) is a failure: it is answered 400, and the control it was for lets go of its earlier file, as
+// after a submit without one, so that the page no longer shows that file as attached.
 TGo TRequestRoad::RunUpload() {
   FCacheable = false;
   if (!Proven()) return Refuse();
@@ -113,8 +121,23 @@ TGo TRequestRoad::RunUpload() {
   FFormRequiresAuth = ActiveFormRequiresAuth(*session);
   if (!CheckAuthentication(session, true)) return TGo::Finish;
   RecordCredentials(*session);
+  const bool broken = FRequest.ContentBroken();
+  if (broken) LetGoOfBrokenUpload();
   TKVServer::Exec(FSession, TrackNumber(FTrackID), *FParams, FClientAddress, FRequest, FResponse, cmdUpload);
+  if (broken) FResponse.StatusCode = kBrokenUploadStatus;
   return TGo::On;
+}
+
+// The frame's own field names its control (the part cut off kept its field too, with no value and no file; a
+// header block that broke left none). Of the post only the framework's fields stay, which carry the page's submit
+// on, and the control's field, empty.
+void TRequestRoad::LetGoOfBrokenUpload() {
+  std::string control = FParams->Values(ActionParamField);
+  const int last = FParams->Count() - 1;
+  if (control.empty() && last >= 0 && FParams->ValueFromIndex(last).empty()) control = FParams->Names(last);
+  for (int i = FParams->Count() - 1; i >= 0; --i)
+    if (!StartsStr(kFrameworkFieldPrefix, FParams->Names(i))) FParams->Delete(i);
+  if (!control.empty()) FParams->Add(control + "=");
 }
 
 TGo TRequestRoad::RunCallback() {

@@ -173,6 +173,12 @@ class TKVServer : public TCustomWebDispatcher {
   TMainThreadQueue& LogQueue() noexcept { return FLogQueue; }
   // The count of session starts per client address behind the controller's MaxSessionStartsPerSecond.
   TKVStartLimiter& StartLimiter() noexcept { return FStartLimiter; }
+  // The status a request that has a body is refused with before its body is read, by its method, decoded path and
+  // content type; 0 when its road takes it. A road that takes no post (ping, built-in files, the cache and files
+  // folders, the favicon) refuses any body: 413. A form post that carries files ("multipart/form-data") is taken
+  // only by the roads that take uploads, the submits (of "/$" and the application's own paths) and "/$/upload/":
+  // 415 on any other command. A host calls it once a request's head is read; the dispatcher asks it too.
+  static int BodyRefusal(std::string_view AMethod, std::string_view APath, std::string_view AContentType);
   // Whether the content folder holds "index.html", which answers the path "/". Looked at once a second at most: a
   // start of a session is that path, and must not cost a file-system call each.
   bool HasIndexPage(const std::string& AContentPath);

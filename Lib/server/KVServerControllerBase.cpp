@@ -67,7 +67,6 @@ constexpr int kRandomSuffixLength = 8;
 constexpr std::uint64_t kRandomSuffixRange = 2'821'109'907'456ULL;  // 36^8
 constexpr double kMillisecondsPerDay = 86400000.0;
 constexpr double kMinutesPerDay = 1440.0;
-constexpr unsigned kPauseAfterDelete = 1;
 
 TKVApplication* CurrentSession() {
   return GGetWebApplicationThreadVar ? GGetWebApplicationThreadVar() : nullptr;
@@ -334,7 +333,8 @@ void TKVServerControllerBase::PurgeDirectory(const std::string& AFolder, bool AR
       continue;
     }
     if (AAge != 0 && !(now - entry.Time > AAge)) continue;
-    if (DeleteFile(path)) Sleep(kPauseAfterDelete);
+    // No pause between deletions: a pass must keep up with the fastest a client can make files.
+    DeleteFile(path);
   }
 }
 

@@ -279,6 +279,11 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   static constexpr int DefaultMaxSessionStartsPerSecond = 20;
   static constexpr int DefaultMaxSessionsPerAddress = 1'000;
   static constexpr int DefaultMaxWaitingRequestsPerSession = 2;
+  static constexpr int DefaultMaxUploadFieldSize = 256;
+  static constexpr int DefaultMaxUploadStoragePerSession = 512;
+  static constexpr int DefaultMaxUploadStoragePerAddress = 1024;
+  static constexpr int DefaultMaxUploadStorage = 4096;
+  static constexpr int DefaultMinUploadRate = 1;
 
   TKVServerControllerBase() = default;
   ~TKVServerControllerBase() override;
@@ -361,6 +366,20 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   int MaxConnections = 0;
   int MaxConnectionsPerAddress = 0;
   int MaxBodyMemory = 0;
+  // Form posts that carry files ("multipart/form-data"). A plain (non-file) field of such a post is held in memory
+  // up to this many KiB, and counts against the body memory like any posted body; a larger one is answered 413.
+  // 0: no cap of its own.
+  int MaxUploadFieldSize = DefaultMaxUploadFieldSize;
+  // MiB of uploaded files kept on disk (while a request or a control holds them, each file counted in whole 4 KiB
+  // blocks): for one session, for one client address (an IPv6 client by its /64 network) and in all. An upload that
+  // would go beyond one of them is answered 413. Behind a reverse proxy every client has its address: raise the one
+  // per address there. 0: no limit.
+  int MaxUploadStoragePerSession = DefaultMaxUploadStoragePerSession;
+  int MaxUploadStoragePerAddress = DefaultMaxUploadStoragePerAddress;
+  int MaxUploadStorage = DefaultMaxUploadStorage;
+  // KiB per second an upload must keep arriving at, measured over windows of a few seconds: a slower one is cut off
+  // by the stand-alone listener (408) and what it stored goes with it. 0: any rate.
+  int MinUploadRate = DefaultMinUploadRate;
 
   // ---- published settings with rules ----
   const std::string& AppName() const noexcept { return FAppName; }
@@ -475,6 +494,11 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   KV_PUBLISHED_VAR(MaxConnections)
   KV_PUBLISHED_VAR(MaxConnectionsPerAddress)
   KV_PUBLISHED_VAR(MaxBodyMemory)
+  KV_PUBLISHED_VAR(MaxUploadFieldSize)
+  KV_PUBLISHED_VAR(MaxUploadStoragePerSession)
+  KV_PUBLISHED_VAR(MaxUploadStoragePerAddress)
+  KV_PUBLISHED_VAR(MaxUploadStorage)
+  KV_PUBLISHED_VAR(MinUploadRate)
   KV_PUBLISHED_VAR(PublicHost)
 
   // ---- public, unpublished state ----

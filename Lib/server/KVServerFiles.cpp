@@ -249,6 +249,9 @@ void ServeCacheFile(const std::string& AArgument, TWebRequest& ARequest, TWebRes
   const std::string file = URLPathToFilePath(Controller().GetCacheDir(), AArgument);
   TKVServer::QueueFile(file, true, ARequest, AResponse);
   if (AResponse.StatusCode == 200) VCacheable = AResponse.LastModified > 0;
+  // A session's files (an upload frame's page holds its proof token, a picture what its user uploaded) are its
+  // user's alone: no cache, shared or the browser's, keeps them ("no-store", as for its pages).
+  if (SameText(segments.front(), kUserCacheSegment)) VCacheable = false;
 }
 
 // ---- built-in files ---------------------------------------------------------------------------------------------

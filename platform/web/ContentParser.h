@@ -63,6 +63,15 @@ class TAbstractContentParser : public TObject {
   virtual bool TakesPushedContent() const { return false; }
   virtual void FeedContent(std::string_view) {}
   virtual void EndContent() {}
+  // While fed: the status the host answers with and stops reading the body at (413 for a limit, 403 for a body that
+  // is not taken from this client), once the parser has refused the body; 0 while it takes it.
+  virtual int PushRefusal() const { return 0; }
+  // While fed: the bytes of the body the parser holds in memory (fields), for a host that bounds request memory.
+  virtual std::int64_t HeldContentBytes() const { return 0; }
+
+  // Whether the body broke its format or ended before its end, so that the fields and files hold only what came
+  // before the break. Parses the body when it has not been yet.
+  virtual bool ContentBroken() { return false; }
 
   TWebRequest& WebRequest() const { return FWebRequest; }
 

@@ -44,7 +44,7 @@ class TFieldLines {
   // it was.
   void Add(std::string Line) {
     if (FCount + FLines.size() >= static_cast<std::size_t>(MaxRequestFields))
-      throw EWebRequestError(Format(TooManyFieldsMsg, MaxRequestFields));
+      throw TooManyRequestFields();
     FLines.push_back(std::move(Line));
   }
   void Commit() {
@@ -139,6 +139,15 @@ std::string_view BelowScriptName(std::string_view Path, std::string_view ScriptN
 }
 
 }  // namespace
+
+std::string RequestPathOf(std::string_view Target, std::string_view ScriptName) {
+  const std::string_view Origin = OriginForm(Target);
+  std::string_view Path = Origin.substr(0, Origin.find('?'));
+  if (Path.empty()) Path = "/";
+  return DecodeURLComponent(BelowScriptName(Path, ScriptName), false);
+}
+
+EWebRequestError TooManyRequestFields() { return EWebRequestError(Format(TooManyFieldsMsg, MaxRequestFields)); }
 
 TMethodType MethodTypeOf(std::string_view Method) {
   for (const TMethodName& Entry : MethodNames)
@@ -310,6 +319,8 @@ TAbstractContentParser& TWebRequest::ContentParser() {
 TStrings& TWebRequest::ContentFields() { return ContentParser().GetContentFields(); }
 
 TAbstractWebRequestFiles& TWebRequest::Files() { return ContentParser().GetFiles(); }
+
+bool TWebRequest::ContentBroken() { return ContentParser().ContentBroken(); }
 
 TAbstractContentParser* TWebRequest::PushedContentParser() {
   TAbstractContentParser& Parser = ContentParser();

@@ -130,6 +130,9 @@ class TWebRequest : public TObject {
   bool CookieNamesCaseSensitive() const { return FCookieFields != nullptr && FCookieFields->CaseSensitive(); }
   // The uploaded files found by the content parser (none unless a multipart parser is registered).
   TAbstractWebRequestFiles& Files();
+  // Whether the body broke its format or ended before its end (see TAbstractContentParser::ContentBroken): the
+  // fields and files then hold only what came before the break. Parses the body when it has not been yet.
+  bool ContentBroken();
   // For a host that receives the body in pieces: the request's content parser when it takes the body as it arrives
   // (see TAbstractContentParser::TakesPushedContent), else null. Asked before any body byte is handed over.
   TAbstractContentParser* PushedContentParser();
@@ -162,6 +165,13 @@ class TWebRequest : public TObject {
   std::string FCookieScratch;  // the decoded line of a cookie that holds an escape, while it is visited
   std::unique_ptr<TAbstractContentParser> FContentParser;
 };
+
+// The decoded path of a request target (PathInfo as a request made from it reads it): without the query, the
+// scheme and authority of an absolute-form target, and ScriptName when the path lies below it; "/" for none.
+std::string RequestPathOf(std::string_view Target, std::string_view ScriptName = {});
+
+// The refusal of a decoded list that would hold more than MaxRequestFields entries.
+EWebRequestError TooManyRequestFields();
 
 // Method name to TMethodType ("GET" -> mtGet; names compare exactly, as HTTP methods are case-sensitive).
 TMethodType MethodTypeOf(std::string_view Method);

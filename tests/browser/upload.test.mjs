@@ -1,7 +1,8 @@
 // The upload control and the dynamic image on the demonstration's attachment form: a file chosen in the control's
 // frame goes to the server with the page's submit, and the page that comes back names it; a picture comes back
 // shown from the session's cache; the control's status poll runs while an upload is under way; a click on the
-// picture reaches the server with its position. Every test fails on a page error or a console error.
+// picture reaches the server with its position; an upload that breaks off fails and the page names no file. Every
+// test fails on a page error or a console error.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -25,14 +26,14 @@ after(async () => {
 });
 
 // A fresh context on the attachment form (main form, About, Attach a file); errors collected and checked at the end.
-function withAttachForm(body) {
+function withAttachForm(body, options) {
   return withDemoForm(browser, async (page) => {
     await Promise.all([page.waitForNavigation(), page.locator('#ABOUTBUTTON').click()]);
     await page.locator('#ATTACHBUTTON').waitFor();
     await Promise.all([page.waitForNavigation(), page.locator('#ATTACHBUTTON').click()]);
     await page.locator('#ATTACHEDLABEL').waitFor();
     await page.waitForFunction(() => performance.timing.loadEventEnd > 0 && !kvSizeReportTimer && !GSubmitting);
-  }, (page) => body({ page }));
+  }, (page) => body({ page }), options);
 }
 
 // The file input inside the upload control's frame, once the frame's page is there.
@@ -120,6 +121,26 @@ describe('the upload control', () => {
       await page.locator('#CLICKLABEL').waitFor();
       assert.equal(await page.locator('#CLICKLABEL').innerText(), 'Picture clicked at 40, 30');
     }));
+
+  test('an upload cut off inside its file fails and lets the kept file go', kGuard, () =>
+    withAttachForm(async ({ page }) => {
+      const input = await fileInput(page);
+      await input.setInputFiles({ name: 'first.txt', mimeType: 'text/plain', buffer: Buffer.from('first') });
+      await attach(page);
+      assert.match(await page.locator('#ATTACHEDLABEL').innerText(), /^Attached: first\.txt/);
+      // The next upload's body reaches the server cut off inside the file, as when its sender stops half-way.
+      await page.route((url) => url.pathname.includes('/upload/'), async (route) => {
+        const body = route.request().postDataBuffer();
+        const cut = body.indexOf('second file, ') + 'second file, '.length;
+        await route.continue({ postData: body.subarray(0, cut) });
+      });
+      await (await fileInput(page)).setInputFiles({
+        name: 'second.txt', mimeType: 'text/plain', buffer: Buffer.from('second file, never whole'),
+      });
+      const uploaded = await attach(page);
+      assert.equal(uploaded.status(), 400);
+      assert.equal(await page.locator('#ATTACHEDLABEL').innerText(), 'No file attached');
+    }, { expectedConsoleErrors: [/responded with a status of 400/] }));
 
   test('a submit without a new file lets the kept one go', kGuard, () =>
     withAttachForm(async ({ page }) => {

@@ -22,7 +22,8 @@ std::string FramePageOf(TCachePage& APage, const std::string& AFrameTag) {
   const std::size_t at = AFrameTag.find(url);
   EXPECT_NE(at, std::string::npos) << AFrameTag;
   if (at == std::string::npos) return {};
-  const std::size_t end = AFrameTag.find('"', at);
+  // The address names the file, then its version after a "?".
+  const std::size_t end = AFrameTag.find_first_of("?\"", at + url.size());
   return TCachePage::Bytes(APage.Cache.Path() + AFrameTag.substr(at + url.size(), end - at - url.size()));
 }
 
@@ -34,22 +35,25 @@ std::unique_ptr<THTTPFile> Posted(const std::string& AField, const std::string& 
   return file;
 }
 
-TEST(KVCompEditFile, EachRenderWritesItsOwnFramePage) {
+// However often the page renders, the control keeps one frame page in the session's cache folder: each render
+// writes the page anew and puts it in the kept file's place, and the frame's address changes with each version.
+TEST(KVCompEditFile, EachRenderReplacesTheControlsOneFramePage) {
   TCachePage p;
   auto* upload = p.Add<TKVFile>("File1");
   EXPECT_EQ(upload->Width(), 260);
   EXPECT_EQ(upload->Height(), 80);
   EXPECT_EQ(upload->get_ControlEncode(), ceMPFormData);
   const std::string first = p.Html(upload);
+  p.Fixture.Session->TrackID = 7;
   const std::string second = p.Html(upload);
-  EXPECT_NE(first, second) << "two renders, two pages";
-  EXPECT_EQ(p.CacheFiles().size(), 2u);
+  for (int i = 0; i < 20; ++i) p.Html(upload);
+  EXPECT_NE(first, second) << "each version has its own address";
+  ASSERT_EQ(p.CacheFiles().size(), 1u) << "one file, whatever the renders";
   EXPECT_TRUE(Has(first, "<iframe src=\"" + p.CacheURL() + "HTML")) << first;
   EXPECT_TRUE(Has(first, "frameborder=\"0\" scrolling=\"no\" width=\"260\"")) << first;
 
-  const std::string page = FramePageOf(p, first);
+  const std::string page = FramePageOf(p, second);
   const std::string token = p.Fixture.Session->GetProofToken();
-  const std::string track = std::to_string(p.Fixture.Session->TrackID);
   for (const std::string& piece :
        {std::string("<HTML><HEAD></HEAD><body topmargin=\"0\" leftmargin=\"0\">"),
         std::string("<form method=\"POST\" enctype=\"multipart/form-data\" name=\"HiddenSubmitForm\" "
@@ -60,10 +64,17 @@ TEST(KVCompEditFile, EachRenderWritesItsOwnFramePage) {
         std::string("<input type=\"HIDDEN\" name=\"KV_MainPageSubmitControl\">"),
         std::string("<input type=\"HIDDEN\" name=\"KV_MainPageSubmitControlParam\">"),
         std::string("<input type=\"HIDDEN\" name=\"KV_FileSize\" value=\"getFileLength('FILE1')\">"),
-        "<input type=\"HIDDEN\" name=\"KV_TrackID_\" value=\"" + track + "\">",
+        std::string("<input type=\"HIDDEN\" name=\"KV_TrackID_\" value=\"7\">"),
         "<input type=\"HIDDEN\" name=\"KV_Token\" value=\"" + token + "\">", std::string("</HTML>")})
     EXPECT_TRUE(Has(page, piece)) << piece << "\n" << page;
   EXPECT_TRUE(Has(page, "action=\"" + p.Fixture.Session->GetAppURLBase() + "/upload/\"")) << page;
+  // A browser posts the fields in their order: the proof and the control's name come before the file.
+  EXPECT_LT(page.find("KV_Token"), page.find("type=\"file\"")) << page;
+  EXPECT_LT(page.find("KV_ActionParam"), page.find("type=\"file\"")) << page;
+
+  const std::string kept = p.CacheFiles().front();
+  Free(upload);
+  EXPECT_TRUE(p.CacheFiles().empty()) << kept << " goes with the control";
 }
 
 TEST(KVCompEditFile, TheFileInputFollowsClassColourStateAndDesign) {

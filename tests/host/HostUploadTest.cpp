@@ -15,7 +15,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
+#include <utility>
 
 namespace korvella::test {
 namespace {
@@ -236,6 +239,112 @@ TEST_F(HostUploadRoad, ASlowUploadHoldsOnlyItsOwnConnection) {
   const auto reply = slow.Exchange(body.substr(body.size() / 2));
   ASSERT_TRUE(reply);
   EXPECT_TRUE(reply->body() == "0|line one\r\nline two|1|" + file);
+}
+
+// The body of plain fields (each a part named "note") and the close.
+std::string FieldsBody(std::size_t AFields, std::size_t ASize) {
+  std::string body;
+  for (std::size_t i = 0; i < AFields; ++i)
+    body += "--" + std::string(kBoundary) + "\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\n" +
+            std::string(ASize, 'n') + "\r\n";
+  return body + "--" + std::string(kBoundary) + "--\r\n";
+}
+
+std::string LengthHead(std::size_t ALength) {
+  return UploadHead("Content-Length: " + std::to_string(ALength) + "\r\n");
+}
+
+// A plain field of a post carrying files is held in memory: within its own cap and within the largest body; beyond
+// either the post is refused as it arrives, before the handler runs.
+TEST_F(HostUploadRoad, PlainFieldsAreHeldOnlyWithinTheirCapAndTheLargestBody) {
+  THttpListenerOptions options = UploadOptions(8 * 1024 * 1024);
+  options.MaxBodyBytes = options.MaxBodyBytesTotal = 1024 * 1024;
+  TTestServer server(DescribeUpload, options);
+  const struct {
+    const char* Name;
+    std::size_t Fields;
+    std::size_t Size;
+    unsigned Status;
+  } cases[] = {
+      {"a field beyond its own cap", 1, 300 * 1024, 413},
+      {"fields beyond the largest body", 5, 250 * 1024, 413},
+      {"fields within both", 3, 250 * 1024, 200},
+  };
+  for (const auto& c : cases) {
+    const std::string body = FieldsBody(c.Fields, c.Size);
+    TTestClient client(server.Port);
+    const auto reply = client.Exchange(LengthHead(body.size()) + body);
+    ASSERT_TRUE(reply) << c.Name;
+    EXPECT_EQ(reply->result_int(), c.Status) << c.Name;
+  }
+  EXPECT_EQ(server.Calls, 1);
+}
+
+// Fields held by a post under way count against the listener's body memory like any body: another post that does
+// not fit beside them is answered 503, and fits again once the first is done.
+TEST_F(HostUploadRoad, PlainFieldsCountAgainstTheBodyMemory) {
+  THttpListenerOptions options = UploadOptions(8 * 1024 * 1024);
+  options.MaxBodyBytes = options.MaxBodyBytesTotal = 1024 * 1024;
+  TTestServer server(DescribeUpload, options);
+  // Three fields, then a file part that the parser reaches only once it holds all three; the rest comes later.
+  std::string first = FieldsBody(3, 250 * 1024);
+  first.resize(first.size() - ("--" + std::string(kBoundary) + "--\r\n").size());
+  first += "--" + std::string(kBoundary) + "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a\"\r\n\r\n";
+  const std::string rest = "file\r\n--" + std::string(kBoundary) + "--\r\n";
+  const std::int64_t before = UploadDiskInUse();
+  TTestClient early(server.Port);
+  ASSERT_TRUE(early.Send(LengthHead(first.size() + rest.size()) + first));
+  for (int i = 0; i < 1000 && UploadDiskInUse() == before; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_GT(UploadDiskInUse(), before) << "the first post's fields are read";
+  const std::string second = FieldsBody(2, 250 * 1024);
+  for (const unsigned status : {503u, 200u}) {
+    if (status == 200) {
+      ASSERT_TRUE(early.Send(rest));
+      const auto reply = early.Read();
+      ASSERT_TRUE(reply);
+      EXPECT_EQ(reply->result_int(), 200);
+    }
+    TTestClient late(server.Port);
+    const auto reply = late.Exchange(LengthHead(second.size()) + second);
+    ASSERT_TRUE(reply) << status;
+    EXPECT_EQ(reply->result_int(), status);
+  }
+}
+
+TEST_F(HostUploadRoad, APostHasNoMorePartsThanAListHasFields) {
+  TTestServer server(DescribeUpload, UploadOptions(8 * 1024 * 1024));
+  const std::pair<std::size_t, unsigned> cases[] = {{10000, 200}, {10001, 413}};
+  for (const auto& [parts, status] : cases) {
+    const std::string body = FieldsBody(parts, 1);
+    TTestClient client(server.Port);
+    const auto reply = client.Exchange(LengthHead(body.size()) + body);
+    ASSERT_TRUE(reply) << parts;
+    EXPECT_EQ(reply->result_int(), status) << parts;
+  }
+}
+
+// An upload keeps its connection, and what its parser stored, only while it arrives at the minimum rate: a client
+// that trickles is answered 408, and its file is gone.
+TEST_F(HostUploadRoad, AnUploadFallingBelowTheMinimumRateIsCutOffAndItsFileGoes) {
+  THttpListenerOptions options = UploadOptions(8 * 1024 * 1024);
+  options.MinUploadBytesPerSecond = 1024 * 1024;
+  options.UploadRateWindow = std::chrono::milliseconds(100);
+  TTestServer server(DescribeUpload, options);
+  const std::int64_t before = UploadDiskInUse();
+  const std::string body = MultipartBody(std::string(100 * 1024, 'x'));
+  TTestClient client(server.Port);
+  ASSERT_TRUE(client.Send(LengthHead(body.size()) + body.substr(0, 20 * 1024)));
+  // The file part under way is on disk ...
+  for (int i = 0; i < 1000 && UploadDiskInUse() == before; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_GT(UploadDiskInUse(), before);
+  // ... while the client keeps sending a byte now and then, until the server gives up on it.
+  std::size_t sent = 20 * 1024;
+  for (int i = 0; i < 200 && !client.WaitForData(150ms) && sent < body.size(); ++i) client.Send(body.substr(sent++, 1));
+  const auto reply = client.Read();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->result_int(), 408);
+  EXPECT_EQ(UploadDiskInUse(), before);
+  EXPECT_EQ(server.Calls, 0);
 }
 
 // Without a parser that takes the body as it arrives, an upload waits in a spool file: one nobody else can open,

@@ -742,18 +742,24 @@ TEST(HttpListenerRequest, HandsTheRequestToTheWebLayerAsReceived) {
 }
 
 // A chunk line (with its extensions) and the trailer section are held whole until they end; beyond a few KiB the
-// request is answered 400 without waiting for the rest, which may never come.
+// request is answered 400 without waiting for the rest, which may never come. A line that ends within the same
+// read is held to the same limit, on the upload road too.
 TEST(HttpListenerRefusal, LimitsChunkLinesAndTrailers) {
   struct TCase {
     const char* Name;
     std::string Body;  // sent after the head, without an end when the request is refused
     unsigned Status;
+    const char* Type = "text/plain";
   };
   const std::string Long(64 * 1024, 'x');
+  const std::string Whole(60 * 1024, 'w');
   const TCase Cases[] = {
       {"long extension on the first chunk", "4;a=" + Long, 400},
       {"long extension on a later chunk", "4\r\nabcd\r\n3;a=" + Long, 400},
       {"long extension on the last chunk", "4\r\nabcd\r\n0;a=" + Long, 400},
+      {"long extension whose line ends", "4;a=" + Whole + "\r\nabcd\r\n0\r\n\r\n", 400},
+      {"long extension whose line ends, on the upload road", "4;a=" + Whole + "\r\nabcd\r\n0\r\n\r\n", 400,
+       "multipart/form-data; boundary=b"},
       {"long trailer section", "4\r\nabcd\r\n0\r\nX-A: " + Long, 400},
       {"many trailer lines", "4\r\nabcd\r\n0\r\n" + [] {
          std::string Lines;
@@ -766,7 +772,8 @@ TEST(HttpListenerRefusal, LimitsChunkLinesAndTrailers) {
   TTestServer Server;
   for (const TCase& Case : Cases) {
     TTestClient Client(Server.Port);
-    auto Reply = Client.Exchange("POST /up HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n" + Case.Body);
+    auto Reply = Client.Exchange("POST /up HTTP/1.1\r\nHost: a\r\nContent-Type: " + std::string(Case.Type) +
+                                 "\r\nTransfer-Encoding: chunked\r\n\r\n" + Case.Body);
     ASSERT_TRUE(Reply) << Case.Name;
     EXPECT_EQ(Reply->result_int(), Case.Status) << Case.Name;
     if (Case.Status == 200) {

@@ -181,31 +181,34 @@ TEST_F(ApplicationTest, TheUserCacheFolderIsMadeOnlyOnFirstWriteAndOnlyForTheSer
   for (const std::string& made : {cache, cache + "user/", folder})
     EXPECT_EQ(Permissions(made), perms::owner_all) << made;
   EXPECT_EQ(Permissions(file), perms::owner_read | perms::owner_write);
-  std::filesystem::remove(file);  // its name has no extension, which the session's end leaves alone
   session.reset();
   EXPECT_FALSE(std::filesystem::exists(folder)) << "the session's folder goes with it";
   FinalizeKVApplication();
 }
 
-TEST_F(ApplicationTest, OnlyTheFilesOfTheUserCacheFolderAreRemovedWithTheSession) {
+// The folder is the session's own: it goes whole with the session, whatever its files are named (the upload
+// frames' pages and the uploads have no extension), sub-folders included; a symbolic link in it goes, never what
+// it points at.
+TEST_F(ApplicationTest, TheUserCacheFolderGoesWholeWithTheSession) {
   MakeController();
+  const std::string outside = Root + "outside/";
+  WriteWholeFile(outside + "keep.txt", "x");
   auto session = Owned(NewSession());
   const std::string folder = session->EnsureUserCacheDir();
   ASSERT_TRUE(std::filesystem::is_directory(folder));
-  WriteWholeFile(folder + "UPLOAD1.tmp", "x");
-  WriteWholeFile(folder + "IMG.png", "x");
+  for (const char* name : {"UPLOAD1.tmp", "IMG.png", "HTMLA1B2C3", "MIMEA1B2C3", ".hidden", "sub/deeper/a.txt"})
+    WriteWholeFile(folder + name, "x");
+  std::filesystem::create_symlink(outside, folder + "link");
+  std::filesystem::create_symlink(outside + "keep.txt", folder + "filelink");
   session.reset();
   EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_TRUE(std::filesystem::exists(outside + "keep.txt")) << "a link is removed, not followed";
 
-  auto other = Owned(NewSession());
-  const std::string kept = other->EnsureUserCacheDir();
-  WriteWholeFile(kept + "NODOT", "x");
-  WriteWholeFile(kept + ".hidden", "x");
-  WriteWholeFile(kept + "a.txt", "x");
-  other.reset();
-  EXPECT_TRUE(std::filesystem::exists(kept + "NODOT"));
-  EXPECT_TRUE(std::filesystem::exists(kept + ".hidden")) << "a dot only in first place does not count";
-  EXPECT_FALSE(std::filesystem::exists(kept + "a.txt"));
+  // A session that never wrote leaves no folder behind and touches none.
+  auto quiet = Owned(NewSession());
+  const std::string never = quiet->UserCacheDir();
+  quiet.reset();
+  EXPECT_FALSE(std::filesystem::exists(never));
 }
 
 TEST_F(ApplicationTest, FreeingTheSessionRaisesOnCloseSessionAndSwallowsWhatItThrows) {

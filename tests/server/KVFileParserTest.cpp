@@ -1,5 +1,6 @@
 // The multipart upload parser: fields and files of bodies with awkward content, read whole or in pieces; names
-// with paths; the size limit; shared temporary files; what a posted file name keeps.
+// with paths; the size limit; the caps on a plain field and on the parts; files taken only from a live session's
+// proven page and bounded on disk; bodies that break off; shared temporary files; what a posted file name keeps.
 #include "Lib/server/KVFileParser.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,16 @@
 #include <vector>
 
 #include "Lib/core/KVGlobal.h"
+#include "Lib/server/KVSessionCookies.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Streams.h"
 #include "platform/web/MemoryWeb.h"
+#include "tests/server/KVSessionTestSupport.h"
 
 namespace korvella {
 namespace {
+
+using test::SessionFixture;
 
 constexpr const char* kType = "multipart/form-data; boundary=XyZ";
 
@@ -137,6 +142,222 @@ TEST(KVFileParser, BodiesOverTheLimitAreRefused) {
   TKVFileParser::SetMaxUploadSize(saved);
 }
 
+// A plain field is held in memory: up to its own cap (the controller's MaxUploadFieldSize, 256 KiB without one),
+// and counted for the host as held body bytes while the body is fed; a file part is not held.
+TEST(KVFileParser, APlainFieldHasACapOfItsOwnAndCountsAsHeldMemory) {
+  const std::int64_t cap = std::int64_t{TKVServerControllerBase::DefaultMaxUploadFieldSize} * 1024;
+  const struct {
+    const char* Name;
+    std::size_t Size;
+    bool Taken;
+  } cases[] = {{"at the cap", static_cast<std::size_t>(cap), true},
+               {"one byte over", static_cast<std::size_t>(cap) + 1, false}};
+  for (const auto& c : cases) {
+    const std::string body = Part("name=\"memo\"", std::string(c.Size, 'm')) +
+                             Part("name=\"f\"; filename=\"big.bin\"", std::string(2 * cap, 'f')) + "--XyZ--\r\n";
+    auto read = Post(body, kType, 100);
+    TKVFileParser parser(*read);
+    if (c.Taken) {
+      EXPECT_EQ(parser.GetContentFields().Values("memo").size(), c.Size) << c.Name;
+    } else {
+      EXPECT_THROW(parser.GetContentFields(), EKVUploadTooLarge) << c.Name;
+    }
+    // Fed up to the file part: while the body arrives, the field is held memory.
+    auto request = Post("");
+    TKVFileParser pushed(*request);
+    const std::string head = body.substr(0, body.find("name=\"f\""));
+    for (std::size_t at = 0; at < head.size(); at += 4096) pushed.FeedContent(std::string_view(head).substr(at, 4096));
+    EXPECT_EQ(pushed.PushRefusal(), c.Taken ? 0 : 413) << c.Name;
+    if (c.Taken) {
+      EXPECT_GE(pushed.HeldContentBytes(), cap) << c.Name << ": the field counts as held memory";
+    }
+  }
+  // A file's bytes go to disk and are not held.
+  auto request = Post("");
+  TKVFileParser files(*request);
+  Push(files, Part("name=\"f\"; filename=\"big.bin\"", std::string(2 * cap, 'f')) + "--XyZ--\r\n", 65536);
+  EXPECT_EQ(files.PushRefusal(), 0);
+  EXPECT_LT(files.HeldContentBytes(), 1024);
+  EXPECT_EQ(files.GetFiles().Count(), 1);
+}
+
+// Every part becomes a field, so the field cap of every posted list holds for the parts of one post.
+TEST(KVFileParser, APostHasNoMorePartsThanAListHasFields) {
+  const auto body = [](int AParts, bool AFiles) {
+    std::string text;
+    for (int i = 0; i < AParts; ++i)
+      text += AFiles ? Part("name=\"f" + std::to_string(i) + "\"; filename=\"a\"", "") : Part("name=\"a\"", "1");
+    return text + "--XyZ--\r\n";
+  };
+  auto atCap = Post(body(MaxRequestFields, false));
+  TKVFileParser taken(*atCap);
+  EXPECT_EQ(taken.GetContentFields().Count(), MaxRequestFields);
+  auto overCap = Post(body(MaxRequestFields + 1, false));
+  TKVFileParser read(*overCap);
+  EXPECT_THROW(read.GetContentFields(), EWebRequestError);
+  // File parts count alike (each would make a file).
+  for (const bool files : {false, true}) {
+    auto request = Post("");
+    TKVFileParser pushed(*request);
+    Push(pushed, body(MaxRequestFields + 1, files), 65536);
+    EXPECT_EQ(pushed.PushRefusal(), 413) << files;
+    EXPECT_THROW(pushed.GetFiles(), EWebRequestError) << files;
+  }
+}
+
+// A body that breaks its format, or ends after its first delimiter and before its closing one, is broken: what came
+// before the break is kept, and the part cut off keeps its field, with no value and no file.
+TEST(KVFileParser, ABodyThatBreaksOffIsBrokenAndItsCutPartKeepsOnlyItsName) {
+  const std::string before = Part("name=\"KV_ActionParam\"", "F");
+  const std::string file = "--XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"b.bin\"\r\n\r\n";
+  const struct {
+    const char* Name;
+    std::string Body;
+    bool Broken;
+    const char* Fields;  // the field lines, joined by "|"
+    int Files;
+  } cases[] = {
+      {"whole", before + file + "bytes\r\n--XyZ--\r\n", false, "KV_ActionParam=F|f=b.bin", 1},
+      {"without any delimiter", "no parts at all", false, "", 0},
+      {"cut inside its file", before + file + std::string(70000, 'b'), true, "KV_ActionParam=F|f=", 0},
+      {"cut before the closing mark", before + file + "bytes\r\n--XyZ", true, "KV_ActionParam=F|f=b.bin", 1},
+      {"a header block too large",
+       before + "--XyZ\r\nContent-Disposition: form-data; name=\"g\"\r\nX-Pad: " + std::string(17 * 1024, 'p') +
+           "\r\n\r\nvalue\r\n--XyZ--\r\n",
+       true, "KV_ActionParam=F", 0},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{997}}) {
+      auto request = piece == 0 ? Post(c.Body) : Post("");
+      TKVFileParser parser(*request);
+      if (piece > 0) Push(parser, c.Body, piece);
+      EXPECT_EQ(parser.ContentBroken(), c.Broken) << c.Name << " " << piece;
+      std::string fields;
+      for (int i = 0; i < parser.GetContentFields().Count(); ++i)
+        fields += (i > 0 ? "|" : "") + parser.GetContentFields()[i];
+      EXPECT_EQ(fields, c.Fields) << c.Name << " " << piece;
+      EXPECT_EQ(parser.GetFiles().Count(), c.Files) << c.Name << " " << piece;
+    }
+  }
+}
+
+// With a server controller running: a session, its cookie and its proof, and the posts its page would make.
+class KVFileParserSessions : public SessionFixture {
+ protected:
+  void SetUp() override {
+    SessionFixture::SetUp();
+    MakeController();
+    Session = RegisteredSession();
+  }
+  // A post of ABody from APeer, carrying the cookie of the session ASessionID (none when empty).
+  static std::unique_ptr<TMemoryWebRequest> PostFrom(const std::string& ABody, const std::string& ASessionID,
+                                                     const std::string& APeer = "10.0.0.9") {
+    TWebRequestInfo info;
+    info.Method = "POST";
+    info.Target = "/$/upload/1";
+    info.Headers = {{"Content-Type", kType}};
+    if (!ASessionID.empty()) info.Headers.push_back({"Cookie", SessionCookieName() + "=" + ASessionID + "_0"});
+    info.Content = ABody;
+    info.RemoteAddr = APeer;
+    return std::make_unique<TMemoryWebRequest>(info);
+  }
+  static std::string Proof(const TKVApplication* ASession) {
+    return Part("name=\"KV_Token\"", ASession->ProofToken());
+  }
+  static std::string File(std::size_t ASize) {
+    return Part("name=\"f\"; filename=\"a.bin\"", std::string(ASize, 'x'));
+  }
+  TKVApplication* Session = nullptr;
+};
+
+TEST_F(KVFileParserSessions, FilesAreTakenOnlyAfterTheProofOfALiveSessionsPage) {
+  TKVApplication* other = RegisteredSession();
+  const struct {
+    const char* Name;
+    std::string Body;
+    bool Cookie;
+    bool Taken;
+  } cases[] = {
+      {"the proof, then the file", Proof(Session) + File(10) + "--XyZ--", true, true},
+      {"the file before the proof", File(10) + Proof(Session) + "--XyZ--", true, false},
+      {"another session's proof", Proof(other) + File(10) + "--XyZ--", true, false},
+      {"no proof", Part("name=\"a\"", "1") + File(10) + "--XyZ--", true, false},
+      {"no session cookie", Proof(Session) + File(10) + "--XyZ--", false, false},
+      {"plain fields need no proof", Part("name=\"a\"", "1") + "--XyZ--", false, true},
+  };
+  const std::string id = Session->AppID();
+  for (const auto& c : cases) {
+    auto read = PostFrom(c.Body, c.Cookie ? id : "");
+    TKVFileParser parser(*read);
+    auto pushedRequest = PostFrom("", c.Cookie ? id : "");
+    TKVFileParser pushed(*pushedRequest);
+    Push(pushed, c.Body, 7);
+    if (c.Taken) {
+      EXPECT_EQ(parser.GetFiles().Count(), c.Body.find("a.bin") != std::string::npos ? 1 : 0) << c.Name;
+      EXPECT_EQ(pushed.PushRefusal(), 0) << c.Name;
+    } else {
+      EXPECT_THROW(parser.GetFiles(), EKVUploadRefused) << c.Name;
+      EXPECT_EQ(pushed.PushRefusal(), 403) << c.Name;
+    }
+  }
+  // A session that has ended takes no more files, though its page still holds the proof.
+  const std::string body = Proof(Session) + File(10) + "--XyZ--";
+  GSessions->Terminate(id);
+  auto ended = PostFrom(body, id);
+  TKVFileParser parser(*ended);
+  EXPECT_THROW(parser.GetFiles(), EKVUploadRefused);
+}
+
+// What uploads keep on disk is bounded per session, per client address and in all, each file in whole blocks for
+// as long as a holder keeps it (a control's copy included); an upload that would go beyond is refused as too large.
+TEST_F(KVFileParserSessions, FilesOnDiskAreBoundedPerSessionPerAddressAndInAll) {
+  constexpr std::size_t kHalf = 600 * 1024;  // two of them pass one MiB
+  TKVApplication* second = RegisteredSession();
+  const std::int64_t before = UploadDiskInUse();
+  const auto upload = [](TKVApplication* ASession, const std::string& APeer) {
+    return PostFrom(Proof(ASession) + File(kHalf) + "--XyZ--", ASession->AppID(), APeer);
+  };
+  const struct {
+    const char* Name;
+    int PerSession, PerAddress, Total;  // MiB
+    std::string SecondPeer;              // the second upload's address: of the same session, or of another
+    bool SameSession;
+    bool SecondTaken;
+  } cases[] = {
+      {"per session", 1, 0, 0, "10.0.0.9", true, false},
+      {"per session, another session", 1, 0, 0, "10.0.0.9", false, true},
+      {"per address", 0, 1, 0, "10.0.0.9", false, false},
+      {"per address, another address", 0, 1, 0, "10.0.0.8", false, true},
+      {"an IPv6 client by its network", 0, 1, 0, "2001:db8::2", false, false},
+      {"in all", 0, 0, 1, "10.0.0.8", false, false},
+      {"no limits", 0, 0, 0, "10.0.0.9", true, true},
+  };
+  for (const auto& c : cases) {
+    Controller->MaxUploadStoragePerSession = c.PerSession;
+    Controller->MaxUploadStoragePerAddress = c.PerAddress;
+    Controller->MaxUploadStorage = c.Total;
+    const std::string firstPeer = std::string(c.Name).find("IPv6") != std::string::npos ? "2001:db8::1" : "10.0.0.9";
+    std::unique_ptr<THTTPFile> kept;
+    {
+      auto first = upload(Session, firstPeer);
+      TKVFileParser parser(*first);
+      ASSERT_EQ(parser.GetFiles().Count(), 1) << c.Name;
+      // The control's copy keeps the file (and its disk) after the request is gone.
+      kept = std::make_unique<THTTPFile>(*static_cast<THTTPFile*>(parser.GetFiles().Items(0)));
+    }
+    EXPECT_EQ(UploadDiskInUse(Session->AppID()), static_cast<std::int64_t>(kHalf)) << c.Name;
+    auto next = upload(c.SameSession ? Session : second, c.SecondPeer);
+    TKVFileParser parser(*next);
+    if (c.SecondTaken)
+      EXPECT_EQ(parser.GetFiles().Count(), 1) << c.Name;
+    else
+      EXPECT_THROW(parser.GetFiles(), EKVUploadTooLarge) << c.Name;
+    kept.reset();
+  }
+  EXPECT_EQ(UploadDiskInUse(), before) << "every file given back with its last holder";
+  EXPECT_EQ(UploadDiskInUse(Session->AppID()), 0);
+}
+
 TEST(KVFileParser, TemporaryFilesArePrivateAndGoWithTheirLastHolder) {
   auto request = Post(Part("name=\"f\"; filename=\"a.txt\"", "abc") + "--XyZ--");
   std::string name;
@@ -187,6 +408,11 @@ TEST(KVFileParser, PostedFileNamesKeepTheirLastComponent) {
                                            {"", ""},
                                            {"tab\there\x7F.txt", "tabhere.txt"},
                                            {"new\r\nline", "newline"},
+                                           {"invoice\xE2\x80\xAE" "fdp.exe", "invoicefdp.exe"},
+                                           {"\xE2\x80\x8F" "a\xE2\x80\x8E\xD8\x9C" "b", "ab"},
+                                           {"\xE2\x81\xA6x\xE2\x81\xA9\xE2\x80\xAA\xE2\x80\xAC.txt", "x.txt"},
+                                           {"c1\xC2\x85\xC2\x9B.txt", "c1.txt"},
+                                           {"\xE2\x80\x99quote\xC2\xA0nbsp", "\xE2\x80\x99quote\xC2\xA0nbsp"},
                                            {"\xC3\xA9t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9.txt"}})
     EXPECT_EQ(SanitizeUploadFileName(c.Posted), c.Kept) << c.Posted;
 }

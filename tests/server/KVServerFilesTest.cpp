@@ -242,6 +242,15 @@ TEST_F(KVServerFiles, ASessionsCacheFilesGoOnlyToThatSessionsBrowser) {
   EXPECT_EQ(own.Header("Content-Type"), "image/png");
   EXPECT_EQ(Get(url, {{"Cookie", "KV_CustomTrackID=" + other->AppID()}}).Status(), 404);
   EXPECT_EQ(Get(url).Status(), 404);
+  // They are its user's alone (an upload frame's page holds the session's proof): no cache keeps them.
+  WriteFile(fs::path(mine->UserCacheDir()) / "HTMLA1B2C3", "<form>proof</form>");
+  for (const std::string& name : {std::string("chart.png"), std::string("HTMLA1B2C3")}) {
+    const TExchange x =
+        Get("/$/cache/user/" + mine->AppID() + "/" + name, {{"Cookie", "KV_CustomTrackID=" + mine->AppID()}});
+    EXPECT_EQ(x.Status(), 200) << name;
+    EXPECT_EQ(x.Header("Cache-Control"), "no-store") << name;
+    EXPECT_EQ(x.Header("Last-Modified"), "") << name;
+  }
   // An expired session's files are gone with it: the time-out reply.
   const TExchange expired =
       Get("/$/cache/user/nosuchsession/chart.png", {{"Cookie", "KV_CustomTrackID=nosuchsession"}});

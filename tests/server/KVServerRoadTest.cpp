@@ -243,6 +243,49 @@ class KVServerRoad : public ::testing::Test {
 
 std::string Cmd(TCmdCondition ACommand) { return std::to_string(ACommand); }
 
+// ---- bodies ---------------------------------------------------------------------------------------------------------
+
+// A body its road takes none of is refused before it is read (a host asks the same before it reads it): any body
+// for a road that takes no post, a form post that carries files for a road that takes no upload.
+TEST_F(KVServerRoad, ABodyItsRoadTakesNoneOfIsRefusedUnread) {
+  constexpr const char* kFiles = "multipart/form-data; boundary=x";
+  constexpr const char* kForm = "application/x-www-form-urlencoded";
+  const struct {
+    const char* Method;
+    const char* Path;
+    const char* Type;
+    int Status;
+  } cases[] = {
+      {"POST", "/$/ping", kForm, 413},
+      {"POST", "/$/PING", "text/plain", 413},
+      {"PUT", "/$/files/a.txt", kForm, 413},
+      {"POST", "/$/filesnc/a.txt", kForm, 413},
+      {"POST", "/$/cache/user/x/HTML1", kForm, 413},
+      {"POST", "/$/gfx/Tp.gif", kForm, 413},
+      {"POST", "/$/js/KVAjax.js_11.0.64", kForm, 413},
+      {"POST", "/$/css/a.css", kForm, 413},
+      {"POST", "/favicon.ico", kForm, 413},
+      {"POST", "/$/callback", kFiles, 415},
+      {"POST", "/callback", kFiles, 415},
+      {"POST", "/$/resize", kFiles, 415},
+      {"POST", "/$/start", kFiles, 415},
+      {"POST", "/$/upload/1", kFiles, 0},
+      {"POST", "/$/", kFiles, 0},
+      {"POST", "/$", kFiles, 0},
+      {"POST", "/", kFiles, 0},
+      {"POST", "/orders/new", kFiles, 0},  // an application form's path is a submit
+      {"POST", "/$/callback", kForm, 0},
+      {"PUT", "/$/callback", kFiles, 0},   // only a POST is a form post carrying files
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TKVServer::BodyRefusal(c.Method, c.Path, c.Type), c.Status) << c.Method << " " << c.Path << " "
+                                                                           << c.Type;
+  const TExchange x = Send("POST", "/$/ping", {}, "a=1");
+  EXPECT_EQ(x.Status(), 413);
+  EXPECT_TRUE(Trace.empty());
+  EXPECT_EQ(Send("POST", "/$/ping", {}, "").Status(), 200) << "an empty body is no body";
+}
+
 // ---- path normalisation and routing ----------------------------------------------------------------------------------
 
 TEST_F(KVServerRoad, EveryPathRuleLeadsToItsCommandOrRoute) {

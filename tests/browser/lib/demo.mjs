@@ -88,15 +88,17 @@ export async function submitBy(page, locator) {
 }
 
 // Runs body (page, context) on a page of a fresh context of the browser, after open has taken it from the main page
-// to the form under test, and answers what body answers; fails the test on any page or console error.
-export async function withDemoForm(browser, open, body) {
+// to the form under test, and answers what body answers; fails the test on any page or console error but those the
+// test expects (expectedConsoleErrors: patterns of console error texts, such as a reply the test makes fail).
+export async function withDemoForm(browser, open, body, { expectedConsoleErrors = [] } = {}) {
   const context = await browser.newContext();
   try {
     const errors = [];
     const { page } = await openMainPage(context);
     page.on('pageerror', (error) => errors.push(error.message));
     page.on('console', (message) => {
-      if (message.type() === 'error') errors.push(`console: ${message.text()}`);
+      if (message.type() !== 'error' || expectedConsoleErrors.some((pattern) => pattern.test(message.text()))) return;
+      errors.push(`console: ${message.text()}`);
     });
     await open(page);
     const result = await body(page, context);
