@@ -254,11 +254,17 @@ void TRequestRoad::RefuseConflictingCookies() {
   if (CookiesConflict(FRequest)) EConflictingCookiesException::Toss(RSConflictingCookies);
 }
 
+std::string TRequestRoad::BrowserSessionCookie() {
+  std::string id = RequestCookie(FRequest, CustomTrackIDCookie);
+  if (!id.empty() && GSessions->Known(id, FRequest.UserAgent()) == TKVSessions::TKnown::OtherBrowser) id.clear();
+  return id;
+}
+
 TKVApplication* TRequestRoad::LocateOrCreate(TKVSessionLock& VLock, TOwnedSession& VOwned) {
   RefuseConflictingCookies();
   bool created = false;
-  TKVApplication* session = TKVServer::LocateOrCreateSession(created, VLock, RequestCookie(FRequest, CustomTrackIDCookie),
-                                                             FRequest, FResponse, FPass, FUser, FClientAddress);
+  TKVApplication* session = TKVServer::LocateOrCreateSession(created, VLock, BrowserSessionCookie(), FRequest,
+                                                             FResponse, FPass, FUser, FClientAddress);
   if (created) VOwned.reset(session);
   return session;
 }
@@ -322,7 +328,7 @@ TGo TRequestRoad::RouteUnhandled(std::string& ARemembered, bool& VRestored) {
 bool TRequestRoad::ServeContentFile() {
   if (!FServices.ServeContentFile) return false;
   RefuseConflictingCookies();
-  TKVSessionLock live(GSessions->LookupAndLock(RequestCookie(FRequest, CustomTrackIDCookie), 0));
+  TKVSessionLock live(GSessions->LookupAndLock(BrowserSessionCookie(), 0));
   TSessionRelease release(live);
   TKVApplication* session = live ? live.Get() : nullptr;
   if (session != nullptr) {

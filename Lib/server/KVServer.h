@@ -31,6 +31,7 @@
 #include "Lib/core/KVException.h"
 #include "Lib/core/KVSystem.h"
 #include "Lib/server/KVServerPages.h"
+#include "Lib/server/KVAuthThrottle.h"
 #include "Lib/server/KVStartLimiter.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Streams.h"
@@ -173,6 +174,9 @@ class TKVServer : public TCustomWebDispatcher {
   TMainThreadQueue& LogQueue() noexcept { return FLogQueue; }
   // The count of session starts per client address behind the controller's MaxSessionStartsPerSecond.
   TKVStartLimiter& StartLimiter() noexcept { return FStartLimiter; }
+  // The count of failed credential checks per client address and user name behind the controller's
+  // MaxFailedSignIns and SignInLockoutSeconds.
+  TKVAuthThrottle& AuthThrottle() noexcept { return FAuthThrottle; }
   // Whether the content folder holds "index.html", which answers the path "/". Looked at once a second at most: a
   // start of a session is that path, and must not cost a file-system call each.
   bool HasIndexPage(const std::string& AContentPath);
@@ -333,6 +337,7 @@ class TKVServer : public TCustomWebDispatcher {
  private:
   TMainThreadQueue FLogQueue;
   TKVStartLimiter FStartLimiter;
+  TKVAuthThrottle FAuthThrottle;
   std::atomic<std::int64_t> FIndexCheckedAt{0};  // steady-clock milliseconds of the last look (0: never)
   std::atomic<bool> FIndexExists{false};
 };
