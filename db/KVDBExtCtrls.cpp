@@ -2,6 +2,7 @@
 #include "db/KVDBExtCtrls.h"
 
 #include "platform/data/DB.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella {
@@ -81,11 +82,22 @@ void TKVDBImage::Notification(TComponent* AComponent, TOperation AOperation) {
 }
 
 void TKVDBImage::CheckData() {
-  GetPicture()->Assign(nullptr);
   TField* field = FBinding.Field();
-  if (field == nullptr || !field->IsBlob() || field->IsNull()) return;
+  if (field == nullptr || !field->IsBlob() || field->IsNull()) {
+    FLoadedBytes.clear();
+    GetPicture()->Assign(nullptr);
+    return;
+  }
   const std::unique_ptr<TStream> content = field->DataSet()->CreateBlobStream(field, bmRead);
-  GetPicture()->LoadFromStream(*content);
+  std::string bytes = content->ReadBytesAsString(content->Size());
+  const TGraphic* shown = GetPicture()->Graphic();
+  if (shown != nullptr && shown->Version() == FLoadedVersion && bytes == FLoadedBytes) return;
+  FLoadedBytes.clear();
+  GetPicture()->Assign(nullptr);
+  TStringStream stream(bytes);
+  GetPicture()->LoadFromStream(stream);
+  FLoadedBytes = std::move(bytes);
+  FLoadedVersion = GetPicture()->Graphic()->Version();
 }
 
 void TKVDBImage::RefreshDesignPicture() {

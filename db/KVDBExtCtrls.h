@@ -78,7 +78,9 @@ class TKVDBImage : public TKVDynamicImage {
   KV_CLASS(TKVDBImage, TKVDynamicImage)
   KV_DB_BINDING_MEMBERS
 
-  // The picture is cleared; a bound binary large object field's bytes are loaded into it by their content.
+  // The picture shows the bound binary large object field's bytes, loaded by their content; without such a field,
+  // or with a null one, it is cleared. Bytes equal to those the picture was loaded from last time are not decoded
+  // again (nor, so, the picture encoded again for the page).
   virtual void CheckData();
   // CheckData while the image is being designed (the image's link calls it when the data set opens or closes).
   void RefreshDesignPicture();
@@ -96,6 +98,9 @@ class TKVDBImage : public TKVDynamicImage {
 
  private:
   TKVDBBinding FBinding{this, std::make_unique<TKVImageDataLink>(this)};
+  // The bytes the picture was loaded from, and the graphic they gave (changed or replaced since: loaded again).
+  std::string FLoadedBytes;
+  TGraphic::TVersion FLoadedVersion;
 };
 
 // Registers the radio group's and the image's classes (for form files); the host calls it once at start.

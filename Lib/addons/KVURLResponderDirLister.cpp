@@ -110,14 +110,19 @@ bool TKVURLResponderDirLister::DoRequest(TKVApplication* /*ASession*/, TWebReque
   const std::string root = IncludeURLPathDelimiter(Trim(Path));
   // The responder lists its own folder and what lies below it, nothing beside it.
   if (!StartsText(root, url)) return false;
-  const std::string folder = URLPathToFilePath(gServerController->ContentPath(), url);
-  if (!DirectoryExists(folder)) return false;
+  // A path that would leave the content folder, or that names a hidden folder, is no folder of the listing: the
+  // dispatcher answers it as a path nothing serves.
+  std::string folder;
+  const std::string& content = gServerController->ContentPath();
+  if (HasHiddenSegment(url) || !TryURLPathToFilePath(content, url, folder) || !DirectoryExists(folder)) return false;
+  folder = IncludeTrailingPathDelimiter(folder);
+  const std::string base = IncludeTrailingPathDelimiter(ExpandFileName(content));
   const bool topLevel = SameText(url, root) || CountChr('/', url) <= 2;
 
   std::vector<TLine> folders;
   std::vector<TLine> files;
   for (const TFileEntry& entry : FindFiles(folder, "*.*", TFindKinds{fkFiles, fkFolders})) {
-    if (!Listable(entry) || (entry.IsFolder && !SubDirs)) continue;
+    if (!Listable(entry) || (entry.IsFolder && !SubDirs) || !EntryStaysInside(base, folder, entry.Name)) continue;
     auto& lines = entry.IsFolder ? folders : files;
     lines.push_back({entry.Name, LineOf(*FFormatSettings, entry.Name, url + entry.Name,
                                         entry.IsFolder ? 0 : entry.Size, entry.Time)});

@@ -1,7 +1,9 @@
 // A raw URL responder that answers with a plain HTML listing of the content-folder directory the request path
 // names: sub-folders first (when SubDirs is set), then files, each a line with a link, the size and the date, laid
 // out by its FormatSettings. Only what lies below the responder's own Path is listed; names are escaped and links
-// percent-encoded; hidden entries (a name beginning with ".") and names holding "#" are never listed.
+// percent-encoded; hidden entries (a name beginning with "."), names holding "#" and symbolic links leading out of
+// the content folder are never listed. A path that would leave the content folder, or that names a hidden folder,
+// is left unanswered.
 #pragma once
 
 #include <memory>

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <filesystem>
 #include <optional>
 
 #include "Lib/content/KVKVPProcessor.h"
@@ -148,16 +147,6 @@ std::string SortKey(const std::string& ASortBy, TEnumEntry& AEntry, const std::s
   return {};
 }
 
-// A link inside the content folder may lead anywhere; only entries that stay inside it are listed.
-bool StaysInside(const std::string& ARoot, const std::string& AFolder, const std::string& AName) {
-  std::error_code error;
-  const std::string path = AFolder + AName;
-  if (!std::filesystem::is_symlink(path, error)) return true;
-  std::string resolved;
-  return AFolder.starts_with(ARoot) &&
-         TryResolveContained(ARoot, AFolder.substr(ARoot.size()) + AName, resolved);
-}
-
 bool IsListable(const TFileEntry& AEntry, std::string_view ATarget) {
   if (AEntry.Name.find('#') != std::string::npos || AEntry.Name.starts_with('.')) return false;
   if (SameStr(ATarget, "Doc")) return !AEntry.IsFolder;
@@ -211,7 +200,7 @@ void TKVKVPProcessor::ProcessEnumList(TKVTag& ATag, TStringStream* AOutput, TXml
   const bool sorted = !request.SortBy.empty();
   std::vector<TEnumEntry> entries;
   for (const TFileEntry& listed : found) {
-    if (!IsListable(listed, request.Target) || !StaysInside(Root(), request.Folder, listed.Name)) continue;
+    if (!IsListable(listed, request.Target) || !EntryStaysInside(Root(), request.Folder, listed.Name)) continue;
     TEnumEntry entry;
     const TKVSearchRec rec = TKVSearchRec::FromEntry(listed);
     if (listed.IsFolder)

@@ -34,11 +34,44 @@ constexpr const char* kUnknownOutput = "Unknown Image Output Type";
 constexpr const char* kCacheWriteError =
     "An error occurred while writing to the Cache Directory, please make sure the permissions are set correctly.";
 constexpr std::string_view kExecMarker = "/$";
+constexpr const char* kSessionPicturesFull = "The pictures of this session would take more than %d MiB.";
+constexpr std::int64_t kBytesPerPixel = 4;  // what a decoded picture holds at most per pixel
+constexpr std::int64_t kBytesPerMiB = std::int64_t{1} << 20;
 
 bool OneOf(TKVBrowser ABrowser, std::initializer_list<TKVBrowser> ABrowsers) {
   for (TKVBrowser browser : ABrowsers)
     if (browser == ABrowser) return true;
   return false;
+}
+
+std::int64_t PictureBytes(const TKVCustomImage& AImage) {
+  if (!AImage.HasPicture()) return 0;
+  const TPicture* picture = AImage.GetPicture();
+  return static_cast<std::int64_t>(picture->Width()) * picture->Height() * kBytesPerPixel;
+}
+
+// The bytes the pictures of the image controls AOwner owns, at any depth, hold; AExcept is left out.
+std::int64_t OwnedPictureBytes(const TComponent& AOwner, const TKVCustomImage* AExcept) {
+  std::int64_t bytes = 0;
+  for (int i = 0; i < AOwner.ComponentCount(); ++i) {
+    const TComponent* owned = AOwner.Components(i);
+    if (const auto* image = dynamic_cast<const TKVCustomImage*>(owned); image != nullptr && image != AExcept)
+      bytes += PictureBytes(*image);
+    bytes += OwnedPictureBytes(*owned, AExcept);
+  }
+  return bytes;
+}
+
+// Whether the pictures of the current session's forms, with AImage's, stay within the controller's limit.
+bool SessionPicturesFit(const TKVCustomImage& AImage, int& VLimitMiB) {
+  TKVApplication* session = CurrentWebApplication();
+  VLimitMiB = gServerController != nullptr ? gServerController->MaxPictureMemoryPerSession : 0;
+  if (session == nullptr || VLimitMiB <= 0) return true;
+  std::int64_t bytes = PictureBytes(AImage);
+  if (bytes == 0) return true;
+  for (int i = 0; i < session->GetFormCount(); ++i)
+    if (const TComponent* form = session->GetForm(i)) bytes += OwnedPictureBytes(*form, &AImage);
+  return bytes <= VLimitMiB * kBytesPerMiB;
 }
 
 }  // namespace
@@ -73,6 +106,12 @@ TPicture* TKVCustomImage::GetPicture() const {
 void TKVCustomImage::SetPicture(const TPicture* AValue) { GetPicture()->Assign(AValue); }
 
 void TKVCustomImage::PictureChanged() {
+  int limit = 0;
+  if (!SessionPicturesFit(*this, limit)) {
+    // The picture goes again (which comes back here with none), so that the session never holds it.
+    FPicture->SetGraphic(nullptr);
+    throw EInvalidGraphic(Format(kSessionPicturesFull, limit));
+  }
   if (ComponentState().Contains(csLoading)) return;
   if (AutoSize() && FPicture && FPicture->Width() > 0 && FPicture->Height() > 0)
     SetBounds(Left(), Top(), FPicture->Width(), FPicture->Height());
@@ -190,10 +229,16 @@ void TKVDynamicImage::InitControl() {
 void TKVDynamicImage::Dispose(bool Freeing) {
   if (!FCacheFile.empty()) DeleteFile(FCacheFile);
   FCacheFile.clear();
+  FWritten = {};
   inherited::Dispose(Freeing);
 }
 
 void TKVDynamicImage::SetJpegOptions(const TKVJpegOptions* AValue) { FJpegOptions.Assign(AValue); }
+
+TKVDynamicImage::TWritten TKVDynamicImage::WrittenNow(const TGraphic& AGraphic, const std::string& ACacheURL) const {
+  return {AGraphic.Version(), OutputType, TransparentColor, FJpegOptions.CompressionQuality, FJpegOptions.Performance,
+          FJpegOptions.ProgressiveEncoding, FJpegOptions.Smoothing, ACacheURL};
+}
 
 std::string TKVDynamicImage::WritePicture() {
   const TGraphic* graphic = HasPicture() ? GetPicture()->Graphic() : nullptr;
@@ -204,6 +249,12 @@ std::string TKVDynamicImage::WritePicture() {
     case ioGIF: kind = "gif"; break;
   }
   if (kind == nullptr) throw Exception(kUnknownOutput);
+  TKVApplication* session = CurrentWebApplication();
+  const std::string cacheURL = session != nullptr ? session->GetUserCacheURL() : std::string();
+  // Encoding a large picture costs seconds: an unchanged one is shown from the file written last time.
+  TWritten now = WrittenNow(*graphic, cacheURL);
+  const auto urlOfKept = [&] { return cacheURL + ExtractFileName(FCacheFile) + "?" + std::to_string(FVersion); };
+  if (!FCacheFile.empty() && now == FWritten && FileExists(FCacheFile)) return urlOfKept();
   // A new version goes into a file of its own and then takes the kept file's place whole, so that a browser still
   // loading the last one never reads half a picture.
   const std::string written = TKVServerControllerBase::NewCacheFile(kind, true);
@@ -228,9 +279,9 @@ std::string TKVDynamicImage::WritePicture() {
       throw Exception(kCacheWriteError);
     }
   }
-  TKVApplication* session = CurrentWebApplication();
-  const std::string cacheURL = session != nullptr ? session->GetUserCacheURL() : std::string();
-  return cacheURL + ExtractFileName(FCacheFile) + "?" + std::to_string(++FVersion);
+  FWritten = std::move(now);
+  ++FVersion;
+  return urlOfKept();
 }
 
 TOwned<TKVHTMLTag> TKVDynamicImage::RenderHTML(TKVCompContext* AContext) {

@@ -76,7 +76,9 @@ class TKVCustomImage : public TKVCustomControl, public virtual IKVSubmitControl 
   TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
   void Dispose(bool Freeing) override;
-  // Resizes an auto-sizing control to a positive-sized picture (not while loading), then invalidates.
+  // Resizes an auto-sizing control to a positive-sized picture (not while loading), then invalidates. A picture that
+  // would take the pictures of the current session's forms beyond the controller's MaxPictureMemoryPerSession is
+  // dropped again and refused with EInvalidGraphic.
   void PictureChanged();
   // The IMG showing AURL, placed in a link when clicks go to the server.
   TOwned<TKVHTMLTag> ImageHTML(TKVCompContext* AContext, const std::string& AURL);
@@ -101,8 +103,11 @@ class TKVDynamicImage : public TKVCustomImage {
   TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override;
   // The IMAGE element with the new source; nothing without a picture.
   TOwned<TKVXMLTag> RenderAsync(TKVCompContext* AContext) override;
-  // The URL of the picture written anew ("" without a picture): the control keeps one cache file, replaced whole at
-  // every render, and the URL carries a counter so that the browser loads each version.
+  // The URL of the picture in the control's cache file ("" without a picture). The picture is encoded only when it
+  // changed since it was last written (the picture, its pixels or how it is written: output type, transparent
+  // colour, JPEG options), so a render of an unchanged picture costs no encoding and gives the same URL. The control
+  // keeps one cache file, replaced whole by each new version, and the URL carries a counter so that the browser
+  // loads each version.
   std::string WritePicture();
 
  protected:
@@ -111,8 +116,23 @@ class TKVDynamicImage : public TKVCustomImage {
   void Dispose(bool Freeing) override;
 
  private:
+  // What the kept cache file was written from: the graphic's version and the settings of the writing.
+  struct TWritten {
+    TGraphic::TVersion Graphic;
+    TKVImageOutput OutputType = ioJPEG;
+    TKVColor TransparentColor = clNone;
+    int Quality = 0;
+    TJPEGPerformance Performance = jpBestSpeed;
+    bool Progressive = false;
+    bool Smoothing = false;
+    std::string CacheURL;
+    bool operator==(const TWritten&) const = default;
+  };
+  TWritten WrittenNow(const TGraphic& AGraphic, const std::string& ACacheURL) const;
+
   TKVJpegOptions FJpegOptions;
   std::string FCacheFile;
+  TWritten FWritten;
   unsigned FVersion = 0;
 };
 

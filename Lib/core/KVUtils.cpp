@@ -6,6 +6,8 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "Lib/core/KVException.h"
 #include "platform/graphics/Graphics.h"
@@ -191,16 +193,35 @@ std::string KVTextReplace(std::string_view AText, std::string_view AOld, std::st
 
 // --- Paths and URLs ---------------------------------------------------------------------------------------------
 
-std::string URLPathToFilePath(const std::string& ABase, const std::string& AURLPath) {
+bool TryURLPathToFilePath(const std::string& ABase, const std::string& AURLPath, std::string& VFile) {
   std::string_view path = AURLPath;
   if (path.starts_with('/')) path.remove_prefix(1);
   // Drive letters and doubled separators never name a file under the base.
-  if (path.find(':') != std::string_view::npos || path.find("//") != std::string_view::npos)
-    throw Exception(kIllegalURL);
+  if (path.find(':') != std::string_view::npos || path.find("//") != std::string_view::npos) return false;
+  return !ABase.empty() && TryResolveContained(ExpandFileName(ABase), std::string(path), VFile, true);
+}
+
+std::string URLPathToFilePath(const std::string& ABase, const std::string& AURLPath) {
   std::string result;
-  if (ABase.empty() || !TryResolveContained(ExpandFileName(ABase), std::string(path), result, true))
-    throw Exception(kIllegalURL);
+  if (!TryURLPathToFilePath(ABase, AURLPath, result)) throw Exception(kIllegalURL);
   return result;
+}
+
+bool HasHiddenSegment(std::string_view AURLPath) {
+  for (std::size_t at = 0; at < AURLPath.size();) {
+    const std::size_t end = std::min(AURLPath.find('/', at), AURLPath.size());
+    if (end > at && AURLPath[at] == '.') return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+bool EntryStaysInside(const std::string& ARoot, const std::string& AFolder, const std::string& AName) {
+  std::error_code error;
+  const std::string path = AFolder + AName;
+  if (!std::filesystem::is_symlink(path, error)) return !error;
+  std::string resolved;
+  return AFolder.starts_with(ARoot) && TryResolveContained(ARoot, AFolder.substr(ARoot.size()) + AName, resolved);
 }
 
 bool IsAbsolutePath(std::string& APath) { return APath.starts_with('/'); }

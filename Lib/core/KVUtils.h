@@ -37,6 +37,15 @@ std::string KVTextReplace(std::string_view AText, std::string_view AOld, std::st
 // an empty ABase and symbolic links that lead outside ABase are all refused with Exception "URL contains illegal
 // characters.".
 std::string URLPathToFilePath(const std::string& ABase, const std::string& AURLPath);
+// The same mapping for a path that comes with a request: false (VFile untouched) where URLPathToFilePath raises, so
+// that a refused path is answered like one that names nothing.
+bool TryURLPathToFilePath(const std::string& ABase, const std::string& AURLPath, std::string& VFile);
+// Whether a segment of the URL path is hidden: its name begins with "." (".git", ".env", ".htpasswd"). Such names
+// are never served or listed.
+bool HasHiddenSegment(std::string_view AURLPath);
+// Whether the entry AName of the folder AFolder (a folder inside ARoot, ending with "/") stays inside ARoot: an
+// entry that is a symbolic link leading out of ARoot (or one that cannot be resolved) does not.
+bool EntryStaysInside(const std::string& ARoot, const std::string& AFolder, const std::string& AName);
 // True for a path that begins with "/". (There are no drives, so nothing is rewritten; the parameter stays a
 // reference for callers written against the drive-aware form.)
 bool IsAbsolutePath(std::string& APath);

@@ -159,6 +159,14 @@ std::string WindowNumber(std::string_view AKey, int AValue) {
   return AValue == -1 ? std::string() : std::string(AKey) + IntToStr(AValue);
 }
 
+// The hash of a User-Agent a session keeps (FNV-1a, 32 bits); 0 stands for none, so no text hashes to it.
+std::uint32_t UserAgentHash(std::string_view AUserAgent) {
+  if (AUserAgent.empty()) return 0;
+  std::uint32_t hash = 2166136261U;
+  for (const char c : AUserAgent) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619U;
+  return hash == 0 ? 1 : hash;
+}
+
 // Whether AControl lies on AForm: the form itself, or reached from the control through its owners or its parents
 // (a control made at run time may be owned by something else and only placed on the form).
 bool IsOnForm(const TComponent* AControl, const TKVBaseForm* AForm) {
@@ -174,12 +182,13 @@ bool IsOnForm(const TComponent* AControl, const TKVBaseForm* AForm) {
 
 // ---- TKVApplication: creation and end ------------------------------------------------------------------------
 
-TKVApplication* TKVApplication::Create(TKVBrowserType ABrowserType, const std::string& /*AUserAgent*/,
+TKVApplication* TKVApplication::Create(TKVBrowserType ABrowserType, const std::string& AUserAgent,
                                        const std::string& ARemoteAddress, const std::string& AUserName,
                                        const std::string& APassword, const std::string& AReferer,
                                        const TStrings* ARunParams, const std::string& AURLBase) {
   TOwned<TKVApplication> session(TComponent::Create<TKVApplication>(nullptr));
   session->InitApplication(ABrowserType, ARemoteAddress, AUserName, APassword, AReferer, ARunParams, AURLBase);
+  session->FUserAgentHash = UserAgentHash(AUserAgent);
   session->FConstructed = true;
   return session.release();
 }
@@ -351,6 +360,10 @@ bool TKVApplication::HasProofToken(std::string_view AToken) const noexcept {
   for (std::size_t i = 0; i < AToken.size(); ++i)
     difference |= static_cast<unsigned char>(AToken[i] ^ FProofToken[i]);
   return difference == 0;
+}
+
+bool TKVApplication::StartedBy(std::string_view AUserAgent) const noexcept {
+  return FUserAgentHash == 0 || UserAgentHash(AUserAgent) == FUserAgentHash;
 }
 
 void TKVApplication::SetUserNameAndPassword(const std::string& AUserName, const std::string& APassword) {
@@ -973,6 +986,14 @@ TKVApplication* TKVSessions::LookupAndLockQueued(std::string_view AID, int AMaxW
 TKVApplication* TKVSessions::LookupByTaggedNameAndLock(std::string_view AName) {
   if (AName.empty()) return nullptr;
   return UnlessExpired(FindAndLock([this, AName] { return FTags.Find(AName); }, std::nullopt, 0, nullptr));
+}
+
+TKVSessions::TKnown TKVSessions::Known(std::string_view AID, std::string_view AUserAgent) {
+  std::lock_guard guard(FLock);
+  const TKVApplication* session = FList.LookUp(AID);
+  // The hash is fixed at creation, and a listed session is not freed while the registry lock is held.
+  if (session == nullptr) return TKnown::None;
+  return session->StartedBy(AUserAgent) ? TKnown::Live : TKnown::OtherBrowser;
 }
 
 bool TKVSessions::ProofMatches(std::string_view AID, std::string_view AToken) {

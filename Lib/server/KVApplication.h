@@ -138,7 +138,7 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   // safe folder name raises EKVException); the proof token and the tagged name are drawn; the user cache folder is
   // named (it is made only when something is first written there, see EnsureUserCacheDir); the callback reply is
   // made; with AllowMultipleSessionsPerUser the id joins AppURLBase. A failure frees what was built and passes the
-  // exception on. The User-Agent is not kept.
+  // exception on. Of the User-Agent only a hash is kept (StartedBy).
   static TKVApplication* Create(TKVBrowserType ABrowserType, const std::string& AUserAgent,
                                 const std::string& ARemoteAddress, const std::string& AUserName,
                                 const std::string& APassword, const std::string& AReferer, const TStrings* ARunParams,
@@ -180,6 +180,10 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   const std::string& ProofToken() const noexcept { return FProofToken; }
   // Whether AToken is the proof token, compared in constant time.
   bool HasProofToken(std::string_view AToken) const noexcept;
+  // Whether a request with AUserAgent may come from the browser the session was started by: the session keeps a
+  // hash of the User-Agent it was started with (not the text), and a request with another User-Agent is not that
+  // browser. True for a session started without a User-Agent.
+  bool StartedBy(std::string_view AUserAgent) const noexcept;
 
   // The name "bind" finds the session by (only when the controller's AllowBindByTag is set): an unguessable random
   // name drawn when it is first asked for (a session whose tag nobody asked for cannot be bound, so it costs
@@ -393,6 +397,7 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   std::shared_ptr<TKVFlexLock> FLock = std::make_shared<TKVFlexLock>();
   // The small fields last, together: the session's block is near the top of its allocator size class.
   TKVBrowserType FBrowserType;
+  std::uint32_t FUserAgentHash = 0;  // 0: started without a User-Agent
   bool FTagChosen = false;  // the application set the tag (perhaps to nothing)
   bool FUserCacheMade = false;
   // Set once creation went through (the destruction announces only such sessions); the registry's OnCreate hook
@@ -436,6 +441,11 @@ class TKVSessions {
   TKVApplication* LookupByTaggedNameAndLock(std::string_view AName);
   // Whether the session of the id is registered and AToken is its proof token (compared in constant time).
   bool ProofMatches(std::string_view AID, std::string_view AToken);
+  // Whether the session of the id is registered, and whether it was started by a browser with another User-Agent
+  // than AUserAgent (TKVApplication::StartedBy): cookies naming such a session were not set for the browser that
+  // sends them.
+  enum class TKnown { None, OtherBrowser, Live };
+  TKnown Known(std::string_view AID, std::string_view AUserAgent);
   // Takes the session out of the registry without freeing it (nothing for null).
   void Remove(TKVApplication* ASession);
   // Locks, removes, unlocks and frees the session of the id; false when there is none. The caller must not hold

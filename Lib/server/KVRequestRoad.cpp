@@ -184,12 +184,26 @@ void TRequestRoad::ReadSessionIDs() {
   if (ids.CallBecomesExec) FCommand = cmdExec;
 }
 
+// Cookies naming a session that a browser with another User-Agent started were not set for this browser: another
+// page of this host (another port) can hand a browser the cookies of a session its owner started, and watch what
+// the user does in it. They name no session here, so the request goes on as one without cookies: a page starts a
+// session of its own (whose cookies replace the planted ones), a command on a session gets the time-out reply
+// (LockSession). A session opened by its tag is meant for another browser.
+TKVSessions::TKnown TRequestRoad::KnownSession() {
+  const TKVSessions::TKnown known = GSessions->Known(FSessionID, FRequest.UserAgent());
+  if (known != TKVSessions::TKnown::OtherBrowser) return known;
+  if (FBound) return TKVSessions::TKnown::Live;
+  FSessionID.clear();
+  FCookieSessionID = std::string();
+  return known;
+}
+
 // A start to a live session is a submit; a body posted to a session that is gone is a submit too, so that
 // the lookup reports the expired session.
 void TRequestRoad::ChooseStartOrSubmit() {
   if (FCommand == cmdForcedStart) return KeepSessionOfUnprovenStart();
   if (FCommand != cmdStart && FCommand != cmdExec) return;
-  if (GSessions->LookUp(FSessionID) == nullptr) {
+  if (KnownSession() != TKVSessions::TKnown::Live) {
     if (FRequest.ContentLength() == 0 || FRequest.URL() == "/" || FSessionID.empty() || FAppForm.Responder != nullptr)
       FCommand = cmdStart;
     else
@@ -205,7 +219,7 @@ void TRequestRoad::KeepSessionOfUnprovenStart() {
   if (CookiesConflict(FRequest)) EConflictingCookiesException::Toss(RSConflictingCookies);
   if (FController.AllowMultipleSessionsPerUser) return;
   const std::string id = CookieSessionID(FRequest);
-  if (id.empty() || GSessions->LookUp(id) == nullptr) return;
+  if (id.empty() || GSessions->Known(id, FRequest.UserAgent()) != TKVSessions::TKnown::Live) return;
   if (GSessions->ProofMatches(id, RequestProofToken(*FParams, FRequest))) return;
   FSessionID = id;
   FCommand = cmdExec;
@@ -224,6 +238,11 @@ bool TRequestRoad::LockSession() {
     return false;
   }
   if (!FSession) throw EInvalidSession(RSSessionNotFound);
+  // Cookies of a session another browser started name no session (KnownSession).
+  if (!FBound && !FSession->StartedBy(FRequest.UserAgent())) {
+    FSession.Unlock();
+    throw EInvalidSession(RSSessionNotFound);
+  }
   if (!AdmitUnauthenticated()) return false;
   FSession->LastReferer = FRequest.Referer();
   FSession->Initialize(FRequest, FResponse);

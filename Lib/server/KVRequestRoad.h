@@ -66,6 +66,8 @@ class TRequestRoad {
   bool ServeContentFile();
   void SplitCommand();
   void ReadSessionIDs();
+  // The session the cookies name, as the registry knows it for this browser (see ChooseStartOrSubmit).
+  TKVSessions::TKnown KnownSession();
   void ChooseStartOrSubmit();
   bool LockSession();
   TGo RunCommand();
@@ -99,6 +101,9 @@ class TRequestRoad {
 
   // The authentication check; with ARemove a failing session leaves the registry and is freed.
   bool CheckAuthentication(TKVApplication* ASession, bool ARemove);
+  bool CheckUserThrottled();
+  // The 429 reply to credentials whose check was refused for too many failures, with Retry-After.
+  void WriteTooManyFailedChecks();
   bool ActiveFormRequiresAuth(TKVApplication& ASession);
   // A session whose form requires authentication is served only once a check passed for it: the request's own
   // credentials get one now. False after the 401 reply.
@@ -118,6 +123,9 @@ class TRequestRoad {
   // The session a raw responder, a static file or a content file works with: the live session of the
   // "KV_CustomTrackID" cookie, locked for this step, or one made for this request only.
   TKVApplication* LocateOrCreate(TKVSessionLock& VLock, TOwnedSession& VOwned);
+  // The id the "KV_CustomTrackID" cookie names, or "" when it names a live session that another browser started
+  // (cookies of a session planted by another page of this host name no session here).
+  std::string BrowserSessionCookie();
 
   TKVServer& FServer;
   TKVServerControllerBase& FController;
@@ -147,6 +155,7 @@ class TRequestRoad {
   bool FFormRequiresAuth = true;
   bool FUserChecked = false;  // the authenticator has answered for the request's credentials
   bool FUserPassed = false;   // and let them pass
+  int FThrottledFor = 0;      // the check was refused for too many failures: seconds until it may be tried again
 };
 
 }  // namespace korvella::road

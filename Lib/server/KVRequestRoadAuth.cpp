@@ -26,6 +26,7 @@ constexpr std::string_view kAuthorizationField = "Authorization";
 constexpr std::string_view kAuthUserField = "Auth_User";
 constexpr std::string_view kAuthPassField = "Auth_Pass";
 constexpr std::string_view kBasicScheme = "Basic";
+constexpr std::string_view kRetryAfterHeader = "Retry-After";
 
 }  // namespace
 
@@ -64,12 +65,16 @@ bool TRequestRoad::CheckAuthentication(TKVApplication* ASession, bool ARemove) {
   if (!FUser.empty()) {
     if (ASession != nullptr) SetCurrentSession(ASession);
     // One verdict per request: a salted hash costs its time on purpose.
-    if (!FUserChecked) FUserPassed = FServices.CheckUser && FServices.CheckUser(FController.Auther, FUser, FPass);
+    if (!FUserChecked) FUserPassed = CheckUserThrottled();
     FUserChecked = true;
     if (ASession != nullptr && FUserPassed) RecordAuthenticated(*ASession);
   }
   if (FUserPassed || !FFormRequiresAuth) return true;
-  WriteAuthFailed(FResponse, FController);
+  if (FThrottledFor > 0) {
+    WriteTooManyFailedChecks();
+  } else {
+    WriteAuthFailed(FResponse, FController);
+  }
   if (ASession != nullptr && ARemove && ASession == FSession.Get()) {
     GSessions->Remove(ASession);
     ASession->UnInitialize();
@@ -77,6 +82,37 @@ bool TRequestRoad::CheckAuthentication(TKVApplication* ASession, bool ARemove) {
     TOwnedSession gone(ASession);
   }
   return false;
+}
+
+// The authenticator's verdict on the request's credentials, unless the client's address or the user name is locked
+// out after too many failed checks: then the authenticator is not asked and the check fails at once (nothing waits,
+// so a guesser holds no thread).
+bool TRequestRoad::CheckUserThrottled() {
+  const TKVAuthThrottle::TSettings settings{FController.MaxFailedSignIns, FController.SignInLockoutSeconds};
+  TKVAuthThrottle& throttle = FServer.AuthThrottle();
+  const TKVAuthThrottle::TVerdict verdict = throttle.Admit(FClientAddress, FUser, settings);
+  if (!verdict.Admitted) {
+    FThrottledFor = verdict.RetryAfterSeconds;
+    return false;
+  }
+  bool passed = false;
+  try {
+    passed = FServices.CheckUser && FServices.CheckUser(FController.Auther, FUser, FPass);
+  } catch (...) {
+    throttle.Finish(FClientAddress, FUser, false, settings);
+    throw;
+  }
+  throttle.Finish(FClientAddress, FUser, passed, settings);
+  return passed;
+}
+
+void TRequestRoad::WriteTooManyFailedChecks() {
+  FCacheable = false;
+  FResponse.StatusCode = TooManyFailedChecksStatus;
+  FResponse.ContentType = "text/html";
+  FResponse.Content = TooManyFailedChecksPage();
+  ClearContentStream(FResponse);
+  FResponse.SetCustomHeader(kRetryAfterHeader, IntToStr(FThrottledFor));
 }
 
 bool TRequestRoad::AdmitUnauthenticated() {

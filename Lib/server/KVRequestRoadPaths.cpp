@@ -288,12 +288,18 @@ void TRequestRoad::RefuseConflictingCookies() {
   if (CookiesConflict(FRequest)) EConflictingCookiesException::Toss(RSConflictingCookies);
 }
 
+std::string TRequestRoad::BrowserSessionCookie() {
+  std::string id = RequestCookie(FRequest, CustomTrackIDCookie);
+  if (!id.empty() && GSessions->Known(id, FRequest.UserAgent()) == TKVSessions::TKnown::OtherBrowser) id.clear();
+  return id;
+}
+
 TKVApplication* TRequestRoad::LocateOrCreate(TKVSessionLock& VLock, TOwnedSession& VOwned) {
   RefuseConflictingCookies();
   bool created = false;
   // A session made for this request starts without credentials; the road records them as for a live one.
-  TKVApplication* session = TKVServer::LocateOrCreateSession(created, VLock, RequestCookie(FRequest, CustomTrackIDCookie),
-                                                             FRequest, FResponse, {}, {}, FClientAddress);
+  TKVApplication* session = TKVServer::LocateOrCreateSession(created, VLock, BrowserSessionCookie(), FRequest, FResponse,
+                                                             {}, {}, FClientAddress);
   if (created) {
     VOwned.reset(session);
     RecordCredentials(*session);
@@ -361,7 +367,7 @@ TGo TRequestRoad::RouteUnhandled(std::string& ARemembered, bool& VRestored) {
 bool TRequestRoad::ServeContentFile() {
   if (!FServices.ServeContentFile) return false;
   RefuseConflictingCookies();
-  TKVSessionLock live(GSessions->LookupAndLock(RequestCookie(FRequest, CustomTrackIDCookie), 0));
+  TKVSessionLock live(GSessions->LookupAndLock(BrowserSessionCookie(), 0));
   TSessionRelease release(live);
   TKVApplication* session = live ? live.Get() : nullptr;
   if (session != nullptr) {

@@ -93,10 +93,11 @@ void TRequestRoad::OpenAppForm(TKVApplication& ASession) {
 
 // A file of the files folder named by the whole path after the command word: the argument segment is the path's
 // first folder (or the file itself), so that "files/a/b.txt" serves "a/b.txt" and never a file the URL does not
-// name.
+// name. A path that would leave the folder, or that names a hidden file, names nothing: 404.
 TGo TRequestRoad::RunFiles() {
   const std::string path = FPath.empty() ? FArgument : FArgument + "/" + FPath;
-  const std::string file = URLPathToFilePath(FController.FilesDir(), path);
+  std::string file;
+  if (HasHiddenSegment(path) || !TryURLPathToFilePath(FController.FilesDir(), path, file)) file.clear();
   Need(FServices.QueueFile, kNeedFiles)(file, true, FRequest, FResponse);
   FCacheable = FCommand == cmdFiles;
   return TGo::On;

@@ -31,6 +31,7 @@
 #include "Lib/core/KVException.h"
 #include "Lib/core/KVSystem.h"
 #include "Lib/server/KVServerPages.h"
+#include "Lib/server/KVAuthThrottle.h"
 #include "Lib/server/KVStartLimiter.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Streams.h"
@@ -179,6 +180,9 @@ class TKVServer : public TCustomWebDispatcher {
   // only by the roads that take uploads, the submits (of "/$" and the application's own paths) and "/$/upload/":
   // 415 on any other command. A host calls it once a request's head is read; the dispatcher asks it too.
   static int BodyRefusal(std::string_view AMethod, std::string_view APath, std::string_view AContentType);
+  // The count of failed credential checks per client address and user name behind the controller's
+  // MaxFailedSignIns and SignInLockoutSeconds.
+  TKVAuthThrottle& AuthThrottle() noexcept { return FAuthThrottle; }
   // Whether the content folder holds "index.html", which answers the path "/". Looked at once a second at most: a
   // start of a session is that path, and must not cost a file-system call each.
   bool HasIndexPage(const std::string& AContentPath);
@@ -339,6 +343,7 @@ class TKVServer : public TCustomWebDispatcher {
  private:
   TMainThreadQueue FLogQueue;
   TKVStartLimiter FStartLimiter;
+  TKVAuthThrottle FAuthThrottle;
   std::atomic<std::int64_t> FIndexCheckedAt{0};  // steady-clock milliseconds of the last look (0: never)
   std::atomic<bool> FIndexExists{false};
 };

@@ -19,6 +19,7 @@
 #include "Lib/core/KVSystem.h"
 #include "Lib/core/KVUtils.h"
 #include "Lib/server/KVAuther.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Streams.h"
@@ -558,6 +559,11 @@ void TKVServerControllerBase::SetAppName(const std::string& Value) {
 void TKVServerControllerBase::SetCacheExpiry(int Value) {
   FCacheExpiry = Value;
   if (FCachePurgeThread) FCachePurgeThread->SetExpiry(Value);
+}
+
+void TKVServerControllerBase::SetMaxPicturePixels(int Value) {
+  SetPictureDecodeLimit(Value);
+  FMaxPicturePixels = static_cast<int>(PictureDecodeLimit());
 }
 
 void TKVServerControllerBase::SetSessionTimeout(int Value) {

@@ -39,6 +39,7 @@
 #include "Lib/forms/KVVCLComponent.h"
 #include "Lib/core/KVFileReference.h"
 #include "platform/classes/TypInfo.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
@@ -284,6 +285,9 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   static constexpr int DefaultMaxUploadStoragePerAddress = 1024;
   static constexpr int DefaultMaxUploadStorage = 4096;
   static constexpr int DefaultMinUploadRate = 1;
+  static constexpr int DefaultMaxFailedSignIns = 10;
+  static constexpr int DefaultSignInLockoutSeconds = 60;
+  static constexpr int DefaultMaxPictureMemoryPerSession = 256;
 
   TKVServerControllerBase() = default;
   ~TKVServerControllerBase() override;
@@ -359,6 +363,15 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   // Requests that may wait for one busy session; a request beyond it is answered 503 with Retry-After, so that one
   // session's slow handler cannot hold every worker thread. 0: no limit.
   int MaxWaitingRequestsPerSession = DefaultMaxWaitingRequestsPerSession;
+  // Failed credential checks, from one client address (an IPv6 client by its /64 network) or for one user name,
+  // within SignInLockoutSeconds, before that address or name is locked out; 0: no limit. A locked-out address is
+  // answered 429 with Retry-After before the authenticator runs; for a locked-out name every address keeps one try,
+  // so the right password still passes for its user elsewhere. Lock-outs in a row double, up to 64 times.
+  int MaxFailedSignIns = DefaultMaxFailedSignIns;
+  int SignInLockoutSeconds = DefaultSignInLockoutSeconds;
+  // MiB the pictures of the image controls on one session's forms may take together (counted as 4 bytes a pixel);
+  // a picture that would take them beyond it is refused (EInvalidGraphic) and not kept. 0: no limit.
+  int MaxPictureMemoryPerSession = DefaultMaxPictureMemoryPerSession;
   // The stand-alone listener's threads that run requests, open connections (in all and from one address) and MiB
   // of request bodies held in memory at once; 0: the listener's own default. The host's command line overrides
   // them.
@@ -414,6 +427,12 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   void SetTheme(const std::string& Value);
   bool UseInternalFiles() const noexcept { return FUseInternalFiles; }
   void SetUseInternalFiles(bool Value);
+  // The pixels a picture read from outside (an upload, a stored blob, a file) may have at most, for the whole
+  // process: a larger one is refused before its pixels are decoded. By default 32 Mi, which a 24-megapixel photo
+  // stays under and a picture of 8192 x 8192 (a few KiB of PNG can claim it) does not; at most 64 Mi, and 0 stands
+  // for that.
+  int MaxPicturePixels() const noexcept { return FMaxPicturePixels; }
+  void SetMaxPicturePixels(int Value);
   // The framework version; assignments are ignored.
   std::string Version() const { return std::string(KVRuntimeVersion); }
   void SetVersion(const std::string& /*Value*/) {}
@@ -490,6 +509,10 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   KV_PUBLISHED_VAR(MaxSessionStartsPerSecond)
   KV_PUBLISHED_VAR(MaxSessionsPerAddress)
   KV_PUBLISHED_VAR(MaxWaitingRequestsPerSession)
+  KV_PUBLISHED_VAR(MaxFailedSignIns)
+  KV_PUBLISHED_VAR(SignInLockoutSeconds)
+  KV_PUBLISHED_VAR(MaxPictureMemoryPerSession)
+  KV_PUBLISHED_PROP(MaxPicturePixels, MaxPicturePixels, SetMaxPicturePixels)
   KV_PUBLISHED_VAR(WorkerThreads)
   KV_PUBLISHED_VAR(MaxConnections)
   KV_PUBLISHED_VAR(MaxConnectionsPerAddress)
@@ -600,6 +623,7 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   TKVDirectoryName FInternalFilesDir;
   std::string FInternalFilesURL;
   int FSessionTimeout = 10;
+  int FMaxPicturePixels = static_cast<int>(DefaultPictureDecodeLimit);
   std::unique_ptr<TKVSSLOptions> FSSLOptions;
   std::unique_ptr<TKVFileReference> FStyleSheet;
   std::string FTemplateDir;

@@ -246,7 +246,8 @@ void ServeCacheFile(const std::string& AArgument, TWebRequest& ARequest, TWebRes
     }
   }
   VCacheable = AArgument.find('/') != std::string::npos;
-  const std::string file = URLPathToFilePath(Controller().GetCacheDir(), AArgument);
+  std::string file;
+  if (!TryURLPathToFilePath(Controller().GetCacheDir(), AArgument, file)) file.clear();
   TKVServer::QueueFile(file, true, ARequest, AResponse);
   if (AResponse.StatusCode == 200) VCacheable = AResponse.LastModified > 0;
   // A session's files (an upload frame's page holds its proof token, a picture what its user uploaded) are its
@@ -427,20 +428,20 @@ bool TKVServer::IsStaticFile(const std::string& APath) {
 }
 
 bool TKVServer::ServeStaticFile(const std::string& APath, TWebRequest& ARequest, TWebResponse& AResponse) {
-  const std::string file = URLPathToFilePath(Controller().ContentPath(), APath);
+  std::string file;
+  if (HasHiddenSegment(APath) || !TryURLPathToFilePath(Controller().ContentPath(), APath, file)) return false;
   return FileExists(file) && QueueFile(file, false, ARequest, AResponse);
 }
 
 bool TKVServer::ServeFileByPath(const std::string& APath, TWebRequest& ARequest, TWebResponse& AResponse) {
   const std::string& folder = Controller().FilesDir();
-  if (folder.empty()) return false;
-  std::string file = URLPathToFilePath(folder, APath);
-  if (!FileExists(file)) {
+  if (folder.empty() || HasHiddenSegment(APath)) return false;
+  std::string file;
+  if (!TryURLPathToFilePath(folder, APath, file) || !FileExists(file)) {
     // A page that names a file of the files folder relative to its own folder still finds it there.
     const std::vector<std::string> segments = Segments(APath);
-    if (segments.size() < 2) return false;
-    file = URLPathToFilePath(folder, segments.back());
-    if (!FileExists(file)) return false;
+    if (segments.size() < 2 || !TryURLPathToFilePath(folder, segments.back(), file) || !FileExists(file))
+      return false;
   }
   return QueueFile(file, false, ARequest, AResponse);
 }
@@ -450,7 +451,9 @@ bool TKVServer::ServeContentFile(TKVApplication* ASession, TWebRequest& ARequest
                                  const std::string& APath, TWebResponse& AResponse) {
   std::string path = APath;
   if (ASession != nullptr && !ASession->AppFormURL.empty()) path = KVStringReplace(path, ASession->AppFormURL, "");
-  std::string file = URLPathToFilePath(Controller().ContentPath(), path);
+  // A path that would leave the folder, or that names a hidden file or folder, names no page.
+  std::string file;
+  if (HasHiddenSegment(path) || !TryURLPathToFilePath(Controller().ContentPath(), path, file)) return false;
   // Names holding "#" are the folder's own (templates, fragments, settings): never served, never redirected to.
   if (file.find('#') != std::string::npos) return false;
   const bool folderPath = path.ends_with('/') && path != "/";

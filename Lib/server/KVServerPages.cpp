@@ -108,6 +108,9 @@ constexpr std::string_view kRefusedTitle = "Request refused";
 constexpr std::string_view kRefusedText =
     "The request did not come from a page of this application's session, so nothing was done. Go back to the "
     "application's own page and try again.";
+constexpr std::string_view kTooManyFailedChecksTitle = "Too many failed sign-ins";
+constexpr std::string_view kTooManyFailedChecksText =
+    "Too many sign-ins failed from this address or for this user name. Please try again later.";
 constexpr std::string_view kBusyTitle = "Server busy";
 constexpr std::string_view kBusyText = "The server cannot take this request now. Please try again in a moment.";
 
@@ -205,6 +208,8 @@ std::string CallbackPageReply(const std::string& APage) {
 std::string RefusedPage() { return PlainPage(kRefusedTitle, kRefusedText); }
 
 std::string BusyPage() { return PlainPage(kBusyTitle, kBusyText); }
+
+std::string TooManyFailedChecksPage() { return PlainPage(kTooManyFailedChecksTitle, kTooManyFailedChecksText); }
 
 std::string NotAvailablePage(std::string_view AWhat) {
   return std::string(kNotAvailableHead) + EscapeHTMLText(AWhat) + std::string(kNotAvailableTail);

@@ -67,6 +67,11 @@ std::string RefusedPage();
 inline constexpr int BusyStatus = 503;
 std::string BusyPage();
 
+// The reply to credentials whose check is refused because too many checks failed from the client's address or for
+// the user name; it comes with a Retry-After header of the seconds until the lock-out ends.
+inline constexpr int TooManyFailedChecksStatus = 429;
+std::string TooManyFailedChecksPage();
+
 // The reply of a road whose unit is not in the program: names what is missing.
 inline constexpr int NotAvailableStatus = 501;
 std::string NotAvailablePage(std::string_view AWhat);

@@ -34,6 +34,37 @@ constexpr int kExpiredDaysForward = 2;
 constexpr std::string_view kHostPrefix = "__Host-";
 constexpr std::string_view kSecurePrefix = "__Secure-";
 
+// What a browser tells about where a request comes from.
+constexpr std::string_view kFetchSiteHeader = "Sec-Fetch-Site";
+constexpr std::string_view kFetchModeHeader = "Sec-Fetch-Mode";
+constexpr std::string_view kFetchDestHeader = "Sec-Fetch-Dest";
+constexpr std::string_view kOriginHeader = "Origin";
+constexpr std::string_view kHostHeader = "Host";
+constexpr std::string_view kCrossSite = "cross-site";
+constexpr std::string_view kSameSite = "same-site";
+constexpr std::string_view kNavigate = "navigate";
+constexpr std::string_view kDocument = "document";
+constexpr std::string_view kSchemeSeparator = "://";
+// The ports an origin leaves out, by scheme.
+constexpr std::string_view kDefaultPorts[][2] = {{"http", ":80"}, {"https", ":443"}};
+
+// "host[:port]" of an origin ("https://www.example.com:8443"), without the default port of its scheme; empty for
+// one that names no host ("null"). A host setting without a scheme ("www.example.com:8080") is its own authority.
+std::string OriginAuthority(std::string_view AOrigin, bool ASchemeRequired) {
+  std::string_view scheme;
+  const std::size_t separator = AOrigin.find(kSchemeSeparator);
+  if (separator != std::string_view::npos) {
+    scheme = AOrigin.substr(0, separator);
+    AOrigin.remove_prefix(separator + kSchemeSeparator.size());
+  } else if (ASchemeRequired) {
+    return {};
+  }
+  AOrigin = AOrigin.substr(0, AOrigin.find('/'));
+  for (const auto& defaults : kDefaultPorts)
+    if (SameText(scheme, defaults[0]) && AOrigin.ends_with(defaults[1])) AOrigin.remove_suffix(defaults[1].size());
+  return std::string(AOrigin);
+}
+
 // The session cookie's base name, made once per thread for the application's name.
 const std::string& MadeSessionCookieName();
 
@@ -250,7 +281,28 @@ std::string SessionCookiePath(const TKVApplication& ASession) {
   return KVStringReplace(ASession.AppURLBase, KVExecPath, "") + "/";
 }
 
+bool RequestFromAnotherOrigin(TWebRequest& ARequest) {
+  const std::string site = Trim(ARequest.GetFieldByName(kFetchSiteHeader));
+  if (!site.empty()) return SameText(site, kCrossSite) || SameText(site, kSameSite);
+  const std::string origin = Trim(ARequest.GetFieldByName(kOriginHeader));
+  if (origin.empty()) return false;
+  const std::string authority = OriginAuthority(origin, true);
+  if (authority.empty()) return true;  // "null" and anything else that names no host
+  if (SameText(authority, Trim(ARequest.GetFieldByName(kHostHeader)))) return false;
+  const std::string publicHost = gServerController != nullptr ? gServerController->PublicHost : std::string();
+  return publicHost.empty() || !SameText(authority, OriginAuthority(publicHost, false));
+}
+
+bool RepliesMaySetSessionCookies(TWebRequest& ARequest) {
+  if (!RequestFromAnotherOrigin(ARequest)) return true;
+  const TMethodType method = ARequest.MethodType();
+  return (method == mtGet || method == mtHead) &&
+         SameText(Trim(ARequest.GetFieldByName(kFetchModeHeader)), kNavigate) &&
+         SameText(Trim(ARequest.GetFieldByName(kFetchDestHeader)), kDocument);
+}
+
 void SetAppCookies(const TKVApplication& ASession, TWebResponse& AResponse) {
+  if (!RepliesMaySetSessionCookies(AResponse.HTTPRequest())) return;
   const std::string path = SessionCookiePath(ASession);
   const TDateTime expires = CookieExpiry(ASession);
   PutCookie(AResponse, MadeSessionCookieName(), SessionCookieValue(ASession), path,
@@ -260,6 +312,7 @@ void SetAppCookies(const TKVApplication& ASession, TWebResponse& AResponse) {
 }
 
 void AddExpiredSessionCookie(const TKVApplication& ASession, TWebResponse& AResponse) {
+  if (!RepliesMaySetSessionCookies(AResponse.HTTPRequest())) return;
   // A cookie is replaced only by one of the same name and path; any other path would leave the live one in place.
   PutCookie(AResponse, MadeSessionCookieName(), SessionCookieValue(ASession), SessionCookiePath(ASession),
             NowUTC() - kExpiredDaysBack + kExpiredDaysForward);

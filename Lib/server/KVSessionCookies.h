@@ -7,8 +7,11 @@
 // defaults). A reply sets each cookie once: setting it again replaces the earlier value.
 //
 // Over TLS their names take the "__Host-" prefix ("__Secure-" where the path is not "/"): a browser accepts such a
-// cookie only from a secure origin, Secure and (for "__Host-") on path "/" without a domain, so a page of another
-// port, of a sibling host or of plain HTTP cannot plant one; the ids are read only under the prefixed names then.
+// cookie only from a secure origin, Secure and (for "__Host-") on path "/" without a domain, so a page of a sibling
+// host or of plain HTTP cannot plant one; the ids are read only under the prefixed names then. Neither the prefix
+// nor anything else a browser keeps binds a cookie to a port: a TLS server on another port of the same host name can
+// plant them (the dispatcher refuses the cookies of a session another browser started, see
+// TKVApplication::StartedBy), so an application needs a host name of its own.
 // A request naming a session cookie more than once with different values (one of them planted on a narrower path
 // by another page of the same host) is refused outright: no one can tell which is the browser's own.
 #pragma once
@@ -45,12 +48,25 @@ bool CookiesConflict(TWebRequest& ARequest);
 // browser has its own cookies.
 std::string SessionCookiePath(const TKVApplication& ASession);
 
+// Whether the browser says the request was made by a page of another site or of another origin of this host: its
+// "Sec-Fetch-Site" is "cross-site" or "same-site", or, when it sends none, its "Origin" names another host and port
+// than the Host the request went to (and than the controller's PublicHost). Such a request carries none of the
+// session cookies (SameSite=Lax), so the server cannot tell whether the browser has a session.
+bool RequestFromAnotherOrigin(TWebRequest& ARequest);
+// Whether the reply to ARequest may set the session cookies: not when another origin made the request, unless it is
+// a top-level navigation by GET or HEAD, which carries the browser's cookies (so the reply replaces none it did not
+// see).
+bool RepliesMaySetSessionCookies(TWebRequest& ARequest);
+
 // Sets the session cookie (id + "_" + track id), "KV_CookieCheck_" and "KV_CustomTrackID" (the id) on the reply.
 // They expire, in universal time, at now + the session's time-out + 1 day; the session cookie a day later still,
-// or with the browser session when the time-out is 0.
+// or with the browser session when the time-out is 0. Nothing is set in the reply to a request another origin made
+// (RepliesMaySetSessionCookies): a form of another site posted as the whole page carries none of the browser's
+// cookies, and the new session it starts must not replace the browser's own.
 void SetAppCookies(const TKVApplication& ASession, TWebResponse& AResponse);
 
-// Sets the session cookie again, expired 998 days ago, on the same path as the cookie it replaces.
+// Sets the session cookie again, expired 998 days ago, on the same path as the cookie it replaces; not in the reply
+// to a request another origin made.
 void AddExpiredSessionCookie(const TKVApplication& ASession, TWebResponse& AResponse);
 
 // The session id the request's cookies name: "KV_CustomTrackID" with AllowMultipleSessionsPerUser, else the part of

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -35,6 +36,10 @@ int BitsPerPixel(TPixelFormat AFormat) {
 
 constexpr const char* kTooLarge = "Picture is too large (%lld x %lld)";
 constexpr const char* kNoPixels = "Picture has no pixels";
+
+// The process's decode limit, and the next graphic's id.
+std::atomic<std::int64_t> GPictureDecodeLimit{DefaultPictureDecodeLimit};
+std::atomic<std::uint64_t> GNextGraphicId{1};
 
 int FileStride(int AWidth, int ABitsPerPixel) {
   return static_cast<int>(((static_cast<std::int64_t>(AWidth) * ABitsPerPixel + 31) / 32) * 4);
@@ -85,9 +90,16 @@ std::string ReadExactly(TStream& AStream, std::int64_t ACount) {
 
 }  // namespace
 
+std::int64_t PictureDecodeLimit() noexcept { return GPictureDecodeLimit.load(std::memory_order_relaxed); }
+
+void SetPictureDecodeLimit(std::int64_t APixels) noexcept {
+  const std::int64_t limit = APixels <= 0 ? MaxGraphicPixels : std::min(APixels, MaxGraphicPixels);
+  GPictureDecodeLimit.store(limit, std::memory_order_relaxed);
+}
+
 bool GraphicSizeAllowed(std::int64_t AWidth, std::int64_t AHeight) {
   return AWidth > 0 && AHeight > 0 && AWidth <= MaxGraphicDimension && AHeight <= MaxGraphicDimension &&
-         AWidth * AHeight <= MaxGraphicPixels;
+         AWidth * AHeight <= PictureDecodeLimit();
 }
 
 void CheckGraphicSize(std::int64_t AWidth, std::int64_t AHeight) {
@@ -100,6 +112,8 @@ void CheckGraphicSize(std::int64_t AWidth, std::int64_t AHeight) {
 }
 
 // ---- TGraphic --------------------------------------------------------------------------------------------------------
+
+TGraphic::TGraphic() : FId(GNextGraphicId.fetch_add(1, std::memory_order_relaxed)) {}
 
 void TGraphic::LoadFromFile(const std::string& AFileName) {
   TFileStream stream(AFileName, fmOpenRead | fmShareDenyWrite);
@@ -137,6 +151,7 @@ void TBitmap::SetSize(int AWidth, int AHeight) {
   FWidth = AWidth;
   FHeight = AHeight;
   FBits = std::move(resized.FBits);
+  Changed();
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat AFormat) {
@@ -153,6 +168,7 @@ void TBitmap::SetPixelFormat(TPixelFormat AFormat) {
     }
   FPixelFormat = AFormat;
   FBits = std::move(converted.FBits);
+  Changed();
 }
 
 TColor TBitmap::Pixels(int X, int Y) const {
@@ -209,6 +225,7 @@ void TBitmap::Assign(const TPersistent* Source) {
     FBits = bitmap->FBits;
     FTransparentColor = bitmap->FTransparentColor;
     SetTransparent(bitmap->Transparent());
+    Changed();
     return;
   }
   if (const auto* graphic = dynamic_cast<const TGraphic*>(Source)) {
@@ -240,6 +257,8 @@ void TBitmap::SetPixels(int X, int Y, TColor AColor) {
 }
 
 std::uint8_t* TBitmap::ScanLine(int ARow) {
+  // Whoever asks for a row to write in changes the picture.
+  Changed();
   return const_cast<std::uint8_t*>(static_cast<const TBitmap*>(this)->ScanLine(ARow));
 }
 
@@ -308,6 +327,7 @@ void TBitmap::LoadFromStream(TStream& AStream) {
   FHeight = loaded.FHeight;
   FPixelFormat = loaded.FPixelFormat;
   FBits = std::move(loaded.FBits);
+  Changed();
 }
 
 void TBitmap::SaveToStream(TStream& AStream) const {

@@ -41,7 +41,14 @@ KV_DECLARE_EXCEPTION(EInvalidGraphic, Exception);
 // outside input cannot ask for gigabytes.
 inline constexpr int MaxGraphicDimension = 16384;
 inline constexpr std::int64_t MaxGraphicPixels = std::int64_t{1} << 26;  // 64 Mi pixels, 256 MiB as 32-bit
-// Whether a picture of AWidth x AHeight may be allocated (both positive and within the caps).
+// The pixels a decoded picture may have at most, for the whole process: by default 32 Mi, which an ordinary photo
+// (24 megapixels, 6000 x 4000) stays under and a picture of 8192 x 8192 (which a few KiB of PNG can claim, and which
+// takes seconds and hundreds of MiB to decode) does not. SetPictureDecodeLimit sets it (the server controller's
+// MaxPicturePixels does); it is kept within 1..MaxGraphicPixels, and 0 stands for MaxGraphicPixels.
+inline constexpr std::int64_t DefaultPictureDecodeLimit = std::int64_t{1} << 25;
+std::int64_t PictureDecodeLimit() noexcept;
+void SetPictureDecodeLimit(std::int64_t APixels) noexcept;
+// Whether a picture of AWidth x AHeight may be allocated (both positive and within the caps and the limit).
 bool GraphicSizeAllowed(std::int64_t AWidth, std::int64_t AHeight);
 // EInvalidGraphic "Picture is too large (W x H)" unless GraphicSizeAllowed; "Picture has no pixels" for a size
 // that is not positive.
@@ -69,9 +76,29 @@ class TGraphic : public TPersistent {
 
   // Whether one colour of the picture stands for "no pixel" when it is written to a format that knows it.
   bool Transparent() const { return FTransparent; }
-  virtual void SetTransparent(bool AValue) { FTransparent = AValue; }
+  virtual void SetTransparent(bool AValue) {
+    FTransparent = AValue;
+    Changed();
+  }
+
+  // Which graphic this is (no other graphic of the process, earlier or later, has its Id) and how often its picture
+  // changed: what was written from it stays true while its version is the same.
+  struct TVersion {
+    std::uint64_t Id = 0;
+    std::uint64_t Changes = 0;
+    bool operator==(const TVersion&) const = default;
+  };
+  TVersion Version() const noexcept { return {FId, FChanges}; }
+
+ protected:
+  TGraphic();
+  // Called by every change of the pixels, the size or how the picture is written (writing through a bitmap's
+  // ScanLine counts as a change).
+  void Changed() noexcept { ++FChanges; }
 
  private:
+  std::uint64_t FId;
+  std::uint64_t FChanges = 0;
   bool FTransparent = false;
 };
 
@@ -104,7 +131,10 @@ class TBitmap : public TGraphic {
 
   // The colour that counts as transparent when Transparent is set: the bottom-left pixel unless one was given.
   TColor TransparentColor() const;
-  void SetTransparentColor(TColor AColor) { FTransparentColor = AColor; }
+  void SetTransparentColor(TColor AColor) {
+    FTransparentColor = AColor;
+    Changed();
+  }
 
   // The bytes of row ARow (0 = top) in the layout of the pixel format; EInvalidGraphic "Scan line index out of
   // range" for a row outside the bitmap.

@@ -141,6 +141,7 @@ void TIcon::LoadFromStream(TStream& AStream) {
   }
   decoded.SetPixelFormat(pf32bit);
   FBitmap.Assign(&decoded);
+  Changed();
 }
 
 void TIcon::SaveToStream(TStream& AStream) const {
@@ -186,6 +187,7 @@ void TIcon::Assign(const TPersistent* Source) {
     graphic->DrawTo(drawn);
     drawn.SetPixelFormat(pf32bit);
     FBitmap.Assign(&drawn);
+    Changed();
     return;
   }
   inherited::Assign(Source);

@@ -196,7 +196,10 @@ void DrawOpaque(const TGraphic& AGraphic, TBitmap& AResult) {
 
 }  // namespace
 
-void TJPEGImage::SetCompressionQuality(int AValue) { FQuality = std::clamp(AValue, 1, 100); }
+void TJPEGImage::SetCompressionQuality(int AValue) {
+  FQuality = std::clamp(AValue, 1, 100);
+  Changed();
+}
 
 void TJPEGImage::LoadFromStream(TStream& AStream) {
   const std::int64_t available = AStream.Size() - AStream.Position();
@@ -211,6 +214,7 @@ void TJPEGImage::LoadFromStream(TStream& AStream) {
   if (!decoder.Finish(bitmap)) Raise(decoder.Message());
   FBitmap.Assign(&bitmap);
   FData = std::move(data);
+  Changed();
 }
 
 void TJPEGImage::SaveToStream(TStream& AStream) const {
@@ -229,6 +233,7 @@ void TJPEGImage::Compress() {
   TJpegEncoder encoder;
   if (!encoder.Encode(FBitmap, FQuality, FProgressive, FPerformance == jpBestSpeed)) Raise(encoder.Message());
   FData = encoder.Result();
+  Changed();
 }
 
 void TJPEGImage::DrawTo(TBitmap& ADest) const { FBitmap.DrawTo(ADest); }
@@ -242,6 +247,7 @@ void TJPEGImage::Assign(const TPersistent* Source) {
     FPerformance = jpeg->FPerformance;
     FProgressive = jpeg->FProgressive;
     FSmoothing = jpeg->FSmoothing;
+    Changed();
     return;
   }
   if (const auto* graphic = dynamic_cast<const TGraphic*>(Source)) {
@@ -249,6 +255,7 @@ void TJPEGImage::Assign(const TPersistent* Source) {
     DrawOpaque(*graphic, opaque);
     FBitmap.Assign(&opaque);
     FData.clear();
+    Changed();
     return;
   }
   inherited::Assign(Source);

@@ -24,12 +24,21 @@ class TJPEGImage : public TGraphic {
   // Best speed uses the fast integer transform when encoding and decoding; best quality the exact one and
   // optimised Huffman tables.
   TJPEGPerformance Performance() const { return FPerformance; }
-  void SetPerformance(TJPEGPerformance AValue) { FPerformance = AValue; }
+  void SetPerformance(TJPEGPerformance AValue) {
+    FPerformance = AValue;
+    Changed();
+  }
   bool ProgressiveEncoding() const { return FProgressive; }
-  void SetProgressiveEncoding(bool AValue) { FProgressive = AValue; }
+  void SetProgressiveEncoding(bool AValue) {
+    FProgressive = AValue;
+    Changed();
+  }
   // Smoothing: block smoothing and smooth upsampling when decoding.
   bool Smoothing() const { return FSmoothing; }
-  void SetSmoothing(bool AValue) { FSmoothing = AValue; }
+  void SetSmoothing(bool AValue) {
+    FSmoothing = AValue;
+    Changed();
+  }
 
   // Keeps the file's bytes, which SaveToStream writes back unchanged until the pixels change.
   void LoadFromStream(TStream& AStream) override;

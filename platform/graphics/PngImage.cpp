@@ -155,6 +155,7 @@ void TPNGImage::LoadFromStream(TStream& AStream) {
   if (!decoder.Finish(rows)) Raise(decoder.Message());
   FBitmap.Assign(&bitmap);
   SetTransparent(false);
+  Changed();
 }
 
 void TPNGImage::SaveToStream(TStream& AStream) const {
@@ -178,6 +179,7 @@ void TPNGImage::Assign(const TPersistent* Source) {
     FBitmap.Assign(&drawn);
     FBitmap.SetPixelFormat(pf32bit);
     SetTransparent(graphic->Transparent());
+    Changed();
     return;
   }
   inherited::Assign(Source);

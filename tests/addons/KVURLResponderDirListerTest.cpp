@@ -13,14 +13,20 @@
 
 #include "Lib/addons/KVURLResponderDirLister.h"
 #include "Lib/core/KVGlobal.h"
+#include "Lib/server/KVApplication.h"
+#include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
+#include "Lib/server/KVURLResponder.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/web/MemoryWeb.h"
+#include "tests/server/KVDispatchTestSupport.h"
 
 namespace korvella::test {
 namespace {
 
 constexpr time_t kStamp = 1700000000;  // 2023-11-14 22:13 UTC
+constexpr const char* kChrome =
+    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36";
 
 class KVURLResponderDirListerTest : public ::testing::Test {
  protected:
@@ -36,6 +42,12 @@ class KVURLResponderDirListerTest : public ::testing::Test {
                              "#Auth.ini", "sub/inner.txt"})
       Write(Docs / name, "0123456789");
     std::filesystem::create_directory_symlink(Root / "outside", Docs / "link");
+    // A link to a file outside the content folder is not listed; one to a file inside it is.
+    Write(Root / "outside" / "secret.txt", "secret");
+    std::filesystem::create_symlink(Root / "outside" / "secret.txt", Docs / "leak.txt");
+    std::filesystem::create_symlink(Docs / "a.txt", Docs / "same.txt");
+    std::filesystem::create_directories(Docs / ".git");
+    Write(Docs / ".git" / "config", "secret");
     for (const auto& folder : {Docs / "sub", Docs}) Stamp(folder);
     Controller = TDataModule::CreateNew<TKVServerControllerBase>(nullptr);
     Controller->SetContentPath((Root / "content").string() + "/");
@@ -85,7 +97,7 @@ TEST_F(KVURLResponderDirListerTest, ListsFoldersThenFilesEscapedAndEncoded) {
       "<html><head></head><body><pre>" + Line("/docs/sub", "sub", "&lt;dir&gt;") +
       Line("/docs/%3Cb%3E%26%22x%27.txt", "&lt;b&gt;&amp;&quot;x&#39;.txt", "10.00 bytes") +
       Line("/docs/a.txt", "a.txt", "2.00 KB") + Line("/docs/B.txt", "B.txt", "10.00 bytes") +
-      Line("/docs/sp%20ace%25.txt", "sp ace%.txt", "10.00 bytes") +
+      Line("/docs/same.txt", "same.txt", "2.00 KB") + Line("/docs/sp%20ace%25.txt", "sp ace%.txt", "10.00 bytes") +
       Line("/docs/%E5%90%8D%E5%89%8D.txt", "\xE5\x90\x8D\xE5\x89\x8D.txt", "10.00 bytes") + "</pre></body>";
   EXPECT_EQ(page, expected);
 }
@@ -116,9 +128,50 @@ TEST_F(KVURLResponderDirListerTest, LeavesFoldersItDoesNotOwnUnanswered) {
   std::string page;
   EXPECT_FALSE(List("/docs/missing/", page));  // no such folder
   EXPECT_FALSE(List("/other/", page));         // beside the responder's path
-  EXPECT_THROW(List("/docs/link/", page), Exception);  // a link that leads out of the content folder
-  EXPECT_THROW(List("/docs/../other/", page), Exception);
-  EXPECT_THROW(List("/docs/%2e%2e/other/", page), Exception);
+  // Paths that leave the content folder or name a hidden folder are no folders of the listing either: the
+  // dispatcher answers them as paths nothing serves.
+  for (const char* refused : {"/docs/link/", "/docs/../other/", "/docs/%2e%2e/other/", "/docs//", "/docs/sub//",
+                              "/docs/.git/"}) {
+    EXPECT_FALSE(List(refused, page)) << refused;
+    EXPECT_EQ(page, "") << refused;
+  }
+}
+
+// The listing through the whole request road: what the responder leaves unanswered because the path leaves the
+// content folder or names a hidden folder is answered 404, never as a server error, and nothing of it is served.
+TEST_F(KVURLResponderDirListerTest, ThroughTheDispatcherRefusedAndHiddenPathsAreNotFound) {
+  InitializeKVGlobal();
+  InitializeKVApplication();
+  InitializeKVServer();
+  InitializeKVURLResponder();
+  static thread_local TKVApplication* current = nullptr;
+  GSetWebApplicationThreadVar = [](TKVApplication* ASession) { current = ASession; };
+  GGetWebApplicationThreadVar = [] { return current; };
+  GAppType = atStandAlone;
+  GServerType = stApplication;
+  {
+    auto server = TComponent::Create<TKVServer>();
+    Lister->DoRegister();
+    const auto get = [&](const std::string& ATarget) {
+      return Dispatch(*server, BrowserRequest("GET", ATarget, {}, {}, kChrome, "10.0.0.7"));
+    };
+    EXPECT_EQ(get("/docs/").Status(), 200);
+    for (const char* target : {"/docs//", "/docs/sub//", "/docs/%2e%2e/", "/docs/..%2f", "/docs/sub/%2e%2e/",
+                               "/docs/..%2f..%2foutside/", "/docs/../../outside/secret.txt", "/docs/link/",
+                               "/docs/.git/", "/docs/.git/config", "/docs/.hidden"}) {
+      const TExchange x = get(target);
+      EXPECT_EQ(x.Status(), 404) << target << ": " << x.Body();
+      EXPECT_EQ(x.Body().find("secret"), std::string::npos) << target;
+    }
+  }
+  Lister.reset();
+  FinalizeKVURLResponder();
+  FinalizeKVServer();
+  FinalizeKVApplication();
+  FinalizeKVGlobal();
+  GSetWebApplicationThreadVar = nullptr;
+  GGetWebApplicationThreadVar = nullptr;
+  GServerType = stPage;
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { baseURL, kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
-import { kMainHeading, openMainPage, readMainPage, submitMainPage } from './lib/demo.mjs';
+import { kAppCookie, kMainHeading, kSessionCookie, openMainPage, readMainPage, submitMainPage } from './lib/demo.mjs';
 
 const kGuard = { timeout: kTestTimeoutMs };
 
@@ -159,6 +159,49 @@ describe('another origin', () => {
       await context.close();
     }
   });
+
+  test('a form of another site posted as the whole page leaves the user\'s session cookies and session in place',
+    kGuard, async () => {
+      const context = await browser.newContext();
+      try {
+        const { page: own } = await openMainPage(context);
+        const start = await readMainPage(own);
+        const sessionCookies = async () => (await context.cookies(baseURL()))
+          .filter((cookie) => [kAppCookie, kSessionCookie].includes(cookie.name))
+          .map((cookie) => `${cookie.name}=${cookie.value}`)
+          .sort();
+        const before = await sessionCookies();
+        assert.equal(before.length, 2, 'the browser holds its session cookies');
+
+        // A plain form of the other site, posted to the application's start: the post carries none of the
+        // browser's cookies (SameSite=Lax), so it starts a session; the reply must not hand the browser that
+        // session's cookies in place of its own. The browser then ends up on its own session's page.
+        const url = `${attackerOrigin()}/form-${Math.random().toString(36).slice(2)}.html`;
+        await context.route(url, (route) => route.fulfill({
+          status: 200,
+          contentType: 'text/html',
+          body: `<!DOCTYPE html><html><body><form id="post" method="post" action="${baseURL()}$/">
+<input type="hidden" name="note" value="from elsewhere"></form>
+<script>document.getElementById('post').submit();</script></body></html>`,
+        }));
+        const wholePost = postDone(context);
+        const posting = await context.newPage();
+        await posting.goto(url);
+        await wholePost;
+        await posting.locator('#HEADINGLABEL', { hasText: kMainHeading }).waitFor();
+        assert.deepEqual(await sessionCookies(), before, 'the cookies are the browser\'s own');
+        assert.equal((await readMainPage(posting)).session, start.session, 'the user\'s session is shown');
+        await posting.close();
+
+        // The user's page goes on: its submit counts once.
+        await submitMainPage(own);
+        const after = await readMainPage(own);
+        assert.equal(after.session, start.session);
+        assert.equal(after.submits, start.submits + 1);
+      } finally {
+        await context.close();
+      }
+    });
 
   test('the application\'s replies forbid other origins to frame them and caches to keep them', kGuard, async () => {
     const context = await browser.newContext();

@@ -2,12 +2,14 @@
 // and without coordinates, the file image's source and the image button's hot image.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "Lib/controls/KVExtCtrlsImage.h"
 #include "Lib/forms/KVScriptEvents.h"
 #include "platform/graphics/GifImage.h"
+#include "platform/graphics/PngImage.h"
 #include "platform/rtl/Exceptions.h"
 #include "tests/controls/KVUploadTestSupport.h"
 
@@ -97,25 +99,99 @@ TEST(KVExtCtrlsImage, ThePictureSizesTheControlUnlessUseSizeKeepsItsOwn) {
   EXPECT_EQ(sized->Width(), 200) << "auto-sizing again takes the picture's size";
 }
 
-TEST(KVExtCtrlsImage, EachRenderGivesANewURLOfTheOneFileTheControlKeeps) {
+// Encoding a large picture costs seconds: the picture is written once per change (of the picture, its pixels or how
+// it is written), and every render of an unchanged picture shows that file under the same URL. The control keeps
+// one cache file, replaced whole by each new version.
+TEST(KVExtCtrlsImage, ThePictureIsWrittenOncePerChangeIntoTheOneFileTheControlKeeps) {
   TCachePage p;
   auto* image = p.Add<TKVImage>("Image1");
   const auto picture = Picture();
   image->GetPicture()->SetGraphic(picture.get());
   const std::string first = Attribute(p.Html(image), "src");
-  const std::string second = Attribute(p.Html(image), "src");
-  const std::string update = p.Async(image);
-  EXPECT_NE(first, second);
   EXPECT_TRUE(first.rfind(p.CacheURL() + "JPG", 0) == 0) << first;
-  ASSERT_EQ(p.CacheFiles().size(), 1u) << "a timer refreshing the picture piles up no files";
-  EXPECT_TRUE(Has(update, "<control id=\"IMAGE1\" type=\"IMAGE\">")) << update;
-  EXPECT_TRUE(Has(update, "<src>" + p.CacheURL() + p.CacheFiles().front() + "?3</src>")) << update;
-  std::unique_ptr<TGraphic> written = LoadGraphicFromFile(p.Cache.Path() + p.CacheFiles().front());
+  ASSERT_EQ(p.CacheFiles().size(), 1u);
+  const std::string file = p.Cache.Path() + p.CacheFiles().front();
+  std::unique_ptr<TGraphic> written = LoadGraphicFromFile(file);
   EXPECT_EQ(written->Width(), 200);
   EXPECT_EQ(written->Height(), 100);
+  // A mark in the file shows whether a render wrote it again.
+  const auto mark = [&file] { TFileStream(file, fmCreate).WriteText("unchanged"); };
+  const auto rewritten = [&file] { return TCachePage::Bytes(file) != "unchanged"; };
+  mark();
+  EXPECT_EQ(Attribute(p.Html(image), "src"), first);
+  EXPECT_EQ(Has(p.Async(image), "<src>" + first + "</src>"), true);
+  EXPECT_FALSE(rewritten()) << "an unchanged picture is not encoded again";
 
+  struct TChange {
+    const char* Name;
+    std::function<void()> Make;
+  };
+  const TChange changes[] = {
+      {"a pixel drawn into the picture",
+       [&] { static_cast<TBitmap*>(image->GetPicture()->Graphic())->SetPixels(1, 1, RGB(255, 0, 0)); }},
+      {"another picture", [&] { image->GetPicture()->SetGraphic(Picture(200, 100).get()); }},
+      {"the JPEG quality", [&] { image->GetJpegOptions()->CompressionQuality = 50; }},
+      {"progressive encoding", [&] { image->GetJpegOptions()->ProgressiveEncoding = true; }},
+  };
+  std::string last = first;
+  for (const TChange& change : changes) {
+    SCOPED_TRACE(change.Name);
+    change.Make();
+    const std::string now = Attribute(p.Html(image), "src");
+    EXPECT_NE(now, last) << "the browser loads the new version";
+    EXPECT_TRUE(rewritten());
+    ASSERT_EQ(p.CacheFiles().size(), 1u) << "a picture refreshed again and again piles up no files";
+    mark();
+    last = now;
+  }
   Free(image);
   EXPECT_TRUE(p.CacheFiles().empty()) << "the file goes with its control";
+}
+
+// Pictures from outside are refused above the controller's pixel limit before they are decoded, and the pictures of
+// one session's forms together stay within its memory: a picture beyond it is refused and not kept, while replacing
+// a picture counts only the new one.
+TEST(KVExtCtrlsImage, PicturesStayWithinThePixelLimitAndTheSessionsMemory) {
+  TCachePage p;
+  auto* first = p.Add<TKVImage>("Image1");
+  auto* second = p.Add<TKVImage>("Image2");
+  const auto png = [](int AWidth, int AHeight) {
+    TPNGImage image;
+    image.Assign(Picture(AWidth, AHeight).get());
+    auto stream = std::make_unique<TStringStream>(std::string());
+    image.SaveToStream(*stream);
+    stream->SetPosition(0);
+    return stream;
+  };
+  p.Fixture.Controller->SetMaxPicturePixels(10'000);
+  EXPECT_THROW(first->GetPicture()->LoadFromStream(*png(200, 100)), EInvalidGraphic);
+  EXPECT_EQ(first->GetPicture()->Graphic(), nullptr);
+  p.Fixture.Controller->SetMaxPicturePixels(0);
+  EXPECT_EQ(p.Fixture.Controller->MaxPicturePixels(), MaxGraphicPixels);
+  p.Fixture.Controller->SetMaxPicturePixels(static_cast<int>(DefaultPictureDecodeLimit));
+
+  p.Fixture.Controller->MaxPictureMemoryPerSession = 1;  // MiB: 262,144 pixels
+  first->GetPicture()->LoadFromStream(*png(400, 400));
+  try {
+    second->GetPicture()->LoadFromStream(*png(400, 400));
+    ADD_FAILURE() << "a second picture of 400 x 400 went beyond 1 MiB";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(e.Message, "The pictures of this session would take more than 1 MiB.");
+  }
+  EXPECT_EQ(second->GetPicture()->Graphic(), nullptr) << "the refused picture is not kept";
+  EXPECT_EQ(first->GetPicture()->Width(), 400);
+  // Another form of the session counts as well.
+  auto* other = p.Fixture.NewForm("Other");
+  auto* third = TComponent::Create<TKVImage>(other);
+  EXPECT_THROW(third->GetPicture()->LoadFromStream(*png(400, 400)), EInvalidGraphic);
+  // Replacing a picture counts the new one only; a picture that went frees its room.
+  first->GetPicture()->LoadFromStream(*png(500, 500));
+  first->GetPicture()->SetGraphic(nullptr);
+  second->GetPicture()->LoadFromStream(*png(400, 400));
+  EXPECT_EQ(second->GetPicture()->Width(), 400);
+  p.Fixture.Controller->MaxPictureMemoryPerSession = 0;
+  third->GetPicture()->LoadFromStream(*png(400, 400));
+  EXPECT_EQ(third->GetPicture()->Width(), 400) << "0: no limit";
 }
 
 TEST(KVExtCtrlsImage, GifOutputKeepsTheTransparentColour) {

@@ -81,6 +81,39 @@ TEST_P(KVDBFileImageTest, AnUploadSavedIntoABlobIsShownAsThePictureItHolds) {
   }
 }
 
+// The bound image reads its field before every render, but decodes (and the page writes) the picture only when the
+// blob's bytes changed: a render of an unchanged record costs no decoding and no encoding, and shows the same URL.
+TEST_P(KVDBFileImageTest, AnUnchangedBlobIsNeitherDecodedNorWrittenAgain) {
+  TJPEGImage jpeg;
+  TPNGImage png;
+  const auto source = [](const std::string& AMarkup) {
+    const std::size_t at = AMarkup.find("src=\"");
+    return at == std::string::npos ? std::string() : AMarkup.substr(at + 5, AMarkup.find('"', at + 5) - at - 5);
+  };
+  Tasks->AddTask("A");
+  TParams p;
+  p.Add("b").SetAsBlob(Encoded(jpeg));
+  Tasks->Db->Connection->ExecSQL("UPDATE tasks SET picture = :b", p);
+  auto s = Tasks->Open("tasks");
+  auto* image = Page.Add<TKVDBImage>("Image1");
+  image->SetDataSource(s.Source.get());
+  image->SetDataField("picture");
+  const std::string first = source(Page.Html(image));
+  ASSERT_NE(first, "");
+  EXPECT_EQ(source(Page.Html(image)), first);
+  EXPECT_NE(Page.Async(image).find("<src>" + first + "</src>"), std::string::npos);
+  // Another picture in the record is shown anew.
+  TParams q;
+  q.Add("b").SetAsBlob(Encoded(png));
+  Tasks->Db->Connection->ExecSQL("UPDATE tasks SET picture = :b", q);
+  s.Query->Close();
+  s.Query->Open();
+  const std::string second = source(Page.Html(image));
+  EXPECT_NE(second, first);
+  EXPECT_NE(dynamic_cast<const TPNGImage*>(image->GetPicture()->Graphic()), nullptr);
+  Free(image);
+}
+
 TEST_P(KVDBFileImageTest, AnEmptyUploadOrAClosedDataSetWritesNothing) {
   Tasks->AddTask("A");
   auto s = Tasks->Open("tasks");

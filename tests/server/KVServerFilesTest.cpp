@@ -215,6 +215,36 @@ TEST_F(KVServerFiles, NoPathLeavesItsFolderAndNoReplyNamesAFolderOfTheServer) {
   }
 }
 
+// A refused path names nothing: it is answered 404 like a missing file, never as a server error, on every road that
+// maps a request path into a folder. Hidden names (a leading ".") are never served, in any folder of the path.
+TEST_F(KVServerFiles, RefusedPathsAndHiddenNamesAreAnsweredLikeMissingFiles) {
+  WriteFile(Folder / "content/.git/config", "secret-config");
+  WriteFile(Folder / "content/news/.secret", "secret-news");
+  WriteFile(Folder / "content/.hidden.png", "secret-png");
+  WriteFile(Folder / "content/.well/page.html", "secret-page");
+  WriteFile(Folder / "files/.env", "secret-env");
+  WriteFile(Folder / "files/.private/key.txt", "secret-key");
+  const char* targets[] = {
+      // ways out of the folder, plain and encoded, on the content, static, files and cache roads
+      "/news/../../..", "/news/../../outside/secret.txt", "/news/%2e%2e/%2e%2e/outside/secret.txt",
+      "/news/..%2f..%2foutside/secret.txt", "/news//index.html", "/news/sub/%2e%2e/index.html",
+      "/../../pic.png", "/news/..%2f..%2fpic.png", "/$/files/..%2fcontent/page.html",
+      "/$/filesnc/deep/%2e%2e/%2e%2e/outside/secret.txt", "/$/cache/user/%2e%2e/%2e%2e/outside/secret.txt",
+      // hidden names
+      "/.git/config", "/news/.secret", "/.hidden.png", "/.well/page.html", "/.env", "/$/files/.env",
+      "/$/filesnc/.private/key.txt", "/deep/.private/key.txt",
+  };
+  for (const char* target : targets) {
+    SCOPED_TRACE(target);
+    const TExchange x = Get(target);
+    EXPECT_EQ(x.Status(), 404) << x.Body();
+    EXPECT_EQ(x.Body().find("secret"), std::string::npos) << x.Body();
+  }
+  // Names that only hold a dot are served as before.
+  WriteFile(Folder / "content/news/v1.2/notes.html", "versioned");
+  EXPECT_EQ(Get("/news/v1.2/notes.html").Body(), "versioned");
+}
+
 TEST_F(KVServerFiles, AnUnreadableFileIsAnsweredLikeAMissingOneWithoutItsName) {
   // A socket exists in the folder but cannot be opened as a file.
   const std::string socketPath = (Folder / "files/socket.txt").string();

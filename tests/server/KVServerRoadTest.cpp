@@ -323,8 +323,8 @@ TEST_F(KVServerRoad, EveryPathRuleLeadsToItsCommandOrRoute) {
       {"/$/favicon.ico", {"queue:" + favicon + ":-", "resource:KV_FAVICON"}, 200},
       {"/FAVICON.ICO", {"queue:" + favicon + ":-", "resource:KV_FAVICON"}, 200},
       {"/$/foo", {}, 500},
-      // A files path that leaves the folder is refused before any file is touched.
-      {"/$/files/x/../../etc/passwd", {}, 500},
+      // A files path that leaves the folder is refused before any file is touched: it names no file (404).
+      {"/$/files/x/../../etc/passwd", {"queue::404"}, 404},
   };
   for (const auto& c : cases) {
     Trace.clear();
@@ -910,6 +910,110 @@ TEST_F(KVServerRoad, PlantedSessionCookiesNeverReplaceTheBrowsersOwn) {
   ExpectNothingHeld();
 }
 
+// A request another origin made (a form of another site posted as the whole page, an image, a frame) carries none
+// of the browser's SameSite=Lax cookies: the session it starts gets no cookies, so the browser's own stay. A link
+// followed from another site (a top-level navigation by GET) carries them, and so may set them; so may the
+// application's own pages, whatever the scheme a balancer ended.
+TEST_F(KVServerRoad, ARequestOfAnotherOriginNeverSetsTheSessionCookies) {
+  const THTTPHeaders navigation{{"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "document"}};
+  const auto with = [&navigation](std::initializer_list<THTTPHeader> AHeaders, bool ANavigation = true) {
+    THTTPHeaders headers{{"Host", "app.example:8080"}};
+    if (ANavigation) headers.insert(headers.end(), navigation.begin(), navigation.end());
+    headers.insert(headers.end(), AHeaders.begin(), AHeaders.end());
+    return headers;
+  };
+  const struct {
+    const char* Name;
+    const char* Method;
+    THTTPHeaders Headers;
+    bool SetsCookies;
+  } cases[] = {
+      {"a form of another site", "POST", with({{"Sec-Fetch-Site", "cross-site"}, {"Origin", "http://evil.example"}}),
+       false},
+      {"a form of another port of this host", "POST",
+       with({{"Sec-Fetch-Site", "same-site"}, {"Origin", "http://app.example:8081"}}), false},
+      {"another origin, told by Origin alone", "POST", with({{"Origin", "http://evil.example"}}), false},
+      {"an opaque origin", "POST", with({{"Origin", "null"}}), false},
+      {"an image of another site", "GET", with({{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Dest", "image"}}, false),
+       false},
+      {"a frame of another site", "GET",
+       with({{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "iframe"}}, false),
+       false},
+      {"a link followed from another site", "GET", with({{"Sec-Fetch-Site", "cross-site"}}), true},
+      {"the application's own form", "POST", with({{"Sec-Fetch-Site", "same-origin"}, {"Origin", "http://app.example:8080"}}),
+       true},
+      {"its own form, told by Origin alone", "POST", with({{"Origin", "http://APP.example:8080"}}), true},
+      {"its own form behind a balancer that ended TLS", "POST",
+       with({{"Sec-Fetch-Site", "same-origin"}, {"Origin", "https://app.example:8080"}}), true},
+      {"typed into the address bar", "GET", with({{"Sec-Fetch-Site", "none"}}), true},
+      {"a browser that tells nothing", "POST", with({}, false), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Trace.clear();
+    const TExchange x = Send(c.Method, "/$/", c.Headers, c.Method == std::string("POST") ? "x=1" : "");
+    EXPECT_EQ(Trace, (std::vector<std::string>{"start:"})) << x.Body();
+    EXPECT_EQ(!x.Reply().HeaderValues("Set-Cookie").empty(), c.SetsCookies);
+  }
+  // The public host names the application's origin too.
+  Controller->PublicHost = "https://www.example.com";
+  Trace.clear();
+  const TExchange own = Send("POST", "/$/", {{"Host", "10.0.0.1:8080"}, {"Origin", "https://www.example.com"}}, "x=1");
+  EXPECT_FALSE(own.Reply().HeaderValues("Set-Cookie").empty());
+}
+
+// Another page of this host (another port) can give a browser the cookies of a session its owner started, and see
+// what the user does in it. Cookies naming a session that a browser with another User-Agent started were not set for
+// this browser: they name no session, so the page starts a session of the browser's own (whose cookies replace the
+// planted ones) and the planted session's page and proof never reach it. The same browser at another address (a
+// phone changing networks) keeps its session.
+TEST_F(KVServerRoad, CookiesOfASessionAnotherBrowserStartedNameNoSessionHere) {
+  constexpr const char* kFirefox = "Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Gecko/20100101 Firefox/128.0";
+  const std::string planted = LiveSession()->AppID();
+  const auto send = [this](const char* AMethod, const char* ATarget, const THTTPHeaders& AHeaders,
+                           const std::string& ABody, const char* AAgent, const char* APeer) {
+    return Dispatch(*Server, BrowserRequest(AMethod, ATarget, AHeaders, ABody, AAgent, APeer));
+  };
+  const std::string submit = "KV_TrackID_=0&KV_FormName=Main" + Proof(planted);
+  const struct {
+    const char* Name;
+    const char* Method;
+    const char* Target;
+    std::string Body;
+    const char* Agent;
+    const char* Peer;
+    std::vector<std::string> Trace;  // what ran: a start of the browser's own, or the planted session's submit
+    int Status;
+  } cases[] = {
+      {"the page, another browser", "GET", "/$/", "", kFirefox, "192.0.2.1", {"start:"}, 200},
+      {"a forced start, another browser", "GET", "/$/start", "", kFirefox, "192.0.2.1", {"start:"}, 200},
+      {"a submit with the session's proof, another browser", "POST", "/$/", submit, kFirefox, "192.0.2.1",
+       {"start:"}, 200},
+      {"a callback, another browser", "POST", "/$/callback?callback=x", "x=1" + Proof(planted), kFirefox, "192.0.2.1",
+       {}, 500},
+      {"the page, the same browser at another address", "GET", "/$/", "", kChrome, "192.0.2.1", {}, 200},
+      {"a submit, the same browser at another address", "POST", "/$/", submit, kChrome, "192.0.2.1",
+       {"execute:Main"}, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Trace.clear();
+    const TExchange x = send(c.Method, c.Target, CookiesOf(planted), c.Body, c.Agent, c.Peer);
+    EXPECT_EQ(x.Status(), c.Status) << x.Body();
+    EXPECT_EQ(Trace, c.Trace);
+    const std::string token = GSessions->LookUp(planted)->ProofToken();
+    if (c.Trace == std::vector<std::string>{"start:"}) {
+      // (A request that carries the token itself may get it back: the size probe posts the parameters again.)
+      if (c.Body.find(token) == std::string::npos) {
+        EXPECT_EQ(x.Body().find(token), std::string::npos) << "the planted session's proof never goes out";
+      }
+      EXPECT_NE(x.Cookie("KV_CustomTrackID"), "") << "the browser's own session's cookies replace the planted ones";
+      EXPECT_NE(x.Cookie("KV_CustomTrackID"), planted);
+    }
+  }
+  ExpectNothingHeld();
+}
+
 // The roads of paths without a command (raw responders, content pages, the unhandled-request responder) find the
 // browser's session by its cookie too: planted cookies are refused there as well, never served by their first value.
 TEST_F(KVServerRoad, PlantedSessionCookiesAreRefusedOnThePathRoadsToo) {
@@ -1377,6 +1481,34 @@ TEST_F(KVServerRoadAuth, WithoutACheckerAnAssignedAuthenticatorRefusesEveryone) 
   Controller->AuthBeforeNewSession = true;
   KVServerServices().CheckUser = nullptr;
   ExpectAuthFailed(Get("/$/", {{"Authorization", "Basic dTpw"}}));
+}
+
+// Guessing passwords: after the allowed failures an address is answered 429 with Retry-After at once, without the
+// authenticator being asked (nothing waits, so no thread is held), while the real user at another address signs in.
+TEST_F(KVServerRoadAuth, FailedChecksLockTheAddressOutWhileTheRightPasswordPassesElsewhere) {
+  Controller->AuthBeforeNewSession = true;
+  Controller->MaxFailedSignIns = 3;
+  int checks = 0;
+  KVServerServices().CheckUser = [&checks](TComponent*, const std::string& AUser, const std::string& APass) {
+    ++checks;
+    return AUser == "u" && APass == "p";
+  };
+  const auto from = [this](const char* APeer, const char* ACredentials) {
+    return Dispatch(*Server, BrowserRequest("GET", "/$/", {{"Authorization", ACredentials}}, {}, kChrome, APeer));
+  };
+  for (int i = 0; i < 3; ++i) ExpectAuthFailed(from(kPeer, "Basic dTp4"));
+  for (int i = 0; i < 20; ++i) {
+    const TExchange x = from(kPeer, "Basic dTp4");
+    EXPECT_EQ(x.Status(), 429);
+    EXPECT_EQ(x.Header("Retry-After"), "60");
+    EXPECT_NE(x.Body().find("Too many"), std::string::npos) << x.Body();
+  }
+  EXPECT_EQ(from(kPeer, "Basic dTpw").Status(), 429) << "the guessing address is locked out for the right password too";
+  EXPECT_EQ(checks, 3) << "no check ran for a locked-out address";
+  EXPECT_EQ(Trace, std::vector<std::string>{});
+  const TExchange user = from("10.0.0.8", "Basic dTpw");
+  EXPECT_EQ(user.Status(), 200);
+  EXPECT_EQ(Trace, (std::vector<std::string>{"start:"}));
 }
 
 TEST_F(KVServerRoadAuth, AStopWithWrongCredentialsEndsTheSession) {

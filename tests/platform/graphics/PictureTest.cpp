@@ -242,11 +242,12 @@ void PutLittle16(std::string& AData, std::size_t AOffset, unsigned AValue) {
   AData[AOffset + 1] = static_cast<char>(AValue >> 8);
 }
 
-std::string HugePng(const std::string& APng) {
+// APng claiming AWidth x AHeight (its pixel data stays that of the small picture).
+std::string HugePng(const std::string& APng, unsigned AWidth = 30000, unsigned AHeight = 30000) {
   std::string data = APng;
   // IHDR data starts at 16: width (4 bytes), height (4 bytes); its checksum follows the 13 data bytes.
-  PutBig16(data, 18, 30000);
-  PutBig16(data, 22, 30000);
+  PutBig16(data, 18, AWidth);
+  PutBig16(data, 22, AHeight);
   const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(data.data() + 12), 17);
   for (int i = 0; i < 4; ++i) data[29 + i] = static_cast<char>((crc >> (24 - 8 * i)) & 0xFF);
   return data;
@@ -353,6 +354,40 @@ TEST(Picture, BadFilesAreRefusedWithAMessage) {
     }
     EXPECT_EQ(picture.Width(), 40) << c.Name << ": the picture is kept";
   }
+}
+
+// A few KiB can claim a picture of 8192 x 8192, which takes seconds and hundreds of MiB to decode: the decode limit
+// refuses it before any pixel is made, while an ordinary photo's size passes. The limit is a setting.
+TEST(Picture, TheDecodeLimitRefusesABombAndLetsAPhotoThrough) {
+  TBitmap fixture;
+  Fixture(fixture);
+  TPNGImage pngSource;
+  pngSource.Assign(&fixture);
+  TStringStream bomb(HugePng(Saved(pngSource), 8192, 8192));
+  try {
+    LoadGraphicByContent(bomb);
+    ADD_FAILURE() << "a bomb was loaded";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_NE(std::string(e.what()).find("too large (8192 x 8192)"), std::string::npos) << e.what();
+  }
+  const struct {
+    const char* Name;
+    std::int64_t Limit;
+    int Width, Height;
+    bool Allowed;
+  } cases[] = {
+      {"a bomb, the default limit", DefaultPictureDecodeLimit, 8192, 8192, false},
+      {"a 24-megapixel photo, the default limit", DefaultPictureDecodeLimit, 6000, 4000, true},
+      {"a bomb, the largest limit (0)", 0, 8192, 8192, true},
+      {"beyond the largest limit", 0, 16384, 8192, false},
+      {"a low limit", 1'000'000, 1000, 1000, true},
+      {"just over a low limit", 1'000'000, 1001, 1000, false},
+  };
+  for (const auto& c : cases) {
+    SetPictureDecodeLimit(c.Limit);
+    EXPECT_EQ(GraphicSizeAllowed(c.Width, c.Height), c.Allowed) << c.Name;
+  }
+  SetPictureDecodeLimit(DefaultPictureDecodeLimit);
 }
 
 TEST(Picture, IconsArePickedByContentFromEveryKindOfEntry) {
