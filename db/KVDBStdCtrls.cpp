@@ -67,6 +67,11 @@ void TKVDBEdit::Notification(TComponent* AComponent, TOperation Operation) {
   FBinding.Notification(AComponent, Operation);
 }
 
+void TKVDBEdit::Paint() {
+  if (DesignMode() && getText() != GetDataField()) SetText(GetDataField());
+  inherited::Paint();
+}
+
 void TKVDBEdit::Dispose(bool Freeing) {
   FBinding.SetDataSource(nullptr);
   inherited::Dispose(Freeing);
@@ -93,6 +98,14 @@ TOwned<TKVXMLTag> TKVDBLabel::RenderAsync(TKVCompContext* AContext) {
 void TKVDBLabel::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
   FBinding.Notification(AComponent, Operation);
+}
+
+void TKVDBLabel::Paint() {
+  if (DesignMode()) {
+    const std::string shown = GetDataField().empty() ? Name() : GetDataField();
+    if (shown != GetCaption()) SetCaption(shown);
+  }
+  inherited::Paint();
 }
 
 void TKVDBLabel::Dispose(bool Freeing) {

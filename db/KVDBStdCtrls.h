@@ -46,6 +46,8 @@ class TKVDBEdit : public TKVCustomEdit {
   // Control to field: the field's text := the edit's text (after Edit through the source with AutoEditable).
   void SetValue(const std::string& AValue) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // While designing there is no data: the edit shows the name of the field it is bound to.
+  void Paint() override;
 
   KV_PUBLISHED_PROP(AutoEditable, GetAutoEditable, SetAutoEditable)
   KV_PUBLISHED_PROP(DataField, GetDataField, SetDataField)
@@ -68,6 +70,9 @@ class TKVDBLabel : public TKVCustomLabel {
   TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override;
   TOwned<TKVXMLTag> RenderAsync(TKVCompContext* AContext) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // While designing there is no data: the label shows the name of its field, or its own name without one (and
+  // an auto-sized label takes the size of that text).
+  void Paint() override;
 
   KV_PUBLISHED_PROP(AutoSize, GetAutoSize, SetAutoSize)
   KV_PUBLISHED_PROP(DataField, GetDataField, SetDataField)

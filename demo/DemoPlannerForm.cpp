@@ -133,14 +133,14 @@ void TDemoPlannerForm::ShowTasks() {
   TaskTree->ClearAll();
   TKVTreeViewItem* root = TaskTree->Items()->Add();
   root->SetName("tasks");
-  root->Caption = "Tasks";
+  root->SetCaption("Tasks");
   for (std::size_t i = 0; i < FTasks.size(); ++i) {
     TKVTreeViewItem* task = TaskTree->Items()->Add(root);
     task->SetName("task" + IntToStr(i));
-    task->Caption = FTasks[i].Name;
+    task->SetCaption(FTasks[i].Name);
     TKVTreeViewItem* due = TaskTree->Items()->Add(task);
     due->SetName("due" + IntToStr(i));
-    due->Caption = DueText(FTasks[i].Due);
+    due->SetCaption(DueText(FTasks[i].Due));
     task->SetExpanded(false);
   }
 }

@@ -76,6 +76,10 @@ void TformAppWizard::NameEditChange(const std::string& AText) {
     // The name becomes file names, class names and a build target: anything else is refused here already.
     ShowWarning(kNameInvalid);
     OkButton.Enabled = false;
+  } else if (!ProjectNameConflict(AText).empty()) {
+    // It would overwrite a unit of the project or could not be built: refused here already.
+    ShowWarning(kNameReserved);
+    OkButton.Enabled = false;
   } else if (DirectoryExists(DirEdit.Caption)) {
     ShowWarning(kFolderExists);
   } else {

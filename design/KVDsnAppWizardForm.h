@@ -32,6 +32,7 @@ class TformAppWizard {
   static constexpr const char* kVersion = "11.0.64";
   static constexpr const char* kNameRequired = "Error: Project name required!";
   static constexpr const char* kNameInvalid = "Error: Project name must be a C++ identifier!";
+  static constexpr const char* kNameReserved = "Error: Project name is taken by a unit or the build!";
   static constexpr const char* kFolderExists = "Warning: Directory already exists!";
 
   explicit TformAppWizard(bool ACPlusPlus);

@@ -31,10 +31,12 @@ constexpr const char* kPictureExtension = ".jpg";
 std::unique_ptr<std::vector<std::unique_ptr<THTMLPaletteItem>>> gPaletteItems;
 
 // Held while a changed control is repainted for the editor; made on first use, kept while the package is loaded.
-std::unique_ptr<std::mutex> gRepaintLock;
+// Re-entrant: an editor that answers "component changed" by resizing the control marks the form modified, which
+// brings the designer's notification back into the repaint on the same thread.
+std::unique_ptr<std::recursive_mutex> gRepaintLock;
 
-std::mutex& RepaintLock() {
-  if (!gRepaintLock) gRepaintLock = std::make_unique<std::mutex>();
+std::recursive_mutex& RepaintLock() {
+  if (!gRepaintLock) gRepaintLock = std::make_unique<std::recursive_mutex>();
   return *gRepaintLock;
 }
 
@@ -205,7 +207,7 @@ void TKVHTMLManager::ItemsModified(IDesigner* ADesigner) {
   for (int i = 0; i < selection.Count(); ++i) {
     if (!IsFrameworkControl(selection.Get(i))) continue;
     const std::string name = static_cast<TComponent*>(selection.Get(i))->Name();
-    std::lock_guard<std::mutex> lock(RepaintLock());
+    std::lock_guard<std::recursive_mutex> lock(RepaintLock());
     RepaintComponent(name);
     if (FEditor != nullptr) FEditor->ComponentChanged(name);
   }

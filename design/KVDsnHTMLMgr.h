@@ -53,7 +53,7 @@ class TKVHTMLManager : public TComponent, public IHTMLLayoutComponent, public ID
   virtual std::string SelectComponent(const std::string& AName);
   virtual void DeleteComponent(const std::string& AName);
   virtual void RepaintComponent(const std::string& AName);
-  virtual void RenameComponent(const std::string& AOldName, const std::string& ANewName);
+  void RenameComponent(const std::string& AOldName, const std::string& ANewName) override;
   virtual void ReleaseComponent();
   virtual IKVHTMLDesigner* GetHTMLDesigner() const { return FEditor; }
   virtual void BuildPalette();

@@ -45,6 +45,11 @@ std::string TKVPaintHandlerDsn::StrProp(std::string_view AName) const {
   return prop != nullptr && prop->GetStr != nullptr ? prop->GetStr(Control()) : std::string();
 }
 
+std::string TKVPaintHandlerDsn::ControlText(std::string_view AName) const {
+  if (const auto* control = ObjectAs<TKVVCLBaseControl>(Control())) return control->getText();
+  return StrProp(AName);
+}
+
 std::int64_t TKVPaintHandlerDsn::OrdProp(std::string_view AName, std::int64_t ADefault) const {
   const TPropInfo* prop = Prop(Control(), AName);
   return prop != nullptr && prop->GetOrd != nullptr ? prop->GetOrd(Control()) : ADefault;
@@ -73,6 +78,14 @@ TColor TKVPaintHandlerDsn::ColorProp(std::string_view AName, TColor AFallback) c
 // ---- drawing routines ----------------------------------------------------------------------------------------------
 
 void TKVPaintHandlerDsn::Paint() { DrawOutline(kDsnSilver); }
+
+std::optional<int> TKVPaintHandlerDsn::TextWidth(const std::string& AText) const {
+  if (TCanvas* canvas = Canvas()) return canvas->TextWidth(AText);
+  TBitmap scratch;
+  scratch.SetSize(1, 1);
+  TCanvas canvas(scratch);
+  return canvas.TextWidth(AText);
+}
 
 void TKVPaintHandlerDsn::SetCanvasFont(const TKVFont* AFont) {
   TCanvas* canvas = Canvas();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,8 @@ class TKVPaintHandlerDsn : public TKVPaintHandler {
   KV_CLASS(TKVPaintHandlerDsn, TKVPaintHandler)
   // The silver outline.
   void Paint() override;
+  // In the canvas's font while a paint runs, else in the designer's default font.
+  std::optional<int> TextWidth(const std::string& AText) const override;
 
  protected:
   // The designer's canvas bound to the control's design canvas; null outside a paint.
@@ -56,6 +59,9 @@ class TKVPaintHandlerDsn : public TKVPaintHandler {
 
   // ---- the control's published settings (defaults when it does not publish them) ----------------------------------
   std::string StrProp(std::string_view AName) const;
+  // The text a framework control shows (an edit's text, a label's caption), published or not; the published
+  // setting AName of any other component.
+  std::string ControlText(std::string_view AName) const;
   std::int64_t OrdProp(std::string_view AName, std::int64_t ADefault = 0) const;
   bool BoolProp(std::string_view AName) const { return OrdProp(AName) != 0; }
   // The identifier of an enumeration setting; "" when there is none.

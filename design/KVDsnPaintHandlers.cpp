@@ -100,7 +100,7 @@ void TKVPaintHandlerLabel::Paint() {
     c->Brush.Style = bsClear;
   }
   SetCanvasFont(FontProp());
-  const std::string caption = StrProp("Caption");
+  const std::string caption = ControlText("Caption");
   const int tw = c->TextWidth(caption), th = c->TextHeight(caption);
   const bool aligned = control->Align() != alNone;
   const bool autoSize = BoolProp("AutoSize");
@@ -144,7 +144,7 @@ void TKVPaintHandlerEdit::Paint() {
   c->Pen = {clBlack, 1, psSolid, pmCopy};
   c->Rectangle(0, 0, w, h);
   Draw3DBox({0, 0, w - 2, h - 2}, 1, {ssRight, ssBottom}, kDsnSilver);
-  const std::string text = StrProp("Text");
+  const std::string text = ControlText("Text");
   const int tw = c->TextWidth(text);
   const std::string alignment = EnumProp("Alignment");
   const int x = IsRight(alignment) ? w - tw - 2 : IsCentre(alignment) ? w / 2 - tw / 2 + 2 : 2;
@@ -458,19 +458,20 @@ void TKVPaintHandlerRegion::Paint() {
 
 void TKVPaintHandlerTabControl::Paint() {
   TCanvas* c = Canvas();
-  const auto* tabs = ObjectAs<TKVTabControl>(Control());
+  auto* tabs = ObjectAs<TKVTabControl>(Control());
   if (c == nullptr || tabs == nullptr) return;
+  // Only the tabs are drawn; the titles' background takes the control's brush.
   c->Brush = {ColorProp("Color", clWhite), bsSolid};
-  c->FillRect({0, 0, W(), H()});
   c->Pen = {clBlack, 1, psSolid, pmCopy};
-  const std::vector<TKVTabPage*> pages = tabs->SortedPages();
+  // The list takes the tab order here, so that the pages, painted after their control, walk it in that order.
+  tabs->SortPages();
+  const std::vector<TKVTabPage*>& pages = tabs->Pages();
   int x = 1;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const int w = c->TextWidth(pages[i]->GetTitle()) + 4;
     std::vector<TPoint> tab = {{x, 20}, {x, 0}, {x + w, 0}, {x + w, 20}};
     if (static_cast<int>(i) != tabs->GetActivePage()) tab.push_back({x, 20});
     c->Polyline(tab);
-    c->Brush.Style = bsClear;
     c->TextOut(x + 2, 2, pages[i]->GetTitle());
     x += w + 3;
   }
@@ -482,7 +483,7 @@ void TKVPaintHandlerTabPage::Paint() {
   const auto* tabs = page != nullptr ? ObjectAs<TKVTabControl>(page->Parent()) : nullptr;
   if (c == nullptr || tabs == nullptr) return;
   const int w0 = W(), h = H();
-  const std::vector<TKVTabPage*> pages = tabs->SortedPages();
+  const std::vector<TKVTabPage*>& pages = tabs->Pages();
   int x = 1;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const int w = c->TextWidth(pages[i]->GetTitle()) + 4;

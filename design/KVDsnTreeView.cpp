@@ -2,6 +2,7 @@
 #include "design/KVDsnTreeView.h"
 
 #include <memory>
+#include <utility>
 
 #include "Lib/controls/KVTreeview.h"
 #include "Lib/core/KVResourceStrings.h"
@@ -21,11 +22,24 @@ std::unique_ptr<TKVDsnTreeView> gTreeWindow;
 
 TKVDsnTreeView* KVDsnTreeViewWindow() { return gTreeWindow.get(); }
 
+namespace {
+
+// The destroyer the tree view already owns (one made for a window opened before); null when none.
+TKVDesignerDestroyer* DestroyerOf(TKVTreeView* ATreeView) {
+  for (int i = 0; i < ATreeView->ComponentCount(); ++i)
+    if (auto* destroyer = ObjectAs<TKVDesignerDestroyer>(ATreeView->Components(i))) return destroyer;
+  return nullptr;
+}
+
+}  // namespace
+
 void EditTreeNodes(IDesigner* ADesigner, TKVTreeView* ATreeView) {
   if (ATreeView == nullptr) return;
   if (!gTreeWindow) {
     gTreeWindow = std::make_unique<TKVDsnTreeView>(ADesigner, ATreeView);
-    auto* destroyer = TComponent::Create<TKVDesignerDestroyer>(ATreeView);
+    // Opening the window again and again leaves the tree view with one destroyer, pointed at the window of now.
+    TKVDesignerDestroyer* destroyer = DestroyerOf(ATreeView);
+    if (destroyer == nullptr) destroyer = TComponent::Create<TKVDesignerDestroyer>(ATreeView);
     destroyer->SetWindow(gTreeWindow.get());
     gTreeWindow->SetDestroyer(destroyer);
   }
@@ -37,7 +51,15 @@ void EditTreeNodes(IDesigner* ADesigner, TKVTreeView* ATreeView) {
 
 TKVDsnTreeView::TKVDsnTreeView(IDesigner* ADesigner, TKVTreeView* ATreeView)
     : FDesigner(ADesigner), FTreeView(ATreeView) {
+  if (FTreeView != nullptr) FTreeView->Items()->SetDesigner(this);
   Fill();
+}
+
+TKVDsnTreeView::~TKVDsnTreeView() { Unhook(); }
+
+void TKVDsnTreeView::Unhook() noexcept {
+  TKVTreeViewItems* items = FTreeView != nullptr ? FTreeView->Items() : nullptr;
+  if (items != nullptr && items->Designer() == this) items->SetDesigner(nullptr);
 }
 
 void TKVDsnTreeView::Fill() {
@@ -47,8 +69,18 @@ void TKVDsnTreeView::Fill() {
   TKVTreeViewItems* items = FTreeView->Items();
   for (int i = 0; i < items->Count(); ++i) {
     TKVTreeViewItem* item = items->GetItem(i);
-    FNodes.push_back({item, item->Caption, NodeOf(item->ParentItem()), item->Expanded()});
+    FNodes.push_back({item, item->Caption(), NodeOf(item->ParentItem()), item->Expanded()});
   }
+}
+
+bool TKVDsnTreeView::NodesMatchItems() const {
+  TKVTreeViewItems* items = FTreeView->Items();
+  if (static_cast<int>(FNodes.size()) != items->Count()) return false;
+  for (int i = 0; i < items->Count(); ++i) {
+    const TNode& node = FNodes[static_cast<std::size_t>(i)];
+    if (node.Item != items->GetItem(i) || node.Parent != NodeOf(items->GetItem(i)->ParentItem())) return false;
+  }
+  return true;
 }
 
 int TKVDsnTreeView::NodeOf(const TKVTreeViewItem* AItem) const {
@@ -61,8 +93,13 @@ int TKVDsnTreeView::NodeOf(const TKVTreeViewItem* AItem) const {
 void TKVDsnTreeView::RefreshItems() {
   if (FTreeView == nullptr) return;
   FCaption = FTreeView->Name();
+  if (!NodesMatchItems()) {
+    const TKVTreeViewItem* selected = FSelected >= 0 ? FNodes[static_cast<std::size_t>(FSelected)].Item : nullptr;
+    Fill();
+    FSelected = NodeOf(selected);
+  }
   for (TNode& node : FNodes)
-    if (node.Text != node.Item->Caption) node.Text = node.Item->Caption;
+    if (node.Text != node.Item->Caption()) node.Text = node.Item->Caption();
 }
 
 void TKVDsnTreeView::Select(int ANode) {
@@ -77,23 +114,22 @@ void TKVDsnTreeView::Select(int ANode) {
 void TKVDsnTreeView::NewRootItem() {
   if (FTreeView == nullptr) return;
   TKVTreeViewItem* item = FTreeView->Items()->Add(nullptr);
-  FNodes.push_back({item, item->Caption, -1, item->Expanded()});
-  Select(static_cast<int>(FNodes.size()) - 1);
+  RefreshItems();
+  Select(NodeOf(item));
   if (FDesigner != nullptr) FDesigner->Modified();
 }
 
 void TKVDsnTreeView::NewItem() {
   if (FTreeView == nullptr || FSelected < 0) return;
-  const int parent = FSelected;
-  TKVTreeViewItem* item = FTreeView->Items()->Add(FNodes[static_cast<std::size_t>(parent)].Item);
-  FNodes.push_back({item, item->Caption, parent, item->Expanded()});
-  Select(static_cast<int>(FNodes.size()) - 1);
+  TKVTreeViewItem* item = FTreeView->Items()->Add(FNodes[static_cast<std::size_t>(FSelected)].Item);
+  RefreshItems();
+  Select(NodeOf(item));
   if (FDesigner != nullptr) FDesigner->Modified();
 }
 
 void TKVDsnTreeView::DeleteItem() {
   if (FTreeView == nullptr || FSelected < 0) return;
-  const TNode& node = FNodes[static_cast<std::size_t>(FSelected)];
+  const TNode node = FNodes[static_cast<std::size_t>(FSelected)];
   if (IDEConfirm(Format(RSMsgDeleteItem, {node.Text})) != mrYes) return;
   Free(node.Item);
   Fill();
@@ -107,7 +143,7 @@ void TKVDsnTreeView::EditCaption(const std::string& AText) {
   if (FSelected < 0) return;
   TNode& node = FNodes[static_cast<std::size_t>(FSelected)];
   node.Text = AText;
-  node.Item->Caption = AText;
+  node.Item->SetCaption(AText);
   if (FDesigner != nullptr) FDesigner->Modified();
 }
 
@@ -132,6 +168,7 @@ void TKVDsnTreeView::ItemsFreed() noexcept {
 }
 
 void TKVDsnTreeView::Close() {
+  Unhook();
   if (FDestroyer != nullptr) FDestroyer->SetWindow(nullptr);
   if (gTreeWindow.get() == this) gTreeWindow.reset();
 }
@@ -141,7 +178,6 @@ void TKVDsnTreeView::Close() {
 void TKVDesignerDestroyer::Destroy() {
   if (TKVDsnTreeView* window = std::exchange(FWindow, nullptr)) {
     window->SetDestroyer(nullptr);
-    window->ItemsFreed();
     window->Close();
   }
   inherited::Destroy();

@@ -1,13 +1,18 @@
 // The tree view's node editor: a tool window showing the node collection of a tree view as a tree, with a pop-up
 // menu to add root and child items, delete items and edit captions; the property editor and the component editor
 // that open it; and the small component, owned by the tree view, that closes the window when the tree view goes
-// away. At most one window exists at a time. The window here is its model: nodes with their texts, expansion
-// states and the selected node.
+// away. At most one window exists at a time, and a tree view owns at most one such component. The window here is
+// its model: nodes with their texts, expansion states and the selected node.
+//
+// The window is hooked into the tree view's item collection as its designer (IKVTreeViewDesigner): it hears of every
+// item that comes or goes, wherever it is added or freed, and of the end of the collection, so that no node ever
+// keeps an item that is gone.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "Lib/controls/KVTreeview.h"
 #include "design/KVDsnControlAbout.h"
 #include "platform/classes/Classes.h"
 #include "platform/ide/DesignEditors.h"
@@ -15,11 +20,9 @@
 namespace korvella {
 
 class IDesigner;
-class TKVTreeView;
-class TKVTreeViewItem;
 class TKVDesignerDestroyer;
 
-class TKVDsnTreeView : public TObject {
+class TKVDsnTreeView : public TObject, public IKVTreeViewDesigner {
  public:
   KV_CLASS(TKVDsnTreeView, TObject)
   struct TNode {
@@ -30,7 +33,12 @@ class TKVDsnTreeView : public TObject {
   };
   enum TMenuItem { miNewRoot, miNewItem, miDeleteItem, miEditCaption };
 
+  // Hooks itself into the tree view's items and fills the nodes.
   TKVDsnTreeView(IDesigner* ADesigner, TKVTreeView* ATreeView);
+  // Unhooks itself from the items.
+  ~TKVDsnTreeView() override;
+  TKVDsnTreeView(const TKVDsnTreeView&) = delete;
+  TKVDsnTreeView& operator=(const TKVDsnTreeView&) = delete;
 
   const std::vector<TNode>& Nodes() const noexcept { return FNodes; }
   const std::string& Caption() const noexcept { return FCaption; }
@@ -40,8 +48,9 @@ class TKVDsnTreeView : public TObject {
 
   // Shown and brought to the front.
   void Show() noexcept { FVisible = true; }
-  // On activation and when the collection changed: the caption and the node texts follow the tree view.
-  void RefreshItems();
+  // On activation and when the collection changed: the caption and the node texts follow the tree view; when items
+  // came or went outside the window, the nodes are built again (the selected item stays selected while it exists).
+  void RefreshItems() override;
   void NewRootItem();
   void NewItem();
   void DeleteItem();
@@ -52,14 +61,18 @@ class TKVDsnTreeView : public TObject {
   void SelectNode(int ANode);
   bool MenuItemEnabled(TMenuItem AItem) const;
   // The collection is being freed: the window forgets the tree view.
-  void ItemsFreed() noexcept;
-  // Closes and frees the window.
+  void ItemsFreed() noexcept override;
+  // Unhooks, closes and frees the window.
   void Close();
 
   void SetDestroyer(TKVDesignerDestroyer* ADestroyer) noexcept { FDestroyer = ADestroyer; }
 
  private:
   void Fill();
+  // Whether the nodes stand for the collection's items, in its order, under the same parents (item addresses are
+  // compared: a node's item is never read here).
+  bool NodesMatchItems() const;
+  void Unhook() noexcept;
   int NodeOf(const TKVTreeViewItem* AItem) const;
   void Select(int ANode);
 

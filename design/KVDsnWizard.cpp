@@ -1,7 +1,10 @@
 // The application, form and frame wizards and their module creators (see KVDsnWizard.h).
 #include "design/KVDsnWizard.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <string_view>
 
 #include "design/KVDsnAppWizardForm.h"
 #include "design/KVDsnTemplates.h"
@@ -50,6 +53,17 @@ constexpr const char* kDataModuleUnit = "DatamoduleUnit";
 constexpr const char* kSourceExt = "cpp";
 constexpr const char* kFormPrefix = "KVForm";
 constexpr const char* kFramePrefix = "KVFrame";
+// Target names the build tools keep for themselves (the generators' own targets, and those of testing and packaging,
+// which a project may switch on later); a project named so cannot be configured.
+constexpr std::array<std::string_view, 15> kReservedTargetNames = {
+    "all",           "ALL_BUILD",  "clean", "edit_cache", "help",    "install", "INSTALL",       "preinstall",
+    "rebuild_cache", "ZERO_CHECK", "test",  "RUN_TESTS",  "package", "PACKAGE", "package_source"};
+constexpr const char* kUnitNameTaken =
+    "The project name \"%s\" is the name of a unit the wizard writes into the project: the project's program would "
+    "overwrite it. Choose another name.";
+constexpr const char* kTargetNameReserved =
+    "The project name \"%s\" is a target name the build tools reserve: the project could not be built. Choose "
+    "another name.";
 
 std::string WizardID(const char* ABase, bool ACPlusPlus) {
   return std::string(ABase) + (ACPlusPlus ? kCPlusPlusIDSuffix : "");
@@ -102,6 +116,15 @@ void CheckIdentifier(const std::string& AName, const std::string& AWhat) {
   if (!IsValidIdentifier(AName))
     throw EKVWizardError("The " + AWhat + " \"" + AName +
                          "\" is not an identifier (letters, digits and \"_\", not first a digit).");
+}
+
+std::string ProjectNameConflict(const std::string& AName, const std::string& AMainUnit) {
+  for (const char* unit : {kServerController, kUserSessionUnit, kDataModuleUnit})
+    if (AName == unit) return Format(kUnitNameTaken, {AName});
+  if (!AMainUnit.empty() && AName == AMainUnit) return Format(kUnitNameTaken, {AName});
+  if (std::find(kReservedTargetNames.begin(), kReservedTargetNames.end(), AName) != kReservedTargetNames.end())
+    return Format(kTargetNameReserved, {AName});
+  return {};
 }
 
 std::string DerivedName(const std::string& APrefix, const std::string& AUnitName) {
@@ -165,9 +188,12 @@ std::string GetIDEProjectPath() {
   if (result.empty() && BorlandIDEServices != nullptr) {
     const TIDEUserSettings& settings = BorlandIDEServices->UserSettings;
     result = settings.ReadString(kIDEGlobalsKey, kDefaultProjectsValue);
-    if (result.empty() && settings.KeyExists(kShellFoldersKey))
-      result = IncludeTrailingPathDelimiter(settings.ReadString(kShellFoldersKey, kPersonalValue)) +
-               kProjectsSubfolder + "/";
+    // The documents folder counts only when the key holds it: an empty value would put the projects folder under
+    // the file system's root.
+    const std::string documents =
+        result.empty() && settings.KeyExists(kShellFoldersKey) ? settings.ReadString(kShellFoldersKey, kPersonalValue)
+                                                                 : std::string();
+    if (!documents.empty()) result = IncludeTrailingPathDelimiter(documents) + kProjectsSubfolder + "/";
   }
   // An unknown folder stays empty (the working folder), never the file system's root.
   return result.empty() ? result : IncludeTrailingPathDelimiter(result);
@@ -211,6 +237,9 @@ void TKVApplicationWizard::Execute() {
 
   CheckIdentifier(dialog.ProjectName, "project name");
   ProposeUnit(kFormPrefix);
+  if (const std::string conflict = ProjectNameConflict(dialog.ProjectName, GKVGenerationSettings.UnitName);
+      !conflict.empty())
+    throw EKVWizardError(conflict);
   GKVGenerationSettings.AppType = dialog.AppType;
   GKVGenerationSettings.CreateSession = true;
   GKVGenerationSettings.MainFormType = ftApp;
@@ -230,11 +259,13 @@ void TKVApplicationWizard::SetupProject(TIDEProject* AProject) {
   if (AProject == nullptr || BorlandIDEServices == nullptr) return;
   TIDEUserSettings& settings = BorlandIDEServices->UserSettings;
   if (!settings.KeyExists(kInstallKey)) settings.CreateKey(kInstallKey);
+  // Every step runs with the value read, empty or not; an empty install path names no folder (it would name the
+  // file system's root with its delimiter), so it adds nothing to either path.
   const std::string install = settings.ReadString(kInstallKey, kInstallValue);
-  if (install.empty()) return;
-  const std::string folder = IncludeTrailingPathDelimiter(install);
+  const std::string folder = install.empty() ? install : IncludeTrailingPathDelimiter(install);
   AppendPathOption(AProject->ProjectOptions, "LibPath", folder);
-  AppendPathOption(AProject->ProjectOptions, "IncludePath", IncludeTrailingPathDelimiter(folder + kIncludeSubfolder));
+  AppendPathOption(AProject->ProjectOptions, "IncludePath",
+                   folder.empty() ? folder : IncludeTrailingPathDelimiter(folder + kIncludeSubfolder));
 }
 
 std::string TKVUnitWizard::GetIDString() { return WizardID(kUnitWizardID, FIsCPlusPlus); }

@@ -11,7 +11,8 @@
 // the install path.
 //
 // Names typed by the user or proposed by the environment (project, unit) name files and C++ classes: a name that is
-// not an identifier is refused (EKVWizardError) before anything is written.
+// not an identifier, and a project name that would overwrite a unit of the project or that the build tools reserve,
+// is refused (EKVWizardError) before anything is written.
 //
 // Everything runs on the environment's main thread.
 #pragma once
@@ -60,6 +61,11 @@ void FinalizeKVDsnWizard();
 bool IsValidIdentifier(const std::string& AName);
 // Raises EKVWizardError naming AWhat when AName is no identifier.
 void CheckIdentifier(const std::string& AName, const std::string& AWhat);
+// Why AName cannot name a new project whose main form's unit is AMainUnit; empty when it can. The project's name
+// names its program's source and its build target, so it may be neither the name of a unit the wizard writes into
+// the same folder ("ServerController", "UserSessionUnit", "DatamoduleUnit", the main form's unit), whose source the
+// program would overwrite, nor a target name the build tools reserve ("all", "install", "test" ...).
+std::string ProjectNameConflict(const std::string& AName, const std::string& AMainUnit = {});
 // APrefix followed by AUnitName from its fifth character on ("KVForm" and "Unit12" give "KVForm12").
 std::string DerivedName(const std::string& APrefix, const std::string& AUnitName);
 // The module services of the environment; raises EKVWizardError outside one.

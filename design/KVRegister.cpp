@@ -278,8 +278,8 @@ void TKVDataFieldProperty::GetFieldNames(TStrings* AList) {
   if (prop == nullptr || prop->GetObj == nullptr || (prop->Kind != pkComponent && prop->Kind != pkPersistent)) return;
   const auto* source = ObjectAs<TDataSource>(prop->GetObj(start));
   if (source == nullptr || source->DataSet() == nullptr) return;
-  const TDataSet* dataSet = source->DataSet();
-  for (int i = 0; i < dataSet->FieldCount(); ++i) AList->Add(dataSet->Fields(i)->FieldName());
+  // Whatever the data set's state: a query designed on a form is closed.
+  source->DataSet()->GetFieldNames(AList);
 }
 
 // ---- other property editors ---------------------------------------------------------------------------------------------

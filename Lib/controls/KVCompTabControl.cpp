@@ -2,6 +2,8 @@
 #include "Lib/controls/KVCompTabControl.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "Lib/forms/KVFormSession.h"
@@ -17,7 +19,10 @@ constexpr std::string_view kCRLF = "\r\n";
 constexpr std::string_view kScriptFile = "/js/tabcontrol.js";
 constexpr std::string_view kInputSuffix = "_input";
 constexpr std::string_view kAsyncCallBack = ".DoOnAsyncChange";
-constexpr std::string_view kStripHeight = "20";
+// The title strip's height, in the page and on the design surface; what a title takes on the design surface besides
+// its text.
+constexpr int kStripHeight = 20;
+constexpr int kDesignTitlePadding = 7;
 constexpr std::string_view kTabStyle = ";cursor: pointer; height: 20px; padding: 3px;";
 constexpr TKVColor kTabControlColor{0xC0C0C0};
 constexpr TKVColor kPageColor{0xFFFFFF};
@@ -64,11 +69,39 @@ void TKVTabControl::pageAdded(TKVTabPage* APage) {
 
 void TKVTabControl::pageRemoved(TKVTabPage* APage) { std::erase(FPages, APage); }
 
+namespace {
+
+bool TabOrderCompare(const TKVTabPage* A, const TKVTabPage* B) { return A->get_TabOrder() < B->get_TabOrder(); }
+
+}  // namespace
+
+void TKVTabControl::SortPages() { std::stable_sort(FPages.begin(), FPages.end(), TabOrderCompare); }
+
 std::vector<TKVTabPage*> TKVTabControl::SortedPages() const {
   std::vector<TKVTabPage*> pages = FPages;
-  std::stable_sort(pages.begin(), pages.end(),
-                   [](const TKVTabPage* A, const TKVTabPage* B) { return A->get_TabOrder() < B->get_TabOrder(); });
+  std::stable_sort(pages.begin(), pages.end(), TabOrderCompare);
   return pages;
+}
+
+bool TKVTabControl::CMDesignHitTest(const TWMMouse& AMessage) {
+  if (!AMessage.Keys.Contains(mkLButton) || AMessage.Pos.Y < 0 || AMessage.Pos.Y > kStripHeight) return false;
+  const TKVPaintHandler* painter = PaintHandler();
+  if (painter == nullptr) return false;
+  SortPages();
+  int x = 1;
+  for (std::size_t i = 0; i < FPages.size(); ++i) {
+    const std::optional<int> title = painter->TextWidth(FPages[i]->GetTitle());
+    if (!title) return false;
+    const int width = *title + kDesignTitlePadding;
+    if (AMessage.Pos.X >= x && AMessage.Pos.X < x + width) {
+      SetActivePage(static_cast<int>(i));
+      FPages[i]->BringToFront();
+      Invalidate();
+      return true;
+    }
+    x += width;
+  }
+  return false;
 }
 
 std::vector<TKVTabPage*> TKVTabControl::VisiblePages() const {
@@ -89,6 +122,7 @@ TOwned<TKVMarkupLanguageTag> TKVTabControl::RenderMarkupLanguageTag(TKVCompConte
 }
 
 TOwned<TKVHTMLTag> TKVTabControl::RenderHTML(TKVCompContext* AContext) {
+  SortPages();
   TOwned<TKVHTMLTag> tag = inherited::RenderHTML(AContext);
   if (!tag) return tag;
   const std::string name = get_HTMLName();
@@ -110,7 +144,7 @@ TOwned<TKVHTMLTag> TKVTabControl::RenderHTML(TKVCompContext* AContext) {
   const int activeIndex = ActiveIndex();
 
   TKVHTMLTag* strip = tag->GetContents().AddTag("div");
-  strip->AddStringParam("style", "z-index:1;white-space:nowrap;overflow:hidden;height:" + std::string(kStripHeight) +
+  strip->AddStringParam("style", "z-index:1;white-space:nowrap;overflow:hidden;height:" + std::to_string(kStripHeight) +
                                      ";margin-top: 0;");
   script += std::string(kCRLF) + variable + ".selectedIndex = AIndex;";
   const auto addHolder = [&](std::string_view ASuffix, const TKVFont& AFont, TKVColor AColor) {

@@ -31,6 +31,11 @@ class TKVTabControl : public TKVCustomRegion, public virtual IKVInputControl, pu
   int GetActivePage() const noexcept { return FActivePage; }
   void SetActivePage(int AValue);
 
+  // The pages as the control lists them: in the order they joined, sorted by tab order at each render and each
+  // paint of the control (SortPages).
+  const std::vector<TKVTabPage*>& Pages() const noexcept { return FPages; }
+  // Sorts the list by ascending tab order (equal ones keep their order).
+  void SortPages();
   // The pages in tab order, and the visible ones among them (the numbering the browser uses).
   std::vector<TKVTabPage*> SortedPages() const;
   std::vector<TKVTabPage*> VisiblePages() const;
@@ -41,9 +46,14 @@ class TKVTabControl : public TKVCustomRegion, public virtual IKVInputControl, pu
   void pageAdded(TKVTabPage* APage);
   void pageRemoved(TKVTabPage* APage);
 
+  // Sorts the page list, then renders the region with the title strip, the page script and the posted field.
   TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override;
   TOwned<TKVMarkupLanguageTag> RenderMarkupLanguageTag(TKVCompContext* AContext) override;
   std::string RenderCSSClass(TKVCompContext* /*AContext*/) override { return "tab-pane"; }
+  // A left-button click on a page's title on the design surface (the strip's 20 pixels; each title as wide as the
+  // design painter writes it, plus 7 pixels, from x = 1, in tab order) shows that page: ActivePage becomes its
+  // position, the page comes to the front and the click is the control's. Anywhere else the designer's.
+  bool CMDesignHitTest(const TWMMouse& AMessage) override;
 
   // ---- IKVInputControl ----------------------------------------------------------------------------------------------
   TKVControlEncode get_ControlEncode() const override { return ceNone; }

@@ -96,6 +96,12 @@ void TKVTreeViewItem::Destroy() {
   inherited::Destroy();
 }
 
+void TKVTreeViewItem::SetCaption(const std::string& AValue) {
+  FCaption = AValue;
+  auto* items = ObjectAs<TKVTreeViewItems>(Collection());
+  if (items != nullptr && items->Designer() != nullptr) items->Designer()->RefreshItems();
+}
+
 void TKVTreeViewItem::SetExpanded(bool AValue) {
   FExpanded = AValue;
   if (FTreeView != nullptr) FTreeView->Invalidate();
@@ -118,7 +124,7 @@ void TKVTreeViewItem::SetParentItem(TKVTreeViewItem* AParent) {
 void TKVTreeViewItem::AssignTo(TPersistent* Dest) const {
   auto* item = ObjectAs<TKVTreeViewItem>(Dest);
   if (item == nullptr) return inherited::AssignTo(Dest);
-  item->Caption = Caption;
+  item->SetCaption(FCaption);
   item->FExpanded = FExpanded;
   item->SetParentItem(FParentItem);
   item->SetName(FName);
@@ -200,7 +206,7 @@ TOwned<TKVHTMLTag> TKVTreeViewItem::CaptionElement(bool AClickable, bool AWithBr
   else if (FFont->GetEnabled())
     tag->AddStringParam("style", EscapeHTMLQuotedAttribute(FFont->FontToStringStyle(RenderBrowser(
                                      static_cast<const TKVCompContext*>(nullptr)))));
-  tag->Contents().AddText(EscapeHTMLText(Caption));
+  tag->Contents().AddText(EscapeHTMLText(FCaption));
   if (AWithBreak) tag->GetContents().AddTag("br");
   tag->SetPreformatted(true);
   return tag;
@@ -262,9 +268,13 @@ TKVTreeViewItems::TKVTreeViewItems(TKVTreeView* ATreeView)
     : TCollection(&TKVTreeViewItem::StaticClass(), ATreeView), FTreeView(ATreeView) {}
 
 TKVTreeViewItem* TKVTreeViewItems::Add(TKVTreeViewItem* AParent) {
-  auto* item = static_cast<TKVTreeViewItem*>(TCollection::Add());
-  Adopt(item);
-  item->SetParentItem(AParent);
+  TKVTreeViewItem* item = nullptr;
+  // One change report, once the item stands under its parent.
+  WithUpdate([&] {
+    item = static_cast<TKVTreeViewItem*>(TCollection::Add());
+    Adopt(item);
+    item->SetParentItem(AParent);
+  });
   if (FTreeView != nullptr) FTreeView->Invalidate();
   return item;
 }
@@ -276,13 +286,19 @@ void TKVTreeViewItems::Adopt(TKVTreeViewItem* AItem) {
     AItem->SetName(FTreeView->GetUniqueName());
   else
     FTreeView->NoteItemName(AItem->Name());
-  if (AItem->Caption.empty()) AItem->Caption = AItem->Name();
+  if (AItem->Caption().empty()) AItem->SetCaption(AItem->Name());
 }
 
 void TKVTreeViewItems::Update(TCollectionItem* AItem) {
   inherited::Update(AItem);
   for (int i = 0; i < Count(); ++i) Adopt(GetItem(i));
   SetStreamedParents();
+  if (FDesigner != nullptr) FDesigner->RefreshItems();
+}
+
+void TKVTreeViewItems::Destroy() {
+  if (IKVTreeViewDesigner* designer = std::exchange(FDesigner, nullptr)) designer->ItemsFreed();
+  inherited::Destroy();
 }
 
 void TKVTreeViewItems::SetStreamedParents() {

@@ -24,6 +24,18 @@ namespace korvella {
 class TKVTreeView;
 class TKVTreeViewItem;
 
+// What a design-time editor of a tree's items (the node window) hears from the item collection it is hooked into.
+class IKVTreeViewDesigner {
+ public:
+  // The items changed: one came or went, or a caption changed.
+  virtual void RefreshItems() = 0;
+  // The collection is being destroyed: none of its items may be used any more.
+  virtual void ItemsFreed() = 0;
+
+ protected:
+  ~IKVTreeViewDesigner() = default;
+};
+
 // The five pictures of a tree or an item; an empty reference means the built-in picture.
 class TKVTreeViewImages : public TPersistent {
  public:
@@ -62,13 +74,15 @@ class TKVTreeViewItem : public TCollectionItem {
   KV_CLASS(TKVTreeViewItem, TCollectionItem)
   TKVTreeViewItem();
 
-  std::string Caption;
   std::string Hint;
   int Tag = 0;
   std::string URL;
   std::string Css;
   TNotifyEvent OnClick;
 
+  const std::string& Caption() const noexcept { return FCaption; }
+  // Stores the caption and tells the designer hooked into the collection (RefreshItems).
+  void SetCaption(const std::string& AValue);
   bool Expanded() const noexcept { return FExpanded; }
   // Stores and refreshes the tree view.
   void SetExpanded(bool AValue);
@@ -104,7 +118,7 @@ class TKVTreeViewItem : public TCollectionItem {
   // The item's SPAN, with its children below it.
   TOwned<TKVHTMLTag> RenderItem(int ALevel, bool AVisible, bool AClickable);
 
-  KV_PUBLISHED_VAR(Caption)
+  KV_PUBLISHED_PROP(Caption, Caption, SetCaption)
   KV_PUBLISHED_PROP(Expanded, Expanded, SetExpanded)
   KV_PUBLISHED_READONLY(Font, Font)
   KV_PUBLISHED_VAR(Hint)
@@ -132,6 +146,7 @@ class TKVTreeViewItem : public TCollectionItem {
   // The older form's nested children: each becomes an item of the tree's collection under this one.
   void ReadSubItems(const TFormValue& AValue);
 
+  std::string FCaption;
   bool FExpanded = true;
   int FVersion = 0;
   // The parent index read from a form file, set once the whole collection is there (a parent may come later).
@@ -156,10 +171,16 @@ class TKVTreeViewItems : public TCollection {
   // The SPANs of the root items in collection order.
   TOwned<TKVMarkupLanguageTagCollection> RenderTreeView(bool AClickable);
   TKVTreeView* TreeView() const noexcept { return FTreeView; }
+  // Hooks a design-time editor into the collection (null: none): it hears of every change and of the end of the
+  // collection.
+  void SetDesigner(IKVTreeViewDesigner* ADesigner) noexcept { FDesigner = ADesigner; }
+  IKVTreeViewDesigner* Designer() const noexcept { return FDesigner; }
+  // Tells the designer that the collection goes (ItemsFreed), then frees the items.
+  void Destroy() override;
 
  protected:
   // After items came in (one by one, or a whole read at its end): every item knows the tree and has a name, and
-  // the parents read from a form file are set, now that every item they may name exists.
+  // the parents read from a form file are set, now that every item they may name exists. The designer hears of it.
   void Update(TCollectionItem* AItem) override;
 
  private:
@@ -167,6 +188,7 @@ class TKVTreeViewItems : public TCollection {
   void SetStreamedParents();
 
   TKVTreeView* FTreeView = nullptr;
+  IKVTreeViewDesigner* FDesigner = nullptr;
 };
 
 using TKVTreeViewClickEvent = TLazyFunction<void(TObject* Sender, TKVTreeViewItem* ATreeViewItem)>;

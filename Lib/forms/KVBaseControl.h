@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ class TKVPaintHandler : public TObject {
 
   TComponent* Control() const noexcept { return FControl; }
   virtual void Paint() = 0;
+  // The width of AText as the painter writes it on the design surface, for a control that places things by its
+  // texts' widths outside a paint (a tab control's titles); none when the painter does not measure text.
+  virtual std::optional<int> TextWidth(const std::string& /*AText*/) const { return std::nullopt; }
   // The control's canvas, through its IKVBaseControl; null when the control lacks that interface.
   TKVDesignCanvas* GetControlCanvas() const;
 

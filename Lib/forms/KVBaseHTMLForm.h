@@ -2,6 +2,8 @@
 // is also the colour the form is drawn in, white while it has none.
 #pragma once
 
+#include <string_view>
+
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVColor.h"
 
@@ -19,6 +21,11 @@ class TKVBaseHTMLForm : public TKVBaseForm {
   void SetTextColor(TKVColor AValue) noexcept { FTextColor = AValue; }
   TKVColor VLinkColor() const noexcept { return FVLinkColor; }
   void SetVLinkColor(TKVColor AValue) noexcept { FVLinkColor = AValue; }
+
+  // The platform's check; then, while designing, a rename of one of the form's components is told to the layout
+  // editor that edits the form's HTML layout manager, so that its page follows the name. A component joining the
+  // form (no old name) is no rename, and a refused rename never reaches the editor.
+  void ValidateRename(TComponent* AComponent, std::string_view CurName, std::string_view NewName) const override;
 
   KV_PUBLISHED_PROP(BGColor, BGColor, SetBGColor)
   KV_PUBLISHED_PROP(LinkColor, LinkColor, SetLinkColor)

@@ -149,6 +149,8 @@ class TKVContainer : public TKVBaseContainer,
   virtual void DoPostRenderProcessing(TKVCompContext* /*AContext*/, TComponent* /*AComponent*/) {}
   // The design-surface painter; none here.
   virtual TOwned<TKVPaintHandler> InitPaintHandler() { return nullptr; }
+  // The painter made while designing; null at run time and for containers without one.
+  TKVPaintHandler* PaintHandler() const noexcept { return FPaintHandler.get(); }
   // Whether the container is a form (the form base answers true).
   virtual bool IsForm() const { return false; }
 

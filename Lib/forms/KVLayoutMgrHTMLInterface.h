@@ -20,6 +20,8 @@ class IHTMLLayoutComponent {
   static constexpr TGUID IID = StringToGUID("{6F0D7B3A-1C52-4E8B-9A41-2D7E5C90B3F1}");
   // The layout manager is going away; the reference it was given is not used after this call.
   virtual void LayoutManagerDestroying(IKVLayoutMgrHTML* AManager) = 0;
+  // A component of the designed form was renamed: the editor is told, so that its page follows the name.
+  virtual void RenameComponent(const std::string& AOldName, const std::string& ANewName) = 0;
 
  protected:
   ~IHTMLLayoutComponent() = default;

@@ -2,6 +2,7 @@
 #include "Lib/forms/KVRegion.h"
 
 #include <algorithm>
+#include <mutex>
 #include <string_view>
 
 #include "Lib/core/KVUtils.h"
@@ -202,8 +203,16 @@ void TKVCustomRegion::Invalidate() {
   set_DoRefreshControl(true);
 }
 
-void TKVCustomRegion::PaintTo(TKVDesignCanvas* /*ACanvas*/) {
-  if (ComponentState().Contains(csDesigning)) Paint();
+void TKVCustomRegion::PaintTo(TKVDesignCanvas* ACanvas) {
+  if (!ComponentState().Contains(csDesigning) || ACanvas == nullptr) return;
+  TKVDesignCanvas* canvas = get_Canvas();
+  std::lock_guard<TKVDesignCanvas> lock(*canvas);
+  TKVCanvasBinding binding(*canvas, ACanvas->Handle);
+  Paint();
+}
+
+TOwned<TKVPaintHandler> TKVCustomRegion::InitPaintHandler() {
+  return TKVBaseControl::CreatePaintHandler(ClassName(), this);
 }
 
 void TKVCustomRegion::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {

@@ -60,8 +60,12 @@ class TKVCustomRegion : public TKVHTML40Container,
   void Paint() override { TKVContainer::Paint(); }
   // Sets the refresh flag (and repaints while designing).
   void Invalidate() override;
+  // While designing, paints on the device ACanvas is bound to.
   void PaintTo(TKVDesignCanvas* ACanvas) override;
   TKVDesignCanvas* get_Canvas() override { return TKVContainer::get_Canvas(); }
+  // The painter registered for the class name (regions, tab controls and tab pages are drawn on the design surface
+  // like controls).
+  TOwned<TKVPaintHandler> InitPaintHandler() override;
   // Sets the refresh flag when the position or size changes.
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   bool get_Visible() const override { return Visible(); }

@@ -176,7 +176,10 @@ class TComponent : public TPersistent {
   virtual void Dispose(bool /*Freeing*/) {}
   // Marks this component and everything it owns as being destroyed.
   void Destroying();
-  void ValidateRename(TComponent* AComponent, std::string_view CurName, std::string_view NewName) const;
+  // Whether AComponent, owned by this component (null: this component itself), may change its name from CurName to
+  // NewName (CurName is empty when it joins the owner): EComponentError when another component already bears
+  // NewName. A descendant may learn of its components' renames here.
+  virtual void ValidateRename(TComponent* AComponent, std::string_view CurName, std::string_view NewName) const;
 
  private:
   friend class TFormReader;

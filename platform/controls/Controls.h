@@ -173,6 +173,9 @@ class TControl : public TComponent {
 
   // The window system's left-button press on the control; nothing happens here.
   virtual void WMLButtonDown(const TWMMouse& /*Message*/) {}
+  // The designer asks whether a mouse message at Message's place is the control's to handle (true), as it would be
+  // at run time, or the designer's (false: it selects, moves and sizes the control). The designer's here.
+  virtual bool CMDesignHitTest(const TWMMouse& /*Message*/) { return false; }
 
   TNotifyEvent OnResize;
 

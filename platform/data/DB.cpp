@@ -387,6 +387,14 @@ TField* TDataSet::FindField(std::string_view FieldName) const noexcept {
   return nullptr;
 }
 
+void TDataSet::GetFieldNames(TStrings* List) const {
+  if (Active()) {
+    for (const auto& f : FFields) List->Add(f->FieldName());
+    return;
+  }
+  for (const std::string& name : InternalFieldNames()) List->Add(name);
+}
+
 TField* TDataSet::FieldByName(std::string_view FieldName) const {
   TField* f = FindField(FieldName);
   if (!f) throw EDatabaseError("Field '" + std::string(FieldName) + "' not found");

@@ -27,6 +27,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/StringList.h"
 
 namespace korvella {
 
@@ -184,6 +185,9 @@ class TDataSet : public TComponent {
   TField* Fields(int Index) const;
   TField* FindField(std::string_view FieldName) const noexcept;  // ignoring ASCII case; null when none
   TField* FieldByName(std::string_view FieldName) const;         // raises EDatabaseError "Field 'X' not found"
+  // Appends the names of the data set's fields to List, in order, whatever its state: an open data set's fields, a
+  // closed one's as they would be on opening (InternalFieldNames), without opening it.
+  void GetFieldNames(TStrings* List) const;
   // Blob content as a stream: reading gets a copy; writing replaces the field's value when the stream is freed
   // (needs edit or insert state, like every write).
   std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode);
@@ -248,6 +252,8 @@ class TDataSet : public TComponent {
   // Reads the columns and every row.
   virtual void InternalOpen(std::vector<TColumnDef>& Columns, std::vector<TRow>& Rows) = 0;
   virtual void InternalClose() {}
+  // The names of the fields the closed data set would have, learned without opening it; none here.
+  virtual std::vector<std::string> InternalFieldNames() const { return {}; }
   // Writes a new row; returns the row as stored (defaults and generated keys filled in).
   virtual TRow InternalInsert(const TRow& Row) = 0;
   // Writes the changed values of a row; Old is the row as read. Returns the row as stored.

@@ -37,6 +37,10 @@ class TDBDriver {
   // Runs Sql (placeholders already in this database's form) with Params bound in order. Raises EDatabaseError with
   // the database's message.
   virtual TDBResult Execute(const std::string& Sql, const std::vector<TDBParamValue>& Params) = 0;
+  // The names of the columns Sql (placeholders already in this database's form) would return, in order, read from
+  // the prepared statement: nothing runs and no parameter needs a value. Raises EDatabaseError with the database's
+  // message.
+  virtual std::vector<std::string> ColumnNames(const std::string& Sql) = 0;
 };
 
 // Opens a connection: DriverName "SQLite" (Database: a file path or ":memory:") or "PostgreSQL" (Database: a

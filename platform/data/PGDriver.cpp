@@ -117,15 +117,31 @@ class TPGDriver : public TDBDriver {
                      formats.data(), 0),
         PQclear);
     ExecStatusType status = PQresultStatus(res.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-      std::string message = PQresultErrorMessage(res.get());
-      while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-      throw EDatabaseError(message.empty() ? PQerrorMessage(FConn) : message);
-    }
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(res.get());
     return ResultOf(res.get());
   }
 
+  std::vector<std::string> ColumnNames(const std::string& Sql) override {
+    // Prepared as the unnamed statement (the next one replaces it) and described: the server plans the statement
+    // and infers its parameters' types, but runs nothing.
+    const std::unique_ptr<PGresult, void (*)(PGresult*)> prepared(PQprepare(FConn, "", Sql.c_str(), 0, nullptr),
+                                                                  PQclear);
+    if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) Fail(prepared.get());
+    const std::unique_ptr<PGresult, void (*)(PGresult*)> described(PQdescribePrepared(FConn, ""), PQclear);
+    if (PQresultStatus(described.get()) != PGRES_COMMAND_OK) Fail(described.get());
+    std::vector<std::string> names;
+    for (int i = 0; i < PQnfields(described.get()); ++i) names.emplace_back(PQfname(described.get(), i));
+    return names;
+  }
+
  private:
+  // EDatabaseError with the server's message about ARes (the connection's when the result carries none).
+  [[noreturn]] void Fail(const PGresult* ARes) const {
+    std::string message = PQresultErrorMessage(ARes);
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    throw EDatabaseError(message.empty() ? PQerrorMessage(FConn) : message);
+  }
+
   // The parameter's text (or bytes) with the type the server should read it as (0: the server infers it).
   static std::string TextOf(const TDBParamValue& P, Oid& Type, int& Format) {
     switch (P.DataType) {

@@ -33,6 +33,11 @@ TDBResult TSQLConnection::Execute(const std::string& Sql, const TParams& Params)
   return FDriver->Execute(bound.Sql, bound.Values);
 }
 
+std::vector<std::string> TSQLConnection::ColumnNames(const std::string& Sql, const TParams& Params) {
+  Open();
+  return FDriver->ColumnNames(BindSQL(Sql, Params, *FDriver).Sql);
+}
+
 std::int64_t TSQLConnection::ExecSQL(const std::string& Sql, const TParams& Params) {
   return Execute(Sql, Params).RowsAffected;
 }

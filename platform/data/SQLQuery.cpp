@@ -109,6 +109,11 @@ void TSQLQuery::InternalOpen(std::vector<TColumnDef>& Columns, std::vector<TRow>
   Rows = std::move(result.Rows);
 }
 
+std::vector<std::string> TSQLQuery::InternalFieldNames() const {
+  if (FConnection == nullptr || FSQL.empty()) return {};
+  return FConnection->ColumnNames(FSQL, EffectiveParams());
+}
+
 std::int64_t TSQLQuery::ExecSQL() { return CheckConnection().Execute(FSQL, EffectiveParams()).RowsAffected; }
 
 bool TSQLQuery::CanModify() const { return Active() && !ReadOnly && !UpdateTable.empty(); }

@@ -126,6 +126,22 @@ class TSQLiteDriver : public TDBDriver {
     return result;
   }
 
+  std::vector<std::string> ColumnNames(const std::string& Sql) override {
+    std::vector<std::string> names;
+    const char* tail = Sql.c_str();
+    const char* end = Sql.c_str() + Sql.size();
+    // As Execute answers with the last statement's result, the last statement's columns count.
+    while (tail < end) {
+      sqlite3_stmt* raw = nullptr;
+      if (sqlite3_prepare_v2(FDb, tail, static_cast<int>(end - tail), &raw, &tail) != SQLITE_OK) Fail();
+      if (!raw) break;
+      std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+      names.clear();
+      for (int i = 0; i < sqlite3_column_count(raw); ++i) names.emplace_back(sqlite3_column_name(raw, i));
+    }
+    return names;
+  }
+
  private:
   [[noreturn]] void Fail() { throw EDatabaseError(sqlite3_errmsg(FDb)); }
 

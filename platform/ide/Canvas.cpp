@@ -183,23 +183,26 @@ int TCanvas::TextWidth(const std::string& AText) {
 
 int TCanvas::TextHeight(const std::string& /*AText*/) { return Face().Height(); }
 
-void TCanvas::TextOut(int X, int Y, const std::string& AText) { DrawText(ClipRect(), X, Y, AText); }
+void TCanvas::TextOut(int X, int Y, const std::string& AText) {
+  if (Brush.Style != bsClear) {
+    const int height = Face().Height();
+    FillRect({X, Y, X + TextWidth(AText), Y + height});
+  }
+  DrawGlyphs(ClipRect(), X, Y, AText);
+}
 
 void TCanvas::TextRect(const TRect& AClip, int X, int Y, const std::string& AText) {
   const TRect all = ClipRect();
-  DrawText({std::max(AClip.Left, all.Left), std::max(AClip.Top, all.Top), std::min(AClip.Right, all.Right),
-            std::min(AClip.Bottom, all.Bottom)},
-           X, Y, AText);
+  const TRect clip{std::max(AClip.Left, all.Left), std::max(AClip.Top, all.Top), std::min(AClip.Right, all.Right),
+                   std::min(AClip.Bottom, all.Bottom)};
+  // The opaque form: the whole clip rectangle takes the brush, not only the text's own box (a selection bar, a
+  // field's background).
+  FillRect(clip);
+  DrawGlyphs(clip, X, Y, AText);
 }
 
-void TCanvas::DrawText(const TRect& AClip, int X, int Y, const std::string& AText) {
+void TCanvas::DrawGlyphs(const TRect& AClip, int X, int Y, const std::string& AText) {
   TFontFace& face = Face();
-  const int height = face.Height();
-  if (Brush.Style != bsClear) {
-    const int width = TextWidth(AText);
-    for (int y = std::max(Y, AClip.Top); y < std::min(Y + height, AClip.Bottom); ++y)
-      for (int x = std::max(X, AClip.Left); x < std::min(X + width, AClip.Right); ++x) Plot(x, y, Brush.Color);
-  }
   FT_Face ft = face.Face();
   if (ft == nullptr) return;
   const int baseline = Y + face.Ascender();

@@ -63,7 +63,7 @@ class TCanvas {
   int TextHeight(const std::string& AText);
   // The text with its top-left corner at (X, Y); the background takes the brush unless the brush is clear.
   void TextOut(int X, int Y, const std::string& AText);
-  // The same, drawing only inside AClip.
+  // The text drawn only inside AClip; unless the brush is clear, the whole of AClip takes the brush first.
   void TextRect(const TRect& AClip, int X, int Y, const std::string& AText);
 
   // A picture at (X, Y) at its own size; pixels of its transparent colour are skipped when it is transparent.
@@ -76,7 +76,8 @@ class TCanvas {
   void PenDot(int X, int Y);
   void Line(TPoint AFrom, TPoint ATo);
   TFontFace& Face();
-  void DrawText(const TRect& AClip, int X, int Y, const std::string& AText);
+  // The glyphs of AText in the font colour, inside AClip; no background.
+  void DrawGlyphs(const TRect& AClip, int X, int Y, const std::string& AText);
 
   TBitmap& FTarget;
   TPoint FPenPos;

@@ -166,6 +166,7 @@ struct TEditorBridge : IHTMLLayoutComponent {
     ++Told;
     Manager = AManager;
   }
+  void RenameComponent(const std::string& /*AOldName*/, const std::string& /*ANewName*/) override {}
 };
 
 TEST(KVLayoutMgrHTMLTest, TheEditorIsToldOnceWhenTheManagerGoes) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ struct TTreePage : TControlsPage {
 TEST(KVTreeviewTest, NewItemsAreNamedInOrderAndNamesLoseTheirBlanks) {
   TTreePage p;
   EXPECT_EQ(p.A->Name(), "i1");
-  EXPECT_EQ(p.A->Caption, "i1");
+  EXPECT_EQ(p.A->Caption(), "i1");
   EXPECT_EQ(p.D->Name(), "i4");
   p.A->SetName("a b");
   EXPECT_EQ(p.A->Name(), "a_b");
@@ -76,7 +77,7 @@ TEST(KVTreeviewTest, ThePlusAndMinusMarginsCentreThemOnThePictures) {
 TEST(KVTreeviewTest, ClientModeWritesEveryItemAndItsScript) {
   TTreePage p;
   p.B->SetExpanded(false);
-  p.C->Caption = "<C & co>";
+  p.C->SetCaption("<C & co>");
   p.C->Hint = "it's";
   p.Tree->TreeItemClick = [](TObject*, TKVTreeViewItem*) {};
   TKVCompContext context(p.Tree, &p.Page, &p.Container);
@@ -167,7 +168,7 @@ TEST(KVTreeviewTest, NamesAreEscapedWhereverTheyAreWritten) {
   auto* tree = p.Add<TKVTreeView>("Tree1");
   TKVTreeViewItem* item = tree->Items()->Add();
   item->SetName("x');alert(1);//\"<");
-  item->Caption = "<script>";
+  item->SetCaption("<script>");
   item->OnClick = [](TObject*) {};
   TKVCompContext context(tree, &p.Page, &p.Container);
   const std::string page = tree->RenderHTML(&context)->Render();
@@ -262,7 +263,7 @@ TEST(KVTreeviewTest, ItemsNamingALaterParentLoadAndAreWrittenBackTheSame) {
   EXPECT_EQ(Shape(form->Tree1), expected);
   EXPECT_EQ(form->Tree1->Items()->GetItem(1)->Children(),
             (std::vector<TKVTreeViewItem*>{form->Tree1->Items()->GetItem(0), form->Tree1->Items()->GetItem(3)}));
-  EXPECT_EQ(form->Tree1->Items()->GetItem(0)->Caption, "Leaf");
+  EXPECT_EQ(form->Tree1->Items()->GetItem(0)->Caption(), "Leaf");
 
   const std::string written = WriteComponentToText(form.get());
   EXPECT_NE(written.find("ParentItem = 1"), std::string::npos) << written;
@@ -276,13 +277,13 @@ TEST(KVTreeviewTest, ATreeBuiltInCodeIsWrittenAndReadBack) {
   TOwned<TTreeForm> form = f.Read(TreeFormFile(""));
   TKVTreeViewItem* a = form->Tree1->Items()->Add();
   TKVTreeViewItem* b = form->Tree1->Items()->Add(a);
-  form->Tree1->Items()->Add(b)->Caption = "Deep & low";
+  form->Tree1->Items()->Add(b)->SetCaption("Deep & low");
   form->Tree1->Items()->Add();
   b->SetExpanded(false);
   TOwned<TTreeForm> again = f.Read(WriteComponentToText(form.get()));
   EXPECT_EQ(Shape(again->Tree1), (std::vector<std::string>{"i1", "i2<i1", "i3<i2", "i4"}));
   EXPECT_FALSE(again->Tree1->Items()->GetItem(1)->Expanded());
-  EXPECT_EQ(again->Tree1->Items()->GetItem(2)->Caption, "Deep & low");
+  EXPECT_EQ(again->Tree1->Items()->GetItem(2)->Caption(), "Deep & low");
   EXPECT_EQ(again->Tree1->Items()->Add()->Name(), "i5") << "generated names do not repeat the loaded ones";
 }
 
@@ -350,6 +351,46 @@ TEST(KVTreeviewTest, AForgedParentIndexLeavesTheItemARoot) {
   }
   TTreeFormFixture f;
   EXPECT_THROW(f.Read(TreeFormFile("\n      item\n        Version = 1\n        ParentItem = 'x'\n      end")), EReadError);
+}
+
+// The design-time hook: the editor hooked into the items hears of every item that comes or goes and of every
+// caption change, and of the end of the collection, once; after that it hears nothing more.
+TEST(KVTreeviewTest, TheItemsTellTheirDesignerOfChangesAndOfTheirEnd) {
+  struct TRecordingDesigner : IKVTreeViewDesigner {
+    int Refreshed = 0;
+    int Freed = 0;
+    void RefreshItems() override { ++Refreshed; }
+    void ItemsFreed() override { ++Freed; }
+  };
+  struct TCase {
+    const char* Change;
+    std::function<void(TTreePage&)> Apply;
+  };
+  const TCase cases[] = {
+      {"an item added", [](TTreePage& p) { p.Tree->Items()->Add(p.D); }},
+      {"a caption changed", [](TTreePage& p) { p.C->SetCaption("Leaf"); }},
+      {"an item freed", [](TTreePage& p) { Free(p.C); }},
+      {"a branch freed", [](TTreePage& p) { Free(p.A); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Change);
+    TTreePage p;
+    TRecordingDesigner designer;
+    p.Tree->Items()->SetDesigner(&designer);
+    c.Apply(p);
+    EXPECT_GT(designer.Refreshed, 0);
+    EXPECT_EQ(designer.Freed, 0);
+    p.Tree->ClearAll();
+    EXPECT_EQ(designer.Freed, 1) << "the collection went";
+    const int refreshed = designer.Refreshed;
+    p.Tree->Items()->Add();
+    EXPECT_EQ(designer.Refreshed, refreshed) << "the new collection has no designer";
+  }
+  TTreePage p;
+  TRecordingDesigner designer;
+  p.Tree->Items()->SetDesigner(&designer);
+  Free(p.Tree);
+  EXPECT_EQ(designer.Freed, 1) << "freed with the tree view";
 }
 
 }  // namespace

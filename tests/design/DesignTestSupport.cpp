@@ -5,6 +5,7 @@
 #include "Lib/core/KVGlobal.h"
 #include "Lib/forms/KVBaseInterfaces.h"
 #include "Lib/forms/KVColor.h"
+#include "Lib/forms/KVVCLBaseContainer.h"
 #include "db/KVDBGrids.h"
 #include "db/KVDBStdCtrls.h"
 #include "db/KVDBStdCtrlsChoice.h"
@@ -70,6 +71,21 @@ std::unique_ptr<TBitmap> PaintControl(TComponent* AControl, int AWidth, int AHei
   if (!painter || base == nullptr) return picture;
   TKVCanvasBinding binding(*base->get_Canvas(), &canvas);
   painter->Paint();
+  return picture;
+}
+
+std::unique_ptr<TBitmap> PaintOnSurface(TComponent* AControl, int AWidth, int AHeight) {
+  if (auto* control = ObjectAs<TControl>(AControl))
+    control->SetBounds(control->Left(), control->Top(), AWidth, AHeight);
+  auto picture = std::make_unique<TBitmap>();
+  picture->SetSize(AWidth, AHeight);
+  TCanvas canvas(*picture);
+  canvas.Brush.Color = kBackdrop;
+  canvas.FillRect(canvas.ClipRect());
+  if (auto* control = ObjectAs<TKVVCLBaseControl>(AControl))
+    control->WMPaint(&canvas);
+  else if (auto* container = ObjectAs<TKVBaseContainer>(AControl))
+    container->WMPaint(&canvas);
   return picture;
 }
 

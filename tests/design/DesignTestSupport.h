@@ -41,5 +41,8 @@ inline constexpr TColor kBackdrop = 0x00FF00FF;
 
 // AControl painted by the painter registered for its class, at AWidth x AHeight, on a picture filled with kBackdrop.
 std::unique_ptr<TBitmap> PaintControl(TComponent* AControl, int AWidth, int AHeight);
+// AControl (a control or a container) painted on the design surface as the designer paints it: its own paint
+// message, through the painter it made when it was created, at AWidth x AHeight on a picture filled with kBackdrop.
+std::unique_ptr<TBitmap> PaintOnSurface(TComponent* AControl, int AWidth, int AHeight);
 
 }  // namespace korvella::test

@@ -118,7 +118,7 @@ TEST_F(KVDsnEditorsTest, TheNodeWindowEditsTheTreeAndIsOpenOnlyOnce) {
   EXPECT_EQ(tree->Items()->Count(), 3);
   EXPECT_EQ(tree->Items()->GetItem(2)->ParentItem(), tree->Items()->GetItem(1));
   window->EditCaption("Leaf");
-  EXPECT_EQ(tree->Items()->GetItem(2)->Caption, "Leaf");
+  EXPECT_EQ(tree->Items()->GetItem(2)->Caption(), "Leaf");
 
   IDEUser().Confirm = [](const std::string& AText) {
     EXPECT_EQ(AText, "Delete \"Leaf\"?");
@@ -130,6 +130,54 @@ TEST_F(KVDsnEditorsTest, TheNodeWindowEditsTheTreeAndIsOpenOnlyOnce) {
   window->DeleteItem();
   EXPECT_EQ(tree->Items()->Count(), 2);
   EXPECT_EQ(window->Nodes().size(), 2u);
+}
+
+// Items added, renamed or freed outside the window (by code, by the object inspector) reach its nodes at once, so
+// that opening the window again reads no freed item; the tree view keeps one destroyer however often the window
+// opens; a collection that goes takes the window's nodes with it.
+TEST_F(KVDsnEditorsTest, TheNodeWindowFollowsItemsChangedOutsideIt) {
+  auto* tree = Make<TKVTreeView>("Tree1");
+  TKVTreeViewItem* root = tree->Items()->Add(nullptr);
+  TKVTreeViewItem* child = tree->Items()->Add(root);
+  TKVTreeViewItem* other = tree->Items()->Add(nullptr);
+  other->SetCaption("Other");
+  TOwned<TDefaultEditor> editor = TDefaultEditor::NewEditor(&TKVTreeViewComponent::StaticClass(), tree, Designer.get());
+  editor->Edit();
+  TKVDsnTreeView* window = KVDsnTreeViewWindow();
+  ASSERT_NE(window, nullptr);
+  window->SelectNode(2);
+
+  Free(child);
+  ASSERT_EQ(window->Nodes().size(), 2u);
+  EXPECT_EQ(window->Nodes()[1].Text, "Other");
+  ASSERT_EQ(window->Selected(), 1) << "the selected item stays selected";
+  EXPECT_EQ(window->Nodes()[1].Item, other);
+  editor->Edit();  // opened again: every node's item is alive
+
+  tree->Items()->Add(root)->SetCaption("Added in code");
+  root->SetCaption("Renamed");
+  ASSERT_EQ(window->Nodes().size(), 3u);
+  EXPECT_EQ(window->Nodes()[0].Text, "Renamed");
+  EXPECT_EQ(window->Nodes()[2].Text, "Added in code");
+  EXPECT_EQ(window->Nodes()[2].Parent, 0);
+
+  for (int i = 0; i < 3; ++i) {
+    KVDsnTreeViewWindow()->Close();
+    editor->Edit();
+  }
+  int destroyers = 0;
+  for (int i = 0; i < tree->ComponentCount(); ++i)
+    if (ObjectAs<TKVDesignerDestroyer>(tree->Components(i)) != nullptr) ++destroyers;
+  EXPECT_EQ(destroyers, 1);
+
+  window = KVDsnTreeViewWindow();
+  tree->ClearAll();
+  EXPECT_EQ(window->TreeView(), nullptr) << "the collection went: the window forgets the tree view";
+  EXPECT_TRUE(window->Nodes().empty());
+  tree->Items()->Add(nullptr);
+  EXPECT_TRUE(window->Nodes().empty()) << "the new collection has no window hooked into it";
+  Designer->DeleteComponent(tree);
+  EXPECT_EQ(KVDsnTreeViewWindow(), nullptr);
 }
 
 TEST_F(KVDsnEditorsTest, DeletingTheTreeViewClosesItsNodeWindow) {

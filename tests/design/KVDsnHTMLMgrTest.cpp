@@ -10,6 +10,7 @@
 #include "Lib/controls/KVCompButton.h"
 #include "Lib/controls/KVCompEdit.h"
 #include "Lib/controls/KVCompMemo.h"
+#include "Lib/forms/KVAppForm.h"
 #include "Lib/forms/KVLayoutMgrHTML.h"
 #include "Lib/server/KVDataModulePool.h"
 #include "design/KVDsnHTMLMgr.h"
@@ -37,8 +38,13 @@ namespace fs = std::filesystem;
 // The editor's designer: records every call as a line.
 struct TRecordingEditor : IKVHTMLDesigner {
   std::vector<std::string> Calls;
+  // What the editor does when told that a component changed, after recording the call.
+  std::function<void(const std::string&)> OnChanged;
   void Release() override { Calls.push_back("release"); }
-  void ComponentChanged(const std::string& AName) override { Calls.push_back("changed " + AName); }
+  void ComponentChanged(const std::string& AName) override {
+    Calls.push_back("changed " + AName);
+    if (OnChanged) OnChanged(AName);
+  }
   void ComponentsInserted(int ACount, const std::string& ANames) override {
     Calls.push_back("inserted " + std::to_string(ACount) + " " + ANames);
   }
@@ -153,6 +159,22 @@ TEST_F(KVDsnHTMLMgrTest, AModifiedSelectedControlIsRepaintedForTheEditor) {
   EXPECT_FALSE(fs::exists(Work / "Edit1.jpg"));
 }
 
+// An editor that fits a changed control to its cell resizes it; the resize marks the form modified, which brings
+// the designer's notification back into the repaint on the same thread.
+TEST_F(KVDsnHTMLMgrTest, AnEditorThatResizesAChangedControlIsToldOfItAgain) {
+  Designer->SelectComponent(Edit);
+  Editor.Calls.clear();
+  Editor.OnChanged = [this](const std::string& AName) {
+    if (Edit->Width() != 120) Manager->ResizeComponent(AName, 120, 30);
+  };
+  Designer->Modified();
+  EXPECT_EQ(Editor.Calls, (std::vector<std::string>{"changed Edit1", "changed Edit1"}));
+  TJPEGImage picture;
+  picture.LoadFromFile((Work / "Edit1.jpg").string());
+  EXPECT_EQ(picture.Width(), 120) << "the picture shows the new size";
+  EXPECT_EQ(picture.Height(), 30);
+}
+
 TEST_F(KVDsnHTMLMgrTest, TheEditedPageBecomesTheTemplate) {
   Manager->SetResult("<p><img id=\"Edit1\" src=\"Edit1.jpg\"></p>");
   EXPECT_NE(Layout->GetHTML()->Text().find("{%Edit1%}"), std::string::npos) << Layout->GetHTML()->Text();
@@ -183,6 +205,35 @@ TEST_F(KVDsnHTMLMgrTest, DeletingAWholeFormSendsNoDeletionsForItsControls) {
   form.reset();
   Manager->ItemDeleted(Designer.get(), Edit);
   EXPECT_EQ(Editor.Calls, std::vector<std::string>{"deleted Edit1"});
+}
+
+// A control renamed on a designed form whose HTML layout manager is being edited: the editor is told, so that its
+// page keeps naming the control. A rename the form refuses, a control joining the form and a form that is not
+// being designed tell it nothing.
+TEST_F(KVDsnHTMLMgrTest, RenamingAControlOfTheDesignedFormTellsTheEditor) {
+  for (const bool designing : {true, false}) {
+    SCOPED_TRACE(designing ? "designing" : "at run time");
+    const TComponentState state = designing ? TComponentState{csDesigning} : TComponentState{};
+    TOwned<TComponent> made(TComponent::CreateComponent(&TKVAppForm::StaticClass(), nullptr, state));
+    auto* form = static_cast<TKVAppForm*>(made.get());
+    auto* layout = static_cast<TKVLayoutMgrHTML*>(
+        TComponent::CreateComponent(&TKVLayoutMgrHTML::StaticClass(), form, state));
+    form->set_LayoutMgr(layout);
+    auto* edit = static_cast<TKVEdit*>(TComponent::CreateComponent(&TKVEdit::StaticClass(), form, state));
+    edit->SetName("Edit1");
+    auto* other = static_cast<TKVEdit*>(TComponent::CreateComponent(&TKVEdit::StaticClass(), form, state));
+    other->SetName("Other");
+    TOwned<TKVHTMLManager> manager = TKVHTMLManager::Create(layout, Designer.get(), Work.string());
+    Editor.Calls.clear();
+
+    edit->SetName("NameEdit");
+    EXPECT_THROW(other->SetName("NameEdit"), EComponentError);
+    auto* joining = static_cast<TKVEdit*>(TComponent::CreateComponent(&TKVEdit::StaticClass(), form, state));
+    joining->SetName("Joining");
+    EXPECT_EQ(Editor.Calls, designing ? std::vector<std::string>{"renamed Edit1 NameEdit"} : std::vector<std::string>{});
+    manager.reset();
+    form->set_LayoutMgr(nullptr);
+  }
 }
 
 TEST_F(KVDsnHTMLMgrTest, PalettePagesKeepEachVisualClassOnceInFirstOrder) {

@@ -9,11 +9,13 @@
 #include "Lib/controls/KVCompListbox.h"
 #include "Lib/controls/KVCompMemo.h"
 #include "Lib/controls/KVCompProgressBar.h"
+#include "Lib/controls/KVCompTabControl.h"
 #include "Lib/controls/KVExtCtrlsRadioGroup.h"
 #include "Lib/controls/KVHTMLControls.h"
 #include "Lib/forms/KVFont.h"
 #include "Lib/forms/KVRegion.h"
 #include "Lib/server/KVDataModulePool.h"
+#include "db/KVDBStdCtrls.h"
 #include "db/KVDBStdCtrlsNavigator.h"
 #include "design/KVDsnPaintHandlers.h"
 #include "tests/design/DesignTestSupport.h"
@@ -23,6 +25,7 @@ namespace {
 
 using test::kBackdrop;
 using test::PaintControl;
+using test::PaintOnSurface;
 
 constexpr TColor kSilver = 0xC0C0C0;
 constexpr TColor kRed = 0x0000FF;
@@ -116,6 +119,17 @@ TEST_F(KVDsnPaintHandlersTest, AComboBoxShowsItsSelectedValueOrAnEmptyField) {
 
   EXPECT_TRUE(Same(*combo("Valued", "Apple=1", 0, true), *combo("Plain", "1", 0, false)))
       << "with values the field shows the value part";
+  EXPECT_EQ(combo("Selected", "a", 0, false)->Pixels(120 - 20, 11), kRed)
+      << "the field behind a selected item is filled to its end, not only behind the text";
+}
+
+TEST_F(KVDsnPaintHandlersTest, AListBoxSelectionBarIsAsWideAsTheList) {
+  auto* list = Make<TKVListbox>("List1");
+  list->GetItems()->SetText("a\nb");
+  list->SetItemIndex(0);
+  const auto picture = PaintControl(list, 100, 60);
+  EXPECT_EQ(picture->Pixels(90, 8), clBlack) << "the selected item's bar";
+  EXPECT_EQ(picture->Pixels(90, 30), clWhite) << "below the items";
 }
 
 TEST_F(KVDsnPaintHandlersTest, AListBoxShowsTheNamePartOfValuedItems) {
@@ -199,6 +213,33 @@ TEST_F(KVDsnPaintHandlersTest, CheckBoxEditButtonAndRuleShowTheirColours) {
   EXPECT_EQ(PaintControl(rule, 50, 3)->Pixels(25, 1), clBlack);
 }
 
+// Bound controls have no data while designed: an edit shows its field's name, a label its field's name or its own
+// name, each painted as the plain control showing that text is (a label without any text would be 0 pixels wide).
+TEST_F(KVDsnPaintHandlersTest, BoundEditsAndLabelsShowWhatTheyAreBoundTo) {
+  auto* bound = Make<TKVDBEdit>("DBEdit1");
+  bound->SetDataField("name");
+  auto* plain = Make<TKVEdit>("Edit1");
+  plain->SetText("name");
+  EXPECT_TRUE(Same(*PaintOnSurface(bound, 80, 22), *PaintOnSurface(plain, 80, 22)));
+
+  struct TCase {
+    const char* DataField;
+    const char* Shown;
+  };
+  for (const TCase& c : {TCase{"", "DBLabel1"}, TCase{"born", "born"}}) {
+    SCOPED_TRACE(c.Shown);
+    auto* label = Make<TKVDBLabel>("DBLabel1");
+    label->SetDataField(c.DataField);
+    auto* shown = Make<TKVLabel>("Label1");
+    shown->SetCaption(c.Shown);
+    EXPECT_TRUE(Same(*PaintOnSurface(label, 200, 30), *PaintOnSurface(shown, 200, 30)));
+    EXPECT_EQ(label->Width(), static_cast<int>(TextWidth(label->get_WebFont(), c.Shown) * 1.1));
+    EXPECT_GT(label->Width(), 0);
+    Designer->DeleteComponent(label);
+    Designer->DeleteComponent(shown);
+  }
+}
+
 TEST_F(KVDsnPaintHandlersTest, ARegionWithoutBorderDrawsOnlyItsBackground) {
   for (const TKVContainerBorderStyle style : {cbsNone, cbsHidden, cbsSolid}) {
     auto* region = Make<TKVRegion>(style == cbsNone ? "None" : style == cbsHidden ? "Hidden" : "Solid");
@@ -216,6 +257,98 @@ TEST_F(KVDsnPaintHandlersTest, ARegionWithoutBorderDrawsOnlyItsBackground) {
     EXPECT_EQ(picture.Pixels(0, 0), style == cbsSolid ? kBlue : kRed);
     EXPECT_EQ(picture.Pixels(20, 15), kRed);
   }
+}
+
+// ---- containers on the design surface ---------------------------------------------------------------------------------
+
+// A tab control "Tabs1" of 200 x 100 with the pages Alpha (made first) and Beta, Beta first in tab order.
+class KVDsnTabPaintTest : public KVDsnPaintHandlersTest {
+ protected:
+  void SetUp() override {
+    KVDsnPaintHandlersTest::SetUp();
+    Tabs = Make<TKVTabControl>("Tabs1");
+    Tabs->SetBounds(0, 0, 200, 100);
+    Alpha = Page("Alpha", 1);
+    Beta = Page("Beta", 0);
+  }
+  TKVTabPage* Page(const char* ATitle, int ATabOrder) {
+    auto* page = Make<TKVTabPage>(std::string("Page") + ATitle, Tabs);
+    page->SetTitle(ATitle);
+    page->set_TabOrder(ATabOrder);
+    page->SetBounds(0, 20, 200, 80);
+    return page;
+  }
+  // A title's width in the designer's default font.
+  static int TitleWidth(const std::string& ATitle) {
+    TBitmap scratch;
+    scratch.SetSize(1, 1);
+    TCanvas canvas(scratch);
+    return canvas.TextWidth(ATitle);
+  }
+  TKVTabControl* Tabs = nullptr;
+  TKVTabPage* Alpha = nullptr;
+  TKVTabPage* Beta = nullptr;
+};
+
+// Regions, tab controls and tab pages are painted on the design surface by the painters of their classes.
+TEST_F(KVDsnTabPaintTest, ContainersAreDrawnOnTheDesignSurfaceByTheirPainters) {
+  auto* region = Make<TKVRegion>("Region1");
+  region->set_WebColor(TKVColor(kRed));
+  EXPECT_EQ(PaintOnSurface(region, 40, 30)->Pixels(20, 15), kRed);
+
+  // The strip holds the titles in tab order: Beta, the active page, open below; Alpha closed. Nothing else of the
+  // control is filled.
+  const auto strip = PaintOnSurface(Tabs, 200, 100);
+  const int beta = TitleWidth("Beta") + 4, alphaLeft = 1 + beta + 3, alpha = TitleWidth("Alpha") + 4;
+  EXPECT_EQ(strip->Pixels(1, 10), clBlack);
+  EXPECT_EQ(strip->Pixels(1 + beta / 2, 0), clBlack);
+  EXPECT_NE(strip->Pixels(1 + beta / 2, 20), clBlack) << "the active tab is open below";
+  EXPECT_EQ(strip->Pixels(alphaLeft + alpha / 2, 20), clBlack);
+  EXPECT_EQ(strip->Pixels(150, 60), kBackdrop);
+  EXPECT_EQ(strip->Pixels(alphaLeft + alpha + 20, 10), kBackdrop);
+  int titleBackground = 0;
+  for (int y = 2; y < 14; ++y)
+    for (int x = alphaLeft + 2; x < alphaLeft + alpha; ++x) titleBackground += strip->Pixels(x, y) == kSilver;
+  EXPECT_GT(titleBackground, 0) << "the titles' background takes the control's colour";
+  EXPECT_EQ(Tabs->Pages(), (std::vector<TKVTabPage*>{Beta, Alpha})) << "painting sorted the page list";
+
+  // Each page walks the list: the active one draws its frame with the gap under its tab, the other nothing.
+  const auto active = PaintOnSurface(Beta, 200, 80);
+  EXPECT_EQ(active->Pixels(1, 40), clBlack);
+  EXPECT_EQ(active->Pixels(199, 40), clBlack);
+  EXPECT_EQ(active->Pixels(100, 79), clBlack);
+  EXPECT_EQ(active->Pixels(150, 0), clBlack);
+  EXPECT_EQ(active->Pixels(beta / 2, 0), kBackdrop) << "the gap under the active tab";
+  const auto inactive = PaintOnSurface(Alpha, 200, 80);
+  EXPECT_EQ(inactive->Pixels(1, 40), kBackdrop);
+  EXPECT_EQ(inactive->Pixels(150, 0), kBackdrop);
+}
+
+// A click on a title of the strip on the design surface shows that page; the designer keeps every other click.
+TEST_F(KVDsnTabPaintTest, AClickOnATitleShowsItsPage) {
+  const int beta = TitleWidth("Beta") + 7;
+  struct TCase {
+    const char* Label;
+    TWMMouse Message;
+    bool Handled;
+    int ActivePage;
+  };
+  const TCase cases[] = {
+      {"the second title", {TMouseKeys{mkLButton}, Point(1 + beta + 2, 10)}, true, 1},
+      {"the first title", {TMouseKeys{mkLButton}, Point(2, 20)}, true, 0},
+      {"beyond the last title", {TMouseKeys{mkLButton}, Point(1 + beta + TitleWidth("Alpha") + 8, 10)}, false, 0},
+      {"below the strip", {TMouseKeys{mkLButton}, Point(1 + beta + 2, 21)}, false, 0},
+      {"left of the first title", {TMouseKeys{mkLButton}, Point(0, 10)}, false, 0},
+      {"the right button", {TMouseKeys{mkRButton}, Point(1 + beta + 2, 10)}, false, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    EXPECT_EQ(Tabs->CMDesignHitTest(c.Message), c.Handled);
+    EXPECT_EQ(Tabs->GetActivePage(), c.ActivePage);
+  }
+  Tabs->CMDesignHitTest({TMouseKeys{mkLButton}, Point(1 + beta + 2, 10)});
+  EXPECT_EQ(Tabs->Controls(Tabs->ControlCount() - 1), Alpha) << "the shown page comes to the front";
+  EXPECT_FALSE(Make<TKVRegion>("Region1")->CMDesignHitTest({TMouseKeys{mkLButton}, Point(2, 2)})) << "other containers: the designer's";
 }
 
 }  // namespace

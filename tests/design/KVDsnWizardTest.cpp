@@ -214,6 +214,45 @@ TEST_F(WizardTest, AProjectNameThatIsNoIdentifierIsRefusedAndNothingIsWritten) {
   EXPECT_FALSE(std::filesystem::exists(Projects));
 }
 
+// A project named like a unit the wizard writes would have its program overwrite that unit's source; one named like
+// a target the build tools reserve could not be configured. Both are refused before a folder or a file is made,
+// with the reason; names that only resemble them are taken.
+TEST_F(WizardTest, AProjectNameThatWouldBreakTheProjectIsRefusedBeforeAnythingIsWritten) {
+  struct TCase {
+    const char* Name;
+    const char* Reason;
+  };
+  const std::string unit = "is the name of a unit the wizard writes";
+  const std::string target = "is a target name the build tools reserve";
+  for (const TCase& c : std::vector<TCase>{{"Unit1", unit.c_str()},
+                                           {"ServerController", unit.c_str()},
+                                           {"UserSessionUnit", unit.c_str()},
+                                           {"DatamoduleUnit", unit.c_str()},
+                                           {"install", target.c_str()},
+                                           {"all", target.c_str()},
+                                           {"clean", target.c_str()},
+                                           {"test", target.c_str()},
+                                           {"ZERO_CHECK", target.c_str()}}) {
+    SCOPED_TRACE(c.Name);
+    AnswerDialog(c.Name);
+    try {
+      TKVApplicationWizard(true).Execute();
+      ADD_FAILURE() << "not refused";
+    } catch (const EKVWizardError& error) {
+      EXPECT_NE(error.Message.find(std::string("\"") + c.Name + "\" " + c.Reason), std::string::npos)
+          << error.Message;
+    }
+    EXPECT_EQ(Modules().ModuleCount(), 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(Projects)) << "no folder was made";
+
+  for (const char* name : {"Installer", "MyServerController"}) {
+    AnswerDialog(name);
+    TKVApplicationWizard(true).Execute();
+    EXPECT_NE(Module(name), nullptr) << name;
+  }
+}
+
 TEST_F(WizardTest, TheProposedProjectNameSkipsOpenProjectsAndExistingFoldersOfAGroup) {
   EXPECT_EQ(ProposedProjectName(nullptr, Projects), "Project1") << "no group";
   std::filesystem::create_directories(Projects + "Project1");
@@ -234,6 +273,8 @@ TEST_F(WizardTest, TheProjectsFolderComesFromTheVariableThenTheSettingThenTheDoc
   setenv(kProjectsVariable, (Root + "fromvariable").c_str(), 1);
   EXPECT_EQ(GetIDEProjectPath(), Root + "fromvariable/") << "the variable first";
   unsetenv(kProjectsVariable);
+  Ide.UserSettings.WriteString(kShellFoldersKey, "Personal", "");
+  EXPECT_EQ(GetIDEProjectPath(), "") << "the documents key without its value: the working folder, never the root";
   TIDEServices bare;
   TIDEServicesScope scope(bare);
   EXPECT_EQ(GetIDEProjectPath(), "") << "nothing known: the working folder, never the root";
@@ -353,6 +394,10 @@ TEST_F(WizardTest, ACPlusPlusProjectGainsTheInstallPathOnce) {
   TKVApplicationWizard::SetupProject(project);
   EXPECT_TRUE(Ide.UserSettings.KeyExists(key)) << "made when missing";
   EXPECT_EQ(project->ProjectOptions.GetOptionValue("LibPath"), "") << "no install path: nothing to add";
+  project->ProjectOptions.SetOptionValue("LibPath", "/usr/lib");
+  TKVApplicationWizard::SetupProject(project);
+  EXPECT_EQ(project->ProjectOptions.GetOptionValue("LibPath"), "/usr/lib") << "an empty path never names the root";
+  EXPECT_EQ(project->ProjectOptions.GetOptionValue("IncludePath"), "");
 
   Ide.UserSettings.WriteString(key, "BCB Install Path", "/opt/korvella");
   project->ProjectOptions.SetOptionValue("LibPath", "/usr/lib");
@@ -385,7 +430,10 @@ TEST_F(WizardTest, TheDialogFollowsWhatTheUserTypesAndChooses) {
   for (const TCase& c : std::vector<TCase>{{"  ", "Error: Project name required!", false},
                                            {"Taken", "Warning: Directory already exists!", true},
                                            {"Fresh", "", true},
-                                           {"../up", "Error: Project name must be a C++ identifier!", false}}) {
+                                           {"../up", "Error: Project name must be a C++ identifier!", false},
+                                           {"ServerController", "Error: Project name is taken by a unit or the build!",
+                                            false},
+                                           {"install", "Error: Project name is taken by a unit or the build!", false}}) {
     SCOPED_TRACE(c.Typed);
     dialog.NameEditChange(c.Typed);
     EXPECT_EQ(dialog.DirEdit.Caption, Projects + c.Typed);

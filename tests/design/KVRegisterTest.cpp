@@ -252,6 +252,22 @@ TEST_F(KVDataFieldPropertyTest, AGridColumnOffersTheFieldsOfItsGridsDataSet) {
   grid->SetDataSource(nullptr);
 }
 
+// A query designed on a form is closed: its field names are offered all the same, and it stays closed.
+TEST_F(KVDataFieldPropertyTest, AClosedDataSetOffersItsFieldsAndStaysClosed) {
+  Query->Close();
+  Source->SetDataSet(Query.get());
+  auto* grid = Make<TKVDBGrid>("Grid1");
+  grid->SetDataSource(Source.get());
+  auto* lookup = Make<TKVDBLookupComboBox>("Lookup1");
+  lookup->SetListSource(Source.get());
+  const std::vector<std::string> fields = {"id", "name", "born"};
+  EXPECT_EQ(Offered(&TKVDataGridColumnFieldProperty::StaticClass(), grid->Columns()->Add(), "DataField"), fields);
+  EXPECT_EQ(Offered(&TKVDataListFieldProperty::StaticClass(), lookup, "ListField"), fields);
+  EXPECT_FALSE(Query->Active());
+  grid->SetDataSource(nullptr);
+  lookup->SetListSource(nullptr);
+}
+
 TEST_F(KVDataFieldPropertyTest, AListFieldOffersTheFieldsBehindTheListSource) {
   Source->SetDataSet(Query.get());
   auto* lookup = Make<TKVDBLookupComboBox>("Lookup1");

@@ -11,6 +11,7 @@ class TNumbered : public TDBDriver {
  public:
   std::string Placeholder(int N) const override { return "$" + std::to_string(N); }
   TDBResult Execute(const std::string&, const std::vector<TDBParamValue>&) override { return {}; }
+  std::vector<std::string> ColumnNames(const std::string&) override { return {}; }
 };
 
 TEST(SQLParamsTest, FindsParametersOnlyWhereSQLHasThem) {

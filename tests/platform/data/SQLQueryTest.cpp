@@ -64,6 +64,28 @@ TEST_P(SQLQueryTest, ReadsNavigatesAndKeepsBookmarks) {
   EXPECT_THROW(Query->FieldByName("nope"), EDatabaseError);
 }
 
+// A closed query tells the fields it would have without running: a statement that would change rows changes none, a
+// parameter needs no value; an open query tells its fields; SQL the database refuses is an error.
+TEST_P(SQLQueryTest, AClosedQueryTellsItsFieldNamesWithoutRunning) {
+  const auto names = [this] {
+    TStringList list;
+    Query->GetFieldNames(&list);
+    return list.CommaText();
+  };
+  EXPECT_EQ(names(), "id,title,due,done,notes");
+  EXPECT_FALSE(Query->Active());
+  Query->SetSQL("DELETE FROM tasks WHERE id > :id RETURNING id, title");
+  EXPECT_EQ(names(), "id,title");
+  EXPECT_EQ(Db->Connection->Execute("SELECT COUNT(*) FROM tasks", TParams()).Rows[0][0].Integer(), 3);
+  Query->SetSQL("SELECT title AS caption FROM tasks");
+  Query->Open();
+  EXPECT_EQ(names(), "caption");
+  Query->SetSQL("SELECT nothing FROM nowhere");
+  EXPECT_THROW(names(), EDatabaseError);
+  Query->SetSQL("");
+  EXPECT_EQ(names(), "");
+}
+
 TEST_P(SQLQueryTest, WritesEditsInsertsAndDeletesThroughParameters) {
   Query->Open();
   Query->Edit();

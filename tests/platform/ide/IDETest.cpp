@@ -97,6 +97,27 @@ TEST(CanvasTest, PolygonsAreFilledAndTextIsDrawnInTheFontColour) {
   EXPECT_EQ(outside, 0) << "text stays inside its clip rectangle";
 }
 
+// A selection bar or a field drawn with TextRect is as wide as its clip rectangle, whatever the text's width;
+// TextOut fills only the text's own box.
+TEST(CanvasTest, TextRectFillsItsWholeClipRectangleAndTextOutOnlyTheTextsBox) {
+  auto bitmap = Blank(60, 40);
+  TCanvas canvas(*bitmap);
+  canvas.Brush.Color = kBlue;
+  canvas.TextRect({10, 2, 50, 18}, 12, 2, "i");
+  EXPECT_EQ(bitmap->Pixels(10, 2), kBlue);
+  EXPECT_EQ(bitmap->Pixels(49, 17), kBlue) << "the far corner of the clip rectangle";
+  EXPECT_EQ(bitmap->Pixels(50, 10), clWhite);
+  EXPECT_EQ(bitmap->Pixels(9, 10), clWhite);
+
+  canvas.TextOut(10, 20, "i");
+  EXPECT_EQ(bitmap->Pixels(10, 20), kBlue);
+  EXPECT_EQ(bitmap->Pixels(10 + canvas.TextWidth("i"), 21), clWhite);
+
+  canvas.Brush.Style = bsClear;
+  canvas.TextRect({0, 30, 60, 40}, 0, 30, "");
+  EXPECT_EQ(bitmap->Pixels(30, 35), clWhite) << "a clear brush fills nothing";
+}
+
 TEST(IDERegistryTest, LookUpsFindTheNearestAndLatestRegistration) {
   TIDERegistry& registry = IDERegistry();
   registry.Clear();
