@@ -72,6 +72,7 @@
 #include "design/KVDsnControlAbout.h"
 #include "design/KVDsnEventsEditor.h"
 #include "design/KVDsnHTMLMgr.h"
+#include "design/KVDsnIDEMenu.h"
 #include "design/KVDsnPaintHandlers.h"
 #include "design/KVDsnResources.h"
 #include "design/KVDsnTabControl.h"
@@ -355,6 +356,7 @@ __attribute__((visibility("default"))) void Register() { korvella::Register(); }
 __attribute__((visibility("default"))) void FinalizePackage() {
   using namespace korvella;
   if (TKVDsnTreeView* window = KVDsnTreeViewWindow()) window->Close();
+  FinalizeKVDsnIDEMenu();
   FinalizeKVRegister();
   FinalizeKVDsnHTMLMgr();
   FinalizeKVDsnPaintHandlers();
@@ -364,5 +366,9 @@ __attribute__((visibility("default"))) void FinalizePackage() {
 }
 
 __attribute__((visibility("default"))) const char* PackageDescription() { return korvella::KVPackageDescription; }
+
+__attribute__((visibility("default"))) const korvella::TBitmap* PackageBitmap(const char* AName) {
+  return AName != nullptr ? korvella::FindPackageBitmap(AName) : nullptr;
+}
 
 }

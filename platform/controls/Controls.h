@@ -173,6 +173,9 @@ class TControl : public TComponent {
 
   // The window system's left-button press on the control; nothing happens here.
   virtual void WMLButtonDown(const TWMMouse& /*Message*/) {}
+  // The window system's request to paint the control on the device ADC (the designer's canvas, in the control's
+  // own coordinates); nothing to paint here.
+  virtual void WMPaint(void* /*ADC*/) {}
 
   TNotifyEvent OnResize;
 
