@@ -37,7 +37,14 @@ void EditTreeNodes(IDesigner* ADesigner, TKVTreeView* ATreeView) {
 
 TKVDsnTreeView::TKVDsnTreeView(IDesigner* ADesigner, TKVTreeView* ATreeView)
     : FDesigner(ADesigner), FTreeView(ATreeView) {
+  Tree.Align = alClient;
+  Tree.Anchors = AnchorAlign[alClient];
   Fill();
+}
+
+std::string TKVDsnTreeView::MenuItemCaption(TMenuItem AItem) const {
+  const std::string* captions[] = {&RSNewRoot, &RSNewItem, &RSDeleteItem, &RSEditCaption};
+  return *captions[AItem];
 }
 
 void TKVDsnTreeView::Fill() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "design/KVDsnControlAbout.h"
+#include "design/KVDsnDialogControl.h"
 #include "platform/classes/Classes.h"
 #include "platform/ide/DesignEditors.h"
 
@@ -31,6 +32,17 @@ class TKVDsnTreeView : public TObject {
   enum TMenuItem { miNewRoot, miNewItem, miDeleteItem, miEditCaption };
 
   TKVDsnTreeView(IDesigner* ADesigner, TKVTreeView* ATreeView);
+
+  // The window: a sizeable tool window with only the system menu icon, placed where the window system puts new
+  // windows; the tree fills it, keeps its selection shown, selects on a right click and has the pop-up menu.
+  std::string BorderStyle = "bsSizeToolWin";
+  std::string BorderIcons = "[biSystemMenu]";
+  std::string Position = "poDefault";
+  TKVDialogControl Tree;
+  bool HideSelection = false;
+  bool RightClickSelect = true;
+  // The pop-up menu's items, by TMenuItem (texts from the message table).
+  std::string MenuItemCaption(TMenuItem AItem) const;
 
   const std::vector<TNode>& Nodes() const noexcept { return FNodes; }
   const std::string& Caption() const noexcept { return FCaption; }
