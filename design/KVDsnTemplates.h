@@ -43,4 +43,21 @@ std::string ServerControllerIncludes(bool APool);
 // The four slots of the controller's form file.
 std::vector<std::string> ServerControllerFormSlots(bool APool);
 
+// ---- build descriptions ------------------------------------------------------------------------------------------
+// Every program that runs an application's units links them from one target made here, an object library: the units
+// register their classes (forms, frames, the server controller) when the program starts, and an object library hands
+// every unit to what links it, where a static library would leave out the units nothing calls, and their
+// registrations with them. Project kinds add their program (the stand-alone one, the test project) around it.
+
+// The target of AProject's units: AProject followed by "Units".
+std::string UnitsTargetName(const std::string& AProject);
+// The build description of AProject's units: every unit of the project folder but the program's (a form or frame
+// added later is built at the next configure), with the form files embedded.
+std::string ApplicationUnitsCMake(const std::string& AProject);
+// The test project's part that brings in the application under test, AApplication, from its folder AFolder (relative
+// to the test project's); a note on linking one when AApplication is empty.
+std::string TestedApplicationCMake(const std::string& AApplication, const std::string& AFolder);
+// What the test program links: the application's units, or the framework alone without an application.
+std::string TestedApplicationTarget(const std::string& AApplication);
+
 }  // namespace korvella

@@ -285,7 +285,8 @@ std::string TKVProjectFile::GetSource() {
 
 std::string TKVProjectOptionsFile::GetSource() {
   const std::string& name = GKVGenerationSettings.ProjectName;
-  return ExpandTemplate("KV_BCB_STANDALONE_PROJECT_CMAKE", std::vector<std::string>(7, name));
+  return ExpandTemplate("KV_BCB_STANDALONE_PROJECT_CMAKE",
+                        {name, name, name, ApplicationUnitsCMake(name), name, name, name, UnitsTargetName(name)});
 }
 
 std::string TKVUnitFile::GetSource() {
