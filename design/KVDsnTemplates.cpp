@@ -1,8 +1,6 @@
 // The source templates of the wizards (see KVDsnTemplates.h).
 #include "design/KVDsnTemplates.h"
 
-#include <mutex>
-
 #include "platform/rtl/Resources.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -20,12 +18,15 @@ constexpr std::string_view kTooFewArgs = "Source template needs more than %d arg
 // A separator line of the generated C++ sources: "//" and 75 "-".
 const std::string kSeparator = "//" + std::string(75, '-');
 
+// On first use (the wizards also run where the package was not loaded as a package), and again after the package
+// withdrew them when it was unloaded.
 void RegisterTemplates() {
-  static std::once_flag once;
-  std::call_once(once, [] { korvella_register_resources_korvelladsn(); });
+  if (ResourceNames(kModule).empty()) korvella_register_resources_korvelladsn();
 }
 
 }  // namespace
+
+void FinalizeKVDsnTemplates() { RegisterResourceModule(kModule, {}); }
 
 std::string LoadTemplate(std::string_view AName) {
   RegisterTemplates();

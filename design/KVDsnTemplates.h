@@ -29,6 +29,8 @@ std::string ReplaceClassName(std::string_view AText, const std::string& AClassNa
 std::string ExpandTemplate(std::string_view AName, const std::vector<std::string>& AArgs);
 // The names of every template of the package.
 std::vector<std::string> TemplateNames();
+// Package unload: the templates leave the resource registry, since the package's memory holds them.
+void FinalizeKVDsnTemplates();
 
 // ---- fill-in texts ---------------------------------------------------------------------------------------------
 

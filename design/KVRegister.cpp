@@ -76,6 +76,7 @@
 #include "design/KVDsnPaintHandlers.h"
 #include "design/KVDsnResources.h"
 #include "design/KVDsnTabControl.h"
+#include "design/KVDsnTemplates.h"
 #include "design/KVDsnTestWizard.h"
 #include "design/KVDsnTreeView.h"
 #include "design/KVDsnWizard.h"
@@ -362,6 +363,7 @@ __attribute__((visibility("default"))) void FinalizePackage() {
   FinalizeKVDsnPaintHandlers();
   FinalizeKVDsnPaint();
   FinalizeKVDsnColor();
+  FinalizeKVDsnTemplates();
   FinalizeKVDsnResources();
 }
 

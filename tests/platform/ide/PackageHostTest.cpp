@@ -14,6 +14,7 @@
 #include "platform/ide/DesignIntf.h"
 #include "platform/ide/IDEServices.h"
 #include "platform/ide/ObjectInspector.h"
+#include "platform/rtl/Resources.h"
 
 namespace korvella::test {
 namespace {
@@ -95,6 +96,19 @@ TEST_F(PackageHostTest, TheEnvironmentSeesEverythingThePackageRegisters) {
   Package->Unload();
   EXPECT_TRUE(registry.Palette.empty());
   EXPECT_TRUE(Environment.Services.WizardServices()->Wizards().empty());
+}
+
+// What the package hands the runtime's registries lives in the package's memory: it leaves them with the package.
+TEST_F(PackageHostTest, NothingOfTheUnloadedPackageStaysInTheResourceRegistry) {
+  TIDEProject* project = Environment.Services.ModuleServices()->OpenProject("App/App.cpp");
+  TIDEWizard* wizard = Environment.Services.WizardServices()->FindWizard("Holvex.KVTestUnitWizard");
+  ASSERT_NE(wizard, nullptr);
+  wizard->Execute();
+  ASSERT_EQ(project->GetModuleCount(), 1) << "a test unit made from the package's templates";
+  EXPECT_FALSE(ResourceNames("korvelladsn").empty());
+  Package->Unload();
+  EXPECT_TRUE(ResourceNames("korvelladsn").empty()) << "the templates";
+  EXPECT_TRUE(ResourceNames("korvelladsn_pictures").empty()) << "the palette pictures";
 }
 
 // Every class of every palette page is placed on a new application form through the palette, and shows on the design
