@@ -1,6 +1,8 @@
 // The object inspector (see ObjectInspector.h).
 #include "platform/ide/ObjectInspector.h"
 
+#include <algorithm>
+
 #include "platform/classes/TypInfo.h"
 #include "platform/ide/DesignIntf.h"
 #include "platform/rtl/SysUtils.h"
@@ -16,6 +18,11 @@ constexpr int kMaxDepth = 3;
 std::string PropertyType(const TPropInfo& AProp) {
   const TClass objectClass = AProp.ObjectClass();
   return objectClass != nullptr ? std::string(objectClass->Name) : std::string(AProp.TypeName);
+}
+
+bool PublishedByAll(const std::vector<TPersistent*>& AObjects, const TPropInfo& AProp) {
+  return std::all_of(AObjects.begin(), AObjects.end(),
+                     [&](const TPersistent* AObject) { return FindPropInfo(AObject->ClassType(), AProp.Name) == &AProp; });
 }
 
 TClass KindEditor(const TPropInfo& AProp) {
@@ -49,8 +56,9 @@ void TObjectInspector::AddRows(IDesigner* ADesigner, const std::vector<TPersiste
                                const std::string& APrefix, int ADepth) {
   const TClass cls = AObjects.front()->ClassType();
   for (const TPropInfo* prop : cls->AllProps) {
-    // A property that a descendant publishes again is listed once, as the descendant publishes it.
-    if (prop->Kind == pkEvent || FindPropInfo(cls, prop->Name) != prop) continue;
+    // A property that a descendant publishes again is listed once, as the descendant publishes it; with several
+    // objects, only what all of them publish alike (their editor reaches every one).
+    if (prop->Kind == pkEvent || !PublishedByAll(AObjects, *prop)) continue;
     TRow row{APrefix + std::string(prop->Name), PropertyType(*prop),
              TPropertyEditor::NewEditor(FindEditorClass(cls, *prop), ADesigner, AObjects, prop)};
     const bool opens = row.Editor->GetAttributes().Contains(paSubProperties);

@@ -23,7 +23,7 @@ class TObjectInspector {
   void Show() noexcept { ++FShowCount; }
   int ShowCount() const noexcept { return FShowCount; }
 
-  // Lists the published properties (not the events) of the first of ASelection, for all of it.
+  // Lists the published properties (not the events) that every object of ASelection publishes alike.
   void Inspect(IDesigner* ADesigner, const std::vector<TPersistent*>& ASelection);
   const std::vector<TRow>& Rows() const noexcept { return FRows; }
   // The row of that path (ignoring case); null when none.

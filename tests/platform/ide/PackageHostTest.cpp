@@ -223,5 +223,20 @@ TEST_F(PackageHostTest, AnInspectedPropertyIsEditedThroughItsEditor) {
   EXPECT_EQ(Designer->ModifiedCount(), modified + 1);
 }
 
+// Several components selected: the inspector lists only what all of them publish alike, and its editor sets all.
+TEST_F(PackageHostTest, TheInspectorShowsWhatTheSelectedComponentsShare) {
+  OpenForm();
+  TComponent* button = Palette.Place(*Designer, Entry("TKVButton"), 0, 0);
+  TComponent* edit = Palette.Place(*Designer, Entry("TKVEdit"), 0, 0);
+  TObjectInspector& inspector = *Environment.Services.ObjectInspector();
+  inspector.Inspect(Designer.get(), {button, edit});
+  EXPECT_EQ(inspector.FindRow("Caption"), nullptr) << "a button's own";
+  const TObjectInspector::TRow* left = inspector.FindRow("Left");
+  ASSERT_NE(left, nullptr);
+  left->Editor->SetValue("12");
+  EXPECT_EQ(ObjectAs<TControl>(button)->Left(), 12);
+  EXPECT_EQ(ObjectAs<TControl>(edit)->Left(), 12);
+}
+
 }  // namespace
 }  // namespace korvella::test
