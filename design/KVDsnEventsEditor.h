@@ -43,6 +43,7 @@ class TfrmEventsEditor : public TObject {
   TKVDialogControl EventLabel, CodeLabel, EventList, CodeMemo, OKButton, CancelButton, StatusBar;
   // The status bar shows one panel holding plain text.
   bool SimplePanel = true;
+
   // The window opens: the first event with code (or the first entry) is selected and shown.
   void Show();
   // The user clicks entry AIndex of the event list.
