@@ -23,9 +23,9 @@ test-browser: PRESET = default
 test-browser: build
 	@tests/browser/run build/$(PRESET)/demo/korvella-demo
 
-# Sanitizer runs of the platform, server, forms, content, host and data tests (the data tests beside a private
-# PostgreSQL server).
-SANITIZED_PROGRAMS ?= test_rtl test_graphics test_classes test_controls test_web test_xml test_core test_server test_forms test_controls_lib test_content test_host test_data test_db
+# Sanitizer runs of the platform, server, forms, content, host, data and design-time tests (the data tests beside a
+# private PostgreSQL server).
+SANITIZED_PROGRAMS ?= test_rtl test_graphics test_classes test_controls test_web test_xml test_core test_server test_forms test_controls_lib test_content test_host test_data test_db test_ide test_design
 SANITIZED_TESTS = $(subst $(eval) ,|,$(strip $(SANITIZED_PROGRAMS)))
 
 test-asan: deps

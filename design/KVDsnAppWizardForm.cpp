@@ -15,38 +15,27 @@ constexpr int kBottomPanelHeight = 40;
 constexpr int kNameAreaHeight = 130;
 constexpr int kVersionWidth = 80;
 
-TKVDialogControl Control(std::string ACaption, int ALeft, int ATop, int AWidth, int AHeight, int ATabOrder = -1) {
-  TKVDialogControl c;
-  c.Caption = std::move(ACaption);
-  c.Left = ALeft;
-  c.Top = ATop;
-  c.Width = AWidth;
-  c.Height = AHeight;
-  c.TabOrder = ATabOrder;
-  return c;
-}
-
 }  // namespace
 
 TformAppWizard::TformAppWizard(bool ACPlusPlus) : IsCPlusPlus(ACPlusPlus) {
   const int panelTop = kHeight - kBottomPanelHeight;
-  OkButton = Control("&Ok", 240, panelTop + 8, 75, 25, 9);
-  CancelButton = Control("&Cancel", 322, panelTop + 8, 75, 25, 10);
-  VersionLabel = Control(Format("Version %s", kVersion), kWidth - 16 - kVersionWidth, 8, kVersionWidth, 13);
-  WelcomeLabel = Control(kWelcome, 8, 44, 330, 37);
-  AppTypeGroup = Control(" &Application Type ", 8, 80, 197, 115);
+  OkButton = DialogControl("&Ok", 240, panelTop + 8, 75, 25, 9);
+  CancelButton = DialogControl("&Cancel", 322, panelTop + 8, 75, 25, 10);
+  VersionLabel = DialogControl(Format("Version %s", kVersion), kWidth - 16 - kVersionWidth, 8, kVersionWidth, 13);
+  WelcomeLabel = DialogControl(kWelcome, 8, 44, 330, 37);
+  AppTypeGroup = DialogControl(" &Application Type ", 8, 80, 197, 115);
   AppTypeItems = {"StandAlone Application", "ISAPI Extension"};
-  OptionsGroup = Control(" Options ", 212, 80, 181, 115);
-  PoolCheck = Control("&Pool Data Connections ", 8, 20, 165, 17);
-  ThreadPoolCheck = Control("Use ISAPI&ThreadPool", 8, 44, 165, 17);
+  OptionsGroup = DialogControl(" Options ", 212, 80, 181, 115);
+  PoolCheck = DialogControl("&Pool Data Connections ", 8, 20, 165, 17);
+  ThreadPoolCheck = DialogControl("Use ISAPI&ThreadPool", 8, 44, 165, 17);
   ThreadPoolCheck.Enabled = false;
   const int nameAreaTop = panelTop - kNameAreaHeight;
-  NameLabel = Control("Project &Name", 5, nameAreaTop + 5, 80, 13);
-  NameEdit = Control("", 5, nameAreaTop + 25, 200, 21);
-  DirLabel = Control("Project &Directory", 5, nameAreaTop + 50, 100, 13);
-  DirEdit = Control("", 5, nameAreaTop + 70, 340, 21);
-  BrowseButton = Control("Browse...", 347, nameAreaTop + 68, 56, 25);
-  WarningLabel = Control("", 5, DirEdit.Top + DirEdit.Height + 14, 340, 13);
+  NameLabel = DialogControl("Project &Name", 5, nameAreaTop + 5, 80, 13);
+  NameEdit = DialogControl("", 5, nameAreaTop + 25, 200, 21);
+  DirLabel = DialogControl("Project &Directory", 5, nameAreaTop + 50, 100, 13);
+  DirEdit = DialogControl("", 5, nameAreaTop + 70, 340, 21);
+  BrowseButton = DialogControl("Browse...", 347, nameAreaTop + 68, 56, 25);
+  WarningLabel = DialogControl("", 5, DirEdit.Top + DirEdit.Height + 14, 340, 13);
   WarningLabel.Visible = false;
 }
 

@@ -7,21 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "design/KVDsnDialogControl.h"
 #include "design/KVDsnWizard.h"
 
 namespace korvella {
-
-// One control of the dialog.
-struct TKVDialogControl {
-  std::string Caption;  // the text shown (an edit's text)
-  int Left = 0;
-  int Top = 0;
-  int Width = 0;
-  int Height = 0;
-  int TabOrder = -1;
-  bool Visible = true;
-  bool Enabled = true;
-};
 
 class TformAppWizard {
  public:

@@ -14,6 +14,9 @@ namespace korvella {
 namespace {
 
 constexpr const char* kIdentifierCaption = "Identifier: ";
+constexpr const char* kEditCaptions[] = {"Hue:", "Sat:", "Lum:", "Red:", "Green:", "Blue:"};
+constexpr int kStatusBarHeight = 19;
+constexpr int kEditRow = 26;
 constexpr int kMarkerArm = 10;
 constexpr int kCustomCells = TKVColorForm::CustomColumns * TKVColorForm::CustomRows;
 
@@ -136,7 +139,61 @@ void TKVColorForm::RGBToPicker() {
 
 // ---- TKVColorForm: opening and selection ------------------------------------------------------------------------------
 
+namespace {
+
+TKVDialogGrid Grid(int ALeft, int ATop, int ACols, int ARows, int ACell) {
+  TKVDialogGrid grid;
+  static_cast<TKVDialogControl&>(grid) = DialogControl("", ALeft, ATop, ACols * ACell + 2, ARows * ACell + 2);
+  grid.ColCount = ACols;
+  grid.RowCount = ARows;
+  grid.DefaultColWidth = ACell;
+  grid.DefaultRowHeight = ACell;
+  return grid;
+}
+
+TKVDialogControl DialogButton(const char* ACaption, int ALeft, TModalResult AResult) {
+  TKVDialogControl button = DialogControl(ACaption, ALeft, 392, 75, 25);
+  button.ModalResult = AResult;
+  button.Default = AResult == mrOk;
+  button.Cancel = AResult == mrCancel;
+  return button;
+}
+
+}  // namespace
+
+void TKVColorForm::LayOut() {
+  StatusBar = DialogControl("", 0, ClientHeight - kStatusBarHeight, ClientWidth, kStatusBarHeight);
+  StatusBar.Align = alBottom;
+  PageControl = DialogControl("", 8, 8, 369, 337);
+  WebGrid = Grid(8, 8, WebColumns, WebColumns, 24);
+  SystemGrid = Grid(8, 8, SystemColumns, 6, 36);
+  // The colour field's paint box is made FieldSize square when the dialog opens, the frame around the field included.
+  ColorFieldBox = DialogControl("", 8, 8, FieldSize, FieldSize);
+  static_cast<TKVDialogControl&>(BrightnessBar) = DialogControl("", 216, 4, 30, 210);
+  BrightnessBar.Min = 0;
+  BrightnessBar.Max = LumSteps - 1;
+  BrightnessBar.Frequency = 10;
+  BrightnessBar.Vertical = true;
+  for (std::size_t i = 0; i < EditLabels.size(); ++i) {
+    const int top = 8 + static_cast<int>(i) * kEditRow;
+    EditLabels[i] = DialogControl(kEditCaptions[i], 256, top + 4, 40, 13);
+    EditBoxes[i] = DialogControl("", 300, top, 50, 21, static_cast<int>(i));
+  }
+  PickedColorLabel = DialogControl("Picked Color:", 256, 170, 70, 13);
+  PickedColorBox = DialogControl("", 256, 186, 60, 28);
+  AddButton = DialogControl("Add", 322, 188, 36, 25);
+  CustomGrid = Grid(8, 222, CustomColumns, CustomRows, 24);
+  SelectionLabel = DialogControl("Selection:", 8, 356, 50, 13);
+  SelectionBox = DialogControl("", 64, 352, 25, 25);
+  IdentifierLabel = DialogControl("Identifier:", 100, 356, 200, 13);
+  OKButton = DialogButton("&OK", 216, mrOk);
+  CancelButton = DialogButton("&Cancel", 302, mrCancel);
+}
+
+TKVColorForm::TKVColorForm() { LayOut(); }
+
 TKVColorForm::TKVColorForm(TStringList* ACustomColors) : FCustomColors(ACustomColors) {
+  LayOut();
   FHue = 0;
   FSat = 0;
   FLum = LumSteps / 2 + LumSteps / 4;
@@ -151,6 +208,7 @@ std::string TKVColorForm::IdentifierCaption() const { return kIdentifierCaption 
 
 void TKVColorForm::SetSelectedIdentifier(const std::string& AText) {
   FSelectedIdentifier = AText;
+  IdentifierLabel.Caption = IdentifierCaption();
   TKVColor color{};
   if (IdentToKVColor(AText, color)) {
     FSelectedColor = color;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Lib/forms/KVColor.h"
+#include "design/KVDsnDialogControl.h"
 #include "platform/ide/DesignEditors.h"
 #include "platform/rtl/StringList.h"
 
@@ -45,9 +46,27 @@ class TKVColorForm : public TObject {
   static constexpr int CustomRows = 2;
   static constexpr int FieldSize = 202;
 
-  TKVColorForm() = default;
+  static constexpr int ClientWidth = 385;
+  static constexpr int ClientHeight = 453;
+
+  TKVColorForm();
   // The dialog as it opens, sharing ACustomColors (which it extends to one entry per custom cell).
   explicit TKVColorForm(TStringList* ACustomColors);
+
+  // ---- the window: its caption, border and controls (places on a page are within the page) ------------------------
+  std::string Caption = "TKVColor Editor";
+  bool DialogBorder = true;
+  bool CentredOnDesktop = true;
+  TKVDialogControl StatusBar, PageControl;
+  // The pages' captions, by TKVColorPage.
+  std::array<std::string, 3> PageCaptions = {"Web Colors", "System Colors", "Custom Colors"};
+  TKVDialogGrid WebGrid, SystemGrid, CustomGrid;
+  TKVDialogControl ColorFieldBox, PickedColorLabel, PickedColorBox, AddButton;
+  TKVDialogTrackBar BrightnessBar;
+  // The edits of the "Custom Colors" page and their labels, by TKVColorEdit (their texts: EditText).
+  std::array<TKVDialogControl, 6> EditLabels, EditBoxes;
+  // Below the pages: the selected colour's swatch and identifier, and the buttons.
+  TKVDialogControl SelectionLabel, SelectionBox, IdentifierLabel, OKButton, CancelButton;
 
   void SetSelectedIdentifier(const std::string& AText);
   const std::string& SelectedIdentifier() const noexcept { return FSelectedIdentifier; }
@@ -101,6 +120,7 @@ class TKVColorForm : public TObject {
   const TStringList& SystemColorNames() const noexcept { return FSystemColors; }
 
  private:
+  void LayOut();
   void PickerToRGB();
   void RGBToPicker();
   void UpdateEdits();

@@ -3,12 +3,42 @@
 
 #include <memory>
 
+#include "Lib/core/KVResourceStrings.h"
 #include "Lib/forms/KVControl.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella {
 
-TfrmEventsEditor::TfrmEventsEditor() : FEvents(TKVScriptEvents::Create(nullptr)) {}
+namespace {
+
+constexpr int kStatusBarHeight = 19;
+
+TKVDialogControl Anchored(TKVDialogControl AControl, TAnchors AAnchors) {
+  AControl.Anchors = AAnchors;
+  return AControl;
+}
+
+TKVDialogControl Button(TKVDialogControl AControl, TModalResult AResult, bool ADefault, bool ACancel) {
+  AControl.ModalResult = AResult;
+  AControl.Default = ADefault;
+  AControl.Cancel = ACancel;
+  return Anchored(std::move(AControl), {akRight, akBottom});
+}
+
+}  // namespace
+
+TfrmEventsEditor::TfrmEventsEditor()
+    : Caption(RSScriptEditorCaption),
+      EventLabel(DialogControl(RSScriptEditorEvent, 8, 8, 28, 13)),
+      CodeLabel(DialogControl(RSScriptEditorCode, 140, 8, 25, 13)),
+      EventList(Anchored(DialogControl("", 8, 24, 128, 257, 3), {akLeft, akTop, akBottom})),
+      CodeMemo(Anchored(DialogControl("", 140, 24, 321, 230, 2), {akLeft, akTop, akRight, akBottom})),
+      OKButton(Button(DialogControl(RSOKButton, 300, 262, 75, 25, 0), mrOk, true, false)),
+      CancelButton(Button(DialogControl(RSCancelButton, 386, 262, 75, 25, 1), mrCancel, false, true)),
+      StatusBar(DialogControl("", 0, kHeight - kStatusBarHeight, kWidth, kStatusBarHeight)),
+      FEvents(TKVScriptEvents::Create(nullptr)) {
+  StatusBar.Align = alBottom;
+}
 
 bool TfrmEventsEditor::EditScriptEvents(TKVCustomControl* AControl) {
   if (AControl == nullptr) return false;

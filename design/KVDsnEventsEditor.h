@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Lib/forms/KVScriptEvents.h"
+#include "design/KVDsnDialogControl.h"
 #include "platform/ide/IDEServices.h"
 #include "platform/rtl/StringList.h"
 
@@ -26,8 +27,23 @@ class TfrmEventsEditor : public TObject {
   // Edits AControl's script events; true when the user confirmed (the events were copied back).
   static bool EditScriptEvents(TKVCustomControl* AControl);
 
+  // The window's size and the height of an entry of the owner-drawn event list.
+  static constexpr int kWidth = 475;
+  static constexpr int kHeight = 342;
+  static constexpr int kItemHeight = 15;
+
   TfrmEventsEditor();
   TKVScriptEvents& Events() noexcept { return *FEvents; }
+
+  // The window, centred on the screen, and its controls (texts from the message table).
+  std::string Caption;
+  int Width = kWidth;
+  int Height = kHeight;
+  bool CentredOnScreen = true;
+  TKVDialogControl EventLabel, CodeLabel, EventList, CodeMemo, OKButton, CancelButton, StatusBar;
+  // The status bar shows one panel holding plain text.
+  bool SimplePanel = true;
+
   // The window opens: the first event with code (or the first entry) is selected and shown.
   void Show();
   // The user clicks entry AIndex of the event list.

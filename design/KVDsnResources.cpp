@@ -8,11 +8,17 @@
 #include <vector>
 
 #include "platform/ide/Canvas.h"
+#include "platform/rtl/Resources.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
+
+KV_DECLARE_RESOURCE_MODULE(korvelladsn_pictures);
 
 namespace korvella {
 
 namespace {
+
+constexpr std::string_view kPaletteModule = "korvelladsn_pictures";
 
 constexpr TColor kSilver = 0xC0C0C0;
 constexpr TColor kGray = 0x808080;
@@ -84,6 +90,13 @@ const TBitmap* FindPackageBitmap(std::string_view AName) {
 void InitializeKVDsnResources() {
   gPictures = std::make_unique<std::map<std::string, std::unique_ptr<TBitmap>, TNameLess>>();
   auto& pictures = *gPictures;
+  korvella_register_resources_korvelladsn_pictures();
+  for (std::string_view file : ResourceNames(kPaletteModule)) {
+    TStringStream stream(FindResource(kPaletteModule, file)->Data);
+    auto picture = std::make_unique<TBitmap>();
+    picture->LoadFromStream(stream);
+    pictures[UpperCase(ChangeFileExt(std::string(file), ""))] = std::move(picture);
+  }
   pictures["KVSPLASH"] = Picture(96, 48, 0x6B3A1F, [](TCanvas& C) {
     Bar(C, 0, 36, 96, 48, 0x2FA5F0);
     C.Brush.Style = bsClear;
@@ -101,6 +114,9 @@ void InitializeKVDsnResources() {
   for (const auto& [name, paint] : Glyphs()) pictures[name] = Picture(kGlyph, kGlyph, kGlyphKey, paint);
 }
 
-void FinalizeKVDsnResources() { gPictures.reset(); }
+void FinalizeKVDsnResources() {
+  gPictures.reset();
+  RegisterResourceModule(kPaletteModule, {});
+}
 
 }  // namespace korvella

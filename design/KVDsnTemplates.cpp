@@ -1,8 +1,6 @@
 // The source templates of the wizards (see KVDsnTemplates.h).
 #include "design/KVDsnTemplates.h"
 
-#include <mutex>
-
 #include "platform/rtl/Resources.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -20,12 +18,15 @@ constexpr std::string_view kTooFewArgs = "Source template needs more than %d arg
 // A separator line of the generated C++ sources: "//" and 75 "-".
 const std::string kSeparator = "//" + std::string(75, '-');
 
+// On first use (the wizards also run where the package was not loaded as a package), and again after the package
+// withdrew them when it was unloaded.
 void RegisterTemplates() {
-  static std::once_flag once;
-  std::call_once(once, [] { korvella_register_resources_korvelladsn(); });
+  if (ResourceNames(kModule).empty()) korvella_register_resources_korvelladsn();
 }
 
 }  // namespace
+
+void FinalizeKVDsnTemplates() { RegisterResourceModule(kModule, {}); }
 
 std::string LoadTemplate(std::string_view AName) {
   RegisterTemplates();
@@ -119,6 +120,56 @@ std::vector<std::string> ExtensionProjectOptions(const std::string& AName, bool 
   args.push_back(threadsComment);
   args.insert(args.end(), {AName, AName, AName, threads, AName});
   return args;
+}
+
+std::string UnitsTargetName(const std::string& AProject) { return AProject + "Units"; }
+
+std::string ApplicationUnitsCMake(const std::string& AProject) {
+  const std::string units = UnitsTargetName(AProject);
+  return "# The application's units: every unit of the project folder but the program, so that a form or frame added\n"
+         "# later is built at the next configure. Each registers its classes when the program starts; an object library\n"
+         "# hands every unit to what links it (a static library would leave out the units that nothing calls, and their\n"
+         "# registrations with them). The test project links them too.\n"
+         "file(GLOB _units CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)\n"
+         "list(REMOVE_ITEM _units ${CMAKE_CURRENT_SOURCE_DIR}/" + AProject + ".cpp)\n"
+         "add_library(" + units + " OBJECT ${_units})\n"
+         "target_include_directories(" + units + " PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})\n"
+         "target_link_libraries(" + units + " PUBLIC Korvella::korvella_start)\n"
+         "# The form files become named constants for RegisterFormClass (KVFormFiles.h).\n"
+         "korvella_embed_forms(TARGET " + units + " DIR ${CMAKE_CURRENT_SOURCE_DIR}/forms)\n";
+}
+
+namespace {
+
+// AText for the inside of a quoted CMake argument: the backslash, the double quote and the dollar sign escaped, so
+// that any folder name stays one argument and references no variable.
+std::string CMakeEscaped(const std::string& AText) {
+  std::string escaped;
+  for (const char c : AText) {
+    if (c == '\\' || c == '"' || c == '$') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+}  // namespace
+
+std::string TestedApplicationCMake(const std::string& AApplication, const std::string& AFolder) {
+  if (AApplication.empty())
+    return "\n"
+           "# No application was open when this project was made: to test one, link its units (the target named after\n"
+           "# the application followed by \"Units\") instead of the framework alone.\n";
+  const std::string units = UnitsTargetName(AApplication);
+  return "\n"
+         "# The application under test, " + AApplication + ": its units and forms, from its own folder unless this\n"
+         "# build has them already.\n"
+         "if(NOT TARGET " + units + ")\n"
+         "  add_subdirectory(\"${CMAKE_CURRENT_SOURCE_DIR}/" + CMakeEscaped(AFolder) + "\" " + AApplication + ")\n"
+         "endif()\n";
+}
+
+std::string TestedApplicationTarget(const std::string& AApplication) {
+  return AApplication.empty() ? std::string("Korvella::korvella_start") : UnitsTargetName(AApplication);
 }
 
 }  // namespace korvella

@@ -29,6 +29,8 @@ std::string ReplaceClassName(std::string_view AText, const std::string& AClassNa
 std::string ExpandTemplate(std::string_view AName, const std::vector<std::string>& AArgs);
 // The names of every template of the package.
 std::vector<std::string> TemplateNames();
+// Package unload: the templates leave the resource registry, since the package's memory holds them.
+void FinalizeKVDsnTemplates();
 
 // ---- fill-in texts ---------------------------------------------------------------------------------------------
 
@@ -46,5 +48,22 @@ std::vector<std::string> ServerControllerFormSlots(bool APool);
 // thread pool sets the threads of Apache's one server process in the configuration the build writes (a pool of 64
 // threads, kept ready), without it Apache's own default of 25.
 std::vector<std::string> ExtensionProjectOptions(const std::string& AName, bool AThreadPool);
+
+// ---- build descriptions ------------------------------------------------------------------------------------------
+// Every program that runs an application's units links them from one target made here, an object library: the units
+// register their classes (forms, frames, the server controller) when the program starts, and an object library hands
+// every unit to what links it, where a static library would leave out the units nothing calls, and their
+// registrations with them. Project kinds add their program (the stand-alone one, the test project) around it.
+
+// The target of AProject's units: AProject followed by "Units".
+std::string UnitsTargetName(const std::string& AProject);
+// The build description of AProject's units: every unit of the project folder but the program's (a form or frame
+// added later is built at the next configure), with the form files embedded.
+std::string ApplicationUnitsCMake(const std::string& AProject);
+// The test project's part that brings in the application under test, AApplication, from its folder AFolder (relative
+// to the test project's); a note on linking one when AApplication is empty.
+std::string TestedApplicationCMake(const std::string& AApplication, const std::string& AFolder);
+// What the test program links: the application's units, or the framework alone without an application.
+std::string TestedApplicationTarget(const std::string& AApplication);
 
 }  // namespace korvella

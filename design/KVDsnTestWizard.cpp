@@ -2,6 +2,7 @@
 #include "design/KVDsnTestWizard.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "design/KVDsnTemplates.h"
 #include "platform/rtl/FileSystem.h"
@@ -43,6 +44,18 @@ std::string ProposedTestProjectName(TIDEProjectGroup* AGroup, const std::string&
   }
 }
 
+// The framework application open as the current project, which a new test project tests: its name and its folder
+// relative to ATestFolder. Nothing without one (or when its name could not name a build target).
+void FindApplicationUnderTest(const std::string& ATestFolder) {
+  GKVTestGenerationSettings.ApplicationName.clear();
+  GKVTestGenerationSettings.ApplicationFolder.clear();
+  TIDEProject* project = GetCurrentProject();
+  if (!HasServerController(project) || !IsValidIdentifier(project->Name)) return;
+  const std::filesystem::path folder(ExtractFilePath(project->FileName));
+  GKVTestGenerationSettings.ApplicationName = project->Name;
+  GKVTestGenerationSettings.ApplicationFolder = folder.lexically_relative(ATestFolder).generic_string();
+}
+
 }  // namespace
 
 void FinalizeKVDsnTestWizard() { GKVTestGenerationSettings = TKVTestGenerationSettings(); }
@@ -68,6 +81,7 @@ void TKVTestApplicationWizard::Execute() {
   GKVTestGenerationSettings.ProjectFolder = folder + GKVTestGenerationSettings.ProjectName + "/";
   if (!ForceDirectories(GKVTestGenerationSettings.ProjectFolder))
     throw EKVWizardError("Cannot create the project folder " + GKVTestGenerationSettings.ProjectFolder);
+  FindApplicationUnderTest(GKVTestGenerationSettings.ProjectFolder);
   testwizard::TKVProjectCreator creator;
   ModuleServices().CreateModule(creator);
 }
@@ -110,7 +124,11 @@ std::string TKVProjectFile::GetSource() {
 }
 
 std::string TKVProjectOptionsFile::GetSource() {
-  return ExpandTemplate("KV_TEST_PROJECT_CMAKE", std::vector<std::string>(7, GKVTestGenerationSettings.ProjectName));
+  const TKVTestGenerationSettings& s = GKVTestGenerationSettings;
+  const std::string& name = s.ProjectName;
+  return ExpandTemplate("KV_TEST_PROJECT_CMAKE",
+                        {name, name, TestedApplicationCMake(s.ApplicationName, s.ApplicationFolder), name, name, name,
+                         TestedApplicationTarget(s.ApplicationName), name, name});
 }
 
 std::string TKVUnitFile::GetSource() {

@@ -17,6 +17,10 @@ struct TKVTestGenerationSettings {
   std::string FileName;
   std::string ProjectName;
   std::string ProjectFolder;  // of the last test project made in this session of the environment
+  // The application under test: the framework application that was the current project when the test project was
+  // made (empty for none), and its folder relative to the test project's.
+  std::string ApplicationName;
+  std::string ApplicationFolder;
 };
 extern TKVTestGenerationSettings GKVTestGenerationSettings;
 

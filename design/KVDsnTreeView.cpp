@@ -51,6 +51,8 @@ void EditTreeNodes(IDesigner* ADesigner, TKVTreeView* ATreeView) {
 
 TKVDsnTreeView::TKVDsnTreeView(IDesigner* ADesigner, TKVTreeView* ATreeView)
     : FDesigner(ADesigner), FTreeView(ATreeView) {
+  Tree.Align = alClient;
+  Tree.Anchors = AnchorAlign[alClient];
   if (FTreeView != nullptr) FTreeView->Items()->SetDesigner(this);
   Fill();
 }
@@ -60,6 +62,11 @@ TKVDsnTreeView::~TKVDsnTreeView() { Unhook(); }
 void TKVDsnTreeView::Unhook() noexcept {
   TKVTreeViewItems* items = FTreeView != nullptr ? FTreeView->Items() : nullptr;
   if (items != nullptr && items->Designer() == this) items->SetDesigner(nullptr);
+}
+
+std::string TKVDsnTreeView::MenuItemCaption(TMenuItem AItem) const {
+  const std::string* captions[] = {&RSNewRoot, &RSNewItem, &RSDeleteItem, &RSEditCaption};
+  return *captions[AItem];
 }
 
 void TKVDsnTreeView::Fill() {

@@ -14,6 +14,7 @@
 
 #include "Lib/controls/KVTreeview.h"
 #include "design/KVDsnControlAbout.h"
+#include "design/KVDsnDialogControl.h"
 #include "platform/classes/Classes.h"
 #include "platform/ide/DesignEditors.h"
 
@@ -39,6 +40,17 @@ class TKVDsnTreeView : public TObject, public IKVTreeViewDesigner {
   ~TKVDsnTreeView() override;
   TKVDsnTreeView(const TKVDsnTreeView&) = delete;
   TKVDsnTreeView& operator=(const TKVDsnTreeView&) = delete;
+
+  // The window: a sizeable tool window with only the system menu icon, placed where the window system puts new
+  // windows; the tree fills it, keeps its selection shown, selects on a right click and has the pop-up menu.
+  std::string BorderStyle = "bsSizeToolWin";
+  std::string BorderIcons = "[biSystemMenu]";
+  std::string Position = "poDefault";
+  TKVDialogControl Tree;
+  bool HideSelection = false;
+  bool RightClickSelect = true;
+  // The pop-up menu's items, by TMenuItem (texts from the message table).
+  std::string MenuItemCaption(TMenuItem AItem) const;
 
   const std::vector<TNode>& Nodes() const noexcept { return FNodes; }
   const std::string& Caption() const noexcept { return FCaption; }

@@ -317,7 +317,9 @@ std::string TKVProjectOptionsFile::GetSource() {
   const TKVGenerationSettings& s = GKVGenerationSettings;
   if (s.AppType == atISAPI)
     return ExpandTemplate("KV_BCB_ISAPI_PROJECT_CMAKE", ExtensionProjectOptions(s.ProjectName, s.UseISAPIThreadPool));
-  return ExpandTemplate("KV_BCB_STANDALONE_PROJECT_CMAKE", std::vector<std::string>(7, s.ProjectName));
+  const std::string& name = s.ProjectName;
+  return ExpandTemplate("KV_BCB_STANDALONE_PROJECT_CMAKE",
+                        {name, name, name, ApplicationUnitsCMake(name), name, name, name, UnitsTargetName(name)});
 }
 
 std::string TKVUnitFile::GetSource() {

@@ -72,9 +72,11 @@
 #include "design/KVDsnControlAbout.h"
 #include "design/KVDsnEventsEditor.h"
 #include "design/KVDsnHTMLMgr.h"
+#include "design/KVDsnIDEMenu.h"
 #include "design/KVDsnPaintHandlers.h"
 #include "design/KVDsnResources.h"
 #include "design/KVDsnTabControl.h"
+#include "design/KVDsnTemplates.h"
 #include "design/KVDsnTestWizard.h"
 #include "design/KVDsnTreeView.h"
 #include "design/KVDsnWizard.h"
@@ -355,14 +357,20 @@ __attribute__((visibility("default"))) void Register() { korvella::Register(); }
 __attribute__((visibility("default"))) void FinalizePackage() {
   using namespace korvella;
   if (TKVDsnTreeView* window = KVDsnTreeViewWindow()) window->Close();
+  FinalizeKVDsnIDEMenu();
   FinalizeKVRegister();
   FinalizeKVDsnHTMLMgr();
   FinalizeKVDsnPaintHandlers();
   FinalizeKVDsnPaint();
   FinalizeKVDsnColor();
+  FinalizeKVDsnTemplates();
   FinalizeKVDsnResources();
 }
 
 __attribute__((visibility("default"))) const char* PackageDescription() { return korvella::KVPackageDescription; }
+
+__attribute__((visibility("default"))) const korvella::TBitmap* PackageBitmap(const char* AName) {
+  return AName != nullptr ? korvella::FindPackageBitmap(AName) : nullptr;
+}
 
 }

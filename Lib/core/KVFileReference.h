@@ -31,7 +31,7 @@ class TKVFileReference : public TPersistent {
   // A non-empty URL clears Filename; the URL is stored trimmed.
   void SetURL(const std::string& Value);
 
-  KV_PUBLISHED_PROP(Filename, Filename, SetFilename)
+  KV_PUBLISHED_TYPED(Filename, "TFileName", Filename, SetFilename)
   KV_PUBLISHED_PROP(URL, URL, SetURL)
 
   // The URL path of the file relative to the content folder or, when it is not there, the files folder; URL when

@@ -64,7 +64,7 @@ class TKVBaseContainer : public TKVControlSettings<TScrollingWinControl>,
   // The designer's paint request for the device ADC: Paint on the container's canvas, locked and bound to ADC for
   // the duration (unbound and unlocked again also when painting fails); the container counts as custom-painted
   // meanwhile.
-  void WMPaint(void* ADC);
+  void WMPaint(void* ADC) override;
   bool CustomPainting() const noexcept { return FCustomPainting; }
   // A left-button press does nothing on the container itself; a plain one (no other button or key held) on a
   // container lying on a frame that lies on a form is posted on to the frame's window, without key flags.

@@ -153,7 +153,7 @@ class TKVVCLBaseControl : public TKVControlSettings<TControl> {
 
   // The designer's paint request for the device ADC: while designing, paints on the control's canvas bound to
   // ADC, with the canvas locked; the canvas is unbound and unlocked again also when painting fails.
-  void WMPaint(void* ADC);
+  void WMPaint(void* ADC) override;
   // Text on the canvas gets no background.
   void SetTransparent();
 

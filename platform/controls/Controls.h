@@ -176,6 +176,9 @@ class TControl : public TComponent {
   // The designer asks whether a mouse message at Message's place is the control's to handle (true), as it would be
   // at run time, or the designer's (false: it selects, moves and sizes the control). The designer's here.
   virtual bool CMDesignHitTest(const TWMMouse& /*Message*/) { return false; }
+  // The window system's request to paint the control on the device ADC (the designer's canvas, in the control's
+  // own coordinates); nothing to paint here.
+  virtual void WMPaint(void* /*ADC*/) {}
 
   TNotifyEvent OnResize;
 

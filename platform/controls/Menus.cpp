@@ -19,6 +19,20 @@ void TMenuItem::Add(TMenuItem* AItem) {
   AItem->FParent = this;
 }
 
+void TMenuItem::Insert(int AIndex, TMenuItem* AItem) {
+  if (AItem == nullptr) return;
+  if (AIndex < 0 || AIndex > Count()) throw EListError("List index out of bounds (" + std::to_string(AIndex) + ")");
+  if (AItem->FParent == this && IndexOf(AItem) < AIndex) --AIndex;
+  if (AItem->FParent != nullptr) AItem->FParent->Remove(AItem);
+  FItems.insert(FItems.begin() + AIndex, AItem);
+  AItem->FParent = this;
+}
+
+int TMenuItem::IndexOf(const TMenuItem* AItem) const {
+  const auto it = std::find(FItems.begin(), FItems.end(), AItem);
+  return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+}
+
 void TMenuItem::Remove(TMenuItem* AItem) {
   const auto it = std::find(FItems.begin(), FItems.end(), AItem);
   if (it == FItems.end()) return;

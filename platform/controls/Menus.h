@@ -29,6 +29,10 @@ class TMenuItem : public TComponent {
   TMenuItem* Parent() const noexcept { return FParent; }
   // Appends AItem (taken from its former parent).
   void Add(TMenuItem* AItem);
+  // Puts AItem (taken from its former parent) at AIndex, before the item there; EListError outside 0..Count.
+  void Insert(int AIndex, TMenuItem* AItem);
+  // The position of AItem among the children; -1 when it is none of them.
+  int IndexOf(const TMenuItem* AItem) const;
   void Remove(TMenuItem* AItem);
   // A new item with this item's owner, appended.
   TMenuItem* AddItem(const std::string& ACaption);

@@ -82,6 +82,47 @@ void TPropertyEditor::Modified() {
   if (FDesigner != nullptr) FDesigner->Modified();
 }
 
+// ---- TIntegerProperty / TEnumProperty ---------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kBooleanNames[] = {"False", "True"};
+
+}  // namespace
+
+std::string TIntegerProperty::GetValue() { return IntToStr(GetOrdValue()); }
+
+void TIntegerProperty::SetValue(const std::string& AValue) {
+  std::int64_t value = 0;
+  if (!TryStrToInt64(Trim(AValue), value)) throw EPropertyError(kInvalidPropertyValue);
+  SetOrdValue(value);
+}
+
+std::string TEnumProperty::GetValue() {
+  const std::int64_t value = GetOrdValue();
+  if (PropInfo() == nullptr || PropInfo()->EnumInfo == nullptr)
+    return value == 0 || value == 1 ? kBooleanNames[value] : IntToStr(value);
+  return std::string(PropInfo()->EnumInfo->NameOf(value));
+}
+
+void TEnumProperty::GetValues(const TGetStrProc& AProc) {
+  if (PropInfo() != nullptr && PropInfo()->EnumInfo != nullptr) {
+    for (const std::string& name : PropInfo()->EnumInfo->Names) AProc(name);
+    return;
+  }
+  for (const char* name : kBooleanNames) AProc(name);
+}
+
+void TEnumProperty::SetValue(const std::string& AValue) {
+  const TEnumInfo* info = PropInfo() != nullptr ? PropInfo()->EnumInfo : nullptr;
+  const int index = info != nullptr ? info->IndexOf(AValue)
+                    : SameText(AValue, kBooleanNames[1]) ? 1
+                    : SameText(AValue, kBooleanNames[0]) ? 0
+                                                          : -1;
+  if (index < 0) throw EPropertyError(kInvalidPropertyValue);
+  SetOrdValue(index);
+}
+
 // ---- TClassProperty / TColorProperty ----------------------------------------------------------------------------------
 
 std::string TClassProperty::GetValue() {

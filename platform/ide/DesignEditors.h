@@ -85,6 +85,27 @@ class TStringProperty : public TPropertyEditor {
   void SetValue(const std::string& AValue) override { SetStrValue(AValue); }
 };
 
+// An integer property: its value in decimal digits.
+class TIntegerProperty : public TPropertyEditor {
+ public:
+  KV_CLASS(TIntegerProperty, TPropertyEditor)
+  TPropertyAttributes GetAttributes() override { return {paMultiSelect, paRevertable}; }
+  std::string GetValue() override;
+  // EPropertyError "Invalid property value" for a text that is no integer.
+  void SetValue(const std::string& AValue) override;
+};
+
+// An enumeration or Boolean property: its value by name, chosen from the type's names.
+class TEnumProperty : public TPropertyEditor {
+ public:
+  KV_CLASS(TEnumProperty, TPropertyEditor)
+  TPropertyAttributes GetAttributes() override { return {paMultiSelect, paValueList, paSortList, paRevertable}; }
+  std::string GetValue() override;
+  void GetValues(const TGetStrProc& AProc) override;
+  // EPropertyError "Invalid property value" for a text that names no value of the type.
+  void SetValue(const std::string& AValue) override;
+};
+
 // A property holding an object: shown as its class name in parentheses, edited through its sub-properties.
 class TClassProperty : public TPropertyEditor {
  public:

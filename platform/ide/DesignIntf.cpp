@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "platform/controls/Controls.h"
+#include "platform/ide/Canvas.h"
+#include "platform/ide/DesignEditors.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella {
@@ -53,8 +55,17 @@ TClass TIDERegistry::FindCustomModule(TClass AModuleClass) const {
                  &TCustomModuleRegistration::CustomModuleClass);
 }
 
+const TBitmap* TIDERegistry::FindPalettePicture(TClass AClass) const {
+  if (AClass == nullptr) return nullptr;
+  const std::string name = UpperCase(AClass->Name);
+  for (const TPackagePictures& pictures : Pictures)
+    if (const TBitmap* picture = pictures ? pictures(name) : nullptr) return picture;
+  return nullptr;
+}
+
 void TIDERegistry::Clear() {
   Palette.clear();
+  Pictures.clear();
   NonActiveX.clear();
   PropertyEditors.clear();
   ComponentEditors.clear();
@@ -106,6 +117,12 @@ void UnregisterDesignNotification(IDesignNotification* ANotification) {
 
 namespace {
 
+constexpr const char* kNotOnSurface = "A %s cannot be placed on a %s.";
+// A component that is no control shows as its palette picture in the middle of a tile of this size.
+constexpr int kComponentTile = 28;
+constexpr int kPalettePicture = 24;
+constexpr TColor kTileColor = 0xC0C0C0;
+
 // A copy, so that a notification that unregisters itself does not disturb the walk.
 template <class TCall>
 void Notify(TCall ACall) {
@@ -129,8 +146,14 @@ void TFormDesigner::Modified() {
   Notify([this](IDesignNotification& N) { N.ItemsModified(this); });
 }
 
+bool TFormDesigner::CanCreate(TClass AClass) {
+  const TClass module = IDERegistry().FindCustomModule(FRoot.ClassType());
+  return module == nullptr || TCustomModule::NewModule(module, &FRoot, this)->ValidateComponentClass(AClass);
+}
+
 TComponent* TFormDesigner::CreateComponent(TClass AClass, TComponent* AParent, int ALeft, int ATop, int AWidth,
                                            int AHeight, const std::string& AName) {
+  if (!CanCreate(AClass)) throw EDesignError(Format(kNotOnSurface, {AClass->Name, FRoot.ClassName()}));
   TComponent* component = TComponent::CreateComponent(AClass, &FRoot, {csDesigning});
   std::string name = AName;
   for (int n = 1; name.empty() || (name != AName && FRoot.FindComponent(name) != nullptr); ++n)
@@ -138,7 +161,8 @@ TComponent* TFormDesigner::CreateComponent(TClass AClass, TComponent* AParent, i
   component->SetName(name);
   if (auto* control = ObjectAs<TControl>(component)) {
     if (auto* parent = ObjectAs<TWinControl>(AParent)) control->SetParent(parent);
-    control->SetBounds(ALeft, ATop, AWidth, AHeight);
+    const bool defaultSize = AWidth == 0 && AHeight == 0;
+    control->SetBounds(ALeft, ATop, defaultSize ? control->Width() : AWidth, defaultSize ? control->Height() : AHeight);
   }
   Notify([&](IDesignNotification& N) { N.ItemInserted(this, component); });
   return component;
@@ -183,6 +207,24 @@ void TFormDesigner::DeleteComponent(TComponent* AComponent) {
   FSelection.erase(std::remove(FSelection.begin(), FSelection.end(), AComponent), FSelection.end());
   Notify([&](IDesignNotification& N) { N.ItemDeleted(this, AComponent); });
   Free(AComponent);
+}
+
+std::unique_ptr<TBitmap> TFormDesigner::PaintComponent(TComponent* AComponent) {
+  auto picture = std::make_unique<TBitmap>();
+  auto* control = ObjectAs<TControl>(AComponent);
+  picture->SetSize(control != nullptr ? std::max(control->Width(), 1) : kComponentTile,
+                   control != nullptr ? std::max(control->Height(), 1) : kComponentTile);
+  TCanvas canvas(*picture);
+  canvas.Brush.Color = kTileColor;
+  canvas.FillRect(canvas.ClipRect());
+  if (control != nullptr) {
+    control->WMPaint(&canvas);
+  } else if (const TBitmap* icon = AComponent != nullptr ? IDERegistry().FindPalettePicture(AComponent->ClassType())
+                                                         : nullptr) {
+    const int at = (kComponentTile - kPalettePicture) / 2;
+    canvas.Draw(at, at, *icon);
+  }
+  return picture;
 }
 
 void TFormDesigner::NotifySelection() {

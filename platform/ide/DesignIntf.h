@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 namespace korvella {
 
 class IDesigner;
+class TBitmap;
 
 // ---- selections -------------------------------------------------------------------------------------------------
 
@@ -58,7 +60,8 @@ class IDesigner {
   // Tells the environment that the form changed (and every design notification that items were modified).
   virtual void Modified() = 0;
   // A component of AClass owned by the root, named AName (a fresh name when empty), placed on AParent when it is
-  // a control and AParent a windowed control.
+  // a control and AParent a windowed control, at its default size when AWidth and AHeight are 0. The root's design
+  // surface (the custom module registered for its class) must accept the class: EDesignError otherwise.
   virtual TComponent* CreateComponent(TClass AClass, TComponent* AParent, int ALeft, int ATop, int AWidth,
                                       int AHeight, const std::string& AName = {}) = 0;
   // The component of the designed form with that name (the root by its own name); null when none.
@@ -75,6 +78,9 @@ class IDesigner {
  protected:
   ~IDesigner() = default;
 };
+
+// A component class that the designed form's surface does not take.
+KV_DECLARE_EXCEPTION(EDesignError, Exception);
 
 // The designer of one form in memory. It marks the form as designed, tells the registered design notifications of
 // insertions, deletions, modifications and selection changes, and counts Modified calls.
@@ -100,6 +106,12 @@ class TFormDesigner final : public IDesigner {
   void SetSelection(const std::vector<TPersistent*>& AItems);
   // Deletes AComponent as the user would: notifications first, then the component is freed.
   void DeleteComponent(TComponent* AComponent);
+  // Whether the root's design surface takes components of AClass (every class when no custom module is registered
+  // for the root's class).
+  bool CanCreate(TClass AClass);
+  // AComponent as the design surface shows it: a control paints itself (the window system's paint request, on a
+  // canvas over a picture of its size); any other component is its palette picture on a small tile.
+  std::unique_ptr<TBitmap> PaintComponent(TComponent* AComponent);
   int ModifiedCount() const noexcept { return FModifiedCount; }
   const std::vector<TPersistent*>& Selection() const noexcept { return FSelection; }
 
@@ -137,9 +149,14 @@ struct TCustomModuleRegistration {
   TClass CustomModuleClass = nullptr;
 };
 
+// Finds a picture of a loaded package by its name (a palette picture: the upper-cased class name); null when none.
+using TPackagePictures = std::function<const TBitmap*(std::string_view AName)>;
+
 // Everything registered since the last Clear, in registration order.
 struct TIDERegistry {
   std::vector<TPalettePage> Palette;
+  // The pictures of the loaded packages, asked in loading order.
+  std::vector<TPackagePictures> Pictures;
   std::vector<TClass> NonActiveX;
   std::vector<TPropertyEditorRegistration> PropertyEditors;
   std::vector<TComponentEditorRegistration> ComponentEditors;
@@ -156,6 +173,8 @@ struct TIDERegistry {
   TClass FindComponentEditor(TClass AComponentClass) const;
   // The custom module of the nearest registered ancestor of AModuleClass; null when none.
   TClass FindCustomModule(TClass AModuleClass) const;
+  // The palette picture of AClass from the first loaded package that holds one; null when none does.
+  const TBitmap* FindPalettePicture(TClass AClass) const;
   // Withdraws everything (the environment does so when it unloads a package).
   void Clear();
 };

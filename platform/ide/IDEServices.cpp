@@ -91,6 +91,7 @@ constexpr const char* kNoRegister = "Package %s has no registration entry";
 
 using TPackageProc = void (*)();
 using TPackageText = const char* (*)();
+using TPackagePicture = const TBitmap* (*)(const char*);
 
 template <class T>
 T Entry(void* AHandle, const char* AName) {
@@ -111,6 +112,8 @@ std::unique_ptr<TDesignPackage> TDesignPackage::Load(const std::string& AFileNam
   package->FHandle = handle;
   if (const auto description = Entry<TPackageText>(handle, kPackageDescription)) package->FDescription = description();
   if (const auto initialize = Entry<TPackageProc>(handle, kPackageInitialize)) initialize();
+  if (const auto picture = Entry<TPackagePicture>(handle, kPackageBitmap))
+    IDERegistry().Pictures.push_back([picture](std::string_view AName) { return picture(std::string(AName).c_str()); });
   doRegister();
   return package;
 }

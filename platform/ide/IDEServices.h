@@ -91,7 +91,8 @@ std::string IDEExecutableName();
 // ---- design packages ---------------------------------------------------------------------------------------------------
 
 // A loaded design package: its library, its description and its entry points. Load runs the package's
-// initialisation and then its registration; Unload runs its finalisation and withdraws its registrations.
+// initialisation and then its registration, and lets the palette find the package's pictures; Unload runs its
+// finalisation and withdraws its registrations.
 class TDesignPackage {
  public:
   // EPackageError when the library cannot be loaded or lacks the registration entry.
@@ -116,5 +117,8 @@ inline constexpr const char* kPackageInitialize = "InitializePackage";
 inline constexpr const char* kPackageRegister = "Register";
 inline constexpr const char* kPackageFinalize = "FinalizePackage";
 inline constexpr const char* kPackageDescription = "PackageDescription";
+// const TBitmap* (const char* AName): the package's picture of that name (its palette pictures under the upper-cased
+// class names); null when it holds none.
+inline constexpr const char* kPackageBitmap = "PackageBitmap";
 
 }  // namespace korvella

@@ -23,6 +23,31 @@ constexpr std::string_view kSourceExt = ".cpp";
 constexpr std::string_view kUnitPrefix = "Unit";
 constexpr std::string_view kFormClassPrefix = "TForm";
 
+// The main menu's top-level menus (name and caption) and, for the View menu, its first entries.
+struct TMenuEntry {
+  const char* Name;
+  const char* Caption;
+};
+constexpr TMenuEntry kMainMenus[] = {
+    {"FileMenu", "&File"},       {"EditMenu", "&Edit"},           {"SearchMenu", "&Search"}, {"ViewsMenu", "&View"},
+    {"ProjectMenu", "&Project"}, {"RunMenu", "&Run"},             {"ComponentMenu", "&Component"},
+    {"ToolsMenu", "&Tools"},     {"WindowsMenu", "&Window"},      {"HelpMenu", "&Help"}};
+constexpr std::string_view kViewsMenu = "ViewsMenu";
+constexpr TMenuEntry kViewsEntries[] = {{"ViewPrjMgrItem", "&Project Manager"},
+                                        {"ViewObjInspItem", "&Object Inspector"},
+                                        {"ViewAlignPaletteItem", "Alignment Pa&lette"}};
+
+TOwned<TMainMenu> MakeMainMenu() {
+  TOwned<TMainMenu> menu = TComponent::Create<TMainMenu>();
+  for (const TMenuEntry& entry : kMainMenus) {
+    TMenuItem* item = menu->Items()->AddItem(entry.Caption);
+    item->SetName(entry.Name);
+    if (entry.Name != kViewsMenu) continue;
+    for (const TMenuEntry& view : kViewsEntries) item->AddItem(view.Caption)->SetName(view.Name);
+  }
+  return menu;
+}
+
 std::string BaseName(const std::string& FileName) { return ChangeFileExt(ExtractFileName(FileName), ""); }
 
 // Keeps the text of one file of a module and writes it, its folder made first (a failed write raises). A file
@@ -253,7 +278,8 @@ TIDEServices::TIDEServices()
       FModuleServices(std::make_unique<TModuleServices>()),
       FGallery(std::make_unique<TGalleryCategoryManager>()),
       FAboutBox(std::make_unique<TAboutBoxServices>()),
-      FObjectInspector(std::make_unique<TObjectInspector>()) {}
+      FObjectInspector(std::make_unique<TObjectInspector>()),
+      FMainMenu(MakeMainMenu()) {}
 
 TIDEServices::~TIDEServices() = default;
 

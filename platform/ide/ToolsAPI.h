@@ -1,6 +1,7 @@
 // The development environment's services as the design-time package calls on them: wizard services (the
 // repository), module services with their creators and source objects, gallery categories, projects and project
-// groups with their options, the about box, the object inspector, and the current user's settings store that the wizards read.
+// groups with their options, the about box, the object inspector, the main menu, and the current user's settings store
+// that the wizards read.
 //
 // No development environment exists on this platform, so this is a stand-in that does what the package relies on
 // and records it: a created project's files are written into its folder, every module created is listed (with
@@ -14,6 +15,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/controls/Menus.h"
+#include "platform/ide/ObjectInspector.h"
 
 namespace korvella {
 
@@ -247,15 +251,6 @@ inline constexpr TModalResult mrCancel = TModalResult::mrCancel;
 inline constexpr TModalResult mrYes = TModalResult::mrYes;
 inline constexpr TModalResult mrNo = TModalResult::mrNo;
 
-// The object inspector, as far as plug-ins show it.
-class TObjectInspector {
- public:
-  void Show() noexcept { ++FShowCount; }
-  int ShowCount() const noexcept { return FShowCount; }
-
- private:
-  int FShowCount = 0;
-};
 
 // The environment: its services (each may be absent, as an environment that does not offer it), its dialogs and
 // its settings store. A program or test makes one and points BorlandIDEServices at it.
@@ -272,7 +267,10 @@ class TIDEServices {
   TGalleryCategoryManager* GalleryCategoryManager() const { return FGallery.get(); }
   TAboutBoxServices* AboutBoxServices() const { return FAboutBox.get(); }
   TObjectInspector* ObjectInspector() const { return FObjectInspector.get(); }
+  // The environment's main menu: its top-level items are named after their menus ("FileMenu", "ViewsMenu" ...).
+  TMainMenu* MainMenu() const { return FMainMenu.get(); }
   void RemoveWizardServices() { FWizardServices.reset(); }
+  void RemoveMainMenu() { FMainMenu.reset(); }
 
   TIDEUserSettings UserSettings;
   // Shows a dialog modally: the handler plays the user (a test fills in the dialog). Without a handler every
@@ -289,6 +287,7 @@ class TIDEServices {
   std::unique_ptr<TGalleryCategoryManager> FGallery;
   std::unique_ptr<TAboutBoxServices> FAboutBox;
   std::unique_ptr<TObjectInspector> FObjectInspector;
+  TOwned<TMainMenu> FMainMenu;
 };
 
 // The environment the package runs in; null outside one.

@@ -54,6 +54,58 @@ TEST_F(KVDsnColorTest, TheDialogOpensOnTheCustomPageWithItsMarkerAtTheFieldsCorn
   EXPECT_EQ(field.Pixels(150, 50), toTColor(TKVColorForm::HSBtoRGB(0.75, 150 / 200.0, 149 / 200.0)));
 }
 
+// The dialog as its form lays it out: caption, client size, the three pages with their grids, the picker's controls,
+// the selection below the pages and the two buttons.
+TEST_F(KVDsnColorTest, TheDialogCarriesItsCaptionPagesGridsAndButtons) {
+  TKVColorForm dialog(KVDsnCustomColors());
+  EXPECT_EQ(dialog.Caption, "TKVColor Editor");
+  EXPECT_EQ(TKVColorForm::ClientWidth, 385);
+  EXPECT_EQ(TKVColorForm::ClientHeight, 453);
+  EXPECT_TRUE(dialog.DialogBorder);
+  EXPECT_TRUE(dialog.CentredOnDesktop);
+  EXPECT_EQ(dialog.StatusBar.Align, alBottom);
+  EXPECT_EQ(dialog.PageControl.Left, 8);
+  EXPECT_EQ(dialog.PageControl.Top, 8);
+  EXPECT_EQ(dialog.PageControl.Width, 369);
+  EXPECT_EQ(dialog.PageControl.Height, 337);
+  EXPECT_EQ(dialog.PageCaptions, (std::array<std::string, 3>{"Web Colors", "System Colors", "Custom Colors"}));
+  struct TGridCase {
+    const char* Name;
+    const TKVDialogGrid& Grid;
+    int Cols, Rows;
+  };
+  const TGridCase grids[] = {{"web", dialog.WebGrid, 12, 12}, {"system", dialog.SystemGrid, 9, 6},
+                             {"custom", dialog.CustomGrid, 14, 2}};
+  for (const TGridCase& g : grids) {
+    EXPECT_EQ(g.Grid.ColCount, g.Cols) << g.Name;
+    EXPECT_EQ(g.Grid.RowCount, g.Rows) << g.Name;
+  }
+  EXPECT_EQ(dialog.WebGrid.DefaultColWidth, 24);
+  EXPECT_EQ(dialog.WebGrid.DefaultRowHeight, 24);
+  EXPECT_EQ(dialog.ColorFieldBox.Width, 202);
+  EXPECT_EQ(dialog.ColorFieldBox.Height, 202);
+  EXPECT_TRUE(dialog.BrightnessBar.Vertical);
+  EXPECT_EQ(dialog.BrightnessBar.Min, 0);
+  EXPECT_EQ(dialog.BrightnessBar.Max, 199);
+  EXPECT_EQ(dialog.BrightnessBar.Frequency, 10);
+  const char* edits[] = {"Hue:", "Sat:", "Lum:", "Red:", "Green:", "Blue:"};
+  for (std::size_t i = 0; i < std::size(edits); ++i) EXPECT_EQ(dialog.EditLabels[i].Caption, edits[i]);
+  EXPECT_EQ(dialog.PickedColorLabel.Caption, "Picked Color:");
+  EXPECT_EQ(dialog.AddButton.Caption, "Add");
+  EXPECT_EQ(dialog.SelectionLabel.Caption, "Selection:");
+  EXPECT_EQ(dialog.SelectionBox.Width, 25);
+  EXPECT_EQ(dialog.SelectionBox.Height, 25);
+  EXPECT_EQ(dialog.OKButton.Caption, "&OK");
+  EXPECT_TRUE(dialog.OKButton.Default);
+  EXPECT_EQ(dialog.OKButton.ModalResult, mrOk);
+  EXPECT_EQ(dialog.CancelButton.Caption, "&Cancel");
+  EXPECT_TRUE(dialog.CancelButton.Cancel);
+  EXPECT_EQ(dialog.CancelButton.ModalResult, mrCancel);
+  EXPECT_EQ(dialog.IdentifierLabel.Caption, "Identifier:");
+  dialog.SetSelectedIdentifier("clRed");
+  EXPECT_EQ(dialog.IdentifierLabel.Caption, "Identifier: clRed");
+}
+
 TEST_F(KVDsnColorTest, EditsAcceptValuesInRangeAndRevertOthers) {
   struct TCase {
     TKVColorEdit Edit;

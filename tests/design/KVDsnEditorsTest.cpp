@@ -58,6 +58,47 @@ TEST_F(KVDsnEditorsTest, CodeTypedForAnEventGoesBackOnlyWithOK) {
   }
 }
 
+// The editor's window as it is laid out: its texts from the message table, places, anchors, buttons and tab order.
+TEST(KVDsnEventsEditorLayoutTest, TheWindowCarriesItsTextsPlacesAndButtons) {
+  TfrmEventsEditor editor;
+  EXPECT_EQ(editor.Caption, "Korvella Event Scripts Editor");
+  EXPECT_EQ(editor.Width, 475);
+  EXPECT_EQ(editor.Height, 342);
+  EXPECT_TRUE(editor.CentredOnScreen);
+  struct TCase {
+    const char* Name;
+    const TKVDialogControl& Control;
+    const char* Caption;
+    int Left, Top, Width, Height, TabOrder;
+    TAnchors Anchors;
+  };
+  const TCase cases[] = {
+      {"event label", editor.EventLabel, "Event", 8, 8, 28, 13, -1, {akLeft, akTop}},
+      {"code label", editor.CodeLabel, "Code", 140, 8, 25, 13, -1, {akLeft, akTop}},
+      {"event list", editor.EventList, "", 8, 24, 128, 257, 3, {akLeft, akTop, akBottom}},
+      {"code memo", editor.CodeMemo, "", 140, 24, 321, 230, 2, {akLeft, akTop, akRight, akBottom}},
+      {"OK", editor.OKButton, "OK", 300, 262, 75, 25, 0, {akRight, akBottom}},
+      {"Cancel", editor.CancelButton, "Cancel", 386, 262, 75, 25, 1, {akRight, akBottom}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(c.Control.Caption, c.Caption);
+    EXPECT_EQ(c.Control.Left, c.Left);
+    EXPECT_EQ(c.Control.Top, c.Top);
+    EXPECT_EQ(c.Control.Width, c.Width);
+    EXPECT_EQ(c.Control.Height, c.Height);
+    EXPECT_EQ(c.Control.TabOrder, c.TabOrder);
+    EXPECT_EQ(c.Control.Anchors, c.Anchors);
+  }
+  EXPECT_EQ(TfrmEventsEditor::kItemHeight, 15);
+  EXPECT_TRUE(editor.OKButton.Default);
+  EXPECT_EQ(editor.OKButton.ModalResult, mrOk);
+  EXPECT_TRUE(editor.CancelButton.Cancel);
+  EXPECT_EQ(editor.CancelButton.ModalResult, mrCancel);
+  EXPECT_EQ(editor.StatusBar.Align, alBottom);
+  EXPECT_TRUE(editor.SimplePanel);
+}
+
 // ---- tab control verbs -------------------------------------------------------------------------------------------------
 
 TEST_F(KVDsnEditorsTest, AddedPagesTakeTheFirstFreeNumber) {
@@ -178,6 +219,24 @@ TEST_F(KVDsnEditorsTest, TheNodeWindowFollowsItemsChangedOutsideIt) {
   EXPECT_TRUE(window->Nodes().empty()) << "the new collection has no window hooked into it";
   Designer->DeleteComponent(tree);
   EXPECT_EQ(KVDsnTreeViewWindow(), nullptr);
+}
+
+TEST_F(KVDsnEditorsTest, TheNodeWindowIsAToolWindowFilledByTheTreeWithItsMenu) {
+  auto* tree = Make<TKVTreeView>("Tree1");
+  EditTreeNodes(Designer.get(), tree);
+  TKVDsnTreeView* window = KVDsnTreeViewWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->BorderStyle, "bsSizeToolWin");
+  EXPECT_EQ(window->BorderIcons, "[biSystemMenu]");
+  EXPECT_EQ(window->Position, "poDefault");
+  EXPECT_EQ(window->Tree.Align, alClient);
+  EXPECT_FALSE(window->HideSelection);
+  EXPECT_TRUE(window->RightClickSelect);
+  EXPECT_EQ(window->MenuItemCaption(TKVDsnTreeView::miNewRoot), "New &Root Item");
+  EXPECT_EQ(window->MenuItemCaption(TKVDsnTreeView::miNewItem), "&New Item");
+  EXPECT_EQ(window->MenuItemCaption(TKVDsnTreeView::miDeleteItem), "&Delete Item");
+  EXPECT_EQ(window->MenuItemCaption(TKVDsnTreeView::miEditCaption), "&Edit Caption");
+  window->Close();
 }
 
 TEST_F(KVDsnEditorsTest, DeletingTheTreeViewClosesItsNodeWindow) {

@@ -108,7 +108,7 @@ TEST(KVDsnTemplatesTest, EveryTemplateTakesExactlyTheArgumentsItsSourceGives) {
     std::size_t Args;
   };
   const std::vector<TCase> cases = {
-      {"KV_BCB_STANDALONE_PROJECT", 3},       {"KV_BCB_STANDALONE_PROJECT_CMAKE", 7},
+      {"KV_BCB_STANDALONE_PROJECT", 3},       {"KV_BCB_STANDALONE_PROJECT_CMAKE", 8},
       {"KV_BCB_UNIT_FILE", 4},                {"KV_BCB_UNIT_H_FILE", 7},
       {"KV_FORM_FILE", 2},                    {"KV_BCB_SERVERCONTROLLER_FILE", 3},
       {"KV_BCB_SERVERCONTROLLER_POOL_FILE", 3}, {"KV_BCB_SERVERCONTROLLER_HEADER", 2},
@@ -118,7 +118,7 @@ TEST(KVDsnTemplatesTest, EveryTemplateTakesExactlyTheArgumentsItsSourceGives) {
       {"KV_BCB_DATAMODULE_HEADER", 0},        {"KV_DATAMODULE_FORM", 0},
       {"KV_BCB_FRAME_UNIT", 3},               {"KV_BCB_FRAME_UNIT_H_FILE", 6},
       {"KV_FRAME_FILE", 5},                   {"KV_TEST_PROJECT", 3},
-      {"KV_TEST_PROJECT_CMAKE", 7},           {"KV_TEST_UNIT", 1},
+      {"KV_TEST_PROJECT_CMAKE", 9},           {"KV_TEST_UNIT", 1},
       {"KV_BCB_ISAPI_PROJECT_60", 4},         {"KV_BCB_ISAPI_PROJECT_CMAKE", ExtensionProjectOptions("P", true).size()},
   };
   std::vector<std::string> names = TemplateNames();

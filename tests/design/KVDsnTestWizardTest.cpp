@@ -29,7 +29,30 @@ TEST_F(WizardTest, ATestProjectGetsItsTestCaseUnitInAFolderOfItsOwn) {
   EXPECT_NE(source.find("// Unit1: test cases"), std::string::npos);
   EXPECT_EQ(source.find('%'), std::string::npos) << "every marker and placeholder filled";
   EXPECT_NE(ReadText(folder + "Project1.cpp").find("// Test units: Unit1 (Unit1.cpp)"), std::string::npos);
-  EXPECT_NE(ReadText(folder + "CMakeLists.txt").find("add_test(NAME Project1 COMMAND Project1)"), std::string::npos);
+  const std::string cmake = ReadText(folder + "CMakeLists.txt");
+  EXPECT_NE(cmake.find("add_test(NAME Project1 COMMAND Project1)"), std::string::npos);
+  EXPECT_NE(cmake.find("target_link_libraries(Project1 PRIVATE Korvella::korvella_start GTest::gtest)"),
+            std::string::npos)
+      << "no application open: the framework alone";
+}
+
+// The application that is the current project when a test project is made is the one it tests: the test program
+// links the application's units (which register its forms and its controller), found from the test project's folder.
+TEST_F(WizardTest, ATestProjectLinksTheUnitsOfTheApplicationOpenWhenItWasMade) {
+  AnswerDialog("Shop");
+  TKVApplicationWizard(true).Execute();
+  TKVTestApplicationWizard(false).Execute();
+  const std::string folder = Documents + "/Borland Studio Projects/Project1/";
+  const std::string cmake = ReadText(folder + "CMakeLists.txt");
+  const std::string subdirectory = "add_subdirectory(\"${CMAKE_CURRENT_SOURCE_DIR}/";
+  const std::size_t at = cmake.find(subdirectory);
+  ASSERT_NE(at, std::string::npos) << cmake;
+  const std::size_t from = at + subdirectory.size();
+  const std::string relative = cmake.substr(from, cmake.find('"', from) - from);
+  EXPECT_EQ(std::filesystem::weakly_canonical(folder + relative), std::filesystem::weakly_canonical(Projects + "Shop"));
+  EXPECT_NE(cmake.find("if(NOT TARGET ShopUnits)\n"), std::string::npos);
+  EXPECT_NE(cmake.find("\" Shop)\n"), std::string::npos);
+  EXPECT_NE(cmake.find("target_link_libraries(Project1 PRIVATE ShopUnits GTest::gtest)"), std::string::npos);
 }
 
 TEST_F(WizardTest, ATestProjectIsNamedAfterTheOpenProjectsAndNeverIntoAnExistingFolder) {
@@ -47,7 +70,8 @@ TEST_F(WizardTest, TheTestUnitWizardAddsAnUnnamedUnitToTheCurrentProject) {
   TKVTestUnitWizard(false).Execute();
   EXPECT_EQ(Modules().ModuleCount(), 0) << "no current project: nothing";
 
-  TIDEProject* project = Modules().OpenProject(Root + "App/App.cpp");
+  TIDEProjectGroup* group = Modules().OpenProjectGroup(Root + "Group.groupproj");
+  TIDEProject* project = Modules().OpenProject(Root + "App/App.cpp", group);
   TKVTestUnitWizard(false).Execute();
   ASSERT_EQ(project->GetModuleCount(), 1);
   TIDEModule* unit = project->GetModule(0);
@@ -57,11 +81,17 @@ TEST_F(WizardTest, TheTestUnitWizardAddsAnUnnamedUnitToTheCurrentProject) {
   EXPECT_NE(unit->Texts[unit->FileName].find("TEST_F(" + testCase + ", Test)"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(unit->FileName)) << "an unnamed unit is not saved by itself";
 
+  // A test project made meanwhile lends its folder to the next test unit, wherever that unit goes.
   TKVTestApplicationWizard(false).Execute();
+  ASSERT_NE(group->ActiveProject, project) << "the new test project is the active one";
+  group->ActiveProject = project;
   TKVTestUnitWizard(false).Execute();
-  const std::string last = Modules().Modules(Modules().ModuleCount() - 1)->FileName;
-  EXPECT_EQ(last.substr(0, last.rfind('/') + 1), Documents + "/Borland Studio Projects/Project1/")
+  ASSERT_EQ(project->GetModuleCount(), 2) << "the second test unit went into the application again";
+  const TIDEModule* second = project->GetModule(1);
+  EXPECT_EQ(second->FileName.substr(0, second->FileName.rfind('/') + 1),
+            Documents + "/Borland Studio Projects/Project1/")
       << "the folder of the last test project";
+  EXPECT_TRUE(second->Unnamed);
 }
 
 TEST_F(WizardTest, TheTestWizardsShareTheDelphiGalleryCategory) {

@@ -117,7 +117,10 @@ TEST_F(WizardTest, AnApplicationGetsItsModulesInOrderAndEveryFileInItsFolder) {
     EXPECT_EQ(project->Modules[1]->FormName, "ServerController");
     const std::string cmake = ReadText(folder + "CMakeLists.txt");
     EXPECT_NE(cmake.find("project(" + name + " LANGUAGES CXX)"), std::string::npos);
-    EXPECT_NE(cmake.find("korvella_embed_forms(TARGET " + name + " "), std::string::npos);
+    EXPECT_NE(cmake.find("add_library(" + name + "Units OBJECT ${_units})"), std::string::npos)
+        << "the units reach every program that links them, with their registrations";
+    EXPECT_NE(cmake.find("korvella_embed_forms(TARGET " + name + "Units "), std::string::npos);
+    EXPECT_NE(cmake.find("target_link_libraries(" + name + " PRIVATE " + name + "Units)"), std::string::npos);
     EXPECT_EQ(ReadText(folder + "ServerController.h").find("DatamoduleUnit.h") != std::string::npos, c.Pool);
   }
 }

@@ -1,0 +1,43 @@
+// The object inspector: shown on request, and the properties of the designer's selection, each with the editor the
+// environment finds for it: the one a package registered for the property's type, class and name, else the
+// environment's own editor for the property's kind. Nested objects that their editor opens (sub-properties) are
+// listed below their property, named by their path ("Font.Color").
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ide/DesignEditors.h"
+
+namespace korvella {
+
+class TObjectInspector {
+ public:
+  struct TRow {
+    std::string Name;      // the property's path from the inspected component
+    std::string TypeName;  // the property's type: the class name for an object
+    TOwned<TPropertyEditor> Editor;
+  };
+
+  void Show() noexcept { ++FShowCount; }
+  int ShowCount() const noexcept { return FShowCount; }
+
+  // Lists the published properties (not the events) that every object of ASelection publishes alike.
+  void Inspect(IDesigner* ADesigner, const std::vector<TPersistent*>& ASelection);
+  const std::vector<TRow>& Rows() const noexcept { return FRows; }
+  // The row of that path (ignoring case); null when none.
+  const TRow* FindRow(std::string_view AName) const;
+
+ private:
+  void AddRows(IDesigner* ADesigner, const std::vector<TPersistent*>& AObjects, const std::string& APrefix,
+               int ADepth);
+
+  std::vector<TRow> FRows;
+  int FShowCount = 0;
+};
+
+// The editor class for AProp of objects of AClass: the registered one, else the environment's own for its kind.
+TClass FindEditorClass(TClass AClass, const TPropInfo& AProp);
+
+}  // namespace korvella
