@@ -113,12 +113,10 @@ TEST_F(PackageHostTest, NothingOfTheUnloadedPackageStaysInTheResourceRegistry) {
 
 // Every class of every palette page is placed on a new application form through the palette, and shows on the design
 // surface: a control paints itself, any other component shows its palette picture. Every class has a picture of its
-// own. A tab control shows its tabs once it has a page, which its component editor's first verb adds. The containers
-// and the bound label draw nothing of their own on the design surface yet: a class that starts to takes its place
-// among the others.
+// own. A tab control shows its tabs once it has a page, which its component editor's first verb adds; the containers
+// and the bound label paint through their painters like every other control.
 TEST_F(PackageHostTest, ThePaletteMakesEveryRegisteredClassOnAFormWhereItPaints) {
   OpenForm();
-  const std::set<std::string_view> showsNothing = {"TKVRegion", "TKVTabControl", "TKVDBLabel"};
   std::set<std::vector<TColor>> pictures;
   const std::vector<TComponentPalette::TEntry> entries = Palette.Entries();
   ASSERT_EQ(entries.size(), 66u);
@@ -141,7 +139,7 @@ TEST_F(PackageHostTest, ThePaletteMakesEveryRegisteredClassOnAFormWhereItPaints)
       ASSERT_EQ(editor->GetVerb(0), "Add page");
       editor->ExecuteVerb(0);
     }
-    EXPECT_EQ(Drawn(*Designer->PaintComponent(component)), !showsNothing.contains(entry.ComponentClass->Name));
+    EXPECT_TRUE(Drawn(*Designer->PaintComponent(component)));
   }
   EXPECT_EQ(pictures.size(), entries.size()) << "a picture shared by two classes";
 }
