@@ -116,8 +116,9 @@ std::vector<std::string> ExtensionProjectOptions(const std::string& AName, bool 
                                                  : "whose 25 threads (Apache's default) serve every request:";
   const std::string threads = AThreadPool ? "ThreadLimit 64\nThreadsPerChild 64\nMaxRequestWorkers 64\n"
                                           : "ThreadsPerChild 25\nMaxRequestWorkers 25\n";
-  std::vector<std::string> args(9, AName);
-  args.push_back(threadsComment);
+  const std::string units = UnitsTargetName(AName);
+  std::vector<std::string> args(4, AName);
+  args.insert(args.end(), {ApplicationUnitsCMake(AName), units, AName, AName, AName, AName, units, threadsComment});
   args.insert(args.end(), {AName, AName, AName, threads, AName});
   return args;
 }

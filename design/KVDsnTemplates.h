@@ -44,16 +44,18 @@ std::string NewSessionDeclaration();
 std::string ServerControllerIncludes(bool APool);
 // The four slots of the controller's form file.
 std::vector<std::string> ServerControllerFormSlots(bool APool);
-// The arguments of a web-server extension's CMakeLists.txt (KV_BCB_ISAPI_PROJECT_CMAKE) for the project AName: the
-// thread pool sets the threads of Apache's one server process in the configuration the build writes (a pool of 64
-// threads, kept ready), without it Apache's own default of 25.
+// The arguments of a web-server extension's CMakeLists.txt (KV_BCB_ISAPI_PROJECT_CMAKE) for the project AName: its
+// units as a stand-alone project has them (ApplicationUnitsCMake), linked into the module; the thread pool sets the
+// threads of Apache's one server process in the configuration the build writes (a pool of 64 threads, kept ready),
+// without it Apache's own default of 25.
 std::vector<std::string> ExtensionProjectOptions(const std::string& AName, bool AThreadPool);
 
 // ---- build descriptions ------------------------------------------------------------------------------------------
 // Every program that runs an application's units links them from one target made here, an object library: the units
 // register their classes (forms, frames, the server controller) when the program starts, and an object library hands
 // every unit to what links it, where a static library would leave out the units nothing calls, and their
-// registrations with them. Project kinds add their program (the stand-alone one, the test project) around it.
+// registrations with them. Project kinds add their program (the stand-alone one, the extension's module, the test project)
+// around it.
 
 // The target of AProject's units: AProject followed by "Units".
 std::string UnitsTargetName(const std::string& AProject);

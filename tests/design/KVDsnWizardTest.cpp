@@ -194,8 +194,16 @@ TEST_F(WizardTest, AnExtensionIsAnApacheModuleWhoseConfigurationTakesTheThreadPo
               std::string::npos);
     EXPECT_EQ(source.find("main("), std::string::npos) << "no program";
     const std::string cmake = ReadText(folder + "CMakeLists.txt");
-    EXPECT_NE(cmake.find("add_library(" + std::string(c.Name) + " MODULE ${_units})"), std::string::npos);
-    EXPECT_NE(cmake.find("Korvella::korvella_extension"), std::string::npos);
+    // The module is the start routine around the application's units, which a test project links as well.
+    const std::string name = c.Name;
+    EXPECT_NE(cmake.find("add_library(" + name + "Units OBJECT ${_units})"), std::string::npos);
+    EXPECT_NE(cmake.find("list(REMOVE_ITEM _units ${CMAKE_CURRENT_SOURCE_DIR}/" + name + ".cpp)"), std::string::npos);
+    EXPECT_NE(cmake.find("korvella_embed_forms(TARGET " + name + "Units "), std::string::npos);
+    EXPECT_NE(cmake.find("set_target_properties(" + name + "Units PROPERTIES POSITION_INDEPENDENT_CODE ON)"),
+              std::string::npos);
+    EXPECT_NE(cmake.find("add_library(" + name + " MODULE " + name + ".cpp)"), std::string::npos);
+    EXPECT_NE(cmake.find("target_link_libraries(" + name + " PRIVATE " + name + "Units Korvella::korvella_extension)"),
+              std::string::npos);
     EXPECT_NE(cmake.find("LoadModule " + std::string(c.Name) + "_module $<TARGET_FILE:" + c.Name + ">"),
               std::string::npos);
     EXPECT_NE(cmake.find("ServerLimit 1\nStartServers 1\nMaxConnectionsPerChild 0\n"), std::string::npos);

@@ -1,8 +1,8 @@
 // Runs the wizards in the development environment's stand-in as a user would, and leaves what they generate in the
 // folder named by the first argument: an application (stand-alone, with the pool of data modules) with its main
-// form, a second form and a frame, in <folder>/Application/, a test project in <folder>/Tests/ProjectN/, and a
-// web-server extension with the thread pool in <folder>/Extension/. The build of tests/design/run-generated compiles
-// and runs them.
+// form, a second form and a frame, in <folder>/Application/, its test project in <folder>/Tests/ProjectN/, a
+// web-server extension with the thread pool in <folder>/Extension/, and the extension's test project in
+// <folder>/Tests/ProjectM/. The build of tests/design/run-generated compiles and runs them.
 #include <iostream>
 
 #include "design/KVDsnAppWizardForm.h"
@@ -46,6 +46,7 @@ int main(int ArgC, char** ArgV) {
       return TModalResult::mrOk;
     };
     TKVApplicationWizard(true).Execute();
+    TKVTestApplicationWizard(false).Execute();
     for (int i = 0; i < ide.ModuleServices()->ModuleCount(); ++i)
       for (const std::string& file : ide.ModuleServices()->Modules(i)->Files) std::cout << file << "\n";
     return 0;
