@@ -24,6 +24,9 @@ int main(int ArgC, char** ArgV) {
     ide.UserSettings.WriteString("\\Software\\Borland\\BDS\\4.0\\Globals", "DefaultProjectsDirectory", folder);
     ide.UserSettings.WriteString("\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                                  "Personal", folder + "Tests");
+    // A project group, as the environment keeps one: each new project joins it as the active (current) project, so
+    // that each test project tests the application made just before it.
+    ide.ModuleServices()->OpenProjectGroup(folder + "Generated.groupproj");
     ide.ModalHandler = [](void* ADialog) {
       auto* dialog = static_cast<TformAppWizard*>(ADialog);
       dialog->FormActivate();
