@@ -96,9 +96,28 @@ void TKVTreeViewItem::Destroy() {
   inherited::Destroy();
 }
 
+void TKVTreeViewItem::InvalidateTree() {
+  if (FTreeView != nullptr) FTreeView->Invalidate();
+}
+
 void TKVTreeViewItem::SetExpanded(bool AValue) {
   FExpanded = AValue;
-  if (FTreeView != nullptr) FTreeView->Invalidate();
+  InvalidateTree();
+}
+
+void TKVTreeViewItem::SetHint(const std::string& AValue) {
+  FHint = AValue;
+  InvalidateTree();
+}
+
+void TKVTreeViewItem::SetOnClick(const TNotifyEvent& AValue) {
+  FOnClick = AValue;
+  InvalidateTree();
+}
+
+std::string TKVTreeViewItem::GetDisplayName() const {
+  if (FVersion == 0) FVersion = 1;
+  return FName;
 }
 
 void TKVTreeViewItem::SetName(const std::string& AValue) {
@@ -123,7 +142,7 @@ void TKVTreeViewItem::AssignTo(TPersistent* Dest) const {
   item->SetParentItem(FParentItem);
   item->SetName(FName);
   item->URL = URL;
-  item->OnClick = OnClick;
+  item->SetOnClick(FOnClick);
   item->FItemImages.Assign(&FItemImages);
 }
 
@@ -184,7 +203,7 @@ KV_TREE_IMAGE_LOCATION(GetMinusImageLocation, MinusImage)
 
 TOwned<TKVHTMLTag> TKVTreeViewItem::CaptionElement(bool AClickable, bool AWithBreak) const {
   const std::string name = FTreeView->get_HTMLName();
-  const bool submits = AClickable || bool(OnClick);
+  const bool submits = AClickable || bool(FOnClick);
   const bool link = submits || !Trim(URL).empty();
   TOwned<TKVHTMLTag> tag = TKVHTMLTag::Create(link ? "a" : "span");
   if (Trim(URL).empty() && submits) {
@@ -194,7 +213,7 @@ TOwned<TKVHTMLTag> TKVTreeViewItem::CaptionElement(bool AClickable, bool AWithBr
   } else if (!URL.empty()) {
     tag->AddStringParam("href", EscapeHTMLQuotedAttribute(URL));
   }
-  if (!Trim(Hint).empty()) tag->AddStringParam("Title", EscapeHTMLText(Hint));
+  if (!Trim(FHint).empty()) tag->AddStringParam("Title", EscapeHTMLText(FHint));
   if (!Css.empty())
     tag->AddStringParam("class", EscapeHTMLQuotedAttribute(Css));
   else if (FFont->GetEnabled())
@@ -568,7 +587,7 @@ void TKVTreeView::Submit(const std::string& AParam) {
   TKVCustomControl::Submit(AParam);
   SelectedItem = FindItem(AParam);
   if (SelectedItem == nullptr) return;
-  if (SelectedItem->OnClick) SelectedItem->OnClick(SelectedItem);
+  if (const TNotifyEvent& click = SelectedItem->OnClick()) click(SelectedItem);
   if (TreeItemClick) TreeItemClick(this, SelectedItem);
 }
 
