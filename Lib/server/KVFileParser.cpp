@@ -5,6 +5,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "Lib/core/KVGlobal.h"
 #include "Lib/server/KVMultipartReader.h"
@@ -130,6 +131,14 @@ TStream* THTTPFile::GetStream() {
 std::int64_t THTTPFile::GetFileSize() { return GetStream()->Size(); }
 
 void THTTPFile::CloseStream() { FStream.reset(); }
+
+void THTTPFile::SetTmpStreamName(const std::string& AName) {
+  if (AName == FTmpFileName) return;
+  AddTempFileHolder(AName);
+  FStream.reset();
+  std::string old = std::exchange(FTmpFileName, AName);
+  ReleaseTempFileHolder(old);
+}
 
 void THTTPFile::Append(const char* AData, std::size_t ACount) {
   if (!FStream) FStream = std::make_unique<TFileStream>(FTmpFileName, fmOpenReadWrite);

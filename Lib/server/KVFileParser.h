@@ -55,6 +55,11 @@ class THTTPFile : public TAbstractWebRequestFile {
   const std::string& TmpFileName() const { return FTmpFileName; }
 
   void CloseStream();
+  // Makes the file hold another temporary upload file of the server instead of its own: the stream is closed, it
+  // becomes one more holder of AName and gives up its old file (deleted when it was the last holder). A name that is
+  // no temporary file of the server raises Exception "Incorrect unlock" and changes nothing, so that freeing the
+  // file never deletes a file the server did not make.
+  void SetTmpStreamName(const std::string& AName);
   // Appends bytes to the temporary file (opened for writing).
   void Append(const char* AData, std::size_t ACount);
   void SaveToStream(TStream& AStream);
