@@ -103,6 +103,8 @@ TEST_F(KVDBFormFileTest, AFormDeclaresItsDataPlumbingInItsFormFile) {
   TKVApplication* session = form.Page.Session.get();
   EXPECT_NE(Html(form->TitleEdit, session).find("Task 1"), std::string::npos);
   EXPECT_NE(Html(form->Grid, session).find("Task 3"), std::string::npos);
+  // A navigator runs only the buttons its page offered: the page shows it before its button is posted.
+  EXPECT_NE(Html(form->Navigator, session).find("Next"), std::string::npos);
   form->Navigator->Submit("Next");
   EXPECT_NE(Html(form->TitleEdit, session).find("Task 2"), std::string::npos);
 
