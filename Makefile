@@ -18,10 +18,10 @@ test: PRESET = default
 test: build
 	@scripts/with-postgres ctest --preset $(PRESET) -j $(JOBS)
 
-# The browser tests alone: headless Chromium against the demonstration application.
+# The browser tests alone: headless Chromium against the demonstration application and the contacts example.
 test-browser: PRESET = default
 test-browser: build
-	@tests/browser/run build/$(PRESET)/demo/korvella-demo
+	@tests/browser/run build/$(PRESET)/demo/korvella-demo build/$(PRESET)/tests/korvella-contacts
 
 # Sanitizer runs of the platform, server, forms, content, host, data and design-time tests (the data tests beside a
 # private PostgreSQL server).

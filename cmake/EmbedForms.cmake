@@ -3,10 +3,12 @@
 #
 # korvella_embed_forms(TARGET <target> DIR <folder>)
 #   Every file directly in <folder> (names beginning with "." left out) becomes a constant
-#   `korvella::formfiles::<Name>` (a std::string_view), <Name> being the file name without its extension, any
-#   character that cannot stand in a C++ name replaced by "_". The target includes "KVFormFiles.h", which declares
-#   them, and registers each form class with its file in one line:
+#   `korvella::formfiles::<Name>` (a std::string_view that also knows the names of the file's components), <Name>
+#   being the file name without its extension, any character that cannot stand in a C++ name replaced by "_". The
+#   target includes "KVFormFiles.h", which declares them, and registers each form class with its file in one line:
 #     RegisterFormClass<TMainForm>(formfiles::MainForm);
+#   which also notes the members the class declares for the file's components without publishing them, so that
+#   reading the form fails there instead of leaving such a member null.
 #   A form file that is renamed or removed is a compile error where it was used, not a form missing at run time.
 
 function(korvella_embed_forms)

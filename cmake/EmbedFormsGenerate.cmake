@@ -11,6 +11,31 @@ endforeach()
 
 include("${CMAKE_CURRENT_LIST_DIR}/HexLiteral.cmake")
 
+# Words a component name may spell that cannot stand as a member name in C++: no form class has such a member.
+set(_cxx_keywords
+  alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t char32_t class compl
+  concept const consteval constexpr constinit const_cast continue co_await co_return co_yield decltype default delete
+  do double dynamic_cast else enum explicit export extern false float for friend goto if inline int long mutable
+  namespace new noexcept not not_eq nullptr operator or or_eq private protected public register reinterpret_cast
+  requires return short signed sizeof static static_assert static_cast struct switch template this thread_local throw
+  true try typedef typeid typename union unsigned using virtual void volatile wchar_t while xor xor_eq)
+
+# The names of the components a form file declares below its root, each once, in file order.
+function(_korvella_form_component_names _file _out)
+  file(STRINGS "${_file}" _lines REGEX "^[ \t]*(object|inline|inherited)[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*:")
+  set(_names "")
+  set(_first TRUE)
+  foreach(_line IN LISTS _lines)
+    string(REGEX REPLACE "^[ \t]*(object|inline|inherited)[ \t]+([A-Za-z_][A-Za-z0-9_]*).*$" "\\2" _name "${_line}")
+    if(_first)
+      set(_first FALSE)  # the root: the form itself
+    elseif(NOT _name IN_LIST _names AND NOT _name IN_LIST _cxx_keywords)
+      list(APPEND _names "${_name}")
+    endif()
+  endforeach()
+  set(${_out} "${_names}" PARENT_SCOPE)
+endfunction()
+
 file(READ "${LIST}" _files)
 set(_seen "")
 set(_declarations "")
@@ -27,10 +52,29 @@ foreach(_file IN LISTS _files)
   string(REGEX REPLACE "[^A-Za-z0-9._ +-]" "?" _shown "${_shown}")
   file(READ "${_file}" _hex HEX)
   _korvella_hex_literal("${_hex}" _literal)
-  string(APPEND _declarations "// ${_shown}\nextern const std::string_view ${_ident};\n")
+  # Each component name is asked of the form class at compile time: a data member of that name that the class
+  # declares (a name that is a macro is left out).
+  _korvella_form_component_names("${_file}" _components)
+  set(_checks "")
+  foreach(_component IN LISTS _components)
+    string(APPEND _checks
+           "#ifndef ${_component}\n    if constexpr (KV_FORM_MEMBER(T, ${_component})) names.emplace_back(\"${_component}\");\n#endif\n")
+  endforeach()
+  string(APPEND _declarations
+         "// ${_shown}\n"
+         "struct TFormFile_${_ident} : std::string_view {\n"
+         "  // The components the file names for which the form class T declares a data member.\n"
+         "  template <class T>\n"
+         "  static std::vector<std::string_view> DeclaredMembers() {\n"
+         "    std::vector<std::string_view> names;\n"
+         "${_checks}"
+         "    return names;\n"
+         "  }\n"
+         "};\n"
+         "extern const TFormFile_${_ident} ${_ident};\n\n")
   string(APPEND _definitions
          "namespace {\nconstexpr char kForm${_index}[] =\n  ${_literal};\n}  // namespace\n"
-         "const std::string_view ${_ident}{kForm${_index}, sizeof kForm${_index} - 1};\n\n")
+         "const TFormFile_${_ident} ${_ident}{std::string_view{kForm${_index}, sizeof kForm${_index} - 1}};\n\n")
   math(EXPR _index "${_index} + 1")
 endforeach()
 
@@ -39,6 +83,9 @@ file(WRITE "${OUTPUT}/KVFormFiles.h.tmp"
 #pragma once
 
 #include <string_view>
+#include <vector>
+
+#include \"platform/classes/FormReader.h\"
 
 namespace korvella::formfiles {
 

@@ -72,6 +72,7 @@ class TSubmitSettings {
 }  // namespace
 
 void RegisterNavigatorFiles() {
+  RegisterRuntimeResources();
   for (const TButtonInfo& button : kButtons) {
     const std::string path = std::string(kImagePath) + std::string(button.ImageName);
     TKVServer::AddInternalFile(std::string(button.Resource), path + std::string(kImageExtension));

@@ -197,9 +197,11 @@ class TKVDBNavigator : public TKVCustomControl, public virtual IKVSubmitControl 
   TKVOrientation FOrientation = orHorizontal;
 };
 
-// Registers the twenty built-in button pictures with the server's internal files.
+// Registers the twenty built-in button pictures with the server's internal files (the runtime's resources are
+// registered first: an application may start the data-bound controls before the host starts the runtime).
 void RegisterNavigatorFiles();
-// Registers the navigator's class (for form files) and its pictures; the host calls it once at start.
+// Registers the navigator's class (for form files) and its pictures; called once at start, before or after the
+// runtime's own start-up.
 void InitializeKVDBNavigator();
 void FinalizeKVDBNavigator();
 

@@ -37,6 +37,7 @@ THttpListener::THttpListener(THttpListenerOptions Options, THttpHandler Handler)
 
 THttpListener::~THttpListener() = default;
 
+std::uint16_t THttpListener::Bind() { return FImpl->Server.Bind(); }
 std::uint16_t THttpListener::Start() { return FImpl->Server.Start(); }
 void THttpListener::Stop() { FImpl->Server.Stop(); }
 bool THttpListener::Active() const { return FImpl->Server.Active(); }

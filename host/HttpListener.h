@@ -83,17 +83,22 @@ class THttpListener {
   THttpListener(const THttpListener&) = delete;
   THttpListener& operator=(const THttpListener&) = delete;
 
-  // Binds, starts the threads and answers the port really bound. Raises EHttpListenerError
-  // when the address cannot be bound, the TLS files cannot be loaded or the options contradict each other.
+  // Takes the address and answers the port really bound, without listening yet: a client is refused until Start,
+  // so that a host can finish installing what requests need, knowing its port. Raises as Start does.
+  std::uint16_t Bind();
+  // Binds (unless Bind did), listens, starts the threads and answers the port really bound. Raises
+  // EHttpListenerError when the address cannot be bound, the TLS files cannot be loaded or the options contradict
+  // each other.
   std::uint16_t Start();
   // Stops accepting, closes idle connections, lets requests under way finish (replying with Connection: close)
   // for at most StopGrace, closes what is left and joins the threads once the handlers running now return.
-  // Raises EHttpListenerError when called from a handler (it would wait for itself).
+  // Raises EHttpListenerError when called from a handler (it would wait for itself). A listener only bound gives
+  // its address back.
   void Stop();
 
   bool Active() const;
   bool Secure() const;
-  std::uint16_t Port() const;  // 0 while not active
+  std::uint16_t Port() const;  // 0 until bound and after Stop
   const THttpListenerOptions& Options() const;
 
  private:

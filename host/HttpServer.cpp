@@ -968,8 +968,9 @@ struct THttpServer::TImpl {
                                        std::move(Admission))) {}
 
   std::shared_ptr<TState> State;
-  std::mutex Control;  // serialises Start and Stop
+  std::mutex Control;  // serialises Bind, Start and Stop
   std::atomic<bool> Running{false};
+  bool Bound = false;  // the address is taken but not yet listened on; guarded by Control
   std::atomic<std::uint16_t> BoundPort{0};
   std::unique_ptr<ssl::context> Tls;
   std::unique_ptr<net::io_context> Io;
@@ -978,7 +979,10 @@ struct THttpServer::TImpl {
   std::optional<net::executor_work_guard<net::io_context::executor_type>> Work;
   std::vector<std::thread> Threads;
 
+  // Checks the options and takes the address (with the TLS context, when there is one); clients are refused until
+  // Listen. Undone by Shutdown on failure.
   void Bind();
+  void Listen();
   void Accept();
   void OnAccept(const beast::error_code& Ec, tcp::socket Socket);
   void AcceptWaiting();
@@ -997,6 +1001,13 @@ int ThreadCount(const THttpListenerOptions& Options) {
 
 void THttpServer::TImpl::Bind() {
   const THttpListenerOptions& Options = State->Options;
+  CheckOptions(Options);
+  State->Stopping = false;
+  State->ConnectionCap = EffectiveConnectionCap(Options.MaxConnections);
+  State->AddressCap = EffectiveAddressCap(Options.MaxConnectionsPerAddress, State->ConnectionCap);
+  if (!Options.CertFile.empty())
+    Tls = CreateServerTlsContext({Options.CertFile, Options.KeyFile, Options.PasswordCallback});
+  Io = std::make_unique<net::io_context>(ThreadCount(Options));
   beast::error_code Ec;
   const net::ip::address Address = net::ip::make_address(Options.Address, Ec);
   if (Ec) throw EHttpListenerError("Invalid listen address '" + Options.Address + "'");
@@ -1014,12 +1025,19 @@ void THttpServer::TImpl::Bind() {
   Check("configure");
   Acceptor->bind(Endpoint, Ec);
   Check("bind");
-  Acceptor->listen(net::socket_base::max_listen_connections, Ec);
-  Check("listen on");
-  // Accepting is asynchronous; non-blocking lets each pass also take the connections already waiting.
-  Acceptor->non_blocking(true, Ec);
-  Check("configure");
   BoundPort = Acceptor->local_endpoint().port();
+  Bound = true;
+}
+
+void THttpServer::TImpl::Listen() {
+  const THttpListenerOptions& Options = State->Options;
+  beast::error_code Ec;
+  Acceptor->listen(net::socket_base::max_listen_connections, Ec);
+  // Accepting is asynchronous; non-blocking lets each pass also take the connections already waiting.
+  if (!Ec) Acceptor->non_blocking(true, Ec);
+  if (Ec)
+    throw EHttpListenerError("Cannot listen on " + Options.Address + ":" + std::to_string(BoundPort) + ": " +
+                             Ec.message());
 }
 
 void THttpServer::TImpl::Accept() {
@@ -1119,6 +1137,7 @@ void THttpServer::TImpl::Shutdown() {
   State->Slots.reset();
   Tls.reset();
   BoundPort = 0;
+  Bound = false;
   Running = false;
 }
 
@@ -1135,25 +1154,32 @@ THttpServer::~THttpServer() {
   }
 }
 
+std::uint16_t THttpServer::Bind() {
+  std::lock_guard Guard(FImpl->Control);
+  if (FImpl->Running || FImpl->Bound) throw EHttpListenerError("The listener is already bound");
+  try {
+    FImpl->Bind();
+  } catch (...) {
+    FImpl->Shutdown();
+    throw;
+  }
+  return FImpl->BoundPort;
+}
+
 std::uint16_t THttpServer::Start() {
   std::lock_guard Guard(FImpl->Control);
   if (FImpl->Running) throw EHttpListenerError("The listener is already active");
   TState& State = *FImpl->State;
   const THttpListenerOptions& Options = State.Options;
-  CheckOptions(Options);
-  State.Stopping = false;
-  State.ConnectionCap = EffectiveConnectionCap(Options.MaxConnections);
-  State.AddressCap = EffectiveAddressCap(Options.MaxConnectionsPerAddress, State.ConnectionCap);
   try {
-    if (!Options.CertFile.empty())
-      FImpl->Tls = CreateServerTlsContext({Options.CertFile, Options.KeyFile, Options.PasswordCallback});
-    FImpl->Io = std::make_unique<net::io_context>(ThreadCount(Options));
-    FImpl->Bind();
+    if (!FImpl->Bound) FImpl->Bind();
+    FImpl->Listen();
     State.Slots = std::make_unique<TRunSlots>(Options.Threads, ThreadCount(Options), LendPeriod);
   } catch (...) {
     FImpl->Shutdown();
     throw;
   }
+  FImpl->Bound = false;
   FImpl->Work.emplace(FImpl->Io->get_executor());
   FImpl->Accept();
   FImpl->Running = true;
@@ -1164,6 +1190,7 @@ std::uint16_t THttpServer::Start() {
 
 void THttpServer::Stop() {
   std::lock_guard Guard(FImpl->Control);
+  if (FImpl->Bound) return FImpl->Shutdown();
   if (!FImpl->Running) return;
   TState& State = *FImpl->State;
   const bool OwnThread = std::any_of(FImpl->Threads.begin(), FImpl->Threads.end(), [](const std::thread& Thread) {

@@ -56,6 +56,7 @@ class THttpServer {
   THttpServer& operator=(const THttpServer&) = delete;
 
   // As THttpListener's members of the same names.
+  std::uint16_t Bind();
   std::uint16_t Start();
   void Stop();
   bool Active() const;

@@ -11,7 +11,9 @@
 #include "Lib/addons/KVAddons.h"
 #include "Lib/content/KVContentBase.h"
 #include "Lib/controls/KVControls.h"
+#include "Lib/core/KVProtocol.h"
 #include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVStrings.h"
 #include "Lib/core/KVSystem.h"
 #include "Lib/forms/KVAppForm.h"
 #include "Lib/forms/KVBaseControl.h"
@@ -120,6 +122,23 @@ void FixTimeZone() {
   if (std::getenv("TZ") != nullptr || !FileExists(kZoneFile)) return;
   setenv("TZ", (std::string(":") + kZoneFile).c_str(), 0);
   tzset();
+}
+
+void MergeCallbackQuery(TWebRequest& ARequest) {
+  if (ARequest.MethodType() != mtPost) return;
+  const TStrings& query = ARequest.QueryFields();
+  if (query.Values(CallbackQueryKey).empty()) return;
+  try {
+    TStrings& posted = ARequest.ContentFields();
+    for (int i = 0; i < query.Count(); ++i) {
+      const std::string name = query.Names(i);
+      if (name.empty() || StartsText("KV_", name) || posted.IndexOfName(name) >= 0) continue;
+      posted.Add(query[i]);
+    }
+  } catch (const EKVUploadTooLarge&) {
+  } catch (const EKVUploadRefused&) {
+  } catch (const EWebRequestError&) {
+  }
 }
 
 }  // namespace korvella

@@ -98,22 +98,6 @@ std::string URLOf(std::string_view AScheme, const std::string& AAddress, std::ui
   return std::string(AScheme) + "://" + host + ":" + IntToStr(APort) + "/";
 }
 
-// The browser runtime posts a callback with the control and event in the query; the dispatcher reads the posted
-// fields only. A body that cannot be read as fields (too large, too many fields, a file without a session's proof)
-// is left to the dispatcher, which meets the same failure when it reads them and answers it.
-void MergeCallbackKey(TWebRequest& ARequest) {
-  if (ARequest.MethodType() != mtPost) return;
-  const std::string callback = ARequest.QueryFields().Values(CallbackQueryKey);
-  if (callback.empty()) return;
-  try {
-    if (ARequest.ContentFields().IndexOfName(CallbackQueryKey) >= 0) return;
-    ARequest.ContentFields().Add(std::string(CallbackQueryKey) + "=" + callback);
-  } catch (const EKVUploadTooLarge&) {
-  } catch (const EKVUploadRefused&) {
-  } catch (const EWebRequestError&) {
-  }
-}
-
 int SwitchNumber(int AArgC, char** AArgV, int& AIndex, std::string_view AName, int AMin, int AMax) {
   if (AIndex + 1 >= AArgC) throw EKVException(Format(kMissingValue, std::string(AName)));
   int value = 0;
@@ -134,12 +118,18 @@ bool IsComponentSwitch(std::string_view AArg) {
                      [AArg](std::string_view ASwitch) { return SameText(AArg, ASwitch); });
 }
 
-// The unit that runs this program, by its full path, with the switches it was given but the printing one.
-TKVServiceUnit ServiceUnitOf(int AArgC, char** AArgV) {
+// The unit that runs this program, by its full path, with the switches it was given but the printing one. Its
+// description is the application's (ADisplayName, then ADescription when that says more); without an application,
+// the program's name.
+TKVServiceUnit ServiceUnitOf(int AArgC, char** AArgV, const std::string& ADisplayName,
+                             const std::string& ADescription) {
   TKVServiceUnit unit;
   const std::string program = GetModuleFileName();
   unit.Name = ChangeFileExt(ExtractFileName(program), "");
-  unit.Description = std::string(kServiceDescription) + unit.Name;
+  const std::string shown = Trim(ADisplayName).empty() ? Trim(ADescription) : Trim(ADisplayName);
+  unit.Description = shown.empty() ? std::string(kServiceDescription) + unit.Name : shown;
+  if (!shown.empty() && !Trim(ADescription).empty() && Trim(ADescription) != shown)
+    unit.Description += ": " + Trim(ADescription);
   unit.Command.push_back(program);
   for (int i = 1; i < AArgC; ++i)
     if (AArgV[i] != kPrintServiceUnit && std::string_view(AArgV[i]) != "--service") unit.Command.emplace_back(AArgV[i]);
@@ -208,7 +198,23 @@ constexpr TTextSwitch kTextSwitches[] = {
     {"--public-host", &TKVStartOptions::PublicHost, "HOST",
      "host name feed and page links name: name, name:port or https://name[:port]",
      "the controller's PublicHost, else the request's Host when it names this server"},
+    {"--request-log", &TKVStartOptions::RequestLog, "WHERE",
+     "where the lines about requests (a session started, a submit) go: console, file (the log file) or none",
+     "the controller's RequestLog, else console"},
 };
+// The choices of --request-log.
+struct TRequestLogChoice {
+  std::string_view Name;
+  TKVRequestLog Value;
+};
+constexpr TRequestLogChoice kRequestLogChoices[] = {{"console", rlConsole}, {"file", rlFile}, {"none", rlNone}};
+constexpr std::string_view kBadRequestLog = "The switch --request-log needs console, file or none.";
+
+const TRequestLogChoice* RequestLogChoice(std::string_view AName) {
+  for (const TRequestLogChoice& choice : kRequestLogChoices)
+    if (choice.Name == AName) return &choice;
+  return nullptr;
+}
 constexpr std::string_view kHelpSwitch = "--help";
 constexpr std::size_t kUsageColumn = 34;
 
@@ -236,6 +242,10 @@ struct TKVStart::TImpl {
     Out() << line << '\n';
     if (!tDelivering) Out().flush();
   }
+  // Starts the units and hooks and creates the server controller.
+  void CreateApplication();
+  // Takes the addresses (the ports are known from here on) without listening yet.
+  void BindListeners();
   void StartListeners();
   void Deliver();
 
@@ -270,7 +280,7 @@ struct TKVStart::TImpl {
   bool StopRequested = false;  // guarded by StopLock
 };
 
-void TKVStart::TImpl::StartListeners() {
+void TKVStart::TImpl::BindListeners() {
   auto* controller = static_cast<TKVServerControllerBase*>(Controller.get());
   Address = BindAddress(*controller);
   THttpListenerOptions options;
@@ -301,7 +311,7 @@ void TKVStart::TImpl::StartListeners() {
     server->LogQueue().Post([this, AText] { Print(AText); });
   };
   const THttpHandler handler = [server](TWebRequest& ARequest, TWebResponse& AResponse) {
-    MergeCallbackKey(ARequest);
+    MergeCallbackQuery(ARequest);
     server->HandleRequest(ARequest, AResponse);
   };
 
@@ -315,6 +325,7 @@ void TKVStart::TImpl::StartListeners() {
     controller->MaxSessionStartsPerSecond = Options.MaxSessionStartsPerSecond;
   if (Options.SessionTimeout >= 0) controller->SetSessionTimeout(Options.SessionTimeout);
   if (!Options.PublicHost.empty()) controller->PublicHost = Options.PublicHost;
+  if (const TRequestLogChoice* log = RequestLogChoice(Options.RequestLog)) controller->RequestLog = log->Value;
   if (!IsPublicHostSetting(controller->PublicHost))
     throw EKVException(Format(kBadPublicHost, EscapeForLog(controller->PublicHost)));
   const int sslPort = controller->SSLOptions()->Port;
@@ -326,7 +337,7 @@ void TKVStart::TImpl::StartListeners() {
   THttpListenerOptions plain = options;
   plain.Port = static_cast<std::uint16_t>(controller->Port);
   Plain = std::make_unique<THttpListener>(plain, handler);
-  Plain->Start();
+  Plain->Bind();
   if (sslPort <= 0) return;
   THttpListenerOptions secure = options;
   secure.Port = static_cast<std::uint16_t>(sslPort);
@@ -334,7 +345,12 @@ void TKVStart::TImpl::StartListeners() {
   secure.KeyFile = Options.KeyFile;
   secure.PasswordCallback = [controller] { return controller->SSLOptions()->CertificatePassword(); };
   Secure = std::make_unique<THttpListener>(secure, handler);
-  Secure->Start();
+  Secure->Bind();
+}
+
+void TKVStart::TImpl::StartListeners() {
+  Plain->Start();
+  if (Secure) Secure->Start();
 }
 
 void TKVStart::TImpl::Deliver() {
@@ -361,29 +377,35 @@ TKVStart::~TKVStart() {
   }
 }
 
-void TKVStart::Start() {
+void TKVStart::TImpl::CreateApplication() {
   InitMainThread();
   FixTimeZone();
-  FImpl->Units.emplace();
+  Units.emplace();
   InstallHostHooks(atStandAlone);
   if (!GWarningProc) {
     // Warnings (failures that teardown had to swallow, unhandled exceptions of the application) join the console
     // log; they may come from any thread.
-    GWarningProc = [impl = FImpl.get()](const std::string& AMsg) { impl->Print(std::string(kWarning) + AMsg); };
-    FImpl->OwnWarnings = true;
+    GWarningProc = [this](const std::string& AMsg) { Print(std::string(kWarning) + AMsg); };
+    OwnWarnings = true;
   }
   if (!GFormListManager) GFormListManager = std::make_unique<TKVFormListManager>(SessionDataModules);
   if (gServerControllerClass == nullptr) throw EKVException(std::string(kNoControllerClass));
-  FImpl->Controller.reset(TComponent::CreateComponent(gServerControllerClass, nullptr));
+  Controller.reset(TComponent::CreateComponent(gServerControllerClass, nullptr));
+}
+
+void TKVStart::Start() {
+  FImpl->CreateApplication();
   FImpl->Server = TComponent::Create<TKVServer>();
-  FImpl->StartListeners();
+  FImpl->BindListeners();
   // The console is this host's log view: the component shows the banner and the dispatcher's lines there (byte
-  // counts have no place there). It takes the log hooks only when nobody else holds them.
+  // counts have no place there). It takes the log hooks only when nobody else holds them. The listeners take no
+  // request before it has installed them and the session hooks, which requests call.
   FImpl->StandAlone.reset(TKVStandAloneServer::Create(
       nullptr, [impl = FImpl.get()](TObject*, const std::string& AMsg) { impl->Print(AMsg); }, nullptr, nullptr,
       TKVBoundPorts{Port(), SSLPort() != 0 ? SSLPort() : -1}));
   // The dispatcher's lines are all detailed ones; the console shows them.
   FImpl->StandAlone->DebugLog = true;
+  FImpl->StartListeners();
   FImpl->Print(std::string(kListening) + URL());
   if (SSLPort() != 0) FImpl->Print(std::string(kListening) + URLOf("https", FImpl->Address, SSLPort()));
 }
@@ -445,6 +467,20 @@ TKVServer* TKVStart::Server() const noexcept { return FImpl->Server.get(); }
 
 TKVStandAloneServer* TKVStart::StandAlone() const noexcept { return FImpl->StandAlone.get(); }
 
+TKVServiceUnit TKVStart::ServiceUnit(int AArgC, char** AArgV) {
+  if (gServerControllerClass == nullptr) return ServiceUnitOf(AArgC, AArgV, {}, {});
+  // The application says what it is once its controller exists (its OnCreate may set both texts); nothing listens,
+  // and what it would log goes to standard error, away from the unit.
+  TKVStartOptions options;
+  options.Out = &std::cerr;
+  TKVStart host(std::move(options));
+  host.FImpl->CreateApplication();
+  const auto* controller = static_cast<const TKVServerControllerBase*>(host.FImpl->Controller.get());
+  TKVServiceUnit unit = ServiceUnitOf(AArgC, AArgV, controller->DisplayName, controller->Description);
+  host.Stop();
+  return unit;
+}
+
 TKVStartOptions TKVStart::ParseCommandLine(int AArgC, char** AArgV) {
   TKVStartOptions options;
   for (int i = 1; i < AArgC; ++i) {
@@ -472,6 +508,8 @@ TKVStartOptions TKVStart::ParseCommandLine(int AArgC, char** AArgV) {
     if (IsComponentSwitch(name)) continue;
     throw EKVException(Format(kBadSwitch, std::string(name)));
   }
+  if (!options.RequestLog.empty() && RequestLogChoice(options.RequestLog) == nullptr)
+    throw EKVException(std::string(kBadRequestLog));
   return options;
 }
 
@@ -503,7 +541,7 @@ int TKVStart::Execute(int AArgC, char** AArgV, std::string_view AOwnSwitches) {
       return 0;
     }
     if (options.PrintServiceUnit) {
-      std::cout << TSWServiceModule::UnitFile(ServiceUnitOf(AArgC, AArgV));
+      std::cout << TSWServiceModule::UnitFile(ServiceUnit(AArgC, AArgV));
       return 0;
     }
     if (options.Service && options.StopGrace.count() == 0) options.StopGrace = kServiceStopGrace;

@@ -28,6 +28,8 @@
 //   --tls-key F     PEM private key; its pass-phrase comes from the controller's SSLOptions.CertificatePassword()
 //   --public-host H the controller's PublicHost instead: the name (":port", "https://" in front) that feed and page
 //                   links name; without one, they name the request's Host only when it names this server
+//   --request-log W the controller's RequestLog instead: where the lines about requests go, "console" (the
+//                   default), "file" (the log file, the application's name with ".log") or "none"
 //   --service       runs as a systemd service: tells systemd when it is ready and when it stops, and lets the
 //                   requests under way finish for at most 5 s once SIGTERM came
 //   --print-service-unit             prints the systemd unit file that runs this program with the other switches
@@ -59,6 +61,7 @@ class TComponent;
 class THttpListener;
 class TKVServer;
 class TKVStandAloneServer;
+struct TKVServiceUnit;
 
 struct TKVStartOptions {
   int Port = -1;     // -1: the controller's Port; 0: an ephemeral port
@@ -77,6 +80,7 @@ struct TKVStartOptions {
   std::string CertFile;
   std::string KeyFile;
   std::string PublicHost;  // "": the controller's PublicHost
+  std::string RequestLog;  // "": the controller's RequestLog; else "console", "file" or "none"
   bool Service = false;
   bool PrintServiceUnit = false;
   std::chrono::milliseconds StopGrace{0};  // 0: the listener's default; how long a stop lets requests finish
@@ -97,6 +101,10 @@ class TKVStart {
   static int Execute(int AArgC, char** AArgV, std::string_view AOwnSwitches = {});
   // Raises EKVException for an unknown switch or a missing or malformed value.
   static TKVStartOptions ParseCommandLine(int AArgC, char** AArgV);
+  // The systemd unit that runs this program with the switches AArgV gives (all but the printing one), described
+  // by the application's DisplayName and Description: its controller is created for them (and freed again), so that
+  // what its OnCreate sets counts; nothing listens meanwhile.
+  static TKVServiceUnit ServiceUnit(int AArgC, char** AArgV);
   // The host's switches, one per line: the switch, what it sets, its range and its default.
   static std::string Usage();
 

@@ -441,8 +441,11 @@ void TKVCustomListbox::InitControl() {
 void TKVCustomListbox::InitItems() {
   inherited::InitItems();
   FItems->SetKeepsSelection(true);
+  FItems->OnChanging = FItems->OnChange;
   FItems->OnEmptied = [this] { SetItemIndex(-1); };
 }
+
+void TKVCustomListbox::MouseDownEvent(TObject* /*ASender*/, TKVApplication* /*ASession*/) { Invalidate(); }
 
 void TKVCustomListbox::SetMultiSelect(bool AValue) {
   if (AValue) inherited::SetRequireSelection(false);

@@ -204,6 +204,8 @@ class TKVCustomListbox : public TKVCustomListCombo,
   bool GetSelected(int AIndex) const;
   void SetSelected(int AIndex, bool AValue);
   void ResetSelection();
+  // A mouse press on the list marks it for the next update: the browser may have changed what it shows.
+  void MouseDownEvent(TObject* ASender, TKVApplication* ASession);
   // The inherited index; with MultiSelect the new index is marked selected too.
   void SetItemIndex(int AValue) override;
   // The first element (before the first ",") is the index or value of ItemIndex; with MultiSelect each further
@@ -228,7 +230,8 @@ class TKVCustomListbox : public TKVCustomListCombo,
   // 121 by 121 pixels, single selection.
   TKVDefaultSize DefaultSize() const override;
   void InitControl() override;
-  // The items keep selection flags; emptied, they drop the selected index.
+  // The items keep selection flags; emptied, they drop the selected index. The list is marked for the next update
+  // as soon as its items start changing, not only once they have.
   void InitItems() override;
   bool ItemSelected(int AIndex) const override { return GetSelected(AIndex); }
 

@@ -8,6 +8,7 @@
 #include "Lib/core/KVException.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/forms/KVRenderContext.h"
+#include "Lib/forms/KVVCLBaseContainer.h"
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVCallBack.h"
 #include "platform/rtl/Exceptions.h"
@@ -421,6 +422,7 @@ void TKVCustomGrid::Freeing(TComponent* /*AComponent*/) {}
 
 void TKVCustomGrid::set_Visible(bool AValue) {
   inherited::set_Visible(AValue);
+  if (auto* parent = dynamic_cast<TKVBaseContainer*>(Parent())) parent->ForceAlign();
   RepaintControl();
 }
 

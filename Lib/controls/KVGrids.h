@@ -184,6 +184,8 @@ class TKVCustomGrid : public TKVCustomControl,
   // A "control" element with the whole TABLE as its inner HTML; a second element for the table itself goes into the
   // session's callback reply.
   TOwned<TKVXMLTag> RenderAsync(TKVCompContext* AContext) override;
+  // Then the parent container aligns its tree again (a table of some size appears or goes) and the grid is marked
+  // for the next update.
   void set_Visible(bool AValue) override;
 
   // The number that tells this grid from the others in the process (used in row ids).

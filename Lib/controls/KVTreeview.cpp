@@ -102,9 +102,28 @@ void TKVTreeViewItem::SetCaption(const std::string& AValue) {
   if (items != nullptr && items->Designer() != nullptr) items->Designer()->RefreshItems();
 }
 
+void TKVTreeViewItem::InvalidateTree() {
+  if (FTreeView != nullptr) FTreeView->Invalidate();
+}
+
 void TKVTreeViewItem::SetExpanded(bool AValue) {
   FExpanded = AValue;
-  if (FTreeView != nullptr) FTreeView->Invalidate();
+  InvalidateTree();
+}
+
+void TKVTreeViewItem::SetHint(const std::string& AValue) {
+  FHint = AValue;
+  InvalidateTree();
+}
+
+void TKVTreeViewItem::SetOnClick(const TNotifyEvent& AValue) {
+  FOnClick = AValue;
+  InvalidateTree();
+}
+
+std::string TKVTreeViewItem::GetDisplayName() const {
+  if (FVersion == 0) FVersion = 1;
+  return FName;
 }
 
 void TKVTreeViewItem::SetName(const std::string& AValue) {
@@ -129,7 +148,7 @@ void TKVTreeViewItem::AssignTo(TPersistent* Dest) const {
   item->SetParentItem(FParentItem);
   item->SetName(FName);
   item->URL = URL;
-  item->OnClick = OnClick;
+  item->SetOnClick(FOnClick);
   item->FItemImages.Assign(&FItemImages);
 }
 
@@ -190,7 +209,7 @@ KV_TREE_IMAGE_LOCATION(GetMinusImageLocation, MinusImage)
 
 TOwned<TKVHTMLTag> TKVTreeViewItem::CaptionElement(bool AClickable, bool AWithBreak) const {
   const std::string name = FTreeView->get_HTMLName();
-  const bool submits = AClickable || bool(OnClick);
+  const bool submits = AClickable || bool(FOnClick);
   const bool link = submits || !Trim(URL).empty();
   TOwned<TKVHTMLTag> tag = TKVHTMLTag::Create(link ? "a" : "span");
   if (Trim(URL).empty() && submits) {
@@ -200,7 +219,7 @@ TOwned<TKVHTMLTag> TKVTreeViewItem::CaptionElement(bool AClickable, bool AWithBr
   } else if (!URL.empty()) {
     tag->AddStringParam("href", EscapeHTMLQuotedAttribute(URL));
   }
-  if (!Trim(Hint).empty()) tag->AddStringParam("Title", EscapeHTMLText(Hint));
+  if (!Trim(FHint).empty()) tag->AddStringParam("Title", EscapeHTMLText(FHint));
   if (!Css.empty())
     tag->AddStringParam("class", EscapeHTMLQuotedAttribute(Css));
   else if (FFont->GetEnabled())
@@ -584,7 +603,7 @@ void TKVTreeView::Submit(const std::string& AParam) {
   TKVCustomControl::Submit(AParam);
   SelectedItem = FindItem(AParam);
   if (SelectedItem == nullptr) return;
-  if (SelectedItem->OnClick) SelectedItem->OnClick(SelectedItem);
+  if (const TNotifyEvent& click = SelectedItem->OnClick()) click(SelectedItem);
   if (TreeItemClick) TreeItemClick(this, SelectedItem);
 }
 

@@ -74,11 +74,16 @@ class TKVTreeViewItem : public TCollectionItem {
   KV_CLASS(TKVTreeViewItem, TCollectionItem)
   TKVTreeViewItem();
 
-  std::string Hint;
   int Tag = 0;
   std::string URL;
   std::string Css;
-  TNotifyEvent OnClick;
+
+  const std::string& Hint() const noexcept { return FHint; }
+  // Stores and refreshes the tree view.
+  void SetHint(const std::string& AValue);
+  const TNotifyEvent& OnClick() const noexcept { return FOnClick; }
+  // Stores and refreshes the tree view: an item with a handler is written as a link.
+  void SetOnClick(const TNotifyEvent& AValue);
 
   const std::string& Caption() const noexcept { return FCaption; }
   // Stores the caption and tells the designer hooked into the collection (RefreshItems).
@@ -106,7 +111,8 @@ class TKVTreeViewItem : public TCollectionItem {
   bool HasChild() const noexcept { return !FChildren.empty(); }
   TKVTreeView* TreeView() const noexcept { return FTreeView; }
   void SetTreeView(TKVTreeView* ATreeView) noexcept { FTreeView = ATreeView; }
-  std::string GetDisplayName() const override { return FName; }
+  // The name; asking for it marks the item as of the current streaming form, as SetParentItem does.
+  std::string GetDisplayName() const override;
 
   // The picture locations: the item's own pictures first, then the tree's; "" without a tree view.
   std::string GetOpenFolderImageLocation() const;
@@ -121,13 +127,13 @@ class TKVTreeViewItem : public TCollectionItem {
   KV_PUBLISHED_PROP(Caption, Caption, SetCaption)
   KV_PUBLISHED_PROP(Expanded, Expanded, SetExpanded)
   KV_PUBLISHED_READONLY(Font, Font)
-  KV_PUBLISHED_VAR(Hint)
+  KV_PUBLISHED_PROP(Hint, Hint, SetHint)
   KV_PUBLISHED_READONLY(ItemImages, ItemImages)
   KV_PUBLISHED_PROP(Name, Name, SetName)
   KV_PUBLISHED_VAR(Tag)
   KV_PUBLISHED_VAR(URL)
   KV_PUBLISHED_PROP(Version, Version, SetVersion)
-  KV_PUBLISHED_VAR(OnClick)
+  KV_PUBLISHED_PROP(OnClick, OnClick, SetOnClick)
   KV_PUBLISHED_VAR(Css)
 
   // Leaves the parent, then frees the children one by one.
@@ -146,12 +152,17 @@ class TKVTreeViewItem : public TCollectionItem {
   // The older form's nested children: each becomes an item of the tree's collection under this one.
   void ReadSubItems(const TFormValue& AValue);
 
+  void InvalidateTree();
+
   std::string FCaption;
   bool FExpanded = true;
-  int FVersion = 0;
+  // Raised by GetDisplayName, which the collection's designer asks of a constant item.
+  mutable int FVersion = 0;
   // The parent index read from a form file, set once the whole collection is there (a parent may come later).
   std::optional<std::int64_t> FStreamedParent;
   std::string FName;
+  std::string FHint;
+  TNotifyEvent FOnClick;
   std::unique_ptr<TKVFont> FFont;
   TKVTreeViewImages FItemImages;
   TKVTreeViewItem* FParentItem = nullptr;

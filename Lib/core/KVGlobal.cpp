@@ -78,10 +78,14 @@ bool IsSupportedFormType(const TObject* AForm) {
                      [AForm](TClass c) { return c != nullptr && AForm->InheritsFrom(c); });
 }
 
-void InitializeKVGlobal() {
-  if (GInitCount++ == 0) SetSwallowedFailureProc(&WarnSwallowedFailure);
+void RegisterRuntimeResources() {
   korvella_register_resources_korvellart();
   NameRuntimeResources();
+}
+
+void InitializeKVGlobal() {
+  if (GInitCount++ == 0) SetSwallowedFailureProc(&WarnSwallowedFailure);
+  RegisterRuntimeResources();
 }
 
 void FinalizeKVGlobal() {

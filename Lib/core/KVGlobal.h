@@ -110,6 +110,11 @@ void RegisterKVFormType(TClass AClass);
 // True when AForm is an instance of a registered form base class or of a descendant of one.
 bool IsSupportedFormType(const TObject* AForm);
 
+// Registers the runtime's embedded files (scripts, pictures, pages) under their resource names. Part of the start-up
+// below; a library whose start-up registers built-in files of the runtime's resources calls it first, so that it
+// does not depend on being started after the runtime. Registering again changes nothing.
+void RegisterRuntimeResources();
+
 // Unit start-up and shutdown, called by the host in pairs. The outermost start-up routes the failures that teardown
 // swallows (ReportSwallowedFailure) to the warning hook (Warning, GWarningProc); only the outermost finalisation
 // withdraws that, frees GKVFormTypes and releases GTestFramework.

@@ -30,6 +30,7 @@ class TKVLayoutMgrHTML : public TKVContainerLayout, public virtual IKVLayoutMgrH
   TStringList* GetHTML() const override { return FHTML.get(); }
   void SetHTML(const TStrings* AValue) override;
   KV_PUBLISHED_READONLY(HTML, GetHTML)
+  KV_PUBLISHED_VAR(OnUnknownTag)
 
   bool HasHTMLEditor() const override { return FEditor != nullptr; }
   IHTMLLayoutComponent* GetHTMLEditor() const override { return FEditor; }

@@ -108,6 +108,11 @@ void TKVBaseContainer::CMControlChange(TControl* AControl, bool AInserting) {
 
 // ---- alignment -----------------------------------------------------------------------------------------------------
 
+void TKVBaseContainer::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
+  inherited::GetChildren(Proc, Root);
+  if (Root == this) TComponent::GetChildren(Proc, Root);
+}
+
 void TKVBaseContainer::ForceAlign() {
   // A tree that is being read or freed is incomplete: a frame may not hold its container yet, or any more.
   if (GetLoading() || ComponentState().Contains(csDestroying)) return;

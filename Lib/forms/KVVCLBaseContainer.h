@@ -37,6 +37,10 @@ class TKVBaseContainer : public TKVControlSettings<TScrollingWinControl>,
   void RequestAlign() override;
   // Always (0, 0, Width, Height).
   TRect GetClientRect() const override;
+  // The controls Root owns and, for the container itself as the root (a form written to its form file), then its
+  // components without a parent: the non-visual ones (a timer, a layout manager, a query and its data source), as
+  // the platform's forms and frames write them.
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
 
   // Aligns the controls within the client rectangle, then every nested container, and gives each container
   // aligned alClient on a frame the frame's bounds. Nothing while loading or being destroyed. Raises

@@ -40,6 +40,9 @@ class TKVCompressor : public TComponent, public IKVCompressor {
   // Compresses AResponse in place when it qualifies; touches only the reply and local buffers, so any number of
   // requests may run it at once.
   void Compress(TObject* Sender, TWebRequest& ARequest, TWebResponse& AResponse, bool& Handled) override;
+  // The hook of a compressor that would send its output while it makes it. This one compresses the whole reply
+  // into the reply's own stream, which the host sends with its final length; the hook sends nothing.
+  virtual void IntSendChunk(const void* /*ABuffer*/, std::size_t /*ASize*/) {}
   // Whether a reply of AContentType may be compressed (the User-Agent plays no part).
   bool ContentTypeCheck(std::string_view AContentType, std::string_view AUserAgent) const;
 

@@ -22,6 +22,8 @@ constexpr const char* kNotLent = "Cannot release an object that is not in use";
 constexpr const char* kActive = "You cannot perform this operation on an active ";
 constexpr const char* kInactive = "You cannot perform this operation on an inactive ";
 constexpr const char* kNoCreateDataModule = "There must be an OnCreateDataModule event before activating the pool";
+constexpr const char* kChanging = "The pool is being started or stopped by another thread";
+constexpr const char* kChangingPool = "You cannot perform this operation while another thread starts or stops the ";
 constexpr const char* kPoolClassName = "TKVDataModulePool";
 
 }  // namespace
@@ -70,9 +72,29 @@ void TObjectPool::DestroyObject(TObject* AObject) {
     Free(AObject);
 }
 
+void TObjectPool::BeginChange() {
+  std::lock_guard lock(FLock);
+  if (FChanging) throw Exception(kChanging);
+  FChanging = true;
+}
+
+void TObjectPool::EndChange() noexcept {
+  std::lock_guard lock(FLock);
+  FChanging = false;
+}
+
+bool TObjectPool::Changing() const {
+  std::lock_guard lock(FLock);
+  return FChanging;
+}
+
 void TObjectPool::Start(bool ARaise) {
   if (!OnCreateObject) throw Exception(kNoCreateHandler);
   if (!OnDestroyObject) throw Exception(kNoDestroyHandler);
+  if (Active()) return;
+  // The objects are made outside the lock (their handlers may take locks of their own); meanwhile the pool is
+  // marked as changing, so that no other Start or Stop can replace its list of objects under it.
+  BeginChange();
   std::vector<TSlot> made;
   int size = Size();
   try {
@@ -84,6 +106,7 @@ void TObjectPool::Start(bool ARaise) {
     }
   } catch (...) {
     for (TSlot& s : made) DestroyObject(s.Object);
+    EndChange();
     throw;
   }
   std::lock_guard lock(FLock);
@@ -91,6 +114,7 @@ void TObjectPool::Start(bool ARaise) {
   FInUseCount = 0;
   FActive = true;
   FRaise = ARaise;
+  FChanging = false;
 }
 
 TObject* TObjectPool::Acquire() {
@@ -141,6 +165,10 @@ void TObjectPool::Stop() {
   std::vector<TObject*> destroy;
   {
     std::unique_lock lock(FLock);
+    // While it waits for lent objects the lock is given up: the mark keeps another Start from replacing the list of
+    // objects (and losing those still lent) and another Stop from destroying them twice.
+    if (FChanging) throw Exception(kChanging);
+    FChanging = true;
     FActive = false;
     FReturned.wait_for(lock, std::chrono::milliseconds(StopWaitMs), [this] { return FInUseCount == 0; });
     for (const TSlot& s : FObjects) {
@@ -152,6 +180,7 @@ void TObjectPool::Stop() {
     FObjects.clear();
     FInUseCount = 0;
     FRaise = true;
+    FChanging = false;
   }
   // The handlers run outside the lock: they may take their own locks (a data module closing its connection).
   for (TObject* object : destroy) DestroyObject(object);
@@ -190,6 +219,7 @@ void TKVDataModulePool::SetActive(bool AValue) {
     FPendingActive = AValue;
     return;
   }
+  if (FPool.Changing()) throw EComponentError(std::string(kChangingPool) + kPoolClassName);
   if (AValue == GetActive()) return;
   if (!AValue) {
     FPool.Stop();

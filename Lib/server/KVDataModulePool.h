@@ -45,6 +45,10 @@ class TObjectPool : public TObject {
   void Release(TObject* AObject);
   // Refuses new loans, waits for lent objects (up to StopWaitMs in all), then destroys the free objects.
   void Stop();
+  // Whether a Start or Stop is under way (Stop may be waiting for lent objects). Start and Stop refuse to run beside
+  // another one (Exception), so that neither replaces nor destroys the objects the other one holds; Start on an
+  // active pool does nothing.
+  bool Changing() const;
 
   bool Active() const;
   int Size() const;
@@ -64,11 +68,14 @@ class TObjectPool : public TObject {
     bool InUse;
   };
   void DestroyObject(TObject* AObject);
+  void BeginChange();
+  void EndChange() noexcept;
   mutable std::mutex FLock;
   std::condition_variable FReturned;
   std::vector<TSlot> FObjects;
   std::vector<TObject*> FOrphans;  // lent when Stop stopped waiting: destroyed at their release
   bool FActive = false;
+  bool FChanging = false;
   int FSize = 20;
   int FInUseCount = 0;
   bool FRaise = true;
@@ -83,7 +90,9 @@ class TKVDataModulePool : public TComponent {
   ~TKVDataModulePool() override;
 
   bool GetActive() const;
-  // True starts the pool (raising on misuse), false stops it; while loading, true waits for Loaded.
+  // True starts the pool (raising on misuse), false stops it; while loading, true waits for Loaded. Refused
+  // (EComponentError) while another thread starts or stops the pool: a stop that still waits for lent data modules
+  // keeps them, and a start made beside it would lose them.
   void SetActive(bool AValue);
   int GetPoolCount() const { return FPool.Size(); }
   // Refused while active.

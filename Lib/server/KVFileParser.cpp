@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVProtocol.h"
@@ -270,6 +271,17 @@ void THTTPFile::CloseStream() { FStream.reset(); }
 void THTTPFile::ChargeTo(const TKVUploadOwner& AOwner, const TKVUploadLimits& ALimits) {
   FLimits = ALimits;
   OwnTempFile(FTmpFileName, AOwner, ALimits);
+}
+
+void THTTPFile::SetTmpStreamName(const std::string& AName) {
+  if (AName == FTmpFileName) return;
+  AddTempFileHolder(AName);
+  FStream.reset();
+  std::string old = std::exchange(FTmpFileName, AName);
+  ReleaseTempFileHolder(old);
+  // A later Append counts the file it now holds from that file's size.
+  FAppended = GetFileSize();
+  FStream.reset();
 }
 
 void THTTPFile::Append(const char* AData, std::size_t ACount) {

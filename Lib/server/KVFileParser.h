@@ -88,6 +88,11 @@ class THTTPFile : public TAbstractWebRequestFile {
   // Counts the file's disk against AOwner from now on, under ALimits; raises EKVUploadTooLarge (and counts nothing
   // more) when its first block would go beyond one of them. Before the first Append.
   void ChargeTo(const TKVUploadOwner& AOwner, const TKVUploadLimits& ALimits);
+  // Makes the file hold another temporary upload file of the server instead of its own: the stream is closed, it
+  // becomes one more holder of AName and gives up its old file (deleted when it was the last holder). A name that is
+  // no temporary file of the server raises Exception "Incorrect unlock" and changes nothing, so that freeing the
+  // file never deletes a file the server did not make.
+  void SetTmpStreamName(const std::string& AName);
   // Appends bytes to the temporary file (opened for writing); raises EKVUploadTooLarge, writing nothing, when they
   // would take the owner's disk beyond a limit.
   void Append(const char* AData, std::size_t ACount);

@@ -188,7 +188,9 @@ class TKVServer : public TCustomWebDispatcher {
   bool HasIndexPage(const std::string& AContentPath);
 
   // ---- class operations ---------------------------------------------------------------------------------------------
-  // Post a log notification to GKVServer's queue while the server controller's GUI flag is set. Delivered, the
+  // Post a log notification to GKVServer's queue, where the controller's RequestLog sends the dispatcher's lines:
+  // to the host's log view (rlConsole, while the controller's GUI flag is set), to the log file (rlFile: the line is
+  // appended when the queue is drained; counts are not posted), or nowhere (rlNone). Delivered to the log view, the
   // notification calls GLogProcedure (text, true) and then GLogBytesProcedure (count) when assigned; nothing at all
   // when GLogProcedure is not assigned. A text notification carries count 0, a count notification an empty text; a
   // count is posted only while GLogBytesProcedure is assigned (every reply has one, and nothing else would see it).

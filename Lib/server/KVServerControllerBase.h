@@ -59,6 +59,9 @@ class TWebResponse;
 KV_ENUM(TComInitialization, ciNone, ciNormal, ciMultiThreaded)
 // Whether the controller writes the creation of its cache folder to the log file.
 KV_ENUM(TLogOptions, loNone, loFile)
+// Where the dispatcher's lines about requests go (a session started, a submit executed, a built-in file served): the
+// host's console, the log file, or nowhere.
+KV_ENUM(TKVRequestLog, rlConsole, rlFile, rlNone)
 // Treatment of a plain request while an SSL port is set.
 KV_ENUM(TKVNonSSLRequest, nsAccept, nsBlock, nsRedirect)
 // The protocol version asked of the listener. Stored only: the listener never offers less than TLS 1.2.
@@ -393,6 +396,10 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   // KiB per second an upload must keep arriving at, measured over windows of a few seconds: a slower one is cut off
   // by the stand-alone listener (408) and what it stored goes with it. 0: any rate.
   int MinUploadRate = DefaultMinUploadRate;
+  // Where the dispatcher's lines about requests go: the stand-alone host's console (rlConsole, as the host's log
+  // view shows them), the log file the Log setting writes (the application's name with ".log", in its folder:
+  // rlFile), or nowhere (rlNone), which costs a request nothing. The host's --request-log overrides it.
+  TKVRequestLog RequestLog = rlConsole;
 
   // ---- published settings with rules ----
   const std::string& AppName() const noexcept { return FAppName; }
@@ -523,6 +530,7 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   KV_PUBLISHED_VAR(MaxUploadStorage)
   KV_PUBLISHED_VAR(MinUploadRate)
   KV_PUBLISHED_VAR(PublicHost)
+  KV_PUBLISHED_VAR(RequestLog)
 
   // ---- public, unpublished state ----
   // Root folder of the content pages and of file references; ends with "/"; locked after loading.

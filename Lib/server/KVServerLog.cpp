@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVSystem.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
 
@@ -10,9 +11,18 @@ namespace korvella {
 
 namespace {
 
+constexpr std::string_view kLogExtension = "log";
+
 void PostLog(std::string AText, int ACount) {
   TKVServer* server = GKVServer;
   if (server == nullptr || !TKVServer::LogWanted()) return;
+  // A line for the log file is written on the thread that drains the queue too, in posting order, so that no
+  // request waits for the file. A count has no place there.
+  if (gServerController->RequestLog == rlFile) {
+    if (!AText.empty())
+      server->LogQueue().Post([Text = std::move(AText)] { LogFileAppend(Text, kLogExtension); });
+    return;
+  }
   server->LogQueue().Post([Text = std::move(AText), ACount] {
     if (!GLogProcedure) return;
     GLogProcedure(Text, true);
@@ -23,7 +33,13 @@ void PostLog(std::string AText, int ACount) {
 }  // namespace
 
 bool TKVServer::LogWanted() {
-  return GKVServer != nullptr && gServerController != nullptr && gServerController->GUIActive();
+  if (GKVServer == nullptr || gServerController == nullptr) return false;
+  switch (gServerController->RequestLog) {
+    case rlConsole: return gServerController->GUIActive();
+    case rlFile: return true;
+    case rlNone: return false;
+  }
+  return false;
 }
 
 void TKVServer::Log(const std::string& AText) { PostLog(AText, 0); }

@@ -27,18 +27,36 @@ struct TCaseLess {
 };
 using TKeyList = std::map<std::string, TKVURLResponderBase*, TCaseLess>;
 
+// A responder's key: the path and document joined, in the exact list or (without a document) the prefix list.
+struct TKey {
+  std::string Text;
+  bool Prefix = false;
+};
+
 class TMapInstance {
  public:
-  // False when the key was taken already.
-  bool Add(const std::string& APath, const std::string& ADocument, TKVURLResponderBase* AResponder) {
+  // The key of a path and document. EKVException for an empty path or one without "/" at both ends.
+  static TKey KeyOf(const std::string& APath, const std::string& ADocument) {
     const std::string path = UpperCase(Trim(APath));
     if (path.empty()) throw EKVException(std::string(kEmptyPath));
     if (path.front() != '/' || path.back() != '/')
       throw EKVException(std::string(kSlashHead) + path + std::string(kSlashTail));
     const std::string document = Trim(ADocument);
+    return document.empty() ? TKey{path, true} : TKey{path + document, false};
+  }
+
+  // False when the key was taken already.
+  bool Add(const TKey& AKey, TKVURLResponderBase* AResponder) {
     std::unique_lock lock(FLock);
-    if (document.empty()) return FPrefix.emplace(path, AResponder).second;
-    return FExact.emplace(path + document, AResponder).second;
+    return (AKey.Prefix ? FPrefix : FExact).emplace(AKey.Text, AResponder).second;
+  }
+
+  // A responder Add made for a form class: kept as long as the map when it takes the key; otherwise left with the
+  // caller, who frees it (not under the lock: a freed responder takes its keys out of the map).
+  void AddKept(const TKey& AKey, TOwned<TKVURLResponderAppForm>& AResponder) {
+    std::unique_lock lock(FLock);
+    if ((AKey.Prefix ? FPrefix : FExact).emplace(AKey.Text, AResponder.get()).second)
+      FOwned.push_back(std::move(AResponder));
   }
 
   TKVURLResponderBase* FindMatch(const std::string& APath) const {
@@ -62,9 +80,6 @@ class TMapInstance {
     for (TKeyList* list : {&FExact, &FPrefix})
       std::erase_if(*list, [AResponder](const auto& AEntry) { return AEntry.second == AResponder; });
   }
-
-  // The responders Add made for form classes: they live as long as the map.
-  void Keep(TOwned<TKVURLResponderAppForm> AResponder) { FOwned.push_back(std::move(AResponder)); }
 
   ~TMapInstance() {
     // Each wrapper leaves the lists as it goes, under the lock: free them with the lock not held.
@@ -113,19 +128,19 @@ TMapInstance& Map() {
 }  // namespace
 
 void TKVURLMap::Add(const std::string& APath, const std::string& ADocument, TClass AFormClass) {
+  // The path is checked before a responder is made for the class: a refused one leaves nothing behind, and one
+  // whose key is taken already is freed again.
+  const TKey key = TMapInstance::KeyOf(APath, ADocument);
   TOwned<TKVURLResponderAppForm> wrapper = TKVURLResponderAppForm::Create(AFormClass);
-  TKVURLResponderAppForm* responder = wrapper.get();
-  // The wrapper is kept first: once in the lists, a request may find it at any moment.
-  Map().Keep(std::move(wrapper));
-  Map().Add(APath, ADocument, responder);
+  Map().AddKept(key, wrapper);
 }
 
 void TKVURLMap::Add(const std::string& APath, const std::string& ADocument, TKVURLResponderRawBase* AResponder) {
-  Map().Add(APath, ADocument, AResponder);
+  Map().Add(TMapInstance::KeyOf(APath, ADocument), AResponder);
 }
 
 void TKVURLMap::Add(const std::string& APath, const std::string& ADocument, TKVURLResponderAppFormBase* AResponder) {
-  Map().Add(APath, ADocument, AResponder);
+  Map().Add(TMapInstance::KeyOf(APath, ADocument), AResponder);
 }
 
 TKVURLResponderBase* TKVURLMap::FindMatch(const std::string& APath) {

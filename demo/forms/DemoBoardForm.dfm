@@ -62,12 +62,21 @@ object DemoBoardForm: TDemoBoardForm
     ItemIndex = 0
     TabOrder = 3
   end
+  object OwnerEditCaption: TKVLabel
+    Left = 400
+    Top = 66
+    Width = 150
+    Height = 20
+    ForControl = OwnerEdit
+    Caption = 'New owner'
+  end
   object OwnerEdit: TKVEdit
     Left = 560
     Top = 64
     Width = 140
     Height = 21
     FriendlyName = 'New owner'
+    MaxLength = 60
     TabOrder = 12
   end
   object AddOwnerButton: TKVButton

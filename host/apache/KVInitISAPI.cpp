@@ -138,6 +138,7 @@ int Handle(request_rec* r) {
   TKVServer* server = GRuntime->Server.get();
   return ServeApacheRequest(r, std::string(script), GRuntime->Limits,
                             [server](TWebRequest& ARequest, TWebResponse& AResponse) {
+                              MergeCallbackQuery(ARequest);
                               server->HandleRequest(ARequest, AResponse);
                             });
 }

@@ -165,6 +165,29 @@ std::vector<TBoundFormText>& BoundFormTexts() {
   return texts;
 }
 
+// Members that form classes declare for components of their form files without publishing them
+// (RegisterUnpublishedMembers); empty in an application that publishes them all, so reading costs nothing then.
+struct TUnpublishedMembers {
+  TClass Class;
+  std::vector<std::string> Names;
+};
+std::vector<TUnpublishedMembers>& UnpublishedMembers() {
+  static std::vector<TUnpublishedMembers> members;
+  return members;
+}
+
+// The member of Owner's class (or an ancestor's) that a component named Name would leave null; nullptr when none.
+const TUnpublishedMembers* UnboundMemberOf(const TComponent* Owner, const std::string& Name) {
+  const auto& all = UnpublishedMembers();
+  if (all.empty() || Owner == nullptr) return nullptr;
+  for (const TUnpublishedMembers& entry : all) {
+    if (!Owner->ClassType()->InheritsFrom(entry.Class)) continue;
+    for (const std::string& member : entry.Names)
+      if (member == Name) return &entry;
+  }
+  return nullptr;
+}
+
 // A class the reader can make components of.
 bool IsCreatable(TClass Class) { return Class->InheritsFrom(&TComponent::StaticClass()) && Class->Factory != nullptr; }
 
@@ -458,7 +481,12 @@ class TFormReader : public TFormHandler {
     }
     TComponentState initial{csLoading};
     if (Object.Kind == okInline) initial.Include(csInline);
-    TComponent* component = NewComponent(cls, FStack.back().ChildOwner, initial, Object);
+    TComponent* owner = FStack.back().ChildOwner;
+    if (const TUnpublishedMembers* unbound = UnboundMemberOf(owner, Object.Name))
+      throw EReadError(std::string(unbound->Class->Name) + " declares the member " + Object.Name +
+                       " for this component but does not publish it, so it would stay null: add KV_PUBLISHED_FIELD(" +
+                       Object.Name + ") to the class" + At(Object.Line, Object.Column));
+    TComponent* component = NewComponent(cls, owner, initial, Object);
     FCreated.push_back(component);
     try {
       component->SetName(Object.Name);
@@ -962,6 +990,17 @@ void RegisterFormResource(TClass AClass, std::string_view AText) {
   texts.erase(std::remove_if(texts.begin(), texts.end(), [AClass](const TBoundFormText& t) { return t.Class == AClass; }),
               texts.end());
   if (!AText.empty()) texts.push_back({AClass, AText});
+}
+
+void RegisterUnpublishedMembers(TClass AClass, const std::vector<std::string_view>& ADeclared) {
+  if (AClass == nullptr) return;
+  std::vector<std::string> unpublished;
+  for (const std::string_view name : ADeclared)
+    if (FindFieldInfo(AClass, name) == nullptr) unpublished.emplace_back(name);
+  TNameSpaceWriteLock lock;
+  auto& all = UnpublishedMembers();
+  std::erase_if(all, [AClass](const TUnpublishedMembers& AEntry) { return AEntry.Class == AClass; });
+  if (!unpublished.empty()) all.push_back({AClass, std::move(unpublished)});
 }
 
 std::optional<std::string_view> FindFormResource(std::string_view ClassName) {

@@ -23,6 +23,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "platform/classes/Classes.h"
 #include "platform/classes/FormParser.h"
@@ -62,6 +65,28 @@ template <class T>
 void RegisterFormClass(std::string_view AFormText) {
   RegisterFormResource(&T::StaticClass(), AFormText);
   RegisterClass(&T::StaticClass());
+}
+
+// The members of AClass, of the names ADeclared lists, that its form file's components would bind but that the class
+// does not publish: reading the form file then fails at such a component instead of leaving the member null.
+// Replaces what was noted for the class before.
+void RegisterUnpublishedMembers(TClass AClass, const std::vector<std::string_view>& ADeclared);
+
+// Whether T has an accessible data member Name that holds a pointer: the field a component of that name binds.
+#define KV_FORM_MEMBER(T, Name)                                                        \
+  requires {                                                                           \
+    requires std::is_member_object_pointer_v<decltype(&T::Name)> &&                    \
+                 std::is_pointer_v<std::remove_cvref_t<decltype(std::declval<T&>().Name)>>; \
+  }
+
+// The same for a form file embedded by the build (cmake/EmbedForms.cmake), which also knows the names of the
+// components it holds: the build asks T which of them it declares members for, so that a member whose published
+// field line was forgotten is named when the form is read, instead of staying null.
+template <class T, class TFormFile>
+  requires requires { TFormFile::template DeclaredMembers<T>(); }
+void RegisterFormClass(const TFormFile& AFormFile) {
+  RegisterFormClass<T>(static_cast<std::string_view>(AFormFile));
+  RegisterUnpublishedMembers(&T::StaticClass(), TFormFile::template DeclaredMembers<T>());
 }
 
 }  // namespace korvella

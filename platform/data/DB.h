@@ -175,7 +175,9 @@ class TDataSet : public TComponent {
 
   // ---- opening -------------------------------------------------------------------------------------------------
   bool Active() const noexcept { return FState != dsInactive; }
+  // While the data set is read from a form file, true waits for Loaded (its connection is set by then).
   void SetActive(bool Value);
+  KV_PUBLISHED_PROP(Active, Active, SetActive)
   void Open() { SetActive(true); }
   void Close() { SetActive(false); }
   TDataSetState State() const noexcept { return FState; }
@@ -330,6 +332,12 @@ class TDataSource : public TComponent {
   TDataChangeEvent OnDataChange;
   TNotifyEvent OnStateChange;
   TNotifyEvent OnUpdateData;
+  KV_PUBLISHED_VAR(AutoEdit)
+  KV_PUBLISHED_PROP(DataSet, DataSet, SetDataSet)
+  KV_PUBLISHED_PROP(Enabled, Enabled, SetEnabled)
+  KV_PUBLISHED_VAR(OnDataChange)
+  KV_PUBLISHED_VAR(OnStateChange)
+  KV_PUBLISHED_VAR(OnUpdateData)
 
   const std::vector<TDataLink*>& DataLinks() const noexcept { return FDataLinks; }
 

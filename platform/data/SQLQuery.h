@@ -50,9 +50,12 @@ class TSQLQuery : public TDataSet {
   std::int64_t ExecSQL();
   bool CanModify() const override;
 
+  KV_PUBLISHED_PROP(Connection, Connection, SetConnection)
+  KV_PUBLISHED_PROP(DataSource, DataSource, SetDataSource)
+  KV_PUBLISHED_VAR(KeyFields)
+  KV_PUBLISHED_VAR(ReadOnly)
   KV_PUBLISHED_PROP(SQL, SQL, SetSQL)
   KV_PUBLISHED_VAR(UpdateTable)
-  KV_PUBLISHED_VAR(KeyFields)
   KV_PUBLISHED_VAR(UpdateMode)
 
  protected:

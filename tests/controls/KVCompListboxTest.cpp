@@ -219,6 +219,21 @@ TEST(KVCompListboxTest, TheSelectionFollowsItsItems) {
   EXPECT_EQ(list->GetItemIndex(), -1) << "an emptied list selects nothing";
 }
 
+// An update of the items that begins and a mouse press each mark the list for the next update at once: a callback
+// that fills the list inside an update it has not ended yet still sends the list.
+TEST(KVCompListboxTest, BeginningChangesAndMousePressesMarkTheListForTheNextUpdate) {
+  TControlsPage p;
+  auto* list = p.Add<TKVListbox>("List1");
+  list->GetItems()->SetText("b\na");
+  list->set_DoRefreshControl(false);
+  list->GetItems()->BeginUpdate();
+  EXPECT_TRUE(list->get_DoRefreshControl()) << "the update has begun";
+  list->GetItems()->EndUpdate();
+  list->set_DoRefreshControl(false);
+  list->MouseDownEvent(list, nullptr);
+  EXPECT_TRUE(list->get_DoRefreshControl()) << "a mouse press";
+}
+
 TEST(KVCompListboxTest, SubmitsRaiseChangeThenClickOrDoubleClick) {
   TControlsPage p;
   auto* list = p.Add<TKVListbox>("List1");

@@ -2,6 +2,7 @@
 // back unchanged, its events bound to the form's handlers.
 #include <gtest/gtest.h>
 
+#include "KVFormFiles.h"
 #include "platform/classes/FormWriter.h"
 #include "tests/controls/KVFormFileFixture.h"
 
@@ -124,6 +125,37 @@ TEST(KVControlsFormFileTest, AFormFileNamesTheControlsAndIsWrittenBackUnchanged)
   EXPECT_FALSE(form->TaskMemo->GetVertScrollBar());
 
   EXPECT_EQ(WriteComponentToText(form.Form.get()), kFormFile);
+}
+
+// A form whose class declares a member for one of its form file's components but forgot to publish it: reading the
+// form would leave the member null, and the first use of it would end the process.
+class TForgottenFieldForm : public TTestPageForm {
+ public:
+  KV_CLASS(TForgottenFieldForm, TTestPageForm)
+  TKVEdit* NameEdit = nullptr;  // no KV_PUBLISHED_FIELD line
+  TKVButton* SaveButton = nullptr;
+  KV_PUBLISHED_FIELD(SaveButton)
+};
+
+TEST(KVControlsFormFileTest, AMemberTheClassDoesNotPublishFailsTheFormsCreationNamingIt) {
+  RegisterFormClass<TForgottenFieldForm>(formfiles::ForgottenFieldForm);
+  TPageFormFixture page;
+  try {
+    TOwned<TKVBaseForm> form(TKVBaseForm::CreateForm(&TForgottenFieldForm::StaticClass(), page.Session.get()));
+    ADD_FAILURE() << "the form was made with a null member";
+  } catch (const EReadError& E) {
+    EXPECT_NE(E.Message.find("TForgottenFieldForm declares the member NameEdit for this component but does not publish "
+                             "it, so it would stay null: add KV_PUBLISHED_FIELD(NameEdit) to the class at line 9"),
+              std::string::npos)
+        << E.Message;
+  }
+  // Once the member is published the same file reads; a component with no member at all (the label) is fine.
+  RegisterUnpublishedMembers(&TForgottenFieldForm::StaticClass(), {});
+  TOwned<TKVBaseForm> form(TKVBaseForm::CreateForm(&TForgottenFieldForm::StaticClass(), page.Session.get()));
+  EXPECT_NE(static_cast<TForgottenFieldForm*>(form.get())->SaveButton, nullptr);
+  form.reset();
+  RegisterFormResource(&TForgottenFieldForm::StaticClass(), {});
+  UnRegisterClass(&TForgottenFieldForm::StaticClass());
 }
 
 }  // namespace

@@ -282,6 +282,24 @@ TEST(KVGridTest, RendersItsCellsAsSet) {
 namespace korvella::test {
 namespace {
 
+// A grid shown or hidden makes its container align its tree again, also when it was shown already: a sibling that
+// fills the rest takes the grid's room, and gives it back; a size the container took without aligning is applied.
+TEST(KVGridTest, ShowingOrHidingTheGridAlignsItsSiblings) {
+  TControlsPage p;
+  auto* grid = p.Add<TKVGrid>("Grid1");
+  auto* memo = p.Add<TKVMemo>("Memo1");
+  grid->SetAlign(alTop);
+  memo->SetAlign(alClient);
+  ASSERT_EQ(memo->Top(), grid->Height());
+  grid->set_Visible(false);
+  EXPECT_EQ(memo->Top(), 0) << "hidden, the grid leaves its room";
+  grid->set_Visible(true);
+  EXPECT_EQ(memo->Top(), grid->Height()) << "shown again";
+  p.Form->TControl::SetBounds(p.Form->Left(), p.Form->Top(), p.Form->Width() + 100, p.Form->Height());
+  grid->set_Visible(true);
+  EXPECT_EQ(memo->Width(), p.Form->ClientWidth()) << "shown while shown, the container aligns";
+}
+
 TEST(KVGridTest, TheTableCarriesItsFrameSettingsAndUseFrameDropsTheScript) {
   TControlsPage p;
   auto* grid = p.Add<TKVGrid>("Grid1");

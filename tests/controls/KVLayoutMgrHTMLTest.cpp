@@ -15,7 +15,9 @@
 #include "Lib/server/KVServerControllerBase.h"
 #include "platform/graphics/JpegImage.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/classes/FormWriter.h"
 #include "tests/controls/KVControlsTestSupport.h"
+#include "tests/controls/KVFormFileFixture.h"
 
 namespace korvella::test {
 namespace {
@@ -156,6 +158,35 @@ TEST(KVLayoutMgrHTMLTest, ThePageComesFromThePublishedHTML) {
   TLayoutPage empty;
   EXPECT_EQ(empty.Render(), "") << "an empty text writes nothing";
   EXPECT_TRUE(fs::is_empty(empty.Folder / "work"));
+}
+
+// A form whose HTML layout manager asks the form for the text of a tag that names no control.
+class TUnknownTagForm : public TTestPageForm {
+ public:
+  KV_CLASS(TUnknownTagForm, TTestPageForm)
+  TKVLayoutMgrHTML* Layout = nullptr;
+  KV_PUBLISHED_FIELD(Layout)
+  void LayoutUnknownTag(const std::string& AName, std::string& VValue) { VValue = "[" + AName + "]"; }
+  KV_PUBLISHED_METHOD(LayoutUnknownTag)
+};
+
+constexpr std::string_view kUnknownTagForm = R"(object UnknownTagForm: TUnknownTagForm
+  object Layout: TKVLayoutMgrHTML
+    HTML.Strings = (
+      '<html><body><p>{%Nothing%}</p></body></html>')
+    OnUnknownTag = LayoutUnknownTag
+  end
+end
+)";
+
+TEST(KVLayoutMgrHTMLTest, TheFormFileBindsTheUnknownTagEventToTheFormsHandler) {
+  TFormFileFixture<TUnknownTagForm> f(kUnknownTagForm);
+  f->set_LayoutMgr(f->Layout);
+  const std::string page = f->RenderPage(f.Page.Session.get());
+  f->set_LayoutMgr(nullptr);
+  EXPECT_NE(page.find("<p>[Nothing]</p>"), std::string::npos) << page;
+  const std::string written = WriteComponentToText(f.Form.get());
+  EXPECT_NE(written.find("    OnUnknownTag = LayoutUnknownTag\n"), std::string::npos) << written;
 }
 
 // The design-time bridge's side: counts the calls it gets.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Lib/controls/KVTreeview.h"
@@ -78,7 +79,7 @@ TEST(KVTreeviewTest, ClientModeWritesEveryItemAndItsScript) {
   TTreePage p;
   p.B->SetExpanded(false);
   p.C->SetCaption("<C & co>");
-  p.C->Hint = "it's";
+  p.C->SetHint("it's");
   p.Tree->TreeItemClick = [](TObject*, TKVTreeViewItem*) {};
   TKVCompContext context(p.Tree, &p.Page, &p.Container);
   const std::string page = p.Tree->RenderHTML(&context)->Render();
@@ -135,7 +136,7 @@ TEST(KVTreeviewTest, ClicksAndTogglesAsPostedEvenWhenForged) {
     TTreePage p;
     p.Tree->DoServerSidePlusMinus = post.ServerMode;
     std::string clicked, toggled;
-    for (TKVTreeViewItem* item : {p.A, p.B, p.C, p.D}) item->OnClick = [&clicked, item](TObject*) { clicked = item->Name(); };
+    for (TKVTreeViewItem* item : {p.A, p.B, p.C, p.D}) item->SetOnClick([&clicked, item](TObject*) { clicked = item->Name(); });
     std::vector<bool> before;
     for (TKVTreeViewItem* item : {p.A, p.B, p.C, p.D}) before.push_back(item->Expanded());
     SubmitInterface(p.Tree)->Submit(post.Param);
@@ -147,6 +148,22 @@ TEST(KVTreeviewTest, ClicksAndTogglesAsPostedEvenWhenForged) {
     if (post.Clicked.empty() && post.Toggled.empty()) {
       EXPECT_EQ(p.Tree->SelectedItem, nullptr) << post.Param;
     }
+  }
+}
+
+// What an item shows (its hint, whether its caption is a link) is the tree's to send again: each change marks the
+// tree for the next update.
+TEST(KVTreeviewTest, ChangesOfWhatAnItemShowsMarkTheTreeForTheNextUpdate) {
+  const std::pair<const char*, std::function<void(TKVTreeViewItem&)>> changes[] = {
+      {"hint", [](TKVTreeViewItem& AItem) { AItem.SetHint("new hint"); }},
+      {"click handler", [](TKVTreeViewItem& AItem) { AItem.SetOnClick([](TObject*) {}); }},
+      {"expanded", [](TKVTreeViewItem& AItem) { AItem.SetExpanded(false); }},
+  };
+  for (const auto& [what, change] : changes) {
+    TTreePage p;
+    p.Tree->set_DoRefreshControl(false);
+    change(*p.C);
+    EXPECT_TRUE(p.Tree->get_DoRefreshControl()) << what;
   }
 }
 
@@ -169,7 +186,7 @@ TEST(KVTreeviewTest, NamesAreEscapedWhereverTheyAreWritten) {
   TKVTreeViewItem* item = tree->Items()->Add();
   item->SetName("x');alert(1);//\"<");
   item->SetCaption("<script>");
-  item->OnClick = [](TObject*) {};
+  item->SetOnClick([](TObject*) {});
   TKVCompContext context(tree, &p.Page, &p.Container);
   const std::string page = tree->RenderHTML(&context)->Render();
   EXPECT_EQ(page.find("<script>"), std::string::npos) << page;
@@ -325,6 +342,23 @@ TEST(KVTreeviewTest, TheOlderFormNestsChildrenAsSubItems) {
   std::vector<std::string> reread = Shape(again->Tree1);
   std::sort(reread.begin(), reread.end());
   EXPECT_EQ(reread, shape);
+}
+
+// An item of the older form that was never placed (a root without children) stays of that form until something
+// asks for its name, as the collection's designer does: from then on it is written in the flat form.
+TEST(KVTreeviewTest, AskingAnOlderItemsNameMovesItToTheFlatForm) {
+  TTreeFormFixture f;
+  TOwned<TTreeForm> form = f.Read(TreeFormFile(R"(
+      item
+        Caption = 'Other'
+        Name = 'other'
+      end)"));
+  TKVTreeViewItem* other = form->Tree1->Items()->GetItem(0);
+  EXPECT_EQ(other->Version(), 0);
+  EXPECT_EQ(WriteComponentToText(form.get()).find("ParentItem"), std::string::npos);
+  EXPECT_EQ(other->GetDisplayName(), "other");
+  EXPECT_EQ(other->Version(), 1);
+  EXPECT_NE(WriteComponentToText(form.get()).find("ParentItem = -1"), std::string::npos);
 }
 
 TEST(KVTreeviewTest, AForgedParentIndexLeavesTheItemARoot) {

@@ -1,10 +1,8 @@
-// Registers the grid, navigator and choice controls (and the navigator's pictures) for every test of the program;
-// the control library itself is registered by the bound text controls' tests.
+// Registers the data-access classes and every data-bound control (and the navigator's pictures) with the library's
+// one start-up call, for every test of the program; the control library itself is registered by the bound text
+// controls' tests.
 #include "Lib/core/KVGlobal.h"
-#include "db/KVDBExtCtrls.h"
-#include "db/KVDBGrids.h"
-#include "db/KVDBStdCtrlsChoice.h"
-#include "db/KVDBStdCtrlsNavigator.h"
+#include "db/KVDBControls.h"
 #include "tests/controls/KVControlsTestSupport.h"
 
 namespace {
@@ -12,16 +10,10 @@ namespace {
 struct TDataControlsRegistration : ::testing::Environment {
   void SetUp() override {
     korvella::InitializeKVGlobal();
-    korvella::InitializeKVDBGrids();
-    korvella::InitializeKVDBNavigator();
-    korvella::InitializeKVDBChoiceControls();
-    korvella::InitializeKVDBExtCtrls();
+    korvella::InitializeKVDBControls();
   }
   void TearDown() override {
-    korvella::FinalizeKVDBExtCtrls();
-    korvella::FinalizeKVDBChoiceControls();
-    korvella::FinalizeKVDBNavigator();
-    korvella::FinalizeKVDBGrids();
+    korvella::FinalizeKVDBControls();
     korvella::FinalizeKVGlobal();
   }
 };

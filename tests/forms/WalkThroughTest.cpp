@@ -1,5 +1,7 @@
-// The walk-through of docs/ARCHITECTURE.md ("Write a control", "Write a form"): the code the document shows is the code
-// here (tests/forms/walkthrough), it builds, the form reads its embedded form file and writes it back unchanged.
+// The walk-through of docs/ARCHITECTURE.md ("Write a control", "Write a form", the control library's star rating):
+// the code the document shows is the code here (tests/forms/walkthrough, examples/contacts), it builds, the form
+// reads its embedded form file and writes it back unchanged, and the star rating takes a click's value and sends
+// its stars back in an update the page applies.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,8 +12,11 @@
 #include "KVFormFiles.h"
 #include "Lib/forms/KVColor.h"
 #include "Lib/forms/KVHTMLTag.h"
+#include "Lib/forms/KVRenderContext.h"
 #include "platform/classes/FormReader.h"
 #include "platform/classes/FormWriter.h"
+#include "examples/contacts/StarRating.h"
+#include "tests/forms/KVPageFixtures.h"
 #include "tests/forms/walkthrough/Greeting.h"
 #include "tests/forms/walkthrough/HelloForm.h"
 
@@ -83,6 +88,35 @@ TEST_F(WalkThroughTest, ANewGreetingWritesNoneOfItsDefaults) {
   EXPECT_NE(WriteComponentToText(greeting.get()).find("Repeat = 5"), std::string::npos);
 }
 
+// A click on the fourth star sends "value=4" with the control's own event: the stars change, the control is marked
+// for the update, and the update carries the stars as inner HTML (a property the page applies), also when the form
+// gave no handler.
+TEST(WalkThroughStarRatingTest, AClickedStarsValueRatesAndTheUpdateCarriesTheStars) {
+  test::TPageFormFixture page;
+  auto* rating = page.Add<contacts::TStarRating>("Rating");
+  TKVPageContext40 pageContext(page.Session.get());
+  TKVContainerContext container(page.Session.get(), true);
+  TKVCompContext context(rating, &pageContext, &container);
+  EXPECT_EQ(rating->RenderHTML(&context)->Render(),
+            "<span><span data-value=\"1\">&#9734;</span><span data-value=\"2\">&#9734;</span>"
+            "<span data-value=\"3\">&#9734;</span><span data-value=\"4\">&#9734;</span>"
+            "<span data-value=\"5\">&#9734;</span></span>");
+  rating->set_DoRefreshControl(false);
+  TStringList params;
+  params.Add("x=30");
+  params.Add("value=4");
+  rating->DoOnAsyncEvent(aeClick, params);
+  EXPECT_EQ(rating->Stars, 4);
+  EXPECT_TRUE(rating->get_DoRefreshControl());
+  page.Session->IsCallBack = true;
+  const std::string update = rating->RenderAsync(&context)->Render();
+  page.Session->IsCallBack = false;
+  EXPECT_NE(update.find("<innerhtml><![CDATA[<span data-value=\"1\">&#9733;</span>"), std::string::npos) << update;
+  params.SetValue("value", "99");
+  rating->DoOnAsyncEvent(aeClick, params);
+  EXPECT_EQ(rating->Stars, 5) << "a forged value stays within the stars";
+}
+
 // Each code block of the document that names its file (a line "<!-- file: PATH -->" before the block) shows that
 // file whole.
 TEST(WalkThroughDocumentTest, TheDocumentShowsTheCodeThatIsBuiltHere) {
@@ -98,7 +132,7 @@ TEST(WalkThroughDocumentTest, TheDocumentShowsTheCodeThatIsBuiltHere) {
     EXPECT_EQ(block, ReadText(kSourceRoot / file)) << file;
     ++blocks;
   }
-  EXPECT_EQ(blocks, 3) << "the control, the form and its form file";
+  EXPECT_EQ(blocks, 4) << "the control, the form, its form file and the star rating";
 }
 
 }  // namespace

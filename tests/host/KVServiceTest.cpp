@@ -8,6 +8,7 @@
 #include "host/KVStart.h"
 #include "platform/classes/FormReader.h"
 #include "platform/rtl/Resources.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -43,12 +44,26 @@ class TFailingController : public TKVServerControllerBase {
   }
 };
 
+// An application that describes itself when it is created.
+class TDescribedController : public TKVServerControllerBase {
+ public:
+  KV_CLASS(TDescribedController, TKVServerControllerBase)
+  void ControllerCreate(TObject* /*Sender*/) {
+    DisplayName = "Contacts";
+    Description = "The contacts of the sales team";
+  }
+  KV_PUBLISHED_METHOD(ControllerCreate)
+};
+
 constexpr std::string_view kServiceResource =
     "object ServiceTestController: TServiceTestController\n  AppName = 'Service Test'\nend\n";
 constexpr std::string_view kFailingResource =
     "object FailingController: TFailingController\n  AppName = 'Failing'\nend\n";
+constexpr std::string_view kDescribedResource =
+    "object DescribedController: TDescribedController\n  AppName = 'Described'\n  OnCreate = ControllerCreate\nend\n";
 const TResourceBlob kBlobs[] = {{"TServiceTestController", kServiceResource},
-                                {"TFailingController", kFailingResource}};
+                                {"TFailingController", kFailingResource},
+                                {"TDescribedController", kDescribedResource}};
 
 // systemd's side of the notify socket: a datagram socket whose path the program finds in NOTIFY_SOCKET.
 class TNotifySocket {
@@ -107,6 +122,7 @@ class KVService : public ::testing::Test {
     AddFormResourceModule("kvservicetest");
     RegisterClass(&TServiceTestController::StaticClass());
     RegisterClass(&TFailingController::StaticClass());
+    RegisterClass(&TDescribedController::StaticClass());
   }
   void TearDown() override { gServerControllerClass = nullptr; }
 };
@@ -143,6 +159,27 @@ TEST_F(KVService, TheInstallSwitchPrintsAUnitThatRunsTheProgramAsAService) {
       << unit;
   EXPECT_NE(unit.find("[Install]\nWantedBy=multi-user.target\n"), std::string::npos);
   EXPECT_EQ(gServerController, nullptr) << "printing the unit starts nothing";
+}
+
+// The unit says what the application says of itself: its display name and description as its creation sets them;
+// the program's name only when no application is registered.
+TEST_F(KVService, TheUnitIsDescribedByTheApplicationsDisplayNameAndDescription) {
+  const std::string program = ChangeFileExt(ExtractFileName(GetModuleFileName()), "");
+  const struct {
+    TClass Controller;
+    std::string Description;
+  } cases[] = {
+      {nullptr, "Korvella application " + program},
+      {&TServiceTestController::StaticClass(), "Korvella Application"},
+      {&TDescribedController::StaticClass(), "Contacts: The contacts of the sales team"},
+  };
+  for (const auto& c : cases) {
+    gServerControllerClass = c.Controller;
+    TStdout out;
+    ASSERT_EQ(Execute({"program", "--print-service-unit"}), 0);
+    EXPECT_NE(out.Text().find("\nDescription=" + c.Description + "\n"), std::string::npos) << out.Text();
+    EXPECT_EQ(gServerController, nullptr) << "the application made for its texts is gone again";
+  }
 }
 
 TEST(KVServiceUnit, ValuesThatWouldBreakTheUnitAreRefused) {

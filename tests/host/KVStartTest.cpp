@@ -8,6 +8,7 @@
 #include "Lib/forms/KVWholePageForm.h"
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVSystem.h"
 #include "Lib/server/KVFileParser.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
@@ -16,6 +17,7 @@
 #include "platform/classes/FormReader.h"
 #include "platform/rtl/Resources.h"
 #include "platform/web/WebResponse.h"
+#include "tests/core/ScratchDir.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -27,6 +29,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <iostream>
@@ -143,6 +146,47 @@ TEST_F(KVStart, AnswersPingOverARealSocketAndSaysWhereItListens) {
   EXPECT_TRUE(console.ends_with("---------------------\n\nListening on " + url + "\n")) << console;
 }
 
+// A console that, as soon as the banner names the HTTP port, asks that port for a ping (the host has not finished
+// starting then: the stand-alone component is still writing its banner) and notes what came of it.
+class TProbingConsole : public std::stringbuf {
+ public:
+  std::string Outcome;  // "refused", "answered", "no reply"; "" while the banner named no port
+
+ protected:
+  int sync() override {
+    constexpr std::string_view kPortLine = "\nHTTP Port: ";
+    const std::string text = str();
+    const std::size_t at = text.find(kPortLine);
+    if (!Outcome.empty() || at == std::string::npos || text.find('\n', at + 1) == std::string::npos) return 0;
+    const auto port = static_cast<std::uint16_t>(std::stoi(text.substr(at + kPortLine.size())));
+    try {
+      TTestClient client(port);
+      Outcome = client.Exchange(Get("/$/ping")) ? "answered" : "no reply";
+    } catch (const std::runtime_error&) {
+      Outcome = "refused";
+    }
+    return 0;
+  }
+};
+
+// The port is taken (and named in the banner) before the stand-alone component installs the log and session hooks
+// that requests call, but a request is taken only once they are in place.
+TEST_F(KVStart, NoRequestIsTakenBeforeTheLogAndSessionHooksAreInstalled) {
+  TProbingConsole buffer;
+  std::ostream console(&buffer);
+  TKVStartOptions options = Options();
+  options.Out = &console;
+  TKVStart host(options);
+  host.Start();
+  EXPECT_EQ(buffer.Outcome, "refused") << buffer.str();
+  TTestClient client(host.Port());
+  const auto reply = client.Exchange(Get("/$/ping"));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->result_int(), 200);
+  client.Close();
+  host.Stop();
+}
+
 TEST_F(KVStart, TheRootStartsASessionOnTheMainForm) {
   const struct {
     TClass MainForm;
@@ -220,6 +264,75 @@ TEST_F(KVStart, AnUploadOverTheLimitIsRefusedAsTooLarge) {
   }
   host.Stop();
   TKVFileParser::SetMaxUploadSize(saved);
+}
+
+// A callback posted with the page's changed fields carries the event's parameters in its query, after the callback
+// key: they reach the handler with the posted fields, but never over a field the page posted, nor as a framework
+// field of the page.
+TEST_F(KVStart, APostedCallbackKeepsItsEventParameters) {
+  std::string seen;
+  GConfigure = [&seen](TKVServerControllerBase& AController) {
+    AController.OnBeforeDispatch = [&seen](TObject*, TWebRequest& ARequest, TWebResponse&, bool&) {
+      seen = ARequest.ContentFields().Text();
+    };
+  };
+  TKVStart host(Options());
+  host.Start();
+  TTestClient client(host.Port());
+  const auto reply = client.Exchange(
+      Post("/$/callback?callback=RATING.DoOnAsyncClick&x=9&value=4&KV_Token=forged", "x=1&NAMEEDIT=Ada",
+           std::string("Content-Type: application/x-www-form-urlencoded\r\n") + kChrome));
+  ASSERT_TRUE(reply);
+  host.Stop();
+  EXPECT_EQ(seen, "x=1\r\nNAMEEDIT=Ada\r\ncallback=RATING.DoOnAsyncClick\r\nvalue=4\r\n");
+}
+
+// The lines about requests (here a session's start) go where the controller's RequestLog, or the host's switch
+// over it, sends them: the console, the log file beside the application, or nowhere.
+TEST_F(KVStart, TheRequestLinesGoToTheConsoleTheLogFileOrNowhere) {
+  gMainFormClass = &TStartTestForm::StaticClass();
+  TScratchDir folder;
+  const std::string savedPath = gsAppPath, savedName = gsAppName;
+  const struct {
+    TKVRequestLog Setting;
+    std::string Switch;
+    bool Console;
+    bool File;
+  } cases[] = {
+      {rlConsole, "", true, false}, {rlFile, "", false, true}, {rlNone, "", false, false},
+      {rlNone, "console", true, false}, {rlConsole, "file", false, true}, {rlConsole, "none", false, false},
+  };
+  for (const auto& c : cases) {
+    // The host names the application folder when it starts; the log file goes to a folder of the test's own.
+    GConfigure = [&c, &folder](TKVServerControllerBase& AController) {
+      AController.RequestLog = c.Setting;
+      gsAppPath = folder.Path();
+      gsAppName = "requests";
+    };
+    std::ostringstream console;
+    TKVStartOptions options = Options();
+    options.Out = &console;
+    options.RequestLog = c.Switch;
+    TKVStart host(options);
+    host.Start();
+    std::thread loop([&host] { host.Run(); });
+    {
+      TTestClient client(host.Port());
+      const auto reply = client.Exchange(Get("/", kChrome));
+      EXPECT_TRUE(reply && reply->result_int() == 200);
+    }
+    host.RequestStop();
+    loop.join();
+    host.Stop();
+    const std::string file = FileContents(folder.Path() + "requests.log");
+    const std::string shown = c.Switch.empty() ? "setting " + std::to_string(c.Setting) : "switch " + c.Switch;
+    EXPECT_EQ(console.str().find("New session: #") != std::string::npos, c.Console) << shown << "\n" << console.str();
+    EXPECT_EQ(file.find(" New session: #") != std::string::npos, c.File) << shown << "\n" << file;
+    EXPECT_NE(console.str().find("Listening on "), std::string::npos) << "the host's own lines stay: " << shown;
+    std::filesystem::remove(folder.Path() + "requests.log");
+  }
+  gsAppPath = savedPath;
+  gsAppName = savedName;
 }
 
 TEST_F(KVStart, LogLinesReachTheConsoleThroughTheMainLoop) {
@@ -348,11 +461,12 @@ TEST(KVStartCommandLine, ReadsTheSwitchesAndRefusesAnythingElse) {
   EXPECT_EQ(defaults.SessionTimeout, -1);
   EXPECT_EQ(defaults.MaxSessionsPerAddress, -1);
   EXPECT_EQ(defaults.PublicHost, "");
+  EXPECT_EQ(defaults.RequestLog, "") << "the controller's own setting";
   const TKVStartOptions all =
       parse({"--port", "0", "--ssl-port", "9443", "--threads", "8", "--workers", "32", "--max-connections", "500",
              "--max-connections-per-address", "50", "--body-memory", "64", "--tls-cert", "c.pem", "--tls-key",
              "k.pem", "--max-sessions", "0", "--session-starts-per-second", "5", "--session-timeout", "600",
-             "--max-sessions-per-address", "0", "--public-host", "https://www.example.com"});
+             "--max-sessions-per-address", "0", "--public-host", "https://www.example.com", "--request-log", "none"});
   EXPECT_EQ(all.Port, 0);
   EXPECT_EQ(all.SSLPort, 9443);
   EXPECT_EQ(all.Threads, 8);
@@ -367,11 +481,12 @@ TEST(KVStartCommandLine, ReadsTheSwitchesAndRefusesAnythingElse) {
   EXPECT_EQ(all.MaxSessionStartsPerSecond, 5);
   EXPECT_EQ(all.SessionTimeout, 600);
   EXPECT_EQ(all.PublicHost, "https://www.example.com");
+  EXPECT_EQ(all.RequestLog, "none");
   const std::vector<std::vector<std::string>> refused = {
       {"--port"}, {"--port", "65536"}, {"--port", "x"}, {"--ssl-port", "0"}, {"--threads", "0"}, {"--workers", "0"},
       {"--max-connections", "0"}, {"--max-connections-per-address", "-1"}, {"--body-memory", "0"}, {"--bogus"},
       {"8888"}, {"--max-sessions", "-1"}, {"--session-starts-per-second", "x"}, {"--session-timeout", "601"},
-      {"--max-sessions-per-address", "-1"}, {"--public-host"}};
+      {"--max-sessions-per-address", "-1"}, {"--public-host"}, {"--request-log", "syslog"}, {"--request-log"}};
   for (const auto& args : refused) EXPECT_THROW(parse(args), EKVException) << args[0];
 }
 

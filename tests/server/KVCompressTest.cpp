@@ -162,6 +162,9 @@ TEST(KVCompress, AlreadyEncodedOrSentRepliesAreLeftAlone) {
   compressor.Compress(nullptr, request, response, handled);
   EXPECT_EQ(response.Content, std::string(3000, 'a'));
   response.ContentEncoding.clear();
+  compressor.IntSendChunk("zz", 2);
+  EXPECT_FALSE(response.Sent()) << "the compressor sends nothing by itself";
+  EXPECT_EQ(response.Content, std::string(3000, 'a'));
   response.SendResponse();
   compressor.Compress(nullptr, request, response, handled);
   EXPECT_EQ(response.Content, std::string(3000, 'a'));

@@ -133,6 +133,28 @@ TEST(KVDataModulePoolTest, StopWaitsForALentModuleAndFreesItOnce) {
   EXPECT_TRUE(f.Live.empty());
 }
 
+// Another thread turning the pool on while a stop still waits for a lent module would replace the list that holds
+// it: refused, and the stop goes on to free every module once.
+TEST(KVDataModulePoolTest, AStartBesideAWaitingStopIsRefusedAndLosesNoModule) {
+  TPoolFixture f;
+  f.Pool->SetPoolCount(2);
+  f.Pool->SetActive(true);
+  TDataModule* lent = f.Pool->Lock();
+  std::thread stopper([&] { f.Pool->SetActive(false); });
+  while (f.Pool->GetActive()) std::this_thread::yield();
+  EXPECT_EQ(MessageOf([&] { f.Pool->SetActive(true); }),
+            "You cannot perform this operation while another thread starts or stops the TKVDataModulePool");
+  EXPECT_EQ(f.Created, 2) << "nothing was made beside the stop";
+  EXPECT_EQ(MessageOf([&] { f.Pool->Unlock(lent); }), "") << "the request gives its module back";
+  stopper.join();
+  EXPECT_EQ(f.Freed, 2);
+  EXPECT_TRUE(f.Live.empty());
+  f.Pool->SetActive(true);
+  EXPECT_TRUE(f.Pool->GetActive()) << "once the stop is over the pool starts again";
+  f.Pool->SetActive(false);
+  EXPECT_EQ(f.Created, f.Freed);
+}
+
 TEST(KVDataModulePoolTest, AModuleStillLentWhenStopGivesUpIsFreedAtItsRelease) {
   TObjectPool pool;
   std::vector<TObject*> destroyed;

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVSystem.h"
 #include "Lib/server/KVSessionCookies.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Streams.h"
@@ -378,6 +380,45 @@ TEST(KVFileParser, TemporaryFilesArePrivateAndGoWithTheirLastHolder) {
   copy.reset();
   EXPECT_FALSE(FileExists(name));
   EXPECT_THROW(ReleaseTempFileHolder(name), Exception);
+}
+
+// A list of uploads copied into another (as a control keeps what a request brought) shares the temporary files: the
+// copies read the bytes after the request's list is gone, and the last holder takes each file with it. An upload
+// may take over another's temporary file, never a file the server did not make.
+TEST(KVFileParser, AssignedFilesShareTheTemporaryFilesUntilTheLastHolderGoes) {
+  auto request = Post(Part("name=\"a\"; filename=\"a.txt\"", "first", "Content-Type: text/plain\r\n") +
+                      Part("name=\"b\"; filename=\"b.bin\"", "second") + "--XyZ--");
+  auto kept = std::make_unique<THTTPFiles>();
+  std::vector<std::string> names;
+  {
+    TKVFileParser parser(*request);
+    auto& posted = static_cast<THTTPFiles&>(parser.GetFiles());
+    ASSERT_EQ(posted.Count(), 2);
+    EXPECT_EQ(Contents(posted.Items(0)), "first") << "its stream is open while it is copied";
+    kept->Assign(&posted);
+    kept->Assign(nullptr);
+    for (int i = 0; i < posted.Count(); ++i) names.push_back(posted.Items(i)->TmpFileName());
+  }
+  ASSERT_EQ(kept->Count(), 2) << "no list adds nothing";
+  EXPECT_EQ(kept->Items(0)->FieldName(), "a");
+  EXPECT_EQ(kept->Items(0)->FileName(), "a.txt");
+  EXPECT_EQ(kept->Items(0)->ContentType(), "text/plain");
+  EXPECT_EQ(kept->Items(0)->DeclaredSize(), -1) << "the size is not copied";
+  EXPECT_EQ(Contents(kept->Items(0)), "first");
+  EXPECT_EQ(Contents(kept->Items(1)), "second");
+  for (const std::string& name : names) EXPECT_TRUE(FileExists(name)) << name;
+
+  kept->Items(1)->SetTmpStreamName(names[0]);
+  EXPECT_FALSE(FileExists(names[1])) << "its own file had no other holder";
+  EXPECT_EQ(Contents(kept->Items(1)), "first");
+  const std::string outside = TempPath() + "not-an-upload-" + std::to_string(::getpid());
+  FileMake(outside, "mine", true);
+  EXPECT_THROW(kept->Items(0)->SetTmpStreamName(outside), Exception);
+  EXPECT_EQ(kept->Items(0)->TmpFileName(), names[0]);
+  kept.reset();
+  EXPECT_FALSE(FileExists(names[0])) << "gone with its last holder";
+  EXPECT_TRUE(FileExists(outside)) << "a file the server did not make is never taken, so never deleted";
+  DeleteFile(outside);
 }
 
 TEST(KVFileParser, ABodyReadBeforeItsSessionIsKnownStillKeepsItsFiles) {

@@ -1554,6 +1554,8 @@ TEST_F(KVServerRoadAuth, CredentialsReachTheSessionOnlyAfterAPassedCheckOnEveryR
   };
   TOwned<TKeepingAuther> keeping(TComponent::Create<TKeepingAuther>());
   keeping->KeepPassword = true;
+  // The table sends many wrong credentials from one address: the sign-in lock-out would answer the later right ones.
+  Controller->MaxFailedSignIns = 0;
   const std::string form = "KV_TrackID_=0&KV_FormName=Main";
   const struct {
     const char* Road;

@@ -2,6 +2,7 @@
 // what registration refuses, that the first registration of a key stays, that a freed responder is gone from the
 // map, that form classes given a URL land in it, and the redirect responder's reply outside a callback.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <string>
 
@@ -141,6 +142,21 @@ TEST_F(KVURLMapTest, AFormClassGivenAURLIsAnApplicationFormResponder) {
   EXPECT_EQ(TKVAppForm::GetURL(&TMapForm::StaticClass()), "/forms/map.html");
   EXPECT_THROW(TKVAppForm::SetURL(&TMapForm::StaticClass(), "/other/", ""), EKVException);
   FinalizeKVAppForm();
+}
+
+// A form class given a refused path, or a key another responder holds, leaves no responder behind for the life of
+// the map: registering so many times does not grow the heap.
+TEST_F(KVURLMapTest, AFormClassThatGetsNoKeyLeavesNoResponderBehind) {
+  TKVURLMap::Add("/taken/", "", &TMapForm::StaticClass());
+  TKVURLResponderBase* first = TKVURLMap::FindMatch("/taken/x");
+  const auto heapInUse = [] { return static_cast<long long>(::mallinfo2().uordblks); };
+  const long long before = heapInUse();
+  for (int i = 0; i < 20000; ++i) {
+    EXPECT_THROW(TKVURLMap::Add("taken/", "", &TMapForm::StaticClass()), EKVException);
+    TKVURLMap::Add("/TAKEN/", "", &TMapForm::StaticClass());
+  }
+  EXPECT_LT(heapInUse() - before, 1LL << 20) << "a responder kept for each registration that got no key";
+  EXPECT_EQ(TKVURLMap::FindMatch("/taken/x"), first) << "the first registration keeps the key";
 }
 
 TEST_F(KVURLMapTest, ARedirectOutsideACallbackIsTheRepliesOwnRedirect) {

@@ -275,9 +275,24 @@ function kvEventPosition(AEvent) {
   return ["x", kvNumber(ie4 ? AEvent.offsetX : AEvent.layerX), "y", kvNumber(ie4 ? AEvent.offsetY : AEvent.layerY)];
 }
 
+// The value the clicked part of a control names (its "data-value" attribute, or that of the nearest element above it
+// within the control), sent as the event's parameter "value"; null when none does.
+function kvEventValue(AEvent) {
+  var element = AEvent.target || AEvent.srcElement;
+  for (; element && element.getAttribute; element = element.parentNode) {
+    var value = element.getAttribute("data-value");
+    if (value != null) return value;
+    if (element == AEvent.currentTarget) break;
+  }
+  return null;
+}
+
 function kvMouseButtonParameters(AEvent) {
-  return kvQueryPairs(kvEventPosition(AEvent).concat(
-      ["which", kvNumber(ie4 ? AEvent.button : AEvent.which), "modifiers", kvEventModifiers(AEvent)]));
+  var pairs = kvEventPosition(AEvent).concat(
+      ["which", kvNumber(ie4 ? AEvent.button : AEvent.which), "modifiers", kvEventModifiers(AEvent)]);
+  var value = kvEventValue(AEvent);
+  if (value != null) pairs.push("value", value);
+  return kvQueryPairs(pairs);
 }
 
 function kvKeyParameters(AEvent) {

@@ -176,14 +176,18 @@ TEST_P(SQLQueryTest, AWriteFindsTheRecordAsItWasReadOrWritesNothing) {
     if (c.Refused) {
       EXPECT_EQ(stored(column), before) << "nothing written";
       EXPECT_EQ(Query->State(), c.Column != nullptr ? dsEdit : dsBrowse);
-      if (c.Column != nullptr) EXPECT_EQ(Query->FieldByName(c.Column)->Text(), c.Value) << "the values given are kept";
+      if (c.Column != nullptr) {
+        EXPECT_EQ(Query->FieldByName(c.Column)->Text(), c.Value) << "the values given are kept";
+      }
       EXPECT_EQ(Query->RecordCount(), 3);
       Query->Cancel();
     } else {
       EXPECT_EQ(stored(column), c.Column != nullptr ? c.Value : "(gone)");
       EXPECT_EQ(Query->State(), dsBrowse);
     }
-    if (c.Column != nullptr) EXPECT_EQ(stored("notes"), notes) << "a column this write did not change is left as it is";
+    if (c.Column != nullptr) {
+      EXPECT_EQ(stored("notes"), notes) << "a column this write did not change is left as it is";
+    }
   }
 }
 
