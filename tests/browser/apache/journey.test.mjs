@@ -47,15 +47,20 @@ async function addTask(page, task) {
   await submitMainPage(page);
 }
 
-async function clickDone(page) {
+// With a control changed beforehand, the page posts the callback with its changed fields, the callback's name in
+// the address.
+async function clickDone(page, AChangedTask) {
+  if (AChangedTask !== undefined) await page.locator('#TASKEDIT').fill(AChangedTask);
   const replied = page.waitForResponse((response) => response.url().includes('/callback'));
   await page.locator('#DONEBUTTON').click();
-  assert.equal((await replied).status(), 200);
+  const reply = await replied;
+  assert.equal(reply.status(), 200);
+  assert.equal(reply.request().method(), AChangedTask === undefined ? 'GET' : 'POST');
   await page.waitForFunction(() => !window.eventProcessing);
 }
 
 describe('the demonstration under Apache httpd', () => {
-  test('tasks are added by submits, one is finished by a callback, About is shown and closed', kGuard, () =>
+  test('tasks are added by submits, finished by callbacks with and without changed fields, About is shown and closed', kGuard, () =>
     withMainPage(async (page) => {
       const script = new URL(baseURL()).pathname;
       assert.ok(page.url().startsWith(new URL(script, baseURL()).href), 'the page is below the script name');
@@ -72,12 +77,21 @@ describe('the demonstration under Apache httpd', () => {
       assert.deepEqual(done.tasks, ['1. Second (0:30)']);
       assert.equal(done.status, 'Done: First');
       assert.equal(await page.evaluate(() => window.kvSamePage), true, 'the page was not reloaded');
+      await addTask(page, 'Third');
+      await page.evaluate(() => {
+        window.kvSamePage = true;
+      });
+      await clickDone(page, 'typed, not added');
+      const posted = await readMainPage(page);
+      assert.deepEqual(posted.tasks, ['1. Third (0:30)']);
+      assert.equal(posted.status, 'Done: Second');
+      assert.equal(await page.evaluate(() => window.kvSamePage), true, 'the page was not reloaded');
       await Promise.all([page.waitForNavigation(), page.locator('#ABOUTBUTTON').click()]);
       await page.locator('#ABOUTTEXT').waitFor();
       await Promise.all([page.waitForNavigation(), page.locator('#CLOSEBUTTON').click()]);
       await waitForMainPage(page);
       const back = await readMainPage(page);
-      assert.deepEqual(back.tasks, ['1. Second (0:30)']);
+      assert.deepEqual(back.tasks, ['1. Third (0:30)']);
       assert.equal(back.session, added.session, 'the same session throughout');
     }));
 
