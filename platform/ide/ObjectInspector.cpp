@@ -1,4 +1,4 @@
-// The object inspector (see ObjectInspector.h).
+// The property list of the design stand-in (see ObjectInspector.h).
 #include "platform/ide/ObjectInspector.h"
 
 #include <algorithm>
@@ -56,8 +56,8 @@ void TObjectInspector::AddRows(IDesigner* ADesigner, const std::vector<TPersiste
                                const std::string& APrefix, int ADepth) {
   const TClass cls = AObjects.front()->ClassType();
   for (const TPropInfo* prop : cls->AllProps) {
-    // A property that a descendant publishes again is listed once, as the descendant publishes it; with several
-    // objects, only what all of them publish alike (their editor reaches every one).
+    // A property a descendant publishes again is listed once, in the descendant's form; with several objects, only
+    // the properties they share, so that one editor can set it on each of them.
     if (prop->Kind == pkEvent || !PublishedByAll(AObjects, *prop)) continue;
     TRow row{APrefix + std::string(prop->Name), PropertyType(*prop),
              TPropertyEditor::NewEditor(FindEditorClass(cls, *prop), ADesigner, AObjects, prop)};

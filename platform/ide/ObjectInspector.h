@@ -1,7 +1,6 @@
-// The object inspector: shown on request, and the properties of the designer's selection, each with the editor the
-// environment finds for it: the one a package registered for the property's type, class and name, else the
-// environment's own editor for the property's kind. Nested objects that their editor opens (sub-properties) are
-// listed below their property, named by their path ("Font.Color").
+// The property list of the design stand-in: the published properties of what is selected on the designed form, each
+// with its editor (one registered for the property's type, class and name, or else a plain editor for its kind).
+// Objects that an editor opens are listed below their property, named by their path ("Font.Color").
 #pragma once
 
 #include <string>
@@ -23,7 +22,7 @@ class TObjectInspector {
   void Show() noexcept { ++FShowCount; }
   int ShowCount() const noexcept { return FShowCount; }
 
-  // Lists the published properties (not the events) that every object of ASelection publishes alike.
+  // Lists the published properties (not the events) common to every object of ASelection.
   void Inspect(IDesigner* ADesigner, const std::vector<TPersistent*>& ASelection);
   const std::vector<TRow>& Rows() const noexcept { return FRows; }
   // The row of that path (ignoring case); null when none.
