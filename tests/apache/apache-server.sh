@@ -50,6 +50,16 @@ apache_prepare() {
   chmod 755 "$apache_work"
 }
 
+# apache_install_module MODULE BUILD: puts MODULE into the application folder, with the shared libraries of BUILD it
+# loads beside it in app/lib. Apache runs as "nobody" under root, and the build tree (its path written into the
+# module) may be closed to that user.
+apache_install_module() {
+  local module=$1 build=$2
+  cp "$module" "$apache_work/app/"
+  mkdir -p "$apache_work/app/lib"
+  ldd "$module" | awk -v tree="$build/" 'index($3, tree) == 1 { print $3 }' | xargs -r cp -t "$apache_work/app/lib"
+}
+
 apache_free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
@@ -118,7 +128,7 @@ apache_start() {
     port=$(apache_free_port)
     apache_write_config "$port"
     rm -f "$apache_work/logs/error.log"
-    TMPDIR=$apache_work/tmp GLIBC_TUNABLES=$apache_tunables "${apache_as[@]}" "$apache_bin" -d "$apache_work" -f "$apache_work/conf/httpd.conf" \
+    TMPDIR=$apache_work/tmp LD_LIBRARY_PATH=$apache_work/app/lib GLIBC_TUNABLES=$apache_tunables "${apache_as[@]}" "$apache_bin" -d "$apache_work" -f "$apache_work/conf/httpd.conf" \
       -DFOREGROUND >"$apache_work/logs/console.log" 2>&1 &
     apache_pid=$!
     for ((tick = 0; tick < apache_start_wait_ticks; ++tick)); do
