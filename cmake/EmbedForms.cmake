@@ -29,5 +29,6 @@ function(korvella_embed_forms)
     COMMENT "Embedding the form files of ${ARG_TARGET}"
     VERBATIM)
   target_sources(${ARG_TARGET} PRIVATE "${_out}/KVFormFiles.cpp" "${_out}/KVFormFiles.h")
+  set_source_files_properties("${_out}/KVFormFiles.cpp" TARGET_DIRECTORY ${ARG_TARGET} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_include_directories(${ARG_TARGET} PRIVATE "${_out}")
 endfunction()

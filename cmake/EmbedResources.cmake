@@ -79,4 +79,6 @@ function(korvella_embed_resources)
     COMMENT "Embedding resources of module ${ARG_MODULE}"
     VERBATIM)
   target_sources(${ARG_TARGET} PRIVATE "${_prefix}.cpp")
+  # Each generated file names its blobs alike: it is compiled on its own, never merged into a unity batch.
+  set_source_files_properties("${_prefix}.cpp" TARGET_DIRECTORY ${ARG_TARGET} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

@@ -608,11 +608,11 @@ TEST_P(KVContainerPaintTest, PaintingBindsLocksAndMarksTheCanvasForItsDurationOn
 INSTANTIATE_TEST_SUITE_P(Outcomes, KVContainerPaintTest, ::testing::Values(false, true),
                          [](const auto& AInfo) { return std::string(AInfo.param ? "Failing" : "Succeeding"); });
 
-enum class TPlacement { FrameOnForm, FrameOnPanel, OnFormDirectly };
+enum class TPressPlacement { FrameOnForm, FrameOnPanel, OnFormDirectly };
 
 struct TPressCase {
   const char* Label;
-  TPlacement Placement;
+  TPressPlacement Placement;
   TMouseKeys Keys;
   bool PassedOn;
 };
@@ -628,8 +628,8 @@ TEST_P(KVContainerMouseTest, OnlyAPlainLeftPressOnAFrameOnAFormIsPassedToTheFram
   auto* panel = Make<TWinControl>(designer, "Panel1");
   auto* frame = Make<TRecordingFrame>(designer, "Frame1");
   auto* region = Make<TProbeContainer>(designer, "Region1");
-  frame->SetParent(c.Placement == TPlacement::FrameOnPanel ? static_cast<TWinControl*>(panel) : form);
-  region->SetParent(c.Placement == TPlacement::OnFormDirectly ? static_cast<TWinControl*>(form) : frame);
+  frame->SetParent(c.Placement == TPressPlacement::FrameOnPanel ? static_cast<TWinControl*>(panel) : form);
+  region->SetParent(c.Placement == TPressPlacement::OnFormDirectly ? static_cast<TWinControl*>(form) : frame);
 
   region->WMLButtonDown({c.Keys, Point(12, 34)});
   ASSERT_EQ(frame->PostedMessageCount(), c.PassedOn ? 1 : 0);
@@ -643,13 +643,13 @@ TEST_P(KVContainerMouseTest, OnlyAPlainLeftPressOnAFrameOnAFormIsPassedToTheFram
 
 INSTANTIATE_TEST_SUITE_P(
     Presses, KVContainerMouseTest,
-    ::testing::Values(TPressCase{"PlainOnFrameOnForm", TPlacement::FrameOnForm, {mkLButton}, true},
-                      TPressCase{"WithShift", TPlacement::FrameOnForm, {mkLButton, mkShift}, false},
-                      TPressCase{"WithControl", TPlacement::FrameOnForm, {mkLButton, mkControl}, false},
-                      TPressCase{"WithRightButton", TPlacement::FrameOnForm, {mkLButton, mkRButton}, false},
-                      TPressCase{"WithMiddleButton", TPlacement::FrameOnForm, {mkLButton, mkMButton}, false},
-                      TPressCase{"FrameOnAPlainPanel", TPlacement::FrameOnPanel, {mkLButton}, false},
-                      TPressCase{"ContainerOnTheForm", TPlacement::OnFormDirectly, {mkLButton}, false}),
+    ::testing::Values(TPressCase{"PlainOnFrameOnForm", TPressPlacement::FrameOnForm, {mkLButton}, true},
+                      TPressCase{"WithShift", TPressPlacement::FrameOnForm, {mkLButton, mkShift}, false},
+                      TPressCase{"WithControl", TPressPlacement::FrameOnForm, {mkLButton, mkControl}, false},
+                      TPressCase{"WithRightButton", TPressPlacement::FrameOnForm, {mkLButton, mkRButton}, false},
+                      TPressCase{"WithMiddleButton", TPressPlacement::FrameOnForm, {mkLButton, mkMButton}, false},
+                      TPressCase{"FrameOnAPlainPanel", TPressPlacement::FrameOnPanel, {mkLButton}, false},
+                      TPressCase{"ContainerOnTheForm", TPressPlacement::OnFormDirectly, {mkLButton}, false}),
     [](const auto& AInfo) { return std::string(AInfo.param.Label); });
 
 // ---- HTML form colours ---------------------------------------------------------------------------------------------

@@ -13,7 +13,7 @@ namespace {
 
 constexpr char kMark = '@';
 
-std::string Expected(const std::string& APattern, const std::string& AName) {
+std::string ExpectedText(const std::string& APattern, const std::string& AName) {
   std::string text;
   for (const char c : APattern) text += c == kMark ? AName : std::string(1, c);
   return text;
@@ -41,11 +41,11 @@ TEST(KVReadyTextTest, WritesTheTextWithTheNameAtEveryMark) {
       // No room to spare: the text makes the room it needs.
       target.shrink_to_fit();
       ready.AppendTo(target, name);
-      EXPECT_EQ(target, "before|" + Expected(pattern, name));
+      EXPECT_EQ(target, "before|" + ExpectedText(pattern, name));
       EXPECT_EQ(ready.Size(name.size()), target.size() - 7);
       EXPECT_EQ(ready.Empty(), pattern.empty());
       ready.AppendTo(target, "X");
-      EXPECT_EQ(target, "before|" + Expected(pattern, name) + Expected(pattern, "X")) << "a second write follows";
+      EXPECT_EQ(target, "before|" + ExpectedText(pattern, name) + ExpectedText(pattern, "X")) << "a second write follows";
     }
   }
 }

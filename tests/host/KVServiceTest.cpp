@@ -61,7 +61,7 @@ constexpr std::string_view kFailingResource =
     "object FailingController: TFailingController\n  AppName = 'Failing'\nend\n";
 constexpr std::string_view kDescribedResource =
     "object DescribedController: TDescribedController\n  AppName = 'Described'\n  OnCreate = ControllerCreate\nend\n";
-const TResourceBlob kBlobs[] = {{"TServiceTestController", kServiceResource},
+const TResourceBlob kServiceBlobs[] = {{"TServiceTestController", kServiceResource},
                                 {"TFailingController", kFailingResource},
                                 {"TDescribedController", kDescribedResource}};
 
@@ -118,7 +118,7 @@ int Execute(std::vector<std::string> AArgs) {
 class KVService : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    RegisterResourceModule("kvservicetest", kBlobs);
+    RegisterResourceModule("kvservicetest", kServiceBlobs);
     AddFormResourceModule("kvservicetest");
     RegisterClass(&TServiceTestController::StaticClass());
     RegisterClass(&TFailingController::StaticClass());

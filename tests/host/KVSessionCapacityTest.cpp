@@ -42,20 +42,20 @@ constexpr const char* kAgent =
 constexpr const char* kFormType = "Content-Type: application/x-www-form-urlencoded\r\n";
 
 // What a test sets on the controller while it is being built (before any connection thread runs).
-std::function<void(TKVServerControllerBase&)> GConfigure;
+std::function<void(TKVServerControllerBase&)> GConfigureCapacity;
 
 class TCapacityTestController : public TKVServerControllerBase {
  public:
   KV_CLASS(TCapacityTestController, TKVServerControllerBase)
   void AfterConstruction() override {
     inherited::AfterConstruction();
-    if (GConfigure) GConfigure(*this);
+    if (GConfigureCapacity) GConfigureCapacity(*this);
   }
 };
 
-constexpr std::string_view kResource =
+constexpr std::string_view kCapacityResource =
     "object CapacityTestController: TCapacityTestController\n  AppName = 'Capacity Test'\nend\n";
-const TResourceBlob kBlobs[] = {{"TCapacityTestController", kResource}};
+const TResourceBlob kCapacityBlobs[] = {{"TCapacityTestController", kCapacityResource}};
 
 // Set when a submit that asks to block has begun to. The form then holds its session until the test opens the
 // gate (or, should the test fail before that, until kBlockFor has passed): the test decides how long the handler
@@ -191,7 +191,7 @@ bool IsBusyReply(const std::optional<TResponse>& AReply, const std::string& ARet
 class KVSessionCapacity : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    RegisterResourceModule("kvcapacitytest", kBlobs);
+    RegisterResourceModule("kvcapacitytest", kCapacityBlobs);
     AddFormResourceModule("kvcapacitytest");
     RegisterClass(&TCapacityTestController::StaticClass());
   }
@@ -207,13 +207,13 @@ class KVSessionCapacity : public ::testing::Test {
     OpenTheGate();  // a failed test must not leave a handler holding the host's stop
     if (Host) Host->Stop();
     Host.reset();
-    GConfigure = nullptr;
+    GConfigureCapacity = nullptr;
     gServerControllerClass = nullptr;
     gMainFormClass = nullptr;
   }
   // Starts the host with the controller set up by AConfigure.
   std::uint16_t StartHost(std::function<void(TKVServerControllerBase&)> AConfigure, int AWorkers = 0) {
-    GConfigure = std::move(AConfigure);
+    GConfigureCapacity = std::move(AConfigure);
     TKVStartOptions options;
     options.Port = 0;
     options.Threads = 4;

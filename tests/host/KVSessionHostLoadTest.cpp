@@ -73,10 +73,10 @@ constexpr std::chrono::seconds kIdleWaitLimit{60};
 constexpr std::chrono::seconds kReplyWaitLimit{120};
 constexpr std::chrono::seconds kRunLimit{600};
 
-constexpr const char* kAgent =
+constexpr const char* kLoadAgent =
     "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
     "Safari/537.36\r\n";
-constexpr const char* kFormType = "Content-Type: application/x-www-form-urlencoded\r\n";
+constexpr const char* kLoadFormType = "Content-Type: application/x-www-form-urlencoded\r\n";
 // The session cookie: its prefix and the application's name without blanks.
 const std::string kSessionCookie = "Korvella_LoadTest";
 
@@ -98,10 +98,10 @@ class TLoadTestController : public TKVServerControllerBase {
 };
 
 // SessionTimeout is kSessionTimeoutMinutes; every browser comes from the same address, so starts are not limited.
-constexpr std::string_view kResource =
+constexpr std::string_view kLoadResource =
     "object LoadTestController: TLoadTestController\n  AppName = 'Load Test'\n  SessionTimeout = 600\n"
     "  MaxSessionStartsPerSecond = 0\nend\n";
-const TResourceBlob kBlobs[] = {{"TLoadTestController", kResource}};
+const TResourceBlob kLoadBlobs[] = {{"TLoadTestController", kLoadResource}};
 
 // The main form: no form resource; its page is one line of "name=value;" pairs telling whose session rendered it,
 // which browser started that session, the track id and the sequence number the last submit posted.
@@ -251,9 +251,9 @@ class TCookieJar {
 
 enum class TStep { Worked, Waiting, Finished };
 
-class TBrowser {
+class TLoadBrowser {
  public:
-  TBrowser(int ANumber, std::uint16_t APort, TTally& ATally)
+  TLoadBrowser(int ANumber, std::uint16_t APort, TTally& ATally)
       : FNumber(ANumber), FName(std::to_string(ANumber)), FClient(APort), FTally(ATally) {}
 
   TStep Step() {
@@ -283,7 +283,7 @@ class TBrowser {
   // The size probe of a new session, with its cookies.
   TStep Start() {
     ++FTally.Starts;
-    auto reply = Exchange(Get("/?browser=" + FName, kAgent + FJar.Header()));
+    auto reply = Exchange(Get("/?browser=" + FName, kLoadAgent + FJar.Header()));
     if (!Expect(reply, 200)) return TStep::Finished;
     FSession = FJar[std::string(CustomTrackIDCookie)];
     const std::string& body = reply->body();
@@ -303,7 +303,7 @@ class TBrowser {
   TStep PostProbe() {
     const std::string fields =
         "KV_width=800&KV_height=600&KV_SessionID_=" + FSession + "&KV_TrackID_=0&KV_Token=" + FToken;
-    auto reply = Exchange(Post("/?browser=" + FName, fields, kAgent + std::string(kFormType) + FJar.Header()));
+    auto reply = Exchange(Post("/?browser=" + FName, fields, kLoadAgent + std::string(kLoadFormType) + FJar.Header()));
     if (!Expect(reply, 200) || !CheckPage(*reply, 1, "")) return TStep::Finished;
     FState = TState::Submit;
     return TStep::Worked;
@@ -336,13 +336,13 @@ class TBrowser {
     std::string fields = "KV_TrackID_=" + std::to_string(FTrack) + "&KV_FormName=" + FForm + "&seq=" + FSequence +
                          "&KV_Token=" + FToken;
     if (AIdle) fields += "&idle=1";
-    return Exchange(Post(FAction, fields, kAgent + std::string(kFormType) + FJar.Header()));
+    return Exchange(Post(FAction, fields, kLoadAgent + std::string(kLoadFormType) + FJar.Header()));
   }
 
   TStep Stop() {
     FStopped = true;
     ++FTally.Stops;
-    auto reply = Exchange(Get("/$/stop/" + FSession + "?KV_Token=" + FToken, kAgent + FJar.Header()));
+    auto reply = Exchange(Get("/$/stop/" + FSession + "?KV_Token=" + FToken, kLoadAgent + FJar.Header()));
     if (!Expect(reply, 200)) return TStep::Finished;
     if (!FJar[kSessionCookie].empty())
       return Fault(FTally.WrongSession, "the stop left the session cookie of " + FSession);
@@ -450,9 +450,9 @@ class TBrowser {
 
 // Drives its browsers in turn until all have finished; pauses only when every one left is waiting for the sweep.
 void Drive(int AFirst, std::uint16_t APort, TTally& ATally) {
-  std::vector<std::unique_ptr<TBrowser>> browsers;
+  std::vector<std::unique_ptr<TLoadBrowser>> browsers;
   for (int number = AFirst; number < kBrowsers; number += kDriverThreads)
-    browsers.push_back(std::make_unique<TBrowser>(number, APort, ATally));
+    browsers.push_back(std::make_unique<TLoadBrowser>(number, APort, ATally));
   while (!browsers.empty()) {
     bool worked = false;
     for (auto browser = browsers.begin(); browser != browsers.end();) {
@@ -503,7 +503,7 @@ std::size_t CountOf(const std::string& AText, const std::string& APart) {
 class KVSessionHostLoad : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    RegisterResourceModule("kvhostloadtest", kBlobs);
+    RegisterResourceModule("kvhostloadtest", kLoadBlobs);
     AddFormResourceModule("kvhostloadtest");
     RegisterClass(&TLoadTestController::StaticClass());
   }

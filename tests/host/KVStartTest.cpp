@@ -43,19 +43,19 @@
 namespace korvella::test {
 namespace {
 
-constexpr const char* kChrome =
+constexpr const char* kStartAgent =
     "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
     "Safari/537.36\r\n";
 
 // What a test does to the controller while it is being built (before any connection thread runs).
-std::function<void(TKVServerControllerBase&)> GConfigure;
+std::function<void(TKVServerControllerBase&)> GConfigureStart;
 
 class TStartTestController : public TKVServerControllerBase {
  public:
   KV_CLASS(TStartTestController, TKVServerControllerBase)
   void AfterConstruction() override {
     inherited::AfterConstruction();
-    if (GConfigure) GConfigure(*this);
+    if (GConfigureStart) GConfigureStart(*this);
   }
 };
 
@@ -66,9 +66,9 @@ class TStartTestForm : public TKVWholePageForm<TKVBaseForm> {
   TClass EndFormClassType() const override { return &StaticClass(); }
 };
 
-constexpr std::string_view kResource =
+constexpr std::string_view kStartResource =
     "object StartTestController: TStartTestController\n  AppName = 'Start Test'\n  Port = 8888\nend\n";
-const TResourceBlob kBlobs[] = {{"TStartTestController", kResource}};
+const TResourceBlob kStartBlobs[] = {{"TStartTestController", kStartResource}};
 
 // A loopback port that was free a moment ago.
 std::uint16_t FreePort() {
@@ -86,13 +86,13 @@ std::uint16_t FreePort() {
 class KVStart : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    RegisterResourceModule("kvstarttest", kBlobs);
+    RegisterResourceModule("kvstarttest", kStartBlobs);
     AddFormResourceModule("kvstarttest");
     RegisterClass(&TStartTestController::StaticClass());
   }
   void SetUp() override { gServerControllerClass = &TStartTestController::StaticClass(); }
   void TearDown() override {
-    GConfigure = nullptr;
+    GConfigureStart = nullptr;
     gServerControllerClass = nullptr;
     gMainFormClass = nullptr;
   }
@@ -201,7 +201,7 @@ TEST_F(KVStart, TheRootStartsASessionOnTheMainForm) {
     TKVStart host(Options());
     host.Start();
     TTestClient client(host.Port());
-    auto reply = client.Exchange(Get("/", kChrome));
+    auto reply = client.Exchange(Get("/", kStartAgent));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->result_int(), 200);
     EXPECT_NE(reply->body().find(c.Body), std::string::npos) << reply->body();
@@ -210,7 +210,7 @@ TEST_F(KVStart, TheRootStartsASessionOnTheMainForm) {
 }
 
 TEST_F(KVStart, AConnectionCloseHeaderLineClosesTheConnection) {
-  GConfigure = [](TKVServerControllerBase& AController) {
+  GConfigureStart = [](TKVServerControllerBase& AController) {
     AController.OnBeforeDispatch = [](TObject*, TWebRequest& ARequest, TWebResponse& AResponse, bool& Handled) {
       if (ARequest.PathInfo() != "/bye") return;
       AResponse.CustomHeaders.Add("Connection: close");
@@ -256,7 +256,7 @@ TEST_F(KVStart, AnUploadOverTheLimitIsRefusedAsTooLarge) {
     TKVFileParser::SetMaxUploadSize(c.Limit);
     TTestClient client(host.Port());
     auto reply = client.Exchange(
-        Post(c.Target, body(c.Size), std::string("Content-Type: multipart/form-data; boundary=bnd\r\n") + kChrome));
+        Post(c.Target, body(c.Size), std::string("Content-Type: multipart/form-data; boundary=bnd\r\n") + kStartAgent));
     ASSERT_TRUE(reply) << c.Target << " " << c.Size;
     EXPECT_EQ(reply->result_int() == 413, c.TooLarge)
         << c.Target << " " << c.Size << ": " << reply->result_int() << " " << reply->body();
@@ -271,7 +271,7 @@ TEST_F(KVStart, AnUploadOverTheLimitIsRefusedAsTooLarge) {
 // field of the page.
 TEST_F(KVStart, APostedCallbackKeepsItsEventParameters) {
   std::string seen;
-  GConfigure = [&seen](TKVServerControllerBase& AController) {
+  GConfigureStart = [&seen](TKVServerControllerBase& AController) {
     AController.OnBeforeDispatch = [&seen](TObject*, TWebRequest& ARequest, TWebResponse&, bool&) {
       seen = ARequest.ContentFields().Text();
     };
@@ -281,7 +281,7 @@ TEST_F(KVStart, APostedCallbackKeepsItsEventParameters) {
   TTestClient client(host.Port());
   const auto reply = client.Exchange(
       Post("/$/callback?callback=RATING.DoOnAsyncClick&x=9&value=4&KV_Token=forged", "x=1&NAMEEDIT=Ada",
-           std::string("Content-Type: application/x-www-form-urlencoded\r\n") + kChrome));
+           std::string("Content-Type: application/x-www-form-urlencoded\r\n") + kStartAgent));
   ASSERT_TRUE(reply);
   host.Stop();
   EXPECT_EQ(seen, "x=1\r\nNAMEEDIT=Ada\r\ncallback=RATING.DoOnAsyncClick\r\nvalue=4\r\n");
@@ -304,7 +304,7 @@ TEST_F(KVStart, TheRequestLinesGoToTheConsoleTheLogFileOrNowhere) {
   };
   for (const auto& c : cases) {
     // The host names the application folder when it starts; the log file goes to a folder of the test's own.
-    GConfigure = [&c, &folder](TKVServerControllerBase& AController) {
+    GConfigureStart = [&c, &folder](TKVServerControllerBase& AController) {
       AController.RequestLog = c.Setting;
       gsAppPath = folder.Path();
       gsAppName = "requests";
@@ -318,7 +318,7 @@ TEST_F(KVStart, TheRequestLinesGoToTheConsoleTheLogFileOrNowhere) {
     std::thread loop([&host] { host.Run(); });
     {
       TTestClient client(host.Port());
-      const auto reply = client.Exchange(Get("/", kChrome));
+      const auto reply = client.Exchange(Get("/", kStartAgent));
       EXPECT_TRUE(reply && reply->result_int() == 200);
     }
     host.RequestStop();
@@ -391,7 +391,7 @@ TEST_F(KVStart, InstallsTheHooksTheRuntimeExpectsOfItsHost) {
 
 TEST_F(KVStart, ServesHTTPSBesideHTTPAndSendsPlainRequestsOver) {
   TTestCertificate certificate;
-  GConfigure = [](TKVServerControllerBase& AController) { AController.SSLOptions()->NonSSLRequest = nsRedirect; };
+  GConfigureStart = [](TKVServerControllerBase& AController) { AController.SSLOptions()->NonSSLRequest = nsRedirect; };
   TKVStartOptions options = Options();
   options.SSLPort = FreePort();
   options.CertFile = certificate.CertFile();

@@ -29,28 +29,28 @@ namespace {
 
 namespace http = boost::beast::http;
 
-constexpr const char* kAgent =
+constexpr const char* kUploadAgent =
     "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
     "Safari/537.36\r\n";
-constexpr std::string_view kBoundary = "b0undary";
+constexpr std::string_view kUploadBoundary = "b0undary";
 constexpr const char* kMultipartType = "multipart/form-data; boundary=b0undary";
 const std::string kMultipart = std::string("Content-Type: ") + kMultipartType + "\r\n";
 
 // What a test sets on the controller while it is being built (before any connection thread runs).
-std::function<void(TKVServerControllerBase&)> GConfigure;
+std::function<void(TKVServerControllerBase&)> GConfigureUpload;
 
 class TUploadTestController : public TKVServerControllerBase {
  public:
   KV_CLASS(TUploadTestController, TKVServerControllerBase)
   void AfterConstruction() override {
     inherited::AfterConstruction();
-    if (GConfigure) GConfigure(*this);
+    if (GConfigureUpload) GConfigureUpload(*this);
   }
 };
 
-constexpr std::string_view kResource =
+constexpr std::string_view kUploadResource =
     "object UploadTestController: TUploadTestController\n  AppName = 'Upload Test'\nend\n";
-const TResourceBlob kBlobs[] = {{"TUploadTestController", kResource}};
+const TResourceBlob kUploadBlobs[] = {{"TUploadTestController", kUploadResource}};
 
 // The main form: one upload control, "FILE1" on the page; no form resource.
 class TUploadTestForm : public TKVAppForm {
@@ -70,10 +70,10 @@ class TUploadTestForm : public TKVAppForm {
 
 // One part of a multipart body.
 std::string Part(const std::string& ADisposition, const std::string& AContent) {
-  return "--" + std::string(kBoundary) + "\r\nContent-Disposition: form-data; " + ADisposition + "\r\n\r\n" +
+  return "--" + std::string(kUploadBoundary) + "\r\nContent-Disposition: form-data; " + ADisposition + "\r\n\r\n" +
          AContent + "\r\n";
 }
-std::string Close() { return "--" + std::string(kBoundary) + "--\r\n"; }
+std::string Close() { return "--" + std::string(kUploadBoundary) + "--\r\n"; }
 std::string FilePart(const std::string& AContent) {
   return Part("name=\"FILE1\"; filename=\"a.bin\"", AContent);
 }
@@ -85,7 +85,7 @@ class TUploader {
 
   bool Start() {
     TTestClient client(FPort);
-    if (!Keep(client.Exchange(Get("/", kAgent))) || Last->result_int() != 200) return false;
+    if (!Keep(client.Exchange(Get("/", kUploadAgent))) || Last->result_int() != 200) return false;
     Session = Field("KV_SessionID_");
     Token = Field("KV_Token");
     return !Session.empty() && !Token.empty();
@@ -97,7 +97,7 @@ class TUploader {
   }
   bool Upload(const std::string& ABody, const std::string& ATarget = "/$/upload/1") {
     TTestClient client(FPort);
-    return Keep(client.Exchange(Post(ATarget, ABody, std::string(kAgent) + kMultipart + Cookies())));
+    return Keep(client.Exchange(Post(ATarget, ABody, std::string(kUploadAgent) + kMultipart + Cookies())));
   }
   std::string Cookies() const {
     std::string header = "Cookie: ";
@@ -149,7 +149,7 @@ class TUploader {
 class KVStartUploads : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    RegisterResourceModule("kvuploadtest", kBlobs);
+    RegisterResourceModule("kvuploadtest", kUploadBlobs);
     AddFormResourceModule("kvuploadtest");
     RegisterClass(&TUploadTestController::StaticClass());
   }
@@ -160,12 +160,12 @@ class KVStartUploads : public ::testing::Test {
   void TearDown() override {
     if (Host) Host->Stop();
     Host.reset();
-    GConfigure = nullptr;
+    GConfigureUpload = nullptr;
     gServerControllerClass = nullptr;
     gMainFormClass = nullptr;
   }
   std::uint16_t StartHost(std::function<void(TKVServerControllerBase&)> AConfigure = {}) {
-    GConfigure = [AConfigure](TKVServerControllerBase& C) {
+    GConfigureUpload = [AConfigure](TKVServerControllerBase& C) {
       C.MaxSessionStartsPerSecond = 0;
       if (AConfigure) AConfigure(C);
     };
@@ -201,7 +201,7 @@ TEST_F(KVStartUploads, ABodyItsRoadTakesNoneOfIsRefusedBeforeItIsRead) {
   for (const auto& c : cases) {
     TTestClient client(port);
     const auto reply = client.Exchange("POST " + std::string(c.Target) +
-                                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1048576\r\n" + kAgent +
+                                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1048576\r\n" + kUploadAgent +
                                        "Content-Type: " + c.ContentType + "\r\n\r\n");
     ASSERT_TRUE(reply) << c.Target;
     EXPECT_EQ(reply->result_int(), c.Status) << c.Target;
@@ -210,10 +210,10 @@ TEST_F(KVStartUploads, ABodyItsRoadTakesNoneOfIsRefusedBeforeItIsRead) {
   }
   // A road that takes a post still takes it.
   TTestClient client(port);
-  const auto reply = client.Exchange(Post("/$/ping", "", std::string(kAgent)));
+  const auto reply = client.Exchange(Post("/$/ping", "", std::string(kUploadAgent)));
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->result_int(), 200) << "an empty body is no body";
-  const auto start = client.Exchange(Post("/", Part("name=\"a\"", "1") + Close(), std::string(kAgent) + kMultipart));
+  const auto start = client.Exchange(Post("/", Part("name=\"a\"", "1") + Close(), std::string(kUploadAgent) + kMultipart));
   ASSERT_TRUE(start);
   EXPECT_EQ(start->result_int(), 200);
 }
@@ -228,7 +228,7 @@ TEST_F(KVStartUploads, APlainFieldBeyondItsCapIsRefused) {
   for (const auto& c : cases) {
     TTestClient client(port);
     const auto reply = client.Exchange(
-        Post("/", Part("name=\"memo\"", std::string(c.Size, 'm')) + Close(), std::string(kAgent) + kMultipart));
+        Post("/", Part("name=\"memo\"", std::string(c.Size, 'm')) + Close(), std::string(kUploadAgent) + kMultipart));
     ASSERT_TRUE(reply) << c.Size;
     EXPECT_EQ(reply->result_int(), c.Status) << c.Size;
   }
@@ -254,7 +254,7 @@ TEST_F(KVStartUploads, AFileIsTakenOnlyFromTheProvenPageOfALiveSession) {
   for (const auto& c : cases) {
     TTestClient client(port);
     const auto reply = client.Exchange(Post("/$/upload/1", c.Body,
-                                            std::string(kAgent) + kMultipart + (c.Cookies ? browser.Cookies() : "")));
+                                            std::string(kUploadAgent) + kMultipart + (c.Cookies ? browser.Cookies() : "")));
     ASSERT_TRUE(reply) << c.Name;
     EXPECT_EQ(reply->result_int(), c.Status) << c.Name;
     EXPECT_EQ(UploadDiskInUse(), before) << c.Name << ": nothing was stored";
@@ -291,7 +291,7 @@ TEST_F(KVStartUploads, ABrokenUploadFailsAndItsControlLetsGoOfItsFile) {
   } cases[] = {
       {"cut inside its file", FilePart(std::string(5000, 's')).substr(0, 3000)},
       {"a part header over 16 KiB",
-       "--" + std::string(kBoundary) +
+       "--" + std::string(kUploadBoundary) +
            "\r\nContent-Disposition: form-data; name=\"FILE1\"; filename=\"a.bin\"\r\nX-Pad: " +
            std::string(17 * 1024, 'p') + "\r\n\r\nbytes\r\n" + Close()},
   };

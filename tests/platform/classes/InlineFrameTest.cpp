@@ -31,9 +31,9 @@ class TTestFrame : public TComponent {
   }
 };
 
-constexpr std::string_view kModule = "h15-inline-frame-test";
+constexpr std::string_view kFrameModule = "h15-inline-frame-test";
 
-const TResourceBlob kBlobs[] = {
+const TResourceBlob kFrameBlobs[] = {
     {"TTestFrame",
      "object TestFrame: TTestFrame\n"
      "  object Title: TTestControl\n"
@@ -74,12 +74,12 @@ class InlineFrameTest : public ::testing::Test {
   void SetUp() override {
     RegisterClasses(TestClasses());
     RegisterClass(&TTestFrame::StaticClass());
-    RegisterResourceModule(kModule, kBlobs);
-    AddFormResourceModule(kModule);
+    RegisterResourceModule(kFrameModule, kFrameBlobs);
+    AddFormResourceModule(kFrameModule);
     FLive = gLiveControls;
   }
   void TearDown() override {
-    RemoveFormResourceModule(kModule);
+    RemoveFormResourceModule(kFrameModule);
     UnRegisterClass(&TTestFrame::StaticClass());
     for (TClass c : TestClasses()) UnRegisterClass(c);
     EXPECT_EQ(gLiveControls, FLive) << "a test control outlived its test";

@@ -21,7 +21,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-Lines ToLines(const TStrings& List) { return Lines(List.begin(), List.end()); }
+Lines ListLines(const TStrings& List) { return Lines(List.begin(), List.end()); }
 
 void Fill(TStrings& List, const Lines& Items) {
   List.Clear();
@@ -64,7 +64,7 @@ TEST(StringListText, SetSplitsOnEveryKindOfLineBreak) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Text));
     list.SetText(c.Text);
-    EXPECT_EQ(ToLines(list), c.Expected);
+    EXPECT_EQ(ListLines(list), c.Expected);
   }
 }
 
@@ -142,7 +142,7 @@ TEST(StringListCommaText, SetParsesQuotesBlanksAndEmptyItems) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Text));
     list.SetCommaText(c.Text);
-    EXPECT_EQ(ToLines(list), c.Expected);
+    EXPECT_EQ(ListLines(list), c.Expected);
   }
 }
 
@@ -152,7 +152,7 @@ TEST(StringListCommaText, RoundTripKeepsEveryItem) {
   Fill(list, items);
   TStringList back;
   back.SetCommaText(list.CommaText());
-  EXPECT_EQ(ToLines(back), items);
+  EXPECT_EQ(ListLines(back), items);
 }
 
 TEST(StringListDelimitedText, StrictDelimiterSplitsOnlyOnTheDelimiter) {
@@ -177,7 +177,7 @@ TEST(StringListDelimitedText, StrictDelimiterSplitsOnlyOnTheDelimiter) {
     SCOPED_TRACE(c.Text);
     list.StrictDelimiter = c.Strict;
     list.SetDelimitedText(c.Text);
-    EXPECT_EQ(ToLines(list), c.Expected);
+    EXPECT_EQ(ListLines(list), c.Expected);
   }
 }
 
@@ -240,11 +240,11 @@ TEST(StringListNameValue, SetValueReplacesInPlaceAppendsOrDeletes) {
   TStringList list;
   Fill(list, {"x=1", "y=2", "z=3"});
   list.SetValue("Y", "20");
-  EXPECT_EQ(ToLines(list), (Lines{"x=1", "Y=20", "z=3"}));
+  EXPECT_EQ(ListLines(list), (Lines{"x=1", "Y=20", "z=3"}));
   list.SetValue("w", "4");
-  EXPECT_EQ(ToLines(list), (Lines{"x=1", "Y=20", "z=3", "w=4"}));
+  EXPECT_EQ(ListLines(list), (Lines{"x=1", "Y=20", "z=3", "w=4"}));
   list.SetValue("x", "");
-  EXPECT_EQ(ToLines(list), (Lines{"Y=20", "z=3", "w=4"}));
+  EXPECT_EQ(ListLines(list), (Lines{"Y=20", "z=3", "w=4"}));
   list.SetValue("absent", "");
   EXPECT_EQ(list.Count(), 3);
 }
@@ -275,7 +275,7 @@ TEST(StringListSorted, DuplicatesRules) {
     list.SetSorted(true);
     list.Duplicates = c.Duplicates;
     for (const char* s : {"c", "b", "a", "B"}) list.Add(s);
-    EXPECT_EQ(ToLines(list), c.Expected);
+    EXPECT_EQ(ListLines(list), c.Expected);
   }
   TStringList strict;
   strict.SetSorted(true);
@@ -287,7 +287,7 @@ TEST(StringListSorted, DuplicatesRules) {
   } catch (const EStringListError& e) {
     EXPECT_EQ(e.Message, "String list does not allow duplicates");
   }
-  EXPECT_EQ(ToLines(strict), Lines{"b"});
+  EXPECT_EQ(ListLines(strict), Lines{"b"});
 }
 
 TEST(StringListSorted, AddReturnsThePositionAndIgnoredDuplicatesTheExistingOne) {
@@ -310,7 +310,7 @@ TEST(StringListSorted, PositionalChangesAreRefused) {
   TStringList list;
   Fill(list, {"b", "a"});
   list.SetSorted(true);
-  EXPECT_EQ(ToLines(list), (Lines{"a", "b"}));
+  EXPECT_EQ(ListLines(list), (Lines{"a", "b"}));
   const auto expectRefused = [&](auto Action) {
     try {
       Action();
@@ -318,7 +318,7 @@ TEST(StringListSorted, PositionalChangesAreRefused) {
     } catch (const EStringListError& e) {
       EXPECT_EQ(e.Message, "Operation not allowed on sorted list");
     }
-    EXPECT_EQ(ToLines(list), (Lines{"a", "b"}));
+    EXPECT_EQ(ListLines(list), (Lines{"a", "b"}));
   };
   expectRefused([&] { list.Insert(0, "c"); });
   expectRefused([&] { list.Put(0, "c"); });
@@ -330,11 +330,11 @@ TEST(StringListSorted, SetValueAddsInOrderButCannotReplaceInPlace) {
   list.SetSorted(true);
   list.SetValue("m", "1");
   list.SetValue("c", "2");
-  EXPECT_EQ(ToLines(list), (Lines{"c=2", "m=1"}));
+  EXPECT_EQ(ListLines(list), (Lines{"c=2", "m=1"}));
   EXPECT_THROW(list.SetValue("m", "3"), EStringListError);
-  EXPECT_EQ(ToLines(list), (Lines{"c=2", "m=1"}));
+  EXPECT_EQ(ListLines(list), (Lines{"c=2", "m=1"}));
   list.SetValue("c", "");
-  EXPECT_EQ(ToLines(list), Lines{"m=1"});
+  EXPECT_EQ(ListLines(list), Lines{"m=1"});
 }
 
 TEST(StringListSorted, CaseSensitivityDecidesOrderAndMatches) {
@@ -344,7 +344,7 @@ TEST(StringListSorted, CaseSensitivityDecidesOrderAndMatches) {
   list.Duplicates = dupAccept;
   EXPECT_EQ(list.IndexOf("b"), 2);
   list.SetCaseSensitive(true);  // re-sorts: upper case before lower case
-  EXPECT_EQ(ToLines(list), (Lines{"A", "B", "a", "b"}));
+  EXPECT_EQ(ListLines(list), (Lines{"A", "B", "a", "b"}));
   EXPECT_EQ(list.IndexOf("b"), 3);
   EXPECT_EQ(list.IndexOf("c"), -1);
   TStringList unsorted;
@@ -360,13 +360,13 @@ TEST(StringListSorted, CustomSortIsStableAndSafeWithAnInconsistentCompare) {
   list.CustomSort([](TStringList* L, int I1, int I2) {
     return static_cast<int>(L->Get(I1).size()) - static_cast<int>(L->Get(I2).size());
   });
-  EXPECT_EQ(ToLines(list), (Lines{"a", "e", "bb", "dd", "ccc", "fff"}));
+  EXPECT_EQ(ListLines(list), (Lines{"a", "e", "bb", "dd", "ccc", "fff"}));
 
   Lines many;
   for (int i = 0; i < 100; ++i) many.push_back(std::to_string(i * 37 % 101));
   Fill(list, many);
   list.CustomSort([](TStringList*, int I1, int I2) { return (I1 * 7 + I2) % 3 - 1; });
-  Lines after = ToLines(list);
+  Lines after = ListLines(list);
   std::sort(after.begin(), after.end());
   std::sort(many.begin(), many.end());
   EXPECT_EQ(after, many);
@@ -404,7 +404,7 @@ TEST(StringListErrors, IndexOutOfBoundsNamesTheIndex) {
     } catch (const EStringListError& e) {
       EXPECT_EQ(e.Message, c.Message);
     }
-    EXPECT_EQ(ToLines(list), (Lines{"a", "b"}));  // nothing lost on the way
+    EXPECT_EQ(ListLines(list), (Lines{"a", "b"}));  // nothing lost on the way
   }
   list.Insert(2, "c");  // the end itself is a valid insert position
   EXPECT_EQ(list.Get(2), "c");
@@ -419,10 +419,10 @@ TEST(StringListEdit, ExchangeMoveAndInsertCarryTheirObjects) {
   list.AddObject("two", &o2);
   list.AddObject("three", &o3);
   list.Exchange(0, 2);
-  EXPECT_EQ(ToLines(list), (Lines{"three", "two", "one"}));
+  EXPECT_EQ(ListLines(list), (Lines{"three", "two", "one"}));
   EXPECT_EQ(list.Objects(0), &o3);
   list.Move(0, 2);
-  EXPECT_EQ(ToLines(list), (Lines{"two", "one", "three"}));
+  EXPECT_EQ(ListLines(list), (Lines{"two", "one", "three"}));
   EXPECT_EQ(list.Objects(2), &o3);
   list.InsertObject(1, "new", &o1);
   EXPECT_EQ(list.IndexOfObject(&o1), 1);
@@ -448,7 +448,7 @@ TEST(StringListEdit, AppendLinesAddsAfterTheLinesAsEachKindOfListAddsThem) {
   plain.Add("z");
   Lines taken{"b", "a long line that does not fit inside a short string", "a"};
   plain.AppendLines(taken);
-  EXPECT_EQ(ToLines(plain), (Lines{"z", "b", "a long line that does not fit inside a short string", "a"}));
+  EXPECT_EQ(ListLines(plain), (Lines{"z", "b", "a long line that does not fit inside a short string", "a"}));
   EXPECT_TRUE(taken.empty());
 
   TStringList sorted;
@@ -456,12 +456,12 @@ TEST(StringListEdit, AppendLinesAddsAfterTheLinesAsEachKindOfListAddsThem) {
   sorted.Add("m");
   Lines unordered{"z", "a", "m"};
   sorted.AppendLines(unordered);
-  EXPECT_EQ(ToLines(sorted), (Lines{"a", "m", "z"}));  // the repeated "m" is ignored, as Add ignores it
+  EXPECT_EQ(ListLines(sorted), (Lines{"a", "m", "z"}));  // the repeated "m" is ignored, as Add ignores it
 
   TCountingList counting;
   Lines seen{"x", "y"};
   counting.AppendLines(seen);
-  EXPECT_EQ(ToLines(counting), (Lines{"x", "y"}));
+  EXPECT_EQ(ListLines(counting), (Lines{"x", "y"}));
   EXPECT_EQ(counting.Inserted, 2);
 }
 
@@ -469,7 +469,7 @@ TEST(StringListEdit, AddStringsOfItselfDoublesTheList) {
   TStringList list;
   Fill(list, {"a", "b"});
   list.AddStrings(list);
-  EXPECT_EQ(ToLines(list), (Lines{"a", "b", "a", "b"}));
+  EXPECT_EQ(ListLines(list), (Lines{"a", "b", "a", "b"}));
 }
 
 // --- change events ----------------------------------------------------------------------------------------------
@@ -605,7 +605,7 @@ TEST(StringListEventsWithoutBothHandlers, EveryChangeReachesWhoeverListens) {
     EXPECT_EQ(own.Changes, expected);
     EXPECT_EQ(changes, expected);
     EXPECT_EQ(changings, expected);
-    EXPECT_EQ(ToLines(unheard), ToLines(own));
+    EXPECT_EQ(ListLines(unheard), ListLines(own));
   }
 }
 
@@ -690,18 +690,18 @@ TEST(StringListAssign, CopiesStringsAndObjectsFromAnyStrings) {
   TStringList dest;
   dest.Add("old");
   dest.Assign(&source);
-  EXPECT_EQ(ToLines(dest), (Lines{"z", "a"}));
+  EXPECT_EQ(ListLines(dest), (Lines{"z", "a"}));
   EXPECT_EQ(dest.Objects(0), &object);
   EXPECT_TRUE(dest.Equals(source));
 
   TStringList sorted;
   sorted.SetSorted(true);
   sorted.Assign(&source);
-  EXPECT_EQ(ToLines(sorted), (Lines{"a", "z"}));
+  EXPECT_EQ(ListLines(sorted), (Lines{"a", "z"}));
   EXPECT_FALSE(sorted.Equals(source));
 
   dest.Assign(&dest);  // assigning a list to itself keeps it
-  EXPECT_EQ(ToLines(dest), (Lines{"z", "a"}));
+  EXPECT_EQ(ListLines(dest), (Lines{"z", "a"}));
 }
 
 class TOther : public TPersistent {
@@ -745,7 +745,7 @@ TEST(StringListStreams, LoadSkipsAByteOrderMarkAndSaveWritesNone) {
   TStringStream in("\xEF\xBB\xBF" "first\r\nsecond\n");
   TStringList list;
   list.LoadFromStream(in);
-  EXPECT_EQ(ToLines(list), (Lines{"first", "second"}));
+  EXPECT_EQ(ListLines(list), (Lines{"first", "second"}));
   TStringStream out;
   list.SaveToStream(out);
   EXPECT_EQ(out.DataString(), "first\r\nsecond\r\n");
@@ -756,7 +756,7 @@ TEST(StringListStreams, LoadReadsFromTheCurrentPosition) {
   in.SetPosition(5);
   TStringList list;
   list.LoadFromStream(in);
-  EXPECT_EQ(ToLines(list), (Lines{"a", "b"}));
+  EXPECT_EQ(ListLines(list), (Lines{"a", "b"}));
 }
 
 TEST(StringListStreams, FileRoundTripAndMissingFile) {
