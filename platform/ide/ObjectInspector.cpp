@@ -1,4 +1,4 @@
-// The property list of the design stand-in (see ObjectInspector.h).
+// The form designer's property grid: which properties it lists, and the editor each one gets.
 #include "platform/ide/ObjectInspector.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-// The property list of the design stand-in: the published properties of what is selected on the designed form, each
-// with its editor (one registered for the property's type, class and name, or else a plain editor for its kind).
-// Objects that an editor opens are listed below their property, named by their path ("Font.Color").
+// The property grid of the form designer: every published property of the selected components, each with the editor
+// that edits it (the one registered for its type, class and name, else the plain editor of its kind). The properties
+// of an object that its editor opens follow it, named by their path ("Font.Color").
 #pragma once
 
 #include <string>

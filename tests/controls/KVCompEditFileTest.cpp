@@ -9,12 +9,11 @@
 #include "Lib/server/KVFileParser.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "tests/controls/KVControlsTestSupport.h"
 #include "tests/controls/KVUploadTestSupport.h"
 
 namespace korvella::test {
 namespace {
-
-bool Has(const std::string& AText, const std::string& APiece) { return AText.find(APiece) != std::string::npos; }
 
 // The file the frame's SRC names, read from the cache folder.
 std::string FramePageOf(TCachePage& APage, const std::string& AFrameTag) {

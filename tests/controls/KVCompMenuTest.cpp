@@ -164,13 +164,6 @@ TEST(KVCompMenuTest, WithoutAMenuOrItemsNothingIsWritten) {
   EXPECT_EQ(DQuoteStr("'\"a'b\"'"), "\"a'b\"");
 }
 
-// How often ANeedle occurs in AText.
-int Occurrences(const std::string& AText, const std::string& ANeedle) {
-  int count = 0;
-  for (std::size_t at = AText.find(ANeedle); at != std::string::npos; at = AText.find(ANeedle, at + 1)) ++count;
-  return count;
-}
-
 TEST(KVCompMenuTest, SubmenuIconsAreTheMenusImageListPicturesWrittenIntoTheCache) {
   TFormFixture fixture;
   const std::string cacheDir = IncludeTrailingPathDelimiter(fixture.Controller->GetCacheDir());

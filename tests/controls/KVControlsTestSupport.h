@@ -29,6 +29,15 @@
 
 namespace korvella::test {
 
+inline bool Has(const std::string& AText, const std::string& APiece) { return AText.find(APiece) != std::string::npos; }
+
+// How often ANeedle occurs in AText.
+inline int Occurrences(const std::string& AText, const std::string& ANeedle) {
+  int count = 0;
+  for (std::size_t at = AText.find(ANeedle); at != std::string::npos; at = AText.find(ANeedle, at + 1)) ++count;
+  return count;
+}
+
 // The control library's classes and the colour names registered for the program's lifetime, as the host does.
 struct TControlLibraryRegistration : ::testing::Environment {
   void SetUp() override {

@@ -11,12 +11,11 @@
 #include "platform/graphics/GifImage.h"
 #include "platform/graphics/PngImage.h"
 #include "platform/rtl/Exceptions.h"
+#include "tests/controls/KVControlsTestSupport.h"
 #include "tests/controls/KVUploadTestSupport.h"
 
 namespace korvella::test {
 namespace {
-
-bool HasPart(const std::string& AText, const std::string& APiece) { return AText.find(APiece) != std::string::npos; }
 
 // A picture of AWidth x AHeight: white on the left half, blue on the right.
 std::unique_ptr<TBitmap> Picture(int AWidth = 200, int AHeight = 100) {
@@ -84,7 +83,7 @@ TEST(KVExtCtrlsImage, ThePictureSizesTheControlUnlessUseSizeKeepsItsOwn) {
   image->GetPicture()->SetGraphic(picture.get());
   EXPECT_EQ(image->Width(), 200);
   EXPECT_EQ(image->Height(), 100);
-  EXPECT_FALSE(HasPart(p.Html(image), "width="));
+  EXPECT_FALSE(Has(p.Html(image), "width="));
 
   auto* sized = p.Add<TKVImage>("Image2");
   sized->SetUseSize(true);
@@ -93,7 +92,7 @@ TEST(KVExtCtrlsImage, ThePictureSizesTheControlUnlessUseSizeKeepsItsOwn) {
   sized->GetPicture()->SetGraphic(picture.get());
   EXPECT_EQ(sized->Width(), 50);
   const std::string html = p.Html(sized);
-  EXPECT_TRUE(HasPart(html, "width=\"50\" height=\"60\"")) << html;
+  EXPECT_TRUE(Has(html, "width=\"50\" height=\"60\"")) << html;
   sized->SetAutoSize(true);
   EXPECT_FALSE(sized->GetUseSize());
   EXPECT_EQ(sized->Width(), 200) << "auto-sizing again takes the picture's size";
@@ -119,7 +118,7 @@ TEST(KVExtCtrlsImage, ThePictureIsWrittenOncePerChangeIntoTheOneFileTheControlKe
   const auto rewritten = [&file] { return TCachePage::Bytes(file) != "unchanged"; };
   mark();
   EXPECT_EQ(Attribute(p.Html(image), "src"), first);
-  EXPECT_EQ(HasPart(p.Async(image), "<src>" + first + "</src>"), true);
+  EXPECT_EQ(Has(p.Async(image), "<src>" + first + "</src>"), true);
   EXPECT_FALSE(rewritten()) << "an unchanged picture is not encoded again";
 
   struct TChange {
@@ -201,7 +200,7 @@ TEST(KVExtCtrlsImage, GifOutputKeepsTheTransparentColour) {
   image->TransparentColor = static_cast<TKVColor>(RGB(0, 0, 255));
   const auto picture = Picture(30, 10);
   image->GetPicture()->SetGraphic(picture.get());
-  EXPECT_TRUE(HasPart(p.Html(image), p.CacheURL() + "GIF"));
+  EXPECT_TRUE(Has(p.Html(image), p.CacheURL() + "GIF"));
   ASSERT_EQ(p.CacheFiles().size(), 1u);
   TGIFImage gif;
   gif.LoadFromFile(p.Cache.Path() + p.CacheFiles().front());
@@ -244,8 +243,8 @@ TEST(KVExtCtrlsImage, TheImageTagCarriesBorderAltAndTheClickOfTheBrowser) {
     else
       image->SetOnClick([](TObject*) {});
     const std::string html = p.Html(image);
-    for (const std::string& piece : c.Present) EXPECT_TRUE(HasPart(html, piece)) << c.Name << ": " << piece << "\n" << html;
-    for (const std::string& piece : c.Absent) EXPECT_FALSE(HasPart(html, piece)) << c.Name << ": " << piece << "\n" << html;
+    for (const std::string& piece : c.Present) EXPECT_TRUE(Has(html, piece)) << c.Name << ": " << piece << "\n" << html;
+    for (const std::string& piece : c.Absent) EXPECT_FALSE(Has(html, piece)) << c.Name << ": " << piece << "\n" << html;
   }
   TCachePage p({brIE, brsNone});
   auto* image = p.Add<TKVImageFile>("Image1");
@@ -253,7 +252,7 @@ TEST(KVExtCtrlsImage, TheImageTagCarriesBorderAltAndTheClickOfTheBrowser) {
   TOwned<TKVScriptEvents> events = TKVScriptEvents::Create(image);
   TKVPageContext40 page(p.Fixture.Session.get());
   image->HookEvents(&page, events.get());
-  EXPECT_TRUE(HasPart(events->GetItemByEvent("OnMouseDown"), "return ImageClick(this.name,event,true, '');"));
+  EXPECT_TRUE(Has(events->GetItemByEvent("OnMouseDown"), "return ImageClick(this.name,event,true, '');"));
 }
 
 TEST(KVExtCtrlsImage, AFileImageSendsItsSourceInItsUpdate) {
@@ -263,8 +262,8 @@ TEST(KVExtCtrlsImage, AFileImageSendsItsSourceInItsUpdate) {
   image->SetImageFile(&reference);
   EXPECT_EQ(Attribute(p.Html(image), "src"), "https://example.org/a.png");
   const std::string update = p.Async(image);
-  EXPECT_TRUE(HasPart(update, "type=\"KVIMAGEFILE\">")) << update;
-  EXPECT_TRUE(HasPart(update, "<src>https://example.org/a.png</src>")) << update;
+  EXPECT_TRUE(Has(update, "type=\"KVIMAGEFILE\">")) << update;
+  EXPECT_TRUE(Has(update, "<src>https://example.org/a.png</src>")) << update;
 }
 
 TEST(KVExtCtrlsImage, TheImageButtonSwapsItsPictureOnlyWithAHotImage) {
@@ -285,10 +284,10 @@ TEST(KVExtCtrlsImage, TheImageButtonSwapsItsPictureOnlyWithAHotImage) {
   EXPECT_EQ(hooked("onMouseOver"), "");
   TKVFileReference hot("", "files/go-hot.gif");
   button->SetHotImageFile(&hot);
-  EXPECT_TRUE(HasPart(hooked("onMouseOver"), "GOKVCL.src=\"files/go-hot.gif\";")) << hooked("onMouseOver");
-  EXPECT_TRUE(HasPart(hooked("onMouseOut"), "GOKVCL.src=\"files/go.gif\";")) << hooked("onMouseOut");
+  EXPECT_TRUE(Has(hooked("onMouseOver"), "GOKVCL.src=\"files/go-hot.gif\";")) << hooked("onMouseOver");
+  EXPECT_TRUE(Has(hooked("onMouseOut"), "GOKVCL.src=\"files/go.gif\";")) << hooked("onMouseOut");
   button->SetEnabled(false);
-  EXPECT_TRUE(HasPart(p.Html(button), " disabled>"));
+  EXPECT_TRUE(Has(p.Html(button), " disabled>"));
 }
 
 }  // namespace

@@ -466,13 +466,6 @@ TEST(KVGridTest, ItsUpdateHoldsTheTableAndASecondElementForIt) {
 
 // ---- the grid as the container of its cells' controls -----------------------------------------------------------------
 
-// How often ANeedle occurs in AText.
-int GridOccurrences(const std::string& AText, const std::string& ANeedle) {
-  int count = 0;
-  for (std::size_t at = AText.find(ANeedle); at != std::string::npos; at = AText.find(ANeedle, at + 1)) ++count;
-  return count;
-}
-
 // A real form with a 2 x 2 grid between two edits; an edit and a button shown in cells, and a label outside.
 struct TCellForm {
   explicit TCellForm(TFormFixture& AFixture) : Form(AFixture.NewForm()) {
@@ -559,13 +552,13 @@ TEST(KVGridTest, CellControlsRenderOnceInsideTheirCellsAndTheirPostsReachThem) {
     const std::size_t tableEnd = page.find("</table>", table);
     ASSERT_NE(table, std::string::npos) << page;
     for (const char* id : {"id=\"TASK\"", "id=\"SAVE\""}) {
-      EXPECT_EQ(GridOccurrences(page, id), 1) << id << (renderInvisible ? " (invisible controls rendered)" : "") << page;
+      EXPECT_EQ(Occurrences(page, id), 1) << id << (renderInvisible ? " (invisible controls rendered)" : "") << page;
       const std::size_t at = page.find(id);
       EXPECT_TRUE(at > table && at < tableEnd) << id << " lies in the grid's table";
     }
     for (const char* once : {"TASKKVCL = NewKVCL(", "SAVEKVCL = NewKVCL(", "<input type=\"HIDDEN\" name=\"TASK\">"})
-      EXPECT_EQ(GridOccurrences(page, once), 1) << once;
-    EXPECT_EQ(GridOccurrences(page, "position: absolute; left:10px; top:10px;"), 1)
+      EXPECT_EQ(Occurrences(page, once), 1) << once;
+    EXPECT_EQ(Occurrences(page, "position: absolute; left:10px; top:10px;"), 1)
         << "only the edit before the grid is placed by the form's layout";
 
     form.Post({"TASK=milk", "BEFORE=first", "KV_Action=SAVE", "KV_ActionParam="});
@@ -584,7 +577,7 @@ TEST(KVGridTest, AChangedCellControlIsSentOnItsOwnInAnAsynchronousReply) {
   grid->GetCell(0, 0)->SetControl(count);
   add->SetAsyncEvent(aeClick, [count](TObject*, TStringList*) { count->SetCaption("1 <task>"); });
   const std::string page = p.Form->RenderPage(p.Session.get());
-  EXPECT_EQ(GridOccurrences(page, "id=\"COUNT\""), 1) << page;
+  EXPECT_EQ(Occurrences(page, "id=\"COUNT\""), 1) << page;
 
   SetDoRefreshControl(p.Form, false);
   EXPECT_FALSE(count->get_DoRefreshControl()) << "the form's reset reaches into the grid";

@@ -84,11 +84,4 @@ class TDBControlsTest : public ::testing::TestWithParam<std::string> {
 
 inline std::string DriverName(const ::testing::TestParamInfo<std::string>& AInfo) { return AInfo.param; }
 
-// How often ANeedle occurs in AText.
-inline int Occurrences(const std::string& AText, const std::string& ANeedle) {
-  int count = 0;
-  for (std::size_t at = AText.find(ANeedle); at != std::string::npos; at = AText.find(ANeedle, at + 1)) ++count;
-  return count;
-}
-
 }  // namespace korvella::test

@@ -23,9 +23,6 @@
 namespace korvella::test {
 namespace {
 
-constexpr const char* kChrome =
-    "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
-    "Safari/537.36\r\n";
 constexpr const char* kGoodCredentials = "Authorization: Basic YWxpY2U6U2VjcmV0\r\n";  // alice:Secret
 constexpr const char* kBadCredentials = "Authorization: Basic YWxpY2U6c2VjcmV0\r\n";   // alice:secret
 constexpr const char* kMarker = "PROTECTED-PAGE";
@@ -101,7 +98,7 @@ TEST_F(KVAuthHost, AFailedStartLeavesNoUsableSession) {
   TKVStart host(Options());
   host.Start();
   TTestClient client(host.Port());
-  auto start = client.Exchange(Get("/", std::string(kChrome) + kBadCredentials));
+  auto start = client.Exchange(Get("/", std::string(kChromeAgentHeader) + kBadCredentials));
   ASSERT_TRUE(start);
   EXPECT_EQ(start->result_int(), 401);
   EXPECT_EQ((*start)["WWW-Authenticate"], "Basic realm=\"AuthTest\"");
@@ -118,7 +115,7 @@ TEST_F(KVAuthHost, AFailedStartLeavesNoUsableSession) {
   };
   for (const char* credentials : {"", kBadCredentials}) {
     for (const auto& road : roads) {
-      const std::string headers = std::string(kChrome) + cookies + credentials;
+      const std::string headers = std::string(kChromeAgentHeader) + cookies + credentials;
       const std::string body = "KV_width=800&KV_height=600";
       auto reply = client.Exchange(std::string(road.Method) == "GET" ? Get(road.Target, headers)
                                                                      : Post(road.Target, body, headers));
@@ -134,11 +131,11 @@ TEST_F(KVAuthHost, TheRightCredentialsOpenTheProtectedForm) {
   TKVStart host(Options());
   host.Start();
   TTestClient client(host.Port());
-  auto start = client.Exchange(Get("/", std::string(kChrome) + kGoodCredentials));
+  auto start = client.Exchange(Get("/", std::string(kChromeAgentHeader) + kGoodCredentials));
   ASSERT_TRUE(start);
   ASSERT_EQ(start->result_int(), 302) << start->body();
   const std::string cookies = CookiesOf(*start);
-  auto page = client.Exchange(Get("/$", std::string(kChrome) + cookies + kGoodCredentials));
+  auto page = client.Exchange(Get("/$", std::string(kChromeAgentHeader) + cookies + kGoodCredentials));
   ASSERT_TRUE(page);
   EXPECT_EQ(page->result_int(), 200);
   EXPECT_NE(page->body().find(kMarker), std::string::npos) << page->body();
@@ -154,7 +151,7 @@ TEST_F(KVAuthHost, ARedirectResponderAnswersACallbackOfAnExpiredSessionWithScrip
   host.Start();
   TTestClient client(host.Port());
   const std::string gone =
-      std::string(kChrome) +
+      std::string(kChromeAgentHeader) +
       "Cookie: Korvella_AuthTest=nosuchsession_1; KV_CookieCheck_=Enabled; KV_CustomTrackID=nosuchsession\r\n";
   auto callback = client.Exchange(Get("/callback?callback=X", gone));
   ASSERT_TRUE(callback);

@@ -36,9 +36,6 @@ namespace {
 
 namespace http = boost::beast::http;
 
-constexpr const char* kAgent =
-    "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
-    "Safari/537.36\r\n";
 constexpr const char* kFormType = "Content-Type: application/x-www-form-urlencoded\r\n";
 
 // What a test sets on the controller while it is being built (before any connection thread runs).
@@ -129,7 +126,7 @@ class TBrowser {
 
   // A new session: the size probe, then its post. The reply to each step is kept in Last.
   bool Start() {
-    if (!Exchange(Get("/", std::string(kAgent) + Cookies())) || Last->result_int() != 200) return false;
+    if (!Exchange(Get("/", std::string(kChromeAgentHeader) + Cookies())) || Last->result_int() != 200) return false;
     FSession = Field(Last->body(), "KV_SessionID_");
     FToken = Field(Last->body(), "KV_Token");
     if (FSession.empty()) return false;
@@ -168,7 +165,7 @@ class TBrowser {
 
  private:
   bool Post(const std::string& ATarget, const std::string& AFields) {
-    return Exchange(korvella::test::Post(ATarget, AFields, std::string(kAgent) + kFormType + Cookies()));
+    return Exchange(korvella::test::Post(ATarget, AFields, std::string(kChromeAgentHeader) + kFormType + Cookies()));
   }
   std::string Cookies() const {
     if (FCookies.empty()) return {};

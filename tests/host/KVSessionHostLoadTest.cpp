@@ -73,9 +73,6 @@ constexpr std::chrono::seconds kIdleWaitLimit{60};
 constexpr std::chrono::seconds kReplyWaitLimit{120};
 constexpr std::chrono::seconds kRunLimit{600};
 
-constexpr const char* kLoadAgent =
-    "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
-    "Safari/537.36\r\n";
 constexpr const char* kLoadFormType = "Content-Type: application/x-www-form-urlencoded\r\n";
 // The session cookie: its prefix and the application's name without blanks.
 const std::string kSessionCookie = "Korvella_LoadTest";
@@ -283,7 +280,7 @@ class TLoadBrowser {
   // The size probe of a new session, with its cookies.
   TStep Start() {
     ++FTally.Starts;
-    auto reply = Exchange(Get("/?browser=" + FName, kLoadAgent + FJar.Header()));
+    auto reply = Exchange(Get("/?browser=" + FName, kChromeAgentHeader + FJar.Header()));
     if (!Expect(reply, 200)) return TStep::Finished;
     FSession = FJar[std::string(CustomTrackIDCookie)];
     const std::string& body = reply->body();
@@ -303,7 +300,7 @@ class TLoadBrowser {
   TStep PostProbe() {
     const std::string fields =
         "KV_width=800&KV_height=600&KV_SessionID_=" + FSession + "&KV_TrackID_=0&KV_Token=" + FToken;
-    auto reply = Exchange(Post("/?browser=" + FName, fields, kLoadAgent + std::string(kLoadFormType) + FJar.Header()));
+    auto reply = Exchange(Post("/?browser=" + FName, fields, kChromeAgentHeader + std::string(kLoadFormType) + FJar.Header()));
     if (!Expect(reply, 200) || !CheckPage(*reply, 1, "")) return TStep::Finished;
     FState = TState::Submit;
     return TStep::Worked;
@@ -336,13 +333,13 @@ class TLoadBrowser {
     std::string fields = "KV_TrackID_=" + std::to_string(FTrack) + "&KV_FormName=" + FForm + "&seq=" + FSequence +
                          "&KV_Token=" + FToken;
     if (AIdle) fields += "&idle=1";
-    return Exchange(Post(FAction, fields, kLoadAgent + std::string(kLoadFormType) + FJar.Header()));
+    return Exchange(Post(FAction, fields, kChromeAgentHeader + std::string(kLoadFormType) + FJar.Header()));
   }
 
   TStep Stop() {
     FStopped = true;
     ++FTally.Stops;
-    auto reply = Exchange(Get("/$/stop/" + FSession + "?KV_Token=" + FToken, kLoadAgent + FJar.Header()));
+    auto reply = Exchange(Get("/$/stop/" + FSession + "?KV_Token=" + FToken, kChromeAgentHeader + FJar.Header()));
     if (!Expect(reply, 200)) return TStep::Finished;
     if (!FJar[kSessionCookie].empty())
       return Fault(FTally.WrongSession, "the stop left the session cookie of " + FSession);

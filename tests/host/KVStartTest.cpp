@@ -43,9 +43,6 @@
 namespace korvella::test {
 namespace {
 
-constexpr const char* kStartAgent =
-    "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
-    "Safari/537.36\r\n";
 
 // What a test does to the controller while it is being built (before any connection thread runs).
 std::function<void(TKVServerControllerBase&)> GConfigureStart;
@@ -201,7 +198,7 @@ TEST_F(KVStart, TheRootStartsASessionOnTheMainForm) {
     TKVStart host(Options());
     host.Start();
     TTestClient client(host.Port());
-    auto reply = client.Exchange(Get("/", kStartAgent));
+    auto reply = client.Exchange(Get("/", kChromeAgentHeader));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->result_int(), 200);
     EXPECT_NE(reply->body().find(c.Body), std::string::npos) << reply->body();
@@ -256,7 +253,7 @@ TEST_F(KVStart, AnUploadOverTheLimitIsRefusedAsTooLarge) {
     TKVFileParser::SetMaxUploadSize(c.Limit);
     TTestClient client(host.Port());
     auto reply = client.Exchange(
-        Post(c.Target, body(c.Size), std::string("Content-Type: multipart/form-data; boundary=bnd\r\n") + kStartAgent));
+        Post(c.Target, body(c.Size), std::string("Content-Type: multipart/form-data; boundary=bnd\r\n") + kChromeAgentHeader));
     ASSERT_TRUE(reply) << c.Target << " " << c.Size;
     EXPECT_EQ(reply->result_int() == 413, c.TooLarge)
         << c.Target << " " << c.Size << ": " << reply->result_int() << " " << reply->body();
@@ -281,7 +278,7 @@ TEST_F(KVStart, APostedCallbackKeepsItsEventParameters) {
   TTestClient client(host.Port());
   const auto reply = client.Exchange(
       Post("/$/callback?callback=RATING.DoOnAsyncClick&x=9&value=4&KV_Token=forged", "x=1&NAMEEDIT=Ada",
-           std::string("Content-Type: application/x-www-form-urlencoded\r\n") + kStartAgent));
+           std::string("Content-Type: application/x-www-form-urlencoded\r\n") + kChromeAgentHeader));
   ASSERT_TRUE(reply);
   host.Stop();
   EXPECT_EQ(seen, "x=1\r\nNAMEEDIT=Ada\r\ncallback=RATING.DoOnAsyncClick\r\nvalue=4\r\n");
@@ -318,7 +315,7 @@ TEST_F(KVStart, TheRequestLinesGoToTheConsoleTheLogFileOrNowhere) {
     std::thread loop([&host] { host.Run(); });
     {
       TTestClient client(host.Port());
-      const auto reply = client.Exchange(Get("/", kStartAgent));
+      const auto reply = client.Exchange(Get("/", kChromeAgentHeader));
       EXPECT_TRUE(reply && reply->result_int() == 200);
     }
     host.RequestStop();

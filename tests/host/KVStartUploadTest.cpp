@@ -29,9 +29,6 @@ namespace {
 
 namespace http = boost::beast::http;
 
-constexpr const char* kUploadAgent =
-    "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
-    "Safari/537.36\r\n";
 constexpr std::string_view kUploadBoundary = "b0undary";
 constexpr const char* kMultipartType = "multipart/form-data; boundary=b0undary";
 const std::string kMultipart = std::string("Content-Type: ") + kMultipartType + "\r\n";
@@ -85,7 +82,7 @@ class TUploader {
 
   bool Start() {
     TTestClient client(FPort);
-    if (!Keep(client.Exchange(Get("/", kUploadAgent))) || Last->result_int() != 200) return false;
+    if (!Keep(client.Exchange(Get("/", kChromeAgentHeader))) || Last->result_int() != 200) return false;
     Session = Field("KV_SessionID_");
     Token = Field("KV_Token");
     return !Session.empty() && !Token.empty();
@@ -97,7 +94,7 @@ class TUploader {
   }
   bool Upload(const std::string& ABody, const std::string& ATarget = "/$/upload/1") {
     TTestClient client(FPort);
-    return Keep(client.Exchange(Post(ATarget, ABody, std::string(kUploadAgent) + kMultipart + Cookies())));
+    return Keep(client.Exchange(Post(ATarget, ABody, std::string(kChromeAgentHeader) + kMultipart + Cookies())));
   }
   std::string Cookies() const {
     std::string header = "Cookie: ";
@@ -201,7 +198,7 @@ TEST_F(KVStartUploads, ABodyItsRoadTakesNoneOfIsRefusedBeforeItIsRead) {
   for (const auto& c : cases) {
     TTestClient client(port);
     const auto reply = client.Exchange("POST " + std::string(c.Target) +
-                                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1048576\r\n" + kUploadAgent +
+                                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1048576\r\n" + kChromeAgentHeader +
                                        "Content-Type: " + c.ContentType + "\r\n\r\n");
     ASSERT_TRUE(reply) << c.Target;
     EXPECT_EQ(reply->result_int(), c.Status) << c.Target;
@@ -210,10 +207,10 @@ TEST_F(KVStartUploads, ABodyItsRoadTakesNoneOfIsRefusedBeforeItIsRead) {
   }
   // A road that takes a post still takes it.
   TTestClient client(port);
-  const auto reply = client.Exchange(Post("/$/ping", "", std::string(kUploadAgent)));
+  const auto reply = client.Exchange(Post("/$/ping", "", std::string(kChromeAgentHeader)));
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->result_int(), 200) << "an empty body is no body";
-  const auto start = client.Exchange(Post("/", Part("name=\"a\"", "1") + Close(), std::string(kUploadAgent) + kMultipart));
+  const auto start = client.Exchange(Post("/", Part("name=\"a\"", "1") + Close(), std::string(kChromeAgentHeader) + kMultipart));
   ASSERT_TRUE(start);
   EXPECT_EQ(start->result_int(), 200);
 }
@@ -228,7 +225,7 @@ TEST_F(KVStartUploads, APlainFieldBeyondItsCapIsRefused) {
   for (const auto& c : cases) {
     TTestClient client(port);
     const auto reply = client.Exchange(
-        Post("/", Part("name=\"memo\"", std::string(c.Size, 'm')) + Close(), std::string(kUploadAgent) + kMultipart));
+        Post("/", Part("name=\"memo\"", std::string(c.Size, 'm')) + Close(), std::string(kChromeAgentHeader) + kMultipart));
     ASSERT_TRUE(reply) << c.Size;
     EXPECT_EQ(reply->result_int(), c.Status) << c.Size;
   }
@@ -254,7 +251,7 @@ TEST_F(KVStartUploads, AFileIsTakenOnlyFromTheProvenPageOfALiveSession) {
   for (const auto& c : cases) {
     TTestClient client(port);
     const auto reply = client.Exchange(Post("/$/upload/1", c.Body,
-                                            std::string(kUploadAgent) + kMultipart + (c.Cookies ? browser.Cookies() : "")));
+                                            std::string(kChromeAgentHeader) + kMultipart + (c.Cookies ? browser.Cookies() : "")));
     ASSERT_TRUE(reply) << c.Name;
     EXPECT_EQ(reply->result_int(), c.Status) << c.Name;
     EXPECT_EQ(UploadDiskInUse(), before) << c.Name << ": nothing was stored";

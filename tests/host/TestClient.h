@@ -17,6 +17,11 @@ namespace korvella::test {
 
 using namespace std::chrono_literals;
 
+// The User-Agent header line of a desktop Chrome, for requests written by hand.
+inline constexpr const char* kChromeAgentHeader =
+    "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
+    "Safari/537.36\r\n";
+
 using TResponse = boost::beast::http::response<boost::beast::http::string_body>;
 
 struct TTlsClientOptions {

@@ -10,9 +10,15 @@
 
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVServer.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/web/MemoryWeb.h"
 
 namespace korvella::test {
+
+// The User-Agent of a desktop Chrome, and the moment the tests' clock stands at.
+inline constexpr const char* kChromeAgent =
+    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36";
+inline const TDateTime kDispatchNow = EncodeDateTime(2026, 3, 10, 12, 0, 0, 0);
 
 struct TExchange {
   std::unique_ptr<TMemoryWebRequest> Request;

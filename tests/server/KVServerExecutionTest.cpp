@@ -36,9 +36,6 @@
 namespace korvella::test {
 namespace {
 
-constexpr const char* kExecutionAgent =
-    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36";
-const TDateTime kNow = EncodeDateTime(2026, 3, 10, 12, 0, 0, 0);
 const std::string kTop(TKVServer::KVTop);
 
 thread_local TKVApplication* tCurrentSession = nullptr;
@@ -144,7 +141,7 @@ class ExecutionTest : public ControllerFixture {
  protected:
   void SetUp() override {
     ControllerFixture::SetUp();
-    SetClock([] { return kNow; });
+    SetClock([] { return kDispatchNow; });
     InitializeKVApplication();
     GSetWebApplicationThreadVar = [](TKVApplication* ASession) { tCurrentSession = ASession; };
     GGetWebApplicationThreadVar = [] { return tCurrentSession; };
@@ -174,7 +171,7 @@ class ExecutionTest : public ControllerFixture {
   }
 
   TExchange Send(std::string AMethod, std::string ATarget, THTTPHeaders AHeaders = {}, std::string ABody = {},
-                 const char* AUserAgent = kExecutionAgent) {
+                 const char* AUserAgent = kChromeAgent) {
     return Dispatch(*Server, BrowserRequest(std::move(AMethod), std::move(ATarget), std::move(AHeaders),
                                             std::move(ABody), AUserAgent, "10.0.0.7"));
   }
@@ -273,10 +270,10 @@ TEST_F(ExecutionTest, AStartThatCannotShowAFormAnswersWithTheReasonAndReleasesIt
     int Sessions;
   } cases[] = {
       {"unknown browser", "curl/8.0", &TExecForm::StaticClass(), false, 200, RSUnknownBrowserType, 0},
-      {"no main form class", kExecutionAgent, nullptr, false, 200, RSDeviceNotSupported, 1},
-      {"a form of a class no session accepts", kExecutionAgent, &TExecForm::StaticClass(), true, 500, RSMustBeAppForm, 1},
+      {"no main form class", kChromeAgent, nullptr, false, 200, RSDeviceNotSupported, 1},
+      {"a form of a class no session accepts", kChromeAgent, &TExecForm::StaticClass(), true, 500, RSMustBeAppForm, 1},
       // Not a framework exception: its text (class names, paths) stays in the log.
-      {"a main form without its resource", kExecutionAgent, &TNoResourceForm::StaticClass(), false, 500, RSUnexpectedError,
+      {"a main form without its resource", kChromeAgent, &TNoResourceForm::StaticClass(), false, 500, RSUnexpectedError,
        1},
   };
   for (const auto& c : cases) {

@@ -30,9 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kFilesAgent =
-    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36";
-const TDateTime kFilesNow = EncodeDateTime(2026, 3, 10, 12, 0, 0, 0);
 
 thread_local TKVApplication* tFilesSession = nullptr;
 
@@ -49,7 +46,7 @@ std::string Embedded(std::string_view AName) {
 class KVServerFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetClock([] { return kFilesNow; });
+    SetClock([] { return kDispatchNow; });
     InitializeKVGlobal();
     InitializeKVApplication();
     InitializeKVServer();
@@ -99,12 +96,12 @@ class KVServerFiles : public ::testing::Test {
   }
 
   TExchange Get(std::string ATarget, THTTPHeaders AHeaders = {}) {
-    return Dispatch(*Server, BrowserRequest("GET", std::move(ATarget), std::move(AHeaders), {}, kFilesAgent, "10.0.0.7"));
+    return Dispatch(*Server, BrowserRequest("GET", std::move(ATarget), std::move(AHeaders), {}, kChromeAgent, "10.0.0.7"));
   }
 
   // A registered session, unlocked.
   TKVApplication* LiveSession() {
-    TMemoryWebRequest request("GET", "/", {{"User-Agent", kFilesAgent}});
+    TMemoryWebRequest request("GET", "/", {{"User-Agent", kChromeAgent}});
     TMemoryWebResponse response(request);
     TKVApplication* session = TKVServer::CreateSession(request, response, "", "", "10.0.0.7");
     session->UnInitialize();
@@ -181,7 +178,7 @@ TEST_F(KVServerFiles, EveryKindOfURLGetsItsReply) {
   // A versioned script never changes under its name: kept a year; what has no version is not.
   const TExchange script = Get("/$/js/KVCommon.js_" + version);
   EXPECT_EQ(script.Header("Cache-Control"), "public, max-age=31536000, immutable");
-  EXPECT_EQ(script.Header("Expires"), TKVServer::DateTimeToInternetStr(kFilesNow + 365, true));
+  EXPECT_EQ(script.Header("Expires"), TKVServer::DateTimeToInternetStr(kDispatchNow + 365, true));
   EXPECT_NE(Get("/$/gfx/Tp.gif").Header("Cache-Control"), "public, max-age=31536000, immutable");
   // The page of a built-in file that is not there repeats nothing of the request.
   for (const char* target : {"/$/gfx/%3Cscript%3Ex%3C%2Fscript%3E.gif", "/$/js/MARK%3Cb%3E.js_11.0.64",
@@ -313,7 +310,7 @@ TEST_F(KVServerFiles, ABuiltInFileIsNotModifiedSinceTheControllersStart) {
       {"a second before", date(start - 1.0 / SecsPerDay), 304},
       {"two seconds before", date(start - 2.0 / SecsPerDay), 200},
       {"not a date", "yesterday", 200},
-      {"a date in the future", date(kFilesNow + 1), 200},
+      {"a date in the future", date(kDispatchNow + 1), 200},
       {"a date with its day padded", "Tue, 10 Mar 2026 " + FormatDateTime("hh:nn:ss", LocalTimeToUTC(start)) + " GMT",
        304},
   };

@@ -19,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kMessagesAgent =
-    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36";
 
 class KVServerMessages : public ::testing::Test {
  protected:
@@ -147,7 +145,7 @@ TEST_F(KVServerMessages, APageIsWrittenByAScriptThatNoMessageCanEnd) {
 
 TEST_F(KVServerMessages, TheDispatcherWritesTheTimeOutPageInsideTheCallbackReplyOnly) {
   const auto get = [this](const std::string& ATarget, const std::string& ABody) {
-    return Dispatch(*Server, BrowserRequest("POST", ATarget, {{"Cookie", "KV_CookieCheck_=Enabled; KV_CustomTrackID=nosuchsession; Korvella_Shop=nosuchsession_3"}}, ABody, kMessagesAgent,
+    return Dispatch(*Server, BrowserRequest("POST", ATarget, {{"Cookie", "KV_CookieCheck_=Enabled; KV_CustomTrackID=nosuchsession; Korvella_Shop=nosuchsession_3"}}, ABody, kChromeAgent,
                                             "10.0.0.7"));
   };
   const TExchange submit = get("/$/", "KV_SessionID_=nosuchsession&KV_TrackID_=3");

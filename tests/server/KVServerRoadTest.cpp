@@ -37,10 +37,7 @@
 namespace korvella::test {
 namespace {
 
-constexpr const char* kRoadAgent =
-    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36";
 constexpr const char* kPeer = "10.0.0.7";
-const TDateTime kRoadNow = EncodeDateTime(2026, 3, 10, 12, 0, 0, 0);
 
 thread_local TKVApplication* tRoadSession = nullptr;
 
@@ -97,7 +94,7 @@ class TRecordingCompressor : public IKVCompressor {
 class KVServerRoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetClock([] { return kRoadNow; });
+    SetClock([] { return kDispatchNow; });
     InitializeKVApplication();
     GSetWebApplicationThreadVar = [](TKVApplication* ASession) { tRoadSession = ASession; };
     GGetWebApplicationThreadVar = [] { return tRoadSession; };
@@ -173,7 +170,7 @@ class KVServerRoad : public ::testing::Test {
       Trace.push_back("queue:" + AFile + ":" + (ANotFound404 ? "404" : "-"));
       if (FoundFiles.count(AFile) != 0) {
         AResponse.Content = "file";
-        AResponse.LastModified = kRoadNow - 1;
+        AResponse.LastModified = kDispatchNow - 1;
         return true;
       }
       if (ANotFound404) {
@@ -196,13 +193,13 @@ class KVServerRoad : public ::testing::Test {
   TExchange Send(std::string AMethod, std::string ATarget, THTTPHeaders AHeaders = {}, std::string ABody = {},
                  int AServerPort = 80) {
     return Dispatch(*Server, BrowserRequest(std::move(AMethod), std::move(ATarget), std::move(AHeaders),
-                                            std::move(ABody), kRoadAgent, kPeer, AServerPort));
+                                            std::move(ABody), kChromeAgent, kPeer, AServerPort));
   }
   TExchange Get(std::string ATarget, THTTPHeaders AHeaders = {}) { return Send("GET", std::move(ATarget), std::move(AHeaders)); }
 
   // A registered session, unlocked, with an active form named Main.
   TKVApplication* LiveSession(TClass AFormClass = &TPlainForm::StaticClass()) {
-    TMemoryWebRequest request("GET", "/", {{"User-Agent", kRoadAgent}});
+    TMemoryWebRequest request("GET", "/", {{"User-Agent", kChromeAgent}});
     TMemoryWebResponse response(request);
     TKVApplication* session = TKVServer::CreateSession(request, response, "", "", kPeer);
     session->UnInitialize();
@@ -491,7 +488,7 @@ TEST_F(KVServerRoad, AStartAnswersTheSizeProbeWithTheNewSessionsIdsAndCookies) {
   EXPECT_EQ(x.Cookie("Korvella_MyApplication"), id + "_0");
   EXPECT_EQ(x.Cookie("KV_CookieCheck_"), "Enabled");
   EXPECT_EQ(x.Header("Pragma"), "no-cache");
-  EXPECT_DOUBLE_EQ(x.Response->Expires, kRoadNow - 1);
+  EXPECT_DOUBLE_EQ(x.Response->Expires, kDispatchNow - 1);
   ASSERT_NE(GSessions->LookUp(id), nullptr);
   ExpectNothingHeld();
   Server->LogQueue().Drain();
@@ -749,7 +746,7 @@ TEST_F(KVServerRoad, SessionRepliesAreNeitherStoredNorFramedAndSetEachCookieOnce
       const TExchange x = Send(road.Method, road.Target, cookies, road.Body);
       const std::string what = std::string(road.Road) + (allowFraming ? " (framing allowed)" : "");
       EXPECT_EQ(x.Header("Cache-Control"), "no-store") << what;
-      EXPECT_DOUBLE_EQ(x.Response->Expires, kRoadNow - 1) << what << ": nothing ahead";
+      EXPECT_DOUBLE_EQ(x.Response->Expires, kDispatchNow - 1) << what << ": nothing ahead";
       EXPECT_EQ(x.Header("Content-Security-Policy"), allowFraming ? "" : "frame-ancestors 'self'") << what;
       EXPECT_EQ(x.Header("X-Frame-Options"), allowFraming ? "" : "SAMEORIGIN") << what;
       std::set<std::string> names;
@@ -860,7 +857,7 @@ TEST_F(KVServerRoad, ASessionPastItsTimeOutIsRefusedBeforeTheSweepCame) {
   session->SessionTimeOut = 10;
   const std::string id = session->AppID();
   const std::string proof = Proof(id);
-  SetClock([] { return kRoadNow + 11.0 / 1440; });
+  SetClock([] { return kDispatchNow + 11.0 / 1440; });
   const TExchange submit = Send("POST", "/$/", CookiesOf(id, 0), "KV_TrackID_=0&KV_FormName=Main" + proof);
   EXPECT_EQ(submit.Status(), 500);
   EXPECT_EQ(Trace, std::vector<std::string>{});
@@ -991,8 +988,8 @@ TEST_F(KVServerRoad, CookiesOfASessionAnotherBrowserStartedNameNoSessionHere) {
        {"start:"}, 200},
       {"a callback, another browser", "POST", "/$/callback?callback=x", "x=1" + Proof(planted), kFirefox, "192.0.2.1",
        {}, 500},
-      {"the page, the same browser at another address", "GET", "/$/", "", kRoadAgent, "192.0.2.1", {}, 200},
-      {"a submit, the same browser at another address", "POST", "/$/", submit, kRoadAgent, "192.0.2.1",
+      {"the page, the same browser at another address", "GET", "/$/", "", kChromeAgent, "192.0.2.1", {}, 200},
+      {"a submit, the same browser at another address", "POST", "/$/", submit, kChromeAgent, "192.0.2.1",
        {"execute:Main"}, 200},
   };
   for (const auto& c : cases) {
@@ -1160,7 +1157,7 @@ TEST_F(KVServerRoad, ARequestWithoutTheCookieCheckGetsTheErrorPageUncached) {
   EXPECT_EQ(x.Status(), 200);
   EXPECT_NE(x.Body().find(RSNoCookieSupport), std::string::npos);
   EXPECT_EQ(x.Header("Pragma"), "no-cache");
-  EXPECT_DOUBLE_EQ(x.Response->Expires, kRoadNow - 1);
+  EXPECT_DOUBLE_EQ(x.Response->Expires, kDispatchNow - 1);
 }
 
 // ---- no road leaves a session locked ----------------------------------------------------------------------------------
@@ -1346,10 +1343,10 @@ TEST_F(KVServerRoad, TheTailSetsExpiryAndMovesTheModificationTimeIntoItsHeader) 
     bool LastModified;
     const char* Pragma;
   } cases[] = {
-      {"/$/files/a.txt", 80, kRoadNow + 120.0 / 1440, true, ""},
-      {"/$/filesnc/a.txt", 80, kRoadNow - 1, false, "no-cache"},
+      {"/$/files/a.txt", 80, kDispatchNow + 120.0 / 1440, true, ""},
+      {"/$/filesnc/a.txt", 80, kDispatchNow - 1, false, "no-cache"},
       // Over TLS the no-cache header is left out.
-      {"/$/filesnc/a.txt", 8443, kRoadNow - 1, false, ""},
+      {"/$/filesnc/a.txt", 8443, kDispatchNow - 1, false, ""},
   };
   Controller->SSLOptions()->Port = 8443;
   for (const auto& c : cases) {
@@ -1360,17 +1357,17 @@ TEST_F(KVServerRoad, TheTailSetsExpiryAndMovesTheModificationTimeIntoItsHeader) 
     EXPECT_EQ(x.Header("Pragma"), c.Pragma) << c.Target;
   }
   // A built-in file is cacheable, unless its status is not 200 (a 304 answer).
-  EXPECT_DOUBLE_EQ(Get("/$/gfx/Tp.gif").Response->Expires, kRoadNow + 120.0 / 1440);
+  EXPECT_DOUBLE_EQ(Get("/$/gfx/Tp.gif").Response->Expires, kDispatchNow + 120.0 / 1440);
   InternalStatus = 304;
   const TExchange unchanged = Get("/$/gfx/Tp.gif");
-  EXPECT_DOUBLE_EQ(unchanged.Response->Expires, kRoadNow - 1);
+  EXPECT_DOUBLE_EQ(unchanged.Response->Expires, kDispatchNow - 1);
   EXPECT_EQ(unchanged.Header("Pragma"), "no-cache");
 }
 
 TEST_F(KVServerRoad, TheLastModifiedHeaderIsTheInternetDateOfTheFileTime) {
   const std::string file = URLPathToFilePath(Controller->FilesDir(), "a.txt");
   FoundFiles.insert(file);
-  EXPECT_EQ(Get("/$/files/a.txt").Header("Last-Modified"), TKVServer::DateTimeToInternetStr(kRoadNow - 1, true));
+  EXPECT_EQ(Get("/$/files/a.txt").Header("Last-Modified"), TKVServer::DateTimeToInternetStr(kDispatchNow - 1, true));
 }
 
 TEST_F(KVServerRoad, AContentStreamIsRewoundAndMeasured) {
@@ -1494,7 +1491,7 @@ TEST_F(KVServerRoadAuth, FailedChecksLockTheAddressOutWhileTheRightPasswordPasse
     return AUser == "u" && APass == "p";
   };
   const auto from = [this](const char* APeer, const char* ACredentials) {
-    return Dispatch(*Server, BrowserRequest("GET", "/$/", {{"Authorization", ACredentials}}, {}, kRoadAgent, APeer));
+    return Dispatch(*Server, BrowserRequest("GET", "/$/", {{"Authorization", ACredentials}}, {}, kChromeAgent, APeer));
   };
   for (int i = 0; i < 3; ++i) ExpectAuthFailed(from(kPeer, "Basic dTp4"));
   for (int i = 0; i < 20; ++i) {

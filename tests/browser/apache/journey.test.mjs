@@ -49,13 +49,13 @@ async function addTask(page, task) {
 
 // With a control changed beforehand, the page posts the callback with its changed fields, the callback's name in
 // the address.
-async function clickDone(page, AChangedTask) {
-  if (AChangedTask !== undefined) await page.locator('#TASKEDIT').fill(AChangedTask);
+async function clickDone(page, changedTask) {
+  if (changedTask !== undefined) await page.locator('#TASKEDIT').fill(changedTask);
   const replied = page.waitForResponse((response) => response.url().includes('/callback'));
   await page.locator('#DONEBUTTON').click();
   const reply = await replied;
   assert.equal(reply.status(), 200);
-  assert.equal(reply.request().method(), AChangedTask === undefined ? 'GET' : 'POST');
+  assert.equal(reply.request().method(), changedTask === undefined ? 'GET' : 'POST');
   await page.waitForFunction(() => !window.eventProcessing);
 }
 
