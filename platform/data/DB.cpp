@@ -46,6 +46,30 @@ bool ParseFloat(std::string_view S, double& V) {
   return end == t.c_str() + t.size() && std::isfinite(V);
 }
 
+// A decimal number as SQL writes one: a sign, digits with at most one point, an exponent; blanks around it.
+bool IsDecimalText(std::string_view S) {
+  S = TrimView(S);
+  std::size_t p = 0;
+  const auto digits = [&S, &p] {
+    const std::size_t start = p;
+    while (p < S.size() && S[p] >= '0' && S[p] <= '9') ++p;
+    return p - start;
+  };
+  if (p < S.size() && (S[p] == '+' || S[p] == '-')) ++p;
+  std::size_t mantissa = digits();
+  if (p < S.size() && S[p] == '.') {
+    ++p;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (p < S.size() && (S[p] == 'e' || S[p] == 'E')) {
+    ++p;
+    if (p < S.size() && (S[p] == '+' || S[p] == '-')) ++p;
+    if (digits() == 0) return false;
+  }
+  return p == S.size();
+}
+
 bool ParseBool(std::string_view S, bool& V) {
   static const char* const kTrue[] = {"true", "t", "yes", "y", "1"};
   static const char* const kFalse[] = {"false", "f", "no", "n", "0"};
@@ -163,6 +187,12 @@ TDateTime ISOToDateTime(std::string_view S) {
   return v;
 }
 
+TDBValue StoredDateTime(const std::string& Text, std::string_view Comparable, TFieldType DataType) {
+  TDateTime v = 0;
+  if (!ParseISO(Text, v) || DateTimeToISO(v, DataType) != Comparable) return TDBValue(Text);
+  return TDBValue(v);
+}
+
 // ---- TField ------------------------------------------------------------------------------------------------------
 
 TField::TField(TDataSet* ADataSet, std::string AFieldName, TFieldType ADataType, int ASize, int AIndex)
@@ -273,6 +303,11 @@ TDBValue TField::ParseText(const std::string& S) const {
       double d = 0;
       if (!ParseFloat(S, d)) throw EDatabaseError("'" + S + "' is not a valid floating point value");
       return TDBValue(d);
+    }
+    case ftBCD: {
+      if (S.empty()) return {};
+      if (!IsDecimalText(S)) throw EDatabaseError("'" + S + "' is not a valid decimal value");
+      return TDBValue(Trim(S));  // every digit kept
     }
     case ftBoolean: {
       if (S.empty()) return {};

@@ -42,6 +42,7 @@ enum TFieldType {
   ftLargeint,
   ftBoolean,
   ftFloat,
+  ftBCD,       // an exact decimal number, held as its decimal text (a number given as a double or integer stays one)
   ftDate,
   ftTime,
   ftDateTime,
@@ -130,7 +131,8 @@ class TField {
   TDateTime AsDateTime() const;
   bool AsBoolean() const;
   // Display text: dates "yyyy-mm-dd", times "hh:nn:ss", date-times "yyyy-mm-dd hh:nn:ss", Booleans "True"/"False",
-  // floats in their shortest exact form, "" for null. The edit text is the same form, which SetText reads back.
+  // floats in their shortest exact form, decimals and dates read as text (StoredDateTime) as they are, "" for null.
+  // The edit text is the same form, which SetText reads back.
   std::string DisplayText() const;
   std::string Text() const;
 
@@ -450,5 +452,10 @@ std::string FloatText(double V);
 // fractions and zone suffixes). Raise EDatabaseError "'S' is not a valid date" when S has no such form.
 std::string DateTimeToISO(TDateTime Value, TFieldType DataType);
 TDateTime ISOToDateTime(std::string_view S);
+// A date or time a driver reads as text: its TDateTime when DateTimeToISO gives Comparable back (Text without what the
+// database adds to it on output, such as a zone), and otherwise Text itself (a date holding a time, another
+// separator, fractions finer than milliseconds, a value no date can hold), so that the value shows and compares as
+// the database holds it.
+TDBValue StoredDateTime(const std::string& Text, std::string_view Comparable, TFieldType DataType);
 
 }  // namespace korvella

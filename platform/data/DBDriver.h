@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/data/DB.h"
@@ -34,6 +35,9 @@ class TDBDriver {
   virtual ~TDBDriver() = default;
   // The text of the N-th (1-based) parameter's placeholder in this database's SQL.
   virtual std::string Placeholder(int N) const = 0;
+  // The name an unquoted identifier written as Name stands for in this database's SQL (as a quoted identifier); the
+  // name itself where the database compares names without regard to case.
+  virtual std::string UnquotedName(std::string_view Name) const { return std::string(Name); }
   // Runs Sql (placeholders already in this database's form) with Params bound in order. Raises EDatabaseError with
   // the database's message.
   virtual TDBResult Execute(const std::string& Sql, const std::vector<TDBParamValue>& Params) = 0;

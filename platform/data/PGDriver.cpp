@@ -38,13 +38,16 @@ TFieldType TypeOf(Oid Type) {
   static const TRule kRules[] = {
       {kBool, ftBoolean},   {kBytea, ftBlob},        {kInt8, ftLargeint},   {kInt2, ftSmallint},
       {kInt4, ftInteger},   {kOid, ftLargeint},      {kText, ftMemo},       {kFloat4, ftFloat},
-      {kFloat8, ftFloat},   {kNumeric, ftFloat},     {kBpchar, ftString},   {kVarchar, ftString},
+      {kFloat8, ftFloat},   {kNumeric, ftBCD},     {kBpchar, ftString},   {kVarchar, ftString},
       {kDate, ftDate},      {kTime, ftTime},         {kTimestamp, ftDateTime}, {kTimestampTz, ftDateTime},
   };
   for (const TRule& r : kRules)
     if (r.Type == Type) return r.Field;
   return ftString;
 }
+
+// "yyyy-mm-dd": a zone's sign comes after it.
+constexpr std::size_t kDateLength = 10;
 
 int HexDigit(char C) {
   if (C >= '0' && C <= '9') return C - '0';
@@ -72,12 +75,11 @@ TDBValue ValueOf(const char* Text, int Length, TFieldType Type) {
     case ftFloat: return TDBValue(std::strtod(t.c_str(), nullptr));
     case ftDate:
     case ftTime:
-    case ftDateTime:
-      try {
-        return TDBValue(ISOToDateTime(t));
-      } catch (const EDatabaseError&) {
-        return TDBValue(t);  // infinity and other special values are shown as stored
-      }
+    case ftDateTime: {
+      // The server compares time stamps by value: the zone it writes in the session's own time zone is left aside.
+      const std::size_t zone = t.find_first_of("+-", kDateLength);
+      return StoredDateTime(t, std::string_view(t).substr(0, zone), Type);
+    }
     case ftBlob: return TDBValue(DecodeBytea(Text, Length));
     default: return TDBValue(std::move(t));
   }
@@ -99,6 +101,13 @@ class TPGDriver : public TDBDriver {
   ~TPGDriver() override { PQfinish(FConn); }
 
   std::string Placeholder(int N) const override { return "$" + std::to_string(N); }
+  // The server folds unquoted names to lower case (ASCII letters only, in UTF-8 databases).
+  std::string UnquotedName(std::string_view Name) const override {
+    std::string folded(Name);
+    for (char& c : folded)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return folded;
+  }
 
   TDBResult Execute(const std::string& Sql, const std::vector<TDBParamValue>& Params) override {
     std::vector<std::string> texts(Params.size());

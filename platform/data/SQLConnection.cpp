@@ -38,6 +38,11 @@ std::vector<std::string> TSQLConnection::ColumnNames(const std::string& Sql, con
   return FDriver->ColumnNames(BindSQL(Sql, Params, *FDriver).Sql);
 }
 
+std::string TSQLConnection::QuoteTableName(std::string_view Name) {
+  Open();
+  return korvella::QuoteTableName(Name, *FDriver);
+}
+
 std::int64_t TSQLConnection::ExecSQL(const std::string& Sql, const TParams& Params) {
   return Execute(Sql, Params).RowsAffected;
 }

@@ -37,6 +37,9 @@ class TSQLConnection : public TComponent {
   // The names of the columns Sql would return, in order, without running it (the statement is only prepared).
   // Opens the connection when needed.
   std::vector<std::string> ColumnNames(const std::string& Sql, const TParams& Params);
+  // A table's name as SQL text writes it, quoted for this database (QuoteTableName in SQLParams.h). Opens the
+  // connection when needed.
+  std::string QuoteTableName(std::string_view Name);
   void StartTransaction();
   void Commit();
   void Rollback();

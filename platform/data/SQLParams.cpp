@@ -143,4 +143,51 @@ std::string QuoteIdentifier(std::string_view Name) {
   return r + '"';
 }
 
+namespace {
+
+// The part of a table name that starts at At (blanks before it skipped): what it stands for, and At moved past it.
+std::string NamePart(std::string_view Name, std::size_t& At, const TDBDriver& Driver) {
+  while (At < Name.size() && Name[At] == ' ') ++At;
+  std::string part;
+  if (At < Name.size() && Name[At] == '"') {
+    for (++At;; ++At) {
+      if (At >= Name.size()) return {};  // unterminated: no name
+      if (Name[At] != '"') {
+        part += Name[At];
+      } else if (At + 1 < Name.size() && Name[At + 1] == '"') {
+        part += '"';
+        ++At;
+      } else {
+        ++At;
+        break;
+      }
+    }
+  } else {
+    const std::size_t end = std::min(Name.find('.', At), Name.size());
+    std::string_view written = Name.substr(At, end - At);
+    while (!written.empty() && written.back() == ' ') written.remove_suffix(1);
+    At = end;
+    if (written.find('"') != std::string_view::npos) return {};
+    part = Driver.UnquotedName(written);
+  }
+  while (At < Name.size() && Name[At] == ' ') ++At;
+  return part;
+}
+
+}  // namespace
+
+std::string QuoteTableName(std::string_view Name, const TDBDriver& Driver) {
+  std::string quoted;
+  std::size_t at = 0;
+  for (;;) {
+    const std::string part = NamePart(Name, at, Driver);
+    if (part.empty() || (at < Name.size() && Name[at] != '.'))
+      throw EDatabaseError("Invalid table name '" + std::string(Name) + "'");
+    quoted += QuoteIdentifier(part);
+    if (at == Name.size()) return quoted;
+    quoted += '.';
+    ++at;
+  }
+}
+
 }  // namespace korvella

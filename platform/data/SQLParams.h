@@ -62,5 +62,10 @@ TBoundSQL BindSQL(std::string_view Sql, const TParams& Params, const TDBDriver& 
 std::vector<std::string> SQLParamNames(std::string_view Sql);
 // A name quoted as an SQL identifier ("a""b").
 std::string QuoteIdentifier(std::string_view Name);
+// A table's name as SQL text writes it (its parts, such as a schema and a table, separated by "."; each part unquoted
+// or in double quotes, "" standing for a quote inside; blanks around parts ignored), quoted part by part for Driver's
+// SQL: a quoted part stands for itself, an unquoted one for what Driver makes of an unquoted name. Raises
+// EDatabaseError "Invalid table name 'X'" for an empty part, an unterminated quote or a quote inside an unquoted part.
+std::string QuoteTableName(std::string_view Name, const TDBDriver& Driver);
 
 }  // namespace korvella

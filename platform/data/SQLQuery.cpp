@@ -186,7 +186,7 @@ TDataSet::TRow TSQLQuery::InternalInsert(const TRow& Row) {
     columns += QuoteIdentifier(f->FieldName());
     values += ":" + name;
   }
-  std::string sql = "INSERT INTO " + QuoteIdentifier(UpdateTable) +
+  std::string sql = "INSERT INTO " + CheckConnection().QuoteTableName(UpdateTable) +
                     (columns.empty() ? " DEFAULT VALUES" : " (" + columns + ") VALUES (" + values + ")") +
                     " RETURNING *";
   return RowInOrder(Row, RunWrite(sql, params, true), names);
@@ -205,14 +205,15 @@ TDataSet::TRow TSQLQuery::InternalUpdate(const TRow& Old, const TRow& Row, const
     params.Add(name).SetValue(Row[i], f->DataType());
     sets += QuoteIdentifier(f->FieldName()) + " = :" + name;
   }
-  std::string sql = "UPDATE " + QuoteIdentifier(UpdateTable) + " SET " + sets + " WHERE " +
+  std::string sql = "UPDATE " + CheckConnection().QuoteTableName(UpdateTable) + " SET " + sets + " WHERE " +
                     RowCondition(Old, &Changed, params) + " RETURNING *";
   return RowInOrder(Row, RunWrite(sql, params, true), names);
 }
 
 void TSQLQuery::InternalDelete(const TRow& Row) {
   TParams params;
-  std::string sql = "DELETE FROM " + QuoteIdentifier(UpdateTable) + " WHERE " + RowCondition(Row, nullptr, params);
+  std::string sql =
+      "DELETE FROM " + CheckConnection().QuoteTableName(UpdateTable) + " WHERE " + RowCondition(Row, nullptr, params);
   if (RunWrite(sql, params, false).RowsAffected == 0) throw EDatabaseError(kRecordChanged);
 }
 

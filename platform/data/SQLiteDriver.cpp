@@ -32,7 +32,7 @@ TDBResult::TColumn ColumnOf(sqlite3_stmt* Stmt, int Index) {
       {"TIME", ftTime},     {"SMALLINT", ftSmallint}, {"BIGINT", ftLargeint},    {"INT", ftLargeint},
       {"CHAR", ftString},   {"CLOB", ftMemo},         {"TEXT", ftMemo},          {"IMAGE", ftGraphic},
       {"GRAPHIC", ftGraphic}, {"BLOB", ftBlob},        {"REAL", ftFloat},         {"FLOA", ftFloat},
-      {"DOUB", ftFloat},    {"NUMERIC", ftFloat},     {"DECIMAL", ftFloat},
+      {"DOUB", ftFloat},    {"NUMERIC", ftFloat},     {"DECIMAL", ftFloat},  // SQLite keeps them as doubles
   };
   col.DataType = ftUnknown;
   for (const TRule& r : kRules)
@@ -75,14 +75,10 @@ TDBValue ValueOf(sqlite3_stmt* Stmt, int Index, TFieldType Type) {
     case ftDateTime:
       if (kind == SQLITE_FLOAT || kind == SQLITE_INTEGER) return TDBValue(sqlite3_column_double(Stmt, Index));
       if (kind == SQLITE_TEXT) {
-        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, Index));
-        TDateTime v = 0;
-        try {
-          v = ISOToDateTime(t);
-        } catch (const EDatabaseError&) {
-          return TDBValue(std::string(t));  // kept as text; the field shows what is stored
-        }
-        return TDBValue(v);
+        // Compared as text by the database: a value is a date to the layer only when its ISO form is that text.
+        const std::string t(reinterpret_cast<const char*>(sqlite3_column_text(Stmt, Index)),
+                            static_cast<std::size_t>(sqlite3_column_bytes(Stmt, Index)));
+        return StoredDateTime(t, t, Type);
       }
       break;
     default: break;

@@ -46,6 +46,8 @@ class TTestDatabase {
     if (!FFile.empty()) std::filesystem::remove(FFile);
   }
   TOwned<TSQLConnection> Connection;
+  // The server's schema of this database (a PostgreSQL database only; its tables are found through the search path).
+  const std::string& Schema() const noexcept { return FSchema; }
 
  private:
   static int& Counter() {

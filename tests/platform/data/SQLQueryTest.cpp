@@ -130,7 +130,7 @@ TEST_P(SQLQueryTest, AWriteFindsTheRecordAsItWasReadOrWritesNothing) {
       {"the other changed another column", upWhereChanged, "UPDATE tasks SET notes = 'theirs' WHERE id = 1", "title",
        "mine", false},
       {"the other deleted the record", upWhereChanged, "DELETE FROM tasks WHERE id = 1", "title", "mine", true},
-      {"a decimal nobody else changed", upWhereChanged, "", "hours", "0.2", false},
+      {"a decimal nobody else changed", upWhereChanged, "", "hours", "0.25", false},
       {"every column compared, nobody else wrote", upWhereAll, "", "title", "mine", false},
       {"every column compared, the other changed another", upWhereAll,
        "UPDATE tasks SET notes = 'theirs' WHERE id = 1", "title", "mine", true},
@@ -189,6 +189,160 @@ TEST_P(SQLQueryTest, AWriteFindsTheRecordAsItWasReadOrWritesNothing) {
       EXPECT_EQ(stored("notes"), notes) << "a column this write did not change is left as it is";
     }
   }
+}
+
+// Values the layer reads into another form than the one the database holds (a date holding a time, a date-time
+// written with a "T", a time stamp with microseconds as now() writes them, a decimal with more digits than a double
+// keeps): they show as stored, a write finds its record by them as the database holds them, and a write still finds
+// nothing when another session changed them.
+TEST_P(SQLQueryTest, AWriteComparesValuesAsTheDatabaseHoldsThem) {
+  struct TCase {
+    const char* What;
+    const char* Driver;  // the database whose type the case is about
+    const char* Type;    // of the column v
+    const char* Stored;  // the SQL v is given
+    const char* Shown;   // v's display text as read; nullptr: not checked
+    TUpdateMode Mode;
+    const char* Column;  // the column this session changes: "v" or "note"
+    const char* Value;
+    const char* Other;     // what another session runs on the record first ("" for nothing)
+    const char* Expected;  // the changed column's text read back; nullptr: the write is refused
+  };
+  constexpr const char* kLite = TSQLConnection::kSQLite;
+  constexpr const char* kServer = TSQLConnection::kPostgreSQL;
+  constexpr const char* kMicros = "'2026-03-01 09:30:00.123456'";
+  constexpr const char* kDecimal = "12345678901234567.1234567891";
+  const TCase cases[] = {
+      {"a date holding a time", kLite, "DATE", "'2026-03-01 09:30:00'", "2026-03-01 09:30:00", upWhereChanged, "v",
+       "2026-03-02", "", "2026-03-02"},
+      {"a date-time written with a T", kLite, "DATETIME", "'2026-03-01T09:30:00'", "2026-03-01T09:30:00",
+       upWhereChanged, "v", "2026-03-05 08:00:00", "", "2026-03-05 08:00:00"},
+      {"every column compared, a date-time written with a T", kLite, "DATETIME", "'2026-03-01T09:30:00'", nullptr,
+       upWhereAll, "note", "mine", "", "mine"},
+      {"another session changed the date-time", kLite, "DATETIME", "'2026-03-01T09:30:00'", nullptr, upWhereChanged,
+       "v", "2026-03-05 08:00:00", "UPDATE probe SET v = '2026-03-01T09:30:01'", nullptr},
+      {"a time stamp with microseconds", kServer, "TIMESTAMP", kMicros, "2026-03-01 09:30:00.123456", upWhereChanged,
+       "v", "2026-03-02 10:00:00", "", "2026-03-02 10:00:00"},
+      {"every column compared, a time stamp now() wrote", kServer, "TIMESTAMPTZ", "now()", nullptr, upWhereAll, "note",
+       "mine", "", "mine"},
+      {"another session moved the time stamp by a microsecond", kServer, "TIMESTAMP", kMicros, nullptr,
+       upWhereChanged, "v", "2026-03-02 10:00:00", "UPDATE probe SET v = v + INTERVAL '1 microsecond'", nullptr},
+      {"a decimal beyond a double's digits", kServer, "NUMERIC(30,10)", kDecimal, kDecimal, upWhereChanged, "v",
+       "12345678901234567.5", "", "12345678901234567.5000000000"},
+      {"every column compared, the decimal", kServer, "NUMERIC(30,10)", kDecimal, nullptr, upWhereAll, "note", "mine",
+       "", "mine"},
+      {"another session changed the decimal's last digit", kServer, "NUMERIC(30,10)", kDecimal, nullptr,
+       upWhereChanged, "v", "12345678901234567.5", "UPDATE probe SET v = 12345678901234567.1234567892", nullptr},
+  };
+  const auto stored = [this](const std::string& AColumn) {
+    const TDBResult r = Db->Connection->Execute("SELECT CAST(" + AColumn + " AS TEXT) FROM probe", TParams());
+    return r.Rows.at(0).at(0).Text();
+  };
+  for (const TCase& c : cases) {
+    if (GetParam() != c.Driver) continue;
+    SCOPED_TRACE(c.What);
+    Db->Connection->ExecSQL(std::string("CREATE TABLE probe (id INTEGER PRIMARY KEY, v ") + c.Type +
+                            ", note VARCHAR(20))");
+    Db->Connection->ExecSQL(std::string("INSERT INTO probe VALUES (1, ") + c.Stored + ", 'read')");
+    Query->Close();
+    Query->SetSQL("SELECT id, v, note FROM probe");
+    Query->UpdateTable = "probe";
+    Query->UpdateMode = c.Mode;
+    Query->Open();
+    if (c.Shown != nullptr) {
+      EXPECT_EQ(Query->FieldByName("v")->DisplayText(), c.Shown);
+    }
+    if (*c.Other) Db->Connection->ExecSQL(c.Other);
+    const std::string before = stored(c.Column);
+    Query->Edit();
+    Query->FieldByName(c.Column)->SetText(c.Value);
+    EXPECT_TRUE(Query->Modified()) << "the new value is a change";
+    if (c.Expected != nullptr) {
+      EXPECT_NO_THROW(Query->Post());
+      EXPECT_EQ(stored(c.Column), c.Expected);
+      EXPECT_EQ(Query->State(), dsBrowse);
+    } else {
+      try {
+        Query->Post();
+        ADD_FAILURE() << "the write went through";
+      } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message, "Record not found or changed by another user");
+      }
+      EXPECT_EQ(stored(c.Column), before) << "nothing written";
+      EXPECT_EQ(Query->State(), dsEdit);
+    }
+    Query->Close();
+    Db->Connection->ExecSQL("DROP TABLE probe");
+  }
+}
+
+// The table edits are written to is named as SQL text names it: an unquoted name stands for what the database makes
+// of it (the server folds it to lower case), a quoted one for itself, and each part of a qualified name on its own.
+// A name SQL could not hold is refused and nothing is written.
+TEST_P(SQLQueryTest, TheUpdateTableIsNamedAsSQLNamesIt) {
+  const bool pg = GetParam() == TSQLConnection::kPostgreSQL;
+  // A second name space: this test's own schema on the server, an attached database for SQLite.
+  const std::string space = pg ? Db->Schema() : "app";
+  if (!pg) Db->Connection->ExecSQL("ATTACH DATABASE ':memory:' AS app");
+  struct TCase {
+    std::string What;
+    std::string Table;  // as CREATE TABLE names it
+    std::string UpdateTable;
+  };
+  const TCase cases[] = {
+      {"an unquoted name in mixed case", "Probe", "Probe"},
+      {"a quoted name keeps its case and its blank", "\"Mixed Probe\"", "\"Mixed Probe\""},
+      {"a qualified name", space + ".probe", space + ".probe"},
+      {"a qualified name written in another case", space + ".Probe", space + " . PROBE"},
+      {"quoted parts of a qualified name", "\"" + space + "\".\"Mixed \"\"Probe\"\"\"",
+       "\"" + space + "\".\"Mixed \"\"Probe\"\"\""},
+  };
+  const auto titles = [this](const std::string& ATable) {
+    std::string all;
+    for (const auto& row : Db->Connection->Execute("SELECT title FROM " + ATable + " ORDER BY id", TParams()).Rows)
+      all += row.at(0).Text() + ";";
+    return all;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Db->Connection->ExecSQL("CREATE TABLE " + c.Table + " (id INTEGER PRIMARY KEY, title VARCHAR(20))");
+    Db->Connection->ExecSQL("INSERT INTO " + c.Table + " VALUES (1, 'one'), (2, 'two')");
+    Query->Close();
+    Query->SetSQL("SELECT id, title FROM " + c.Table + " ORDER BY id");
+    Query->UpdateTable = c.UpdateTable;
+    Query->Open();
+    Query->Edit();
+    Query->FieldByName("title")->SetText("first");
+    EXPECT_NO_THROW(Query->Post());
+    Query->Append();
+    Query->FieldByName("id")->SetText("3");
+    Query->FieldByName("title")->SetText("three");
+    EXPECT_NO_THROW(Query->Post());
+    Query->First();
+    Query->Next();
+    EXPECT_NO_THROW(Query->Delete());
+    EXPECT_EQ(titles(c.Table), "first;three;");
+    Query->Close();
+    Db->Connection->ExecSQL("DROP TABLE " + c.Table);
+  }
+  Query->SetSQL("SELECT id, title FROM tasks ORDER BY id");
+  for (const char* name : {"tasks.", ". tasks", "\"tasks", "tasks\"x\"", "\"\".tasks"}) {
+    SCOPED_TRACE(name);
+    Query->UpdateTable = "tasks";
+    Query->Open();
+    Query->UpdateTable = name;
+    Query->Edit();
+    Query->FieldByName("title")->SetText("renamed");
+    try {
+      Query->Post();
+      ADD_FAILURE() << "the write went through";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message, std::string("Invalid table name '") + name + "'");
+    }
+    Query->Cancel();
+    Query->Close();
+  }
+  EXPECT_EQ(titles("tasks"), "alpha;beta;gamma;") << "nothing written";
 }
 
 TEST_P(SQLQueryTest, ADetailFollowsItsMaster) {
