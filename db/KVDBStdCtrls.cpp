@@ -1,9 +1,15 @@
 // The data-bound text controls (see KVDBStdCtrls.h).
 #include "db/KVDBStdCtrls.h"
 
+#include "Lib/controls/KVCompRendering.h"
+#include "platform/rtl/SysUtils.h"
+
 namespace korvella {
 
 namespace {
+
+// A changed text longer than the edit allows (its field's size): refused, never cut.
+constexpr const char* kTextTooLong = "The text has %d characters, more than the %d allowed";
 
 const TClass kStdCtrlsClasses[] = {&TKVDBEdit::StaticClass(), &TKVDBLabel::StaticClass(), &TKVDBMemo::StaticClass(),
                                    &TKVDBText::StaticClass()};
@@ -52,8 +58,15 @@ TOwned<TKVXMLTag> TKVDBEdit::RenderAsync(TKVCompContext* AContext) {
 }
 
 void TKVDBEdit::SetValue(const std::string& AValue) {
-  inherited::SetValue(AValue);
   TField* field = FBinding.Field();
+  // The edit would cut a longer text to its length. The page posts back a stored value longer than that as it was
+  // shown: it was not changed, and is left alone; a longer text the user typed is refused whole.
+  const int characters = static_cast<int>(CharacterCount(AValue));
+  if (field != nullptr && TakesPostedValues() && GetMaxLength() > 0 && characters > GetMaxLength()) {
+    if (!FBinding.MustWrite(field, AValue)) return;
+    throw EDatabaseError(Format(kTextTooLong, {characters, GetMaxLength()}));
+  }
+  inherited::SetValue(AValue);
   const std::string text = getText();
   if (GetPasswordPrompt() && text.empty()) return;  // an empty password post keeps the stored one
   if (!FBinding.MustWrite(field, text)) return;

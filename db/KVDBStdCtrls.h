@@ -43,7 +43,9 @@ class TKVDBEdit : public TKVCustomEdit {
   virtual void CheckData();
   TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override;
   TOwned<TKVXMLTag> RenderAsync(TKVCompContext* AContext) override;
-  // Control to field: the field's text := the edit's text (after Edit through the source with AutoEditable).
+  // Control to field: the field's text := the edit's text (after Edit through the source with AutoEditable). A post
+  // longer than MaxLength is never cut: written nothing when it is the text rendered, refused (EDatabaseError) when
+  // the user changed it.
   void SetValue(const std::string& AValue) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   // While designing there is no data: the edit shows the name of the field it is bound to.

@@ -1,7 +1,7 @@
 // The demonstration's data form in a real browser: the tasks kept in the SQLite file beside the program, shown in
 // bound controls. A task is edited, saved, and read back from the database by a fresh session; a value a field
-// refuses is reported and cancelled; of two sessions editing one task the later save is refused. Fails on any page
-// or console error.
+// refuses is reported and cancelled, and so is a title longer than its column; of two sessions editing one task the
+// later save is refused. Fails on any page or console error.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -63,6 +63,30 @@ describe('data form', () => {
       await submitBy(page, page.locator('#SAVEBUTTON'));
       await page.locator('#POSITIONLABEL', { hasText: '(editing)' }).waitFor();
       assert.match(dialogs.join('\n'), /Due: 'not a date' is not a valid date/);
+      await submitBy(page, page.locator('#CANCELBUTTON'));
+      await page.locator('#TITLEEDIT', { hasText: before }).waitFor();
+    });
+  });
+
+  test('a title longer than its column is refused with a message, never cut', kGuard, async () => {
+    await withDataForm(async (page) => {
+      const dialogs = [];
+      page.on('dialog', async (dialog) => {
+        dialogs.push(dialog.message());
+        await dialog.dismiss();
+      });
+      const before = (await page.locator('#TITLEEDIT').innerText()).trim();
+      await submitBy(page, page.locator('#EDITBUTTON'));
+      await page.locator('#POSITIONLABEL', { hasText: '(editing)' }).waitFor();
+      assert.equal(await page.locator('#TITLEEDIT').getAttribute('maxlength'), '60', 'the column\'s size');
+      // A browser that does not keep to the page's limit (or a script) sends more than the column holds.
+      await page.locator('#TITLEEDIT').evaluate((input) => {
+        input.value = 'A title of sixty-one characters, one more than the column has';
+      });
+      await submitBy(page, page.locator('#SAVEBUTTON'));
+      await page.locator('#POSITIONLABEL', { hasText: '(editing)' }).waitFor();
+      assert.match(dialogs.join('\n'), /Title: The text has 61 characters, more than the 60 allowed/);
+      assert.doesNotMatch(await page.locator('#STATUSLABEL').innerText(), /Saved/);
       await submitBy(page, page.locator('#CANCELBUTTON'));
       await page.locator('#TITLEEDIT', { hasText: before }).waitFor();
     });

@@ -138,6 +138,55 @@ TEST_P(KVDBStdCtrlsTest, PostsWriteOnlyChangesAndEditOnlyWhenAllowed) {
   }
 }
 
+// The edit's length is its field's size, to which SQLite does not hold a stored text: such a text, posted back as it
+// was shown while another control changes, is not written (in particular not cut); a text longer than the length
+// that the user changed is refused with a message and writes nothing; one that fits is written.
+TEST_P(KVDBStdCtrlsTest, ATextLongerThanTheEditAllowsIsNeverCut) {
+  const std::string stored(45, 'x');  // in a VARCHAR(30)
+  const std::string longer = "Anna" + std::string(27, 'y');
+  struct TCase {
+    const char* What;
+    bool KeepsLongTexts;  // needs a database that keeps a text longer than its column: SQLite
+    std::string Posted;
+    const char* Refused;  // the message; nullptr: taken
+    std::string Stored;   // the name after the notes were posted and the record saved
+  };
+  const TCase cases[] = {
+      {"a stored text longer than the field, posted back unchanged", true, stored, nullptr, stored},
+      {"a changed text longer than the field", false, longer, "The text has 31 characters, more than the 30 allowed",
+       "Ann"},
+      {"a changed text that fits", false, longer.substr(0, 30), nullptr, longer.substr(0, 30)},
+  };
+  for (const TCase& c : cases) {
+    if (c.KeepsLongTexts && GetParam() != TSQLConnection::kSQLite) continue;
+    SCOPED_TRACE(c.What);
+    TParams p;
+    p.Add("name").SetAsString(c.KeepsLongTexts ? stored : "Ann");
+    Db->Connection->ExecSQL("UPDATE people SET name = :name WHERE id = 1", p);
+    Query->Refresh();
+    auto* edit = Bound<TKVDBEdit>("Edit1", "name");
+    auto* memo = Bound<TKVDBMemo>("Memo1", "notes");
+    edit->SetAutoEditable(true);
+    memo->SetAutoEditable(true);
+    Query->Edit();  // the user pressed Edit: the page shows inputs
+    EXPECT_NE(Page->Html(edit).find(R"(maxlength="30")"), std::string::npos);
+    Page->Html(memo);
+    memo->SetValue("changed notes");
+    try {
+      edit->SetValue(c.Posted);
+      EXPECT_EQ(c.Refused, nullptr) << "taken";
+    } catch (const EDatabaseError& e) {
+      ASSERT_NE(c.Refused, nullptr) << e.Message;
+      EXPECT_EQ(e.Message, c.Refused);
+    }
+    Query->Post();
+    EXPECT_EQ(Stored("name"), c.Stored);
+    EXPECT_EQ(Stored("notes"), "changed notes");
+    Free(edit);
+    Free(memo);
+  }
+}
+
 TEST_P(KVDBStdCtrlsTest, DatesAndMemoBreaksComeBackUnchanged) {
   auto* date = Bound<TKVDBEdit>("Edit1", "born");
   auto* memo = Bound<TKVDBMemo>("Memo1", "notes");
