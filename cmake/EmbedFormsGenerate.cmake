@@ -1,5 +1,5 @@
-# Writes KVFormFiles.h and KVFormFiles.cpp (run in script mode by korvella_embed_forms). Inputs: LIST (file holding
-# the list of form files), OUTPUT (the folder to write into).
+# Writes KVFormFiles.h and KVFormFiles.cpp (run in script mode by korvella_embed_forms), each only when its text
+# changes. Inputs: LIST (file holding the list of form files), OUTPUT (the folder to write into).
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -100,5 +100,22 @@ namespace korvella::formfiles {
 
 ${_definitions}}  // namespace korvella::formfiles
 ")
-file(RENAME "${OUTPUT}/KVFormFiles.h.tmp" "${OUTPUT}/KVFormFiles.h")
-file(RENAME "${OUTPUT}/KVFormFiles.cpp.tmp" "${OUTPUT}/KVFormFiles.cpp")
+# A file whose text stays is left as it is, with its time stamp: a changed value of a form file changes only the
+# definitions, and the units that include the header are not compiled again for it.
+foreach(_generated KVFormFiles.h KVFormFiles.cpp)
+  set(_new "${OUTPUT}/${_generated}.tmp")
+  set(_old "${OUTPUT}/${_generated}")
+  set(_same FALSE)
+  if(EXISTS "${_old}")
+    file(SHA256 "${_new}" _new_hash)
+    file(SHA256 "${_old}" _old_hash)
+    if(_new_hash STREQUAL _old_hash)
+      set(_same TRUE)
+    endif()
+  endif()
+  if(_same)
+    file(REMOVE "${_new}")
+  else()
+    file(RENAME "${_new}" "${_old}")
+  endif()
+endforeach()
