@@ -63,6 +63,7 @@ foreach(_file IN LISTS _files)
   string(APPEND _declarations
          "// ${_shown}\n"
          "struct TFormFile_${_ident} : std::string_view {\n"
+         "  static constexpr std::string_view FileName = \"${_shown}\";\n"
          "  // The components the file names for which the form class T declares a data member.\n"
          "  template <class T>\n"
          "  static std::vector<std::string_view> DeclaredMembers() {\n"

@@ -1,7 +1,14 @@
 // The shared routines and the binding of the data-bound controls (see KVDBCommon.h).
 #include "db/KVDBCommon.h"
 
+#include "platform/classes/FormReader.h"
+#include "platform/rtl/StringList.h"
+
 namespace korvella {
+
+namespace {
+constexpr std::string_view kDataFieldProperty = "DataField";
+}  // namespace
 
 bool InEditMode(const TDataSet* ADataSet) {
   return ADataSet && (ADataSet->State() == dsEdit || ADataSet->State() == dsInsert);
@@ -21,6 +28,22 @@ bool CheckDataSource(const TDataSource* ADataSource, const std::string& AFieldNa
 std::string GetFieldText(const TField* AField) {
   if (AField->IsBlob() && !AField->OnGetText) return AField->AsString();
   return AField->Text();
+}
+
+TField* NamedField(const TComponent* AControl, const TDataSet* ADataSet, const std::string& AFieldName,
+                   std::string_view AProperty) {
+  if (TField* field = ADataSet->FindField(AFieldName)) return field;
+  TStringList names;
+  ADataSet->GetFieldNames(&names);
+  std::string fields;
+  for (int i = 0; i < names.Count(); ++i) fields += (i == 0 ? "" : ", ") + names.Strings(i);
+  const TComponent* owner = AControl->Owner();
+  std::string where = owner != nullptr ? FormResourceName(owner->ClassType()) : std::string();
+  if (where.empty() && owner != nullptr) where = owner->ClassName();
+  const std::string dataSet = ADataSet->Name().empty() ? std::string(ADataSet->ClassName()) : ADataSet->Name();
+  throw EDatabaseError((where.empty() ? "" : where + ": ") + std::string(AProperty) + " '" + AFieldName + "' of " +
+                       AControl->Name() + " (" + AControl->ClassName() + ") names no field of " + dataSet +
+                       "; its fields are " + (fields.empty() ? "none" : fields));
 }
 
 // ---- TKVDataLink -------------------------------------------------------------------------------------------------
@@ -67,8 +90,8 @@ void TKVDBBinding::SetDataSource(TDataSource* AValue) {
 }
 
 TField* TKVDBBinding::Field() const {
-  TField* field = nullptr;
-  return CheckDataSource(DataSource(), DataField, field) ? field : nullptr;
+  if (!CheckDataSource(DataSource()) || DataField.empty()) return nullptr;
+  return NamedField(FControl, DataSource()->DataSet(), DataField, kDataFieldProperty);
 }
 
 void TKVDBBinding::Notification(TComponent* AComponent, TOperation AOperation) {

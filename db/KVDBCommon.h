@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Lib/forms/KVControl.h"
 #include "platform/data/DB.h"
@@ -27,6 +28,11 @@ bool CheckDataSource(const TDataSource* ADataSource);
 bool CheckDataSource(const TDataSource* ADataSource, const std::string& AFieldName, TField*& AField);
 // The field's edit text; for a binary large object field without a get-text handler, its value as a string.
 std::string GetFieldText(const TField* AField);
+// The field AFieldName of ADataSet, which AControl names in its property AProperty. When the data set has no such
+// field, raises EDatabaseError naming the form file of AControl's owner (or the owner's class), the control, its
+// class and property, and the fields there are: the message a developer needs to mend the form file.
+TField* NamedField(const TComponent* AControl, const TDataSet* ADataSet, const std::string& AFieldName,
+                   std::string_view AProperty);
 
 // The link of a bound control: the inherited handling, then the control is marked for the next update on the
 // changes of activity, editing, layout, field values, rows and position.
@@ -63,7 +69,8 @@ class TKVDBBinding {
   bool AutoEditable = false;
   TKVDataLink* DataLink() const noexcept { return FDataLink.get(); }
 
-  // The bound field (CheckDataSource with DataField), or null when not bound.
+  // The bound field (CheckDataSource with DataField), or null when not bound; a DataField the data set does not have
+  // raises as NamedField does.
   TField* Field() const;
   // Clears the data source when it is the component being removed.
   void Notification(TComponent* AComponent, TOperation AOperation);

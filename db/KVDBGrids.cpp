@@ -23,6 +23,9 @@ constexpr std::string_view kCurrentMark = "*";
 constexpr std::string_view kEllipsis = "...";
 constexpr std::string_view kTitlePrefix = "C";
 constexpr std::string_view kRowClickStyle = "cursor:hand;";
+// The columns' properties that name fields, as a message about a field the data set lacks gives them.
+constexpr std::string_view kColumnDataField = "Columns.DataField";
+constexpr std::string_view kColumnLinkField = "Columns.LinkField";
 
 // The roll-over function of the grid named AName, one line per entry.
 std::string RollOverScript(const std::string& AName, const std::string& AColor) {
@@ -399,8 +402,8 @@ bool TKVDBGrid::RowHighlighted(TDataSet* ADataSet) const {
     const TKVDBGridColumn* column = FColumns->Items(i);
     if (!column->Visible || column->DataField().empty() || column->CompareHighlight == hcNone) continue;
     ++comparing;
-    if (!Matches(column->CompareHighlight, ADataSet->FieldByName(column->DataField())->Text(), column->CompareValue))
-      return false;
+    const TField* field = NamedField(this, ADataSet, column->DataField(), kColumnDataField);
+    if (!Matches(column->CompareHighlight, field->Text(), column->CompareValue)) return false;
   }
   return comparing > 0;
 }
@@ -442,7 +445,8 @@ void TKVDBGrid::AddDataRow(TKVCompContext* AContext, TKVHTMLTag* ABuffer, TDataS
   for (int i = 0; i < FColumns->Count(); ++i) {
     TKVDBGridColumn* column = FColumns->Items(i);
     if (!column->Visible) continue;
-    FCurrentField = column->DataField().empty() ? nullptr : ADataSet->FieldByName(column->DataField());
+    FCurrentField =
+        column->DataField().empty() ? nullptr : NamedField(this, ADataSet, column->DataField(), kColumnDataField);
     TKVDBGridColumn* cell = FRowCells[static_cast<std::size_t>(i)].get();
     if (OnRenderCell) {
       cell->Assign(column);
@@ -450,8 +454,8 @@ void TKVDBGrid::AddDataRow(TKVCompContext* AContext, TKVHTMLTag* ABuffer, TDataS
     }
     std::string text = CellText(column);
     if (!column->LinkField.empty()) {
-      const std::string param =
-          std::to_string(i) + "_" + EncodeLinkValue(ADataSet->FieldByName(column->LinkField)->AsString());
+      const TField* link = NamedField(this, ADataSet, column->LinkField, kColumnLinkField);
+      const std::string param = std::to_string(i) + "_" + EncodeLinkValue(link->AsString());
       if (RowClick) {
         text = FCurrentField == nullptr ? std::string() : TextToHTML(FCurrentField->DisplayText(), true, false);
         tr->AddStringParam("OnClick", "SubmitClickConfirm('" + name + "','" + param + "', true, '')");

@@ -1,6 +1,9 @@
 // The control library's start-up (see KVControls.h).
 #include "Lib/controls/KVControls.h"
 
+#include <string>
+#include <string_view>
+
 #include "Lib/controls/KVCompActiveX.h"
 #include "Lib/controls/KVCompButton.h"
 #include "Lib/controls/KVCompCalendar.h"
@@ -36,6 +39,7 @@
 #include "Lib/server/KVDataModulePool.h"
 #include "Lib/server/KVServer.h"
 #include "platform/classes/Classes.h"
+#include "platform/classes/FormReader.h"
 
 namespace korvella {
 
@@ -81,10 +85,28 @@ constexpr TControlFile kControlFiles[] = {
     {"KV_GFX_menu_arrow_right", "/gfx/menu_arrow_right.gif"},
 };
 
+// The classes of the data-access layer and of the data-bound controls, which an application registers itself: a name
+// ending in "*" stands for every name that begins with the rest.
+constexpr std::string_view kDataClassNames[] = {"TSQLConnection", "TSQLQuery", "TDataSource", "TKVDB*"};
+constexpr std::string_view kDataClassAdvice =
+    "the data-access classes and the data-bound controls are registered by InitializeKVDBControls() "
+    "(db/KVDBControls.h): call it in the application's init function, before any form is read";
+
+// What registers a class that a form file names before it was registered: the data classes' library call.
+std::string UnregisteredClassAdvice(std::string_view AClassName) {
+  for (const std::string_view name : kDataClassNames) {
+    const bool prefix = name.ends_with('*');
+    const std::string_view stem = prefix ? name.substr(0, name.size() - 1) : name;
+    if (prefix ? AClassName.starts_with(stem) : AClassName == stem) return std::string(kDataClassAdvice);
+  }
+  return {};
+}
+
 }  // namespace
 
 void InitializeKVControls() {
   for (const TClass control : kControlClasses) RegisterClass(control);
+  SetUnregisteredClassAdvice(&UnregisteredClassAdvice);
   // The files are resources of the runtime: its unit makes sure they are registered.
   InitializeKVGlobal();
   for (const TControlFile& file : kControlFiles) TKVServer::AddInternalFile(file.Name, file.URL);
@@ -96,6 +118,7 @@ void InitializeKVControls() {
 }
 
 void FinalizeKVControls() {
+  SetUnregisteredClassAdvice(nullptr);
   for (const TClass control : kControlClasses) UnRegisterClass(control);
   FinalizeKVGlobal();
 }

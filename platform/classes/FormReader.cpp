@@ -150,15 +150,27 @@ std::optional<std::int64_t> FixedOrdinal(const TPropInfo* Info, const TFormValue
 
 // ---- embedded resources -------------------------------------------------------------------------------------------
 
+// A resource to read and the name of its file (empty when it has none).
+struct TFormText {
+  std::string_view Text;
+  std::string_view FileName;
+};
+
+// Puts the name of the file being read before the message of a failure (nothing without a name).
+void NameFileOf(Exception& E, const TFormText& Text) {
+  if (!Text.FileName.empty()) E.Message = std::string(Text.FileName) + ": " + E.Message;
+}
+
 std::vector<std::string>& ResourceModules() {
   static std::vector<std::string> modules;
   return modules;
 }
 
-// Form texts bound to classes (RegisterFormResource), looked up before the modules.
+// Form texts bound to classes (RegisterFormResource), looked up before the modules, with the names of their files.
 struct TBoundFormText {
   TClass Class;
   std::string_view Text;
+  std::string FileName;
 };
 std::vector<TBoundFormText>& BoundFormTexts() {
   static std::vector<TBoundFormText> texts;
@@ -191,10 +203,20 @@ const TUnpublishedMembers* UnboundMemberOf(const TComponent* Owner, const std::s
 // A class the reader can make components of.
 bool IsCreatable(TClass Class) { return Class->InheritsFrom(&TComponent::StaticClass()) && Class->Factory != nullptr; }
 
-TClass RegisteredClass(const std::string& Name, int Line, int Column) {
+// What registers the classes of the libraries an application starts itself (SetUnregisteredClassAdvice); read and set
+// under the name space.
+TUnregisteredClassAdvice GUnregisteredClassAdvice = nullptr;
+
+// The class a form file names for the component Component; EReadError naming the component and what registers the
+// class when it is not registered.
+TClass RegisteredClass(const std::string& Name, const std::string& Component, int Line, int Column) {
   const TClass cls = GetClass(Name);
-  if (cls == nullptr) throw EReadError("Class " + Name + " not found" + At(Line, Column));
-  return cls;
+  if (cls != nullptr) return cls;
+  std::string advice = GUnregisteredClassAdvice != nullptr ? GUnregisteredClassAdvice(Name) : std::string();
+  if (advice.empty())
+    advice = "register it with RegisterClass(&" + Name + "::StaticClass()) in the application's init function, " +
+             "before the form is read";
+  throw EReadError("Class " + Name + " of " + Component + " is not registered" + At(Line, Column) + "; " + advice);
 }
 
 }  // namespace
@@ -382,7 +404,7 @@ class TFormReader : public TFormHandler {
   }
 
   void CreateRoot(const TFormObjectHeader& Header) {
-    const TClass cls = RegisteredClass(Header.ClassName, Header.Line, Header.Column);
+    const TClass cls = RegisteredClass(Header.ClassName, Header.Name, Header.Line, Header.Column);
     if (!cls->InheritsFrom(&TComponent::StaticClass()) || cls->Factory == nullptr)
       throw EReadError("Class " + Header.ClassName + " cannot be created" + At(Header.Line, Header.Column));
     FRoot = NewComponent(cls, FNewRootOwner, TComponentState{csLoading}, Header);
@@ -475,7 +497,7 @@ class TFormReader : public TFormHandler {
   TComponent* Create(const TFormObjectHeader& Object, TClass Known) {
     TClass cls = Known;
     if (cls == nullptr) {
-      cls = RegisteredClass(Object.ClassName, Object.Line, Object.Column);
+      cls = RegisteredClass(Object.ClassName, Object.Name, Object.Line, Object.Column);
       if (!IsCreatable(cls))
         throw EReadError("Class " + Object.ClassName + " cannot be created" + At(Object.Line, Object.Column));
     }
@@ -874,8 +896,9 @@ class TActiveReaderScope {
 };
 
 // Reads the texts into Root (or a new root) as one read: Loaded runs once, after the last text. A text with a tree
-// in Trees is replayed from it; the others are parsed as they are read.
-TComponent* Read(TComponent* Root, TComponent* NewRootOwner, const std::vector<std::string_view>& Texts,
+// in Trees is replayed from it; the others are parsed as they are read. A failure names the file of the text being
+// read (for what fails once all are read, the last one's), when it has one.
+TComponent* Read(TComponent* Root, TComponent* NewRootOwner, const std::vector<TFormText>& Texts,
                  const std::vector<std::shared_ptr<const TPreparedTree>>& Trees = {}) {
   TFormReader reader(Root, NewRootOwner);
   std::size_t objects = 0;
@@ -887,15 +910,20 @@ TComponent* Read(TComponent* Root, TComponent* NewRootOwner, const std::vector<s
   }
   reader.Expect(objects, references);
   TActiveReaderScope active(reader);
+  std::size_t index = 0;
   try {
-    for (std::size_t index = 0; index < Texts.size(); ++index) {
+    for (; index < Texts.size(); ++index) {
       if (index < Trees.size() && Trees[index]) {
         Replay(*Trees[index], reader);
         continue;
       }
-      ParseFormText(Texts[index], reader);
+      ParseFormText(Texts[index].Text, reader);
     }
     reader.Finish();
+  } catch (Exception& e) {
+    reader.Abort();
+    if (!Texts.empty()) NameFileOf(e, Texts[std::min(index, Texts.size() - 1)]);
+    throw;
   } catch (...) {
     reader.Abort();
     throw;
@@ -904,26 +932,32 @@ TComponent* Read(TComponent* Root, TComponent* NewRootOwner, const std::vector<s
 }
 
 // Any text, as a writer of the name space: nothing else is read or registered meanwhile.
-TComponent* ReadTexts(TComponent* Root, TComponent* NewRootOwner, const std::vector<std::string_view>& Texts) {
+TComponent* ReadTexts(TComponent* Root, TComponent* NewRootOwner, std::string_view Text) {
   TNameSpaceWriteLock lock;
-  return Read(Root, NewRootOwner, Texts);
+  return Read(Root, NewRootOwner, {TFormText{Text, {}}});
 }
 
-// The resource of a class named ClassName, while the name space is read.
-std::optional<std::string_view> FindResourceOfClass(std::string_view ClassName) {
+// The resource of a class named ClassName with the name of its file (none for a module's resource), while the name
+// space is read.
+std::optional<TFormText> FindNamedResourceOfClass(std::string_view ClassName) {
   for (const TBoundFormText& bound : BoundFormTexts())
-    if (SameName(bound.Class->Name, ClassName)) return bound.Text;
+    if (SameName(bound.Class->Name, ClassName)) return TFormText{bound.Text, bound.FileName};
   for (const std::string& module : ResourceModules())
-    if (const TResourceBlob* blob = FindResource(module, ClassName)) return blob->Data;
+    if (const TResourceBlob* blob = FindResource(module, ClassName)) return TFormText{blob->Data, {}};
   return std::nullopt;
+}
+
+std::optional<std::string_view> FindResourceOfClass(std::string_view ClassName) {
+  const auto found = FindNamedResourceOfClass(ClassName);
+  return found ? std::optional<std::string_view>(found->Text) : std::nullopt;
 }
 
 // Adds to Texts the resources of Class and of its ancestors below RootAncestor, the most distant first, while the
 // name space is read. Class chains are a few classes deep.
-void AddResourcesOfChain(TClass Class, TClass RootAncestor, std::vector<std::string_view>& Texts) {
+void AddResourcesOfChain(TClass Class, TClass RootAncestor, std::vector<TFormText>& Texts) {
   if (Class == nullptr || Class == RootAncestor) return;
   AddResourcesOfChain(Class->Parent, RootAncestor, Texts);
-  if (const auto text = FindResourceOfClass(Class->Name)) Texts.push_back(*text);
+  if (const auto text = FindNamedResourceOfClass(Class->Name)) Texts.push_back(*text);
 }
 
 // Registered class resources, read for every instance of their classes while the caller reads the name space: their
@@ -931,10 +965,10 @@ void AddResourcesOfChain(TClass Class, TClass RootAncestor, std::vector<std::str
 // replayed. Reading makes components, sets their properties and looks constants and other roots up; no constructor or
 // Loaded handler registers anything (a registration under the read lock would raise), so sessions make their forms
 // side by side instead of one at a time, and the classes looked up stay registered until the read ends.
-TComponent* ReadResources(TComponent* Root, const std::vector<std::string_view>& Texts) {
+TComponent* ReadResources(TComponent* Root, const std::vector<TFormText>& Texts) {
   std::vector<std::shared_ptr<const TPreparedTree>> trees;
   trees.reserve(Texts.size());
-  for (std::string_view text : Texts) trees.push_back(TParsedResources::Instance().Find(text));
+  for (const TFormText& text : Texts) trees.push_back(TParsedResources::Instance().Find(text.Text));
   return Read(Root, nullptr, Texts, trees);
 }
 
@@ -946,7 +980,7 @@ void ReadCollectionValue(TCollection& Target, const TFormValue& Value) {
 }
 
 TComponent* ReadComponentFromText(std::string_view Text, TComponent* Instance, TComponent* Owner) {
-  return ReadTexts(Instance, Owner, {Text});
+  return ReadTexts(Instance, Owner, Text);
 }
 
 TComponent* ReadComponentFromStream(TStream& Stream, TComponent* Instance, TComponent* Owner) {
@@ -964,7 +998,7 @@ TComponent* ReadComponentResFile(const std::string& FileName, TComponent* Instan
 bool InitInheritedComponent(TComponent* Instance, TClass RootAncestor) {
   // One read of the name space for finding the texts and reading them.
   TNameSpaceReadLock lock;
-  std::vector<std::string_view> texts;
+  std::vector<TFormText> texts;
   AddResourcesOfChain(Instance->ClassType(), RootAncestor, texts);
   if (texts.empty()) return false;
   ReadResources(Instance, texts);
@@ -983,13 +1017,26 @@ void RemoveFormResourceModule(std::string_view Module) {
   modules.erase(std::remove(modules.begin(), modules.end(), Module), modules.end());
 }
 
-void RegisterFormResource(TClass AClass, std::string_view AText) {
+void RegisterFormResource(TClass AClass, std::string_view AText, std::string_view AFileName) {
   if (AClass == nullptr) return;
   TNameSpaceWriteLock lock;
   auto& texts = BoundFormTexts();
   texts.erase(std::remove_if(texts.begin(), texts.end(), [AClass](const TBoundFormText& t) { return t.Class == AClass; }),
               texts.end());
-  if (!AText.empty()) texts.push_back({AClass, AText});
+  if (!AText.empty()) texts.push_back({AClass, AText, std::string(AFileName)});
+}
+
+std::string FormResourceName(TClass AClass) {
+  TNameSpaceReadLock lock;
+  for (TClass c = AClass; c != nullptr; c = c->Parent)
+    for (const TBoundFormText& bound : BoundFormTexts())
+      if (bound.Class == c && !bound.FileName.empty()) return bound.FileName;
+  return {};
+}
+
+void SetUnregisteredClassAdvice(TUnregisteredClassAdvice AAdvice) {
+  TNameSpaceWriteLock lock;
+  GUnregisteredClassAdvice = AAdvice;
 }
 
 void RegisterUnpublishedMembers(TClass AClass, const std::vector<std::string_view>& ADeclared) {

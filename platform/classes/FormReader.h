@@ -15,9 +15,12 @@
 // writer writes back.
 //
 // Failures: malformed text raises EParserError; anything that does not fit the classes (unknown class,
-// property or value, wrong type, missing component or method) raises EReadError. Both messages end with
-// "at line L, column C"; property errors begin "Error reading Component.Property: ". After a failure every
-// component the read created has been freed and the others are out of the loading state.
+// property or value, wrong type, missing component or method) raises EReadError. Both messages name the place
+// ("at line L, column C"), at their end but for a class that is not registered, whose message goes on with what
+// registers it; property errors begin "Error reading Component.Property: ". A resource read from a file the
+// application registered with its name (RegisterFormResource, RegisterFormClass) has the file's name and ": " before
+// the message. After a failure every component the read created has been freed and the others are out of the loading
+// state.
 #pragma once
 
 #include <optional>
@@ -55,15 +58,24 @@ void AddFormResourceModule(std::string_view Module);
 void RemoveFormResourceModule(std::string_view Module);
 std::optional<std::string_view> FindFormResource(std::string_view ClassName);
 
-// Binds AText, the form file of AClass, to the class (replacing an earlier binding; empty text removes it). The text
-// must live as long as the program, as embedded form files do (cmake/EmbedForms.cmake).
-void RegisterFormResource(TClass AClass, std::string_view AText);
+// Binds AText, the form file of AClass named AFileName (the name reading errors give), to the class (replacing an
+// earlier binding; empty text removes it). The text must live as long as the program, as embedded form files do
+// (cmake/EmbedForms.cmake).
+void RegisterFormResource(TClass AClass, std::string_view AText, std::string_view AFileName = {});
+// The name of the form file bound to AClass or, without one, to its nearest ancestor that has one; empty when none.
+std::string FormResourceName(TClass AClass);
+
+// What to do about a class that a form file names but nobody registered, for the classes of libraries that an
+// application starts itself (their init functions register them): the advice for a class of that name, or empty for
+// the general one (register it with RegisterClass). Set by the runtime at start-up; nullptr for none.
+using TUnregisteredClassAdvice = std::string (*)(std::string_view AClassName);
+void SetUnregisteredClassAdvice(TUnregisteredClassAdvice AAdvice);
 
 // One line per form class of an application: registers T so that form files can name it and binds T's form file to
 // it, from the application's init function: RegisterFormClass<TMainForm>(formfiles::MainForm).
 template <class T>
-void RegisterFormClass(std::string_view AFormText) {
-  RegisterFormResource(&T::StaticClass(), AFormText);
+void RegisterFormClass(std::string_view AFormText, std::string_view AFileName = {}) {
+  RegisterFormResource(&T::StaticClass(), AFormText, AFileName);
   RegisterClass(&T::StaticClass());
 }
 
@@ -79,13 +91,14 @@ void RegisterUnpublishedMembers(TClass AClass, const std::vector<std::string_vie
                  std::is_pointer_v<std::remove_cvref_t<decltype(std::declval<T&>().Name)>>; \
   }
 
-// The same for a form file embedded by the build (cmake/EmbedForms.cmake), which also knows the names of the
-// components it holds: the build asks T which of them it declares members for, so that a member whose published
-// field line was forgotten is named when the form is read, instead of staying null.
+// The same for a form file embedded by the build (cmake/EmbedForms.cmake), which also knows its file's name (which
+// reading errors give) and the names of the components it holds: the build asks T which of them it declares members
+// for, so that a member whose published field line was forgotten is named when the form is read, instead of staying
+// null.
 template <class T, class TFormFile>
   requires requires { TFormFile::template DeclaredMembers<T>(); }
 void RegisterFormClass(const TFormFile& AFormFile) {
-  RegisterFormClass<T>(static_cast<std::string_view>(AFormFile));
+  RegisterFormClass<T>(static_cast<std::string_view>(AFormFile), TFormFile::FileName);
   RegisterUnpublishedMembers(&T::StaticClass(), TFormFile::template DeclaredMembers<T>());
 }
 

@@ -149,5 +149,48 @@ TEST_F(KVDBFormFileTest, ADataModuleDeclaresItsDataPlumbingInItsFormFile) {
   UnRegisterClass(&TPlumbedModule::StaticClass());
 }
 
+// A form file whose control names a field its data set lacks: rendering fails with a message that names the form
+// file, the control, its class and property, and the fields there are, so that the developer can mend the file.
+TEST_F(KVDBFormFileTest, AFieldTheDataSetLacksIsNamedWithTheFormFileAndTheControl) {
+  struct TCase {
+    const char* What;
+    const char* Wrong;  // replaces "DataField = 'title'" of the title edit, or adds to the grid
+    bool InGrid;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"a bound edit", "DataField = 'yaer'", false,
+       "PlumbedForm.dfm: DataField 'yaer' of TitleEdit (TKVDBEdit) names no field of Tasks; its fields are id, title"},
+      {"a grid's column", "Columns = <item DataField = 'yaer' end>", true,
+       "PlumbedForm.dfm: Columns.DataField 'yaer' of Grid (TKVDBGrid) names no field of Tasks; its fields are id, "
+       "title"},
+      {"a grid column's link", "Columns = <item DataField = 'title' LinkField = 'key' end>", true,
+       "PlumbedForm.dfm: Columns.LinkField 'key' of Grid (TKVDBGrid) names no field of Tasks; its fields are id, "
+       "title"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::string file = PlumbedFormFile(DatabaseName());
+    if (c.InGrid) {
+      const std::string grid = "DataSource = TasksSource\n  end\nend\n";
+      file.replace(file.rfind(grid), grid.size(), std::string("DataSource = TasksSource\n    ") + c.Wrong +
+                                                      "\n  end\nend\n");
+    } else {
+      file.replace(file.find("DataField = 'title'"), std::string_view("DataField = 'title'").size(), c.Wrong);
+    }
+    // The application registered the form's class with its form file.
+    RegisterFormResource(&TPlumbedForm::StaticClass(), file, "PlumbedForm.dfm");
+    TFormFileFixture<TPlumbedForm> form(file);
+    TKVCustomControl* control = c.InGrid ? static_cast<TKVCustomControl*>(form->Grid) : form->TitleEdit;
+    try {
+      Html(control, form.Page.Session.get());
+      ADD_FAILURE() << "rendered";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message, c.Message);
+    }
+    RegisterFormResource(&TPlumbedForm::StaticClass(), {});
+  }
+}
+
 }  // namespace
 }  // namespace korvella::test

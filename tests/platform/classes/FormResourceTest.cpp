@@ -368,8 +368,11 @@ std::string WithProperty(const std::string& Line) {
 std::vector<TBadCase> BadCases() {
   return {
       {"unknown class", "object F: TTestForm\n  object X: TNope\n  end\nend", false,
-       "Class TNope not found at line 2, column 3"},
-      {"unknown root class", "object F: TNope\nend", false, "Class TNope not found at line 1, column 1"},
+       "Class TNope of X is not registered at line 2, column 3; register it with RegisterClass(&TNope::StaticClass()) "
+       "in the application's init function, before the form is read"},
+      {"unknown root class", "object F: TNope\nend", false,
+       "Class TNope of F is not registered at line 1, column 1; register it with RegisterClass(&TNope::StaticClass()) "
+       "in the application's init function, before the form is read"},
       {"class that is no component", "object F: TTestForm\n  object X: TTestFont\n  end\nend", false,
        "Class TTestFont cannot be created at line 2, column 3"},
       {"failing constructor", "object F: TTestForm\n  object X: TTestBroken\n  end\nend", false,
@@ -445,16 +448,18 @@ std::vector<TBadCase> BadCases() {
 
 // Read refuses Case with the error and the message it names.
 template <class TRead>
-void ExpectRefused(const TBadCase& Case, TRead Read) {
+// AFileName: the name the resource was registered with, which the message names first.
+void ExpectRefused(const TBadCase& Case, TRead Read, const std::string& AFileName = {}) {
+  const std::string expected = (AFileName.empty() ? "" : AFileName + ": ") + Case.Message;
   try {
     Read();
     ADD_FAILURE() << "accepted";
   } catch (const EParserError& e) {
     EXPECT_TRUE(Case.Syntax);
-    EXPECT_EQ(e.Message, Case.Message);
+    EXPECT_EQ(e.Message, expected);
   } catch (const EReadError& e) {
     EXPECT_FALSE(Case.Syntax);
-    EXPECT_EQ(e.Message, Case.Message);
+    EXPECT_EQ(e.Message, expected);
   }
 }
 
@@ -475,17 +480,18 @@ TEST_F(FormResourceTest, RefusedResourcesNameThePlaceAndLeaveNothingBehind) {
   }
 }
 
-// A class's resource is replayed from its kept tree: a refused one names the same place as the text read itself, for
-// every instance, and leaves nothing behind.
+// A class's resource is replayed from its kept tree: a refused one names its file and the same place as the text read
+// itself, for every instance, and leaves nothing behind.
 TEST_F(FormResourceTest, RefusedClassResourcesNameThePlaceForEveryInstance) {
   const std::vector<TBadCase> cases = BadCases();
   for (const TBadCase& c : cases) {
     if (!c.Text.starts_with("object F: TTestForm")) continue;  // read into a form of that class
     SCOPED_TRACE(c.Title);
-    RegisterFormResource(&TTestForm::StaticClass(), c.Text);
+    // Registered with its file's name, which every message names first.
+    RegisterFormResource(&TTestForm::StaticClass(), c.Text, "TestForm.dfm");
     for (int instance = 0; instance < 2; ++instance) {
       auto form = TComponent::Create<TTestForm>();
-      ExpectRefused(c, [&form] { InitInheritedComponent(form.get(), &TComponent::StaticClass()); });
+      ExpectRefused(c, [&form] { InitInheritedComponent(form.get(), &TComponent::StaticClass()); }, "TestForm.dfm");
       EXPECT_EQ(form->ComponentCount(), 0);
       EXPECT_FALSE(form->ComponentState().Contains(csLoading));
     }
@@ -867,7 +873,9 @@ TEST_F(ClassResourceTest, AKeptResourceMakesOnlyTheClassesRegisteredWhenItIsRead
       "  end\n"
       "end\n";
   RegisterFormClass<TPartsModule>(kText);
-  constexpr std::string_view kNotFound = "Class TTestLabel not found at line 2, column 3";
+  constexpr std::string_view kNotFound =
+      "Class TTestLabel of Part is not registered at line 2, column 3; register it with "
+      "RegisterClass(&TTestLabel::StaticClass()) in the application's init function, before the form is read";
   struct TStep {
     bool Registered;
     std::string_view Error;  // empty: the instance is made with its part

@@ -149,7 +149,8 @@ TEST_F(InlineFrameTest, RefusedBlocksNameThePlaceAndLeaveNothingBehind) {
        FormWithBlock("    inherited Title: TTestControl\n      Width = 1\n    end\n"
                      "    object Late: TTestControl\n    end\n"
                      "    object Bad: TNope\n    end\n"),
-       "Class TNope not found at line 10, column 5"},
+       "Class TNope of Bad is not registered at line 10, column 5; register it with "
+       "RegisterClass(&TNope::StaticClass()) in the application's init function, before the form is read"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Title);
