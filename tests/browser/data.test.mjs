@@ -23,6 +23,16 @@ function withDataForm(body) {
   return withDemoForm(browser, openDataForm, body);
 }
 
+// The messages of the page's dialogs, each dismissed, in the order they come.
+function dismissedDialogs(page) {
+  const dialogs = [];
+  page.on('dialog', async (dialog) => {
+    dialogs.push(dialog.message());
+    await dialog.dismiss();
+  });
+  return dialogs;
+}
+
 describe('data form', () => {
   test('a task edited and saved is what the next session reads from the database', kGuard, async () => {
     const title = `Checked in the browser ${Date.now()}`;
@@ -51,11 +61,7 @@ describe('data form', () => {
 
   test('a value the field refuses is reported and the task stays as it was', kGuard, async () => {
     await withDataForm(async (page) => {
-      const dialogs = [];
-      page.on('dialog', async (dialog) => {
-        dialogs.push(dialog.message());
-        await dialog.dismiss();
-      });
+      const dialogs = dismissedDialogs(page);
       const before = await page.locator('#TITLEEDIT').innerText();
       await submitBy(page, page.locator('#EDITBUTTON'));
       await page.locator('#TITLEEDIT').fill('');
@@ -70,11 +76,7 @@ describe('data form', () => {
 
   test('a title longer than its column is refused with a message, never cut', kGuard, async () => {
     await withDataForm(async (page) => {
-      const dialogs = [];
-      page.on('dialog', async (dialog) => {
-        dialogs.push(dialog.message());
-        await dialog.dismiss();
-      });
+      const dialogs = dismissedDialogs(page);
       const before = (await page.locator('#TITLEEDIT').innerText()).trim();
       await submitBy(page, page.locator('#EDITBUTTON'));
       await page.locator('#POSITIONLABEL', { hasText: '(editing)' }).waitFor();
