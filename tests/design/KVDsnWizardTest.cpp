@@ -190,26 +190,51 @@ TEST_F(WizardTest, AnExtensionIsAnApacheModuleWhoseConfigurationTakesTheThreadPo
     const std::string source = ReadText(folder + c.Name + ".cpp");
     EXPECT_NE(source.find("#include \"host/apache/KVInitISAPI.h\""), std::string::npos);
     EXPECT_NE(source.find("  korvella::KVRun();\n"), std::string::npos);
-    EXPECT_NE(source.find("KV_EXTENSION_MODULE(" + std::string(c.Name) + "_module, StartApplication)"),
+    EXPECT_NE(source.find("KV_EXTENSION_MODULE(korvella_" + std::string(c.Name) + "_module, StartApplication)"),
               std::string::npos);
     EXPECT_EQ(source.find("main("), std::string::npos) << "no program";
     const std::string cmake = ReadText(folder + "CMakeLists.txt");
     // The module is the start routine around the application's units, which a test project links as well.
     const std::string name = c.Name;
     EXPECT_NE(cmake.find("add_library(" + name + "Units OBJECT ${_units})"), std::string::npos);
-    EXPECT_NE(cmake.find("list(REMOVE_ITEM _units ${CMAKE_CURRENT_SOURCE_DIR}/" + name + ".cpp)"), std::string::npos);
+    EXPECT_NE(cmake.find("list(REMOVE_ITEM _units \"${CMAKE_CURRENT_SOURCE_DIR}/" + name + ".cpp\")"),
+              std::string::npos);
     EXPECT_NE(cmake.find("korvella_embed_forms(TARGET " + name + "Units "), std::string::npos);
     EXPECT_NE(cmake.find("set_target_properties(" + name + "Units PROPERTIES POSITION_INDEPENDENT_CODE ON)"),
               std::string::npos);
     EXPECT_NE(cmake.find("add_library(" + name + " MODULE " + name + ".cpp)"), std::string::npos);
     EXPECT_NE(cmake.find("target_link_libraries(" + name + " PRIVATE " + name + "Units Korvella::korvella_extension)"),
               std::string::npos);
-    EXPECT_NE(cmake.find("LoadModule " + std::string(c.Name) + "_module $<TARGET_FILE:" + c.Name + ">"),
+    EXPECT_NE(cmake.find("set_target_properties(" + name + " PROPERTIES PREFIX \"mod_korvella_\")"), std::string::npos);
+    EXPECT_NE(cmake.find("LoadModule korvella_" + name + "_module \\\"$<TARGET_FILE:" + name + ">\\\""),
               std::string::npos);
     EXPECT_NE(cmake.find("ServerLimit 1\nStartServers 1\nMaxConnectionsPerChild 0\n"), std::string::npos);
     EXPECT_NE(cmake.find(c.Threads), std::string::npos);
     EXPECT_NE(cmake.find("<Location \\\"/" + std::string(c.Name) + "\\\">\n  KorvellaApplication On\n"),
               std::string::npos);
+  }
+}
+
+// An extension named as a module of the server ("status", "alias" ...): the module's identifier carries the
+// framework's prefix, so that Apache, which loads its own module of that name first, loads the extension as well
+// instead of skipping it. The path that loads it is quoted, so that a folder whose name holds blanks loads too.
+TEST_F(WizardTest, AnExtensionsModuleIdentifierIsNoneOfTheServersOwn) {
+  for (const char* name : {"status", "alias", "dir", "mime", "env"}) {
+    SCOPED_TRACE(name);
+    AnswerDialog(name, false, atISAPI);
+    TKVApplicationWizard(true).Execute();
+    const std::string folder = Projects + name + "/";
+    const std::string source = ReadText(folder + name + ".cpp");
+    const std::string macro = "KV_EXTENSION_MODULE(";
+    const std::size_t at = source.find(macro);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t from = at + macro.size();
+    const std::string identifier = source.substr(from, source.find(',', from) - from);
+    EXPECT_NE(identifier, std::string(name) + "_module") << "Debian's own module of that name is loaded first";
+    EXPECT_EQ(identifier.rfind("korvella_", 0), 0u) << identifier;
+    EXPECT_NE(ReadText(folder + "CMakeLists.txt").find("LoadModule " + identifier + " \\\"$<TARGET_FILE:"),
+              std::string::npos)
+        << "the configuration loads the module by that identifier, from a quoted path";
   }
 }
 
