@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "WizardTestSupport.h"
+#include "platform/ide/IDEServices.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella::test {
@@ -287,6 +288,58 @@ TEST_F(WizardTest, AProjectNameThatWouldBreakTheProjectIsRefusedBeforeAnythingIs
     TKVApplicationWizard(true).Execute();
     EXPECT_NE(Module(name), nullptr) << name;
   }
+}
+
+// The same project made again in a new session of the environment, over the user's work: the wizard replaces no
+// file unless the user agrees. Refused, it names the files and writes nothing (not even the files that were
+// missing); agreed, the project is made anew.
+TEST_F(WizardTest, AProjectIsMadeOverFilesThatExistOnlyWhenTheUserAgrees) {
+  AnswerDialog("Shop", true);
+  TKVApplicationWizard(true).Execute();
+  const std::string folder = Projects + "Shop/";
+  const std::string generated = ReadText(folder + "Unit1.cpp");
+  const std::string work = "// the user's work\n";
+  for (const char* file : {"Unit1.cpp", "CMakeLists.txt", "forms/Unit1.dfm"}) std::ofstream(folder + file) << work;
+  std::filesystem::remove(folder + "UserSessionUnit.h");
+
+  struct TCase {
+    const char* Label;
+    TModalResult Answer;
+  };
+  for (const TCase& c : {TCase{"refused", mrNo}, TCase{"agreed", mrYes}}) {
+    SCOPED_TRACE(c.Label);
+    TIDEServices again;
+    TIDEServicesScope scope(again);
+    again.UserSettings.WriteString(kGlobalsKey, "DefaultProjectsDirectory", Projects);
+    again.ModalHandler = Ide.ModalHandler;
+    std::vector<std::string> asked;
+    IDEUser().Confirm = [&](const std::string& AText) {
+      asked.push_back(AText);
+      return c.Answer;
+    };
+    if (c.Answer == mrNo) {
+      try {
+        TKVApplicationWizard(true).Execute();
+        ADD_FAILURE() << "not refused";
+      } catch (const Exception& error) {
+        for (const char* file : {"Unit1.cpp", "CMakeLists.txt", "forms/Unit1.dfm", "ServerController.cpp"})
+          EXPECT_NE(error.Message.find(folder + file), std::string::npos) << error.Message;
+      }
+      EXPECT_EQ(again.ModuleServices()->ModuleCount(), 0) << "no module of the refused project stays open";
+      EXPECT_EQ(ReadText(folder + "Unit1.cpp"), work);
+      EXPECT_EQ(ReadText(folder + "forms/Unit1.dfm"), work);
+      EXPECT_FALSE(std::filesystem::exists(folder + "UserSessionUnit.h")) << "nothing was written";
+    } else {
+      TKVApplicationWizard(true).Execute();
+      EXPECT_EQ(ReadText(folder + "Unit1.cpp"), generated);
+      EXPECT_NE(ReadText(folder + "CMakeLists.txt"), work);
+      EXPECT_TRUE(std::filesystem::exists(folder + "UserSessionUnit.h"));
+    }
+    ASSERT_EQ(asked.size(), 1u) << "the user is asked once";
+    EXPECT_NE(asked[0].find(folder + "Unit1.cpp"), std::string::npos) << asked[0];
+    EXPECT_EQ(asked[0].find(folder + "UserSessionUnit.h"), std::string::npos) << "only files that exist are named";
+  }
+  IDEUser() = {};
 }
 
 TEST_F(WizardTest, TheProposedProjectNameSkipsOpenProjectsAndExistingFoldersOfAGroup) {
