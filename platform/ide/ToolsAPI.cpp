@@ -23,9 +23,9 @@ constexpr std::string_view kHeaderExt = ".h";
 constexpr std::string_view kSourceExt = ".cpp";
 constexpr std::string_view kUnitPrefix = "Unit";
 constexpr std::string_view kFormClassPrefix = "TForm";
-// Asked before files that exist are replaced, and said when the user did not agree (the files, one a line / listed).
+// Asked before files that exist are replaced, and said when the user did not agree (the files one a line).
 constexpr const char* kReplaceQuestion = "These files exist already:\n%s\nReplace them?";
-constexpr const char* kFilesExist = "Nothing was written: these files exist already and would be replaced: %s";
+constexpr const char* kFilesExist = "Nothing was written: these files exist already and would be replaced:\n%s";
 
 // The main menu's top-level menus (name and caption) and, for the View menu, its first entries.
 struct TMenuEntry {
@@ -176,7 +176,7 @@ void TModuleServices::WriteFiles(const std::vector<TPendingFile>& AFiles) {
   for (const TPendingFile& file : AFiles)
     if (FileExists(file.FileName)) existing.push_back(file.FileName);
   if (!existing.empty() && IDEConfirm(Format(kReplaceQuestion, {Joined(existing, "\n")})) != mrYes)
-    throw EFilesExist(Format(kFilesExist, {Joined(existing, ", ")}));
+    throw EFilesExist(Format(kFilesExist, {Joined(existing, "\n")}));
   for (const TPendingFile& file : AFiles) {
     WriteFile(file.FileName, file.Text);
     FWritten.push_back(file.FileName);
