@@ -46,7 +46,8 @@ constexpr TKindEntry kKinds[] = {
      "an application NAME built as an Apache httpd module, in DIR/NAME; its\n"
      "                build writes the configuration that loads it"},
     {"form", TKind::Form, "Holvex.KVUnitWizard_BCB", "a form added to the application DIR/NAME"},
-    {"frame", TKind::Frame, "Holvex.KVFrameWizard_BCB", "a frame holding one region, added to the application DIR/NAME"},
+    {"frame", TKind::Frame, "Holvex.KVFrameWizard_BCB",
+     "a frame holding one region, added to the application DIR/NAME"},
     {"test-project", TKind::TestProject, "Holvex.KVTestWizard",
      "a test project (Project1, Project2 ...) of the application DIR/NAME, in\n"
      "                the test projects folder: \"Borland Studio Projects\" in the documents folder"},
@@ -59,9 +60,11 @@ struct TOptionEntry {
   const char* Help;
   std::vector<TKind> Kinds;
 };
+constexpr std::string_view kDataModulesSwitch = "--data-modules";
+constexpr std::string_view kThreadPoolSwitch = "--thread-pool";
 const TOptionEntry kOptions[] = {
-    {"--data-modules", "a pool of data modules (\"Pool Data Connections\")", {TKind::Application, TKind::Extension}},
-    {"--thread-pool", "Apache's threads as a pool of 64 (\"Use ISAPI ThreadPool\")", {TKind::Extension}},
+    {kDataModulesSwitch, "a pool of data modules (\"Pool Data Connections\")", {TKind::Application, TKind::Extension}},
+    {kThreadPoolSwitch, "Apache's threads as a pool of 64 (\"Use ISAPI ThreadPool\")", {TKind::Extension}},
 };
 constexpr std::string_view kFolderSwitch = "--folder";
 constexpr std::string_view kReplaceSwitch = "--replace";
@@ -99,8 +102,8 @@ std::string OfferedFor(const TOptionEntry& AOption) {
 void PrintHelp(std::ostream& AOut) {
   AOut << "usage: korvella-new KIND NAME [--folder DIR] [switches]\n"
           "Runs a wizard of Korvella's design-time package and prints every file it wrote.\n\nKIND:\n";
-  for (const TKindEntry& kind : kKinds) AOut << "  " << kind.Word << std::string(14 - kind.Word.size(), ' ')
-                                             << kind.Help << "\n";
+  for (const TKindEntry& kind : kKinds)
+    AOut << "  " << kind.Word << std::string(14 - kind.Word.size(), ' ') << kind.Help << "\n";
   AOut << "\nswitches:\n"
           "  --folder DIR    where the project goes or is; by default the projects folder:\n"
           "                  $BDSPROJECTSDIR, else \"Borland Studio Projects\" in the documents\n"
@@ -212,8 +215,8 @@ TModalResult AnswerDialog(TformAppWizard& ADialog, const TChoices& AChoices, std
   }
   ADialog.NameEditChange(AChoices.Name);
   ADialog.AppTypeClick(AChoices.Kind->Kind == TKind::Extension ? atISAPI : atStandAlone);
-  ADialog.SetPoolChecked(Chosen(AChoices, "--data-modules"));
-  ADialog.SetThreadPoolChecked(Chosen(AChoices, "--thread-pool"));
+  ADialog.SetPoolChecked(Chosen(AChoices, kDataModulesSwitch));
+  ADialog.SetThreadPoolChecked(Chosen(AChoices, kThreadPoolSwitch));
   if (!ADialog.OkButton.Enabled) {
     ARefusal = ADialog.WarningLabel.Caption;
     return mrCancel;
