@@ -1,6 +1,6 @@
 # The installable package: `cmake --install <build> [--prefix P]` puts the libraries, their headers (under
-# include/korvella, included as "Lib/...", "platform/...", "host/..."), the form- and resource-embedding functions
-# and KorvellaConfig.cmake, so that an application outside this tree uses
+# include/korvella, included as "Lib/...", "platform/...", "host/..."), the form- and resource-embedding functions,
+# KorvellaConfig.cmake and the wizards' command korvella-new, so that an application outside this tree uses
 #   find_package(Korvella) ... target_link_libraries(app PRIVATE Korvella::korvella_start)
 #   (an Apache httpd module: add_library(mod_app MODULE ...) with Korvella::korvella_extension)
 #   korvella_embed_forms(TARGET app DIR forms)
@@ -23,6 +23,15 @@ foreach(_folder platform Lib db host)
           FILES_MATCHING PATTERN "*.h")
 endforeach()
 install(EXPORT KorvellaTargets NAMESPACE Korvella:: DESTINATION ${_korvella_package_dir})
+# The design-time package, the development environment's stand-in it is loaded into and korvella-new, which runs its
+# wizards from the command line (docs/deployment.md). Nothing links them, so they are no targets of the package; each
+# finds the libraries it loads beside itself.
+if(TARGET korvella-new)
+  set_target_properties(korvelladsn korvella_ide PROPERTIES INSTALL_RPATH "$ORIGIN")
+  set_target_properties(korvella-new PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+  install(TARGETS korvelladsn korvella_ide LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(TARGETS korvella-new RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(FILES
   ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake ${PROJECT_SOURCE_DIR}/cmake/EmbedResourcesGenerate.cmake
   ${PROJECT_SOURCE_DIR}/cmake/EmbedForms.cmake ${PROJECT_SOURCE_DIR}/cmake/EmbedFormsGenerate.cmake

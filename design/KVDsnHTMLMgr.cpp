@@ -32,7 +32,7 @@ std::unique_ptr<std::vector<std::unique_ptr<THTMLPaletteItem>>> gPaletteItems;
 
 // Held while a changed control is repainted for the editor; made on first use, kept while the package is loaded.
 // Re-entrant: an editor that answers "component changed" by resizing the control marks the form modified, which
-// brings the designer's notification back into the repaint on the same thread.
+// brings the designer's notification back on the same thread (it is kept for after the telling, see ItemsModified).
 std::unique_ptr<std::recursive_mutex> gRepaintLock;
 
 std::recursive_mutex& RepaintLock() {
@@ -202,6 +202,27 @@ void TKVHTMLManager::ItemInserted(IDesigner* ADesigner, TPersistent* AItem) {
 
 void TKVHTMLManager::ItemsModified(IDesigner* ADesigner) {
   if (!Listening(ADesigner)) return;
+  // A change made while the editor is told of one (an editor that fits the control to its box resizes it) is told
+  // once, after it; what changes while that is told is the editor's answer to it, not told again. Telling every
+  // change at once never ends where the repaint undoes the editor's change (an auto-sized label takes its caption's
+  // size again).
+  if (FTelling) {
+    FChangedWhileTelling = true;
+    return;
+  }
+  FTelling = true;
+  struct TTold {
+    bool& Telling;
+    bool& Changed;
+    ~TTold() { Telling = Changed = false; }
+  } told{FTelling, FChangedWhileTelling};
+  TellChanged();
+  if (!FChangedWhileTelling || !Listening(ADesigner)) return;
+  FChangedWhileTelling = false;
+  TellChanged();
+}
+
+void TKVHTMLManager::TellChanged() {
   TLocalSelection selection;
   FDesigner->GetSelections(selection);
   for (int i = 0; i < selection.Count(); ++i) {

@@ -91,12 +91,17 @@ class TKVHTMLManager : public TComponent, public IHTMLLayoutComponent, public ID
   bool Listening(IDesigner* ADesigner) const noexcept {
     return FDesigner != nullptr && FEditor != nullptr && ADesigner == FDesigner;
   }
+  // Repaints every selected framework control and tells the editor it changed.
+  void TellChanged();
 
   IKVLayoutMgrHTML* FLayoutMgr = nullptr;
   IDesigner* FDesigner = nullptr;
   std::string FWorkAreaPath;
   IKVHTMLDesigner* FEditor = nullptr;
   TStringList* FComponentList = nullptr;
+  // Set while the editor is told of a change, and when a change comes meanwhile.
+  bool FTelling = false;
+  bool FChangedWhileTelling = false;
 };
 
 // Package load and unload: the bridge's class registration by name, and the palette items.

@@ -463,9 +463,8 @@ void TKVPaintHandlerTabControl::Paint() {
   // Only the tabs are drawn; the titles' background takes the control's brush.
   c->Brush = {ColorProp("Color", clWhite), bsSolid};
   c->Pen = {clBlack, 1, psSolid, pmCopy};
-  // The list takes the tab order here, so that the pages, painted after their control, walk it in that order.
-  tabs->SortPages();
-  const std::vector<TKVTabPage*>& pages = tabs->Pages();
+  // The tabs go in tab order; the control's own list stays as it is (painting changes nothing it paints).
+  const std::vector<TKVTabPage*> pages = tabs->SortedPages();
   int x = 1;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const int w = c->TextWidth(pages[i]->GetTitle()) + 4;
@@ -483,7 +482,8 @@ void TKVPaintHandlerTabPage::Paint() {
   const auto* tabs = page != nullptr ? ObjectAs<TKVTabControl>(page->Parent()) : nullptr;
   if (c == nullptr || tabs == nullptr) return;
   const int w0 = W(), h = H();
-  const std::vector<TKVTabPage*>& pages = tabs->Pages();
+  // The same walk as the control's painter: in tab order.
+  const std::vector<TKVTabPage*> pages = tabs->SortedPages();
   int x = 1;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const int w = c->TextWidth(pages[i]->GetTitle()) + 4;

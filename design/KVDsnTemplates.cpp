@@ -131,13 +131,13 @@ std::string ApplicationUnitsCMake(const std::string& AProject) {
          "# later is built at the next configure. Each registers its classes when the program starts; an object library\n"
          "# hands every unit to what links it (a static library would leave out the units that nothing calls, and their\n"
          "# registrations with them). The test project links them too.\n"
-         "file(GLOB _units CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)\n"
-         "list(REMOVE_ITEM _units ${CMAKE_CURRENT_SOURCE_DIR}/" + AProject + ".cpp)\n"
+         "file(GLOB _units CONFIGURE_DEPENDS \"${CMAKE_CURRENT_SOURCE_DIR}/*.cpp\")\n"
+         "list(REMOVE_ITEM _units \"${CMAKE_CURRENT_SOURCE_DIR}/" + AProject + ".cpp\")\n"
          "add_library(" + units + " OBJECT ${_units})\n"
-         "target_include_directories(" + units + " PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})\n"
+         "target_include_directories(" + units + " PUBLIC \"${CMAKE_CURRENT_SOURCE_DIR}\")\n"
          "target_link_libraries(" + units + " PUBLIC Korvella::korvella_start)\n"
          "# The form files become named constants for RegisterFormClass (KVFormFiles.h).\n"
-         "korvella_embed_forms(TARGET " + units + " DIR ${CMAKE_CURRENT_SOURCE_DIR}/forms)\n";
+         "korvella_embed_forms(TARGET " + units + " DIR \"${CMAKE_CURRENT_SOURCE_DIR}/forms\")\n";
 }
 
 namespace {

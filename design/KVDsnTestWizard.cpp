@@ -1,7 +1,6 @@
 // The test wizards (see KVDsnTestWizard.h).
 #include "design/KVDsnTestWizard.h"
 
-#include <algorithm>
 #include <filesystem>
 
 #include "design/KVDsnTemplates.h"
@@ -34,13 +33,22 @@ void ProposeTestUnit() {
   GKVTestGenerationSettings.TestCaseName = DerivedName(kTestCasePrefix, unit);
 }
 
-// The first "Project" + i that no project of the group has and no folder of AFolder has (with or without group).
-std::string ProposedTestProjectName(TIDEProjectGroup* AGroup, const std::string& AFolder) {
+// Whether a project of that name is open, in a group or not (ignoring case).
+bool ProjectOpen(const std::string& AName) {
+  TModuleServices& services = ModuleServices();
+  for (int i = 0; i < services.ModuleCount(); ++i)
+    if (dynamic_cast<TIDEProject*>(services.Modules(i)) != nullptr && SameText(services.Modules(i)->Name, AName))
+      return true;
+  return false;
+}
+
+// The first "Project" + i that no open project has and no folder of AFolder has. Every open project counts, not only
+// those of a group: the application under test is one of them, and a test project named like it (both "Project1"
+// without a group) would give the build it links into two targets of one name.
+std::string ProposedTestProjectName(const std::string& AFolder) {
   for (int i = 1;; ++i) {
     const std::string name = "Project" + std::to_string(i);
-    const bool open = AGroup != nullptr && std::any_of(AGroup->Projects.begin(), AGroup->Projects.end(),
-                                                       [&](const TIDEProject* p) { return SameText(p->Name, name); });
-    if (!open && !DirectoryExists(AFolder + name)) return name;
+    if (!ProjectOpen(name) && !DirectoryExists(AFolder + name)) return name;
   }
 }
 
@@ -76,7 +84,7 @@ void TKVTestApplicationWizard::Execute() {
   if (BorlandIDEServices == nullptr) return;
   ProposeTestUnit();
   const std::string folder = IncludeTrailingPathDelimiter(testwizard::GetIDEProjectPath());
-  GKVTestGenerationSettings.ProjectName = ProposedTestProjectName(FirstProjectGroup(), folder);
+  GKVTestGenerationSettings.ProjectName = ProposedTestProjectName(folder);
   // Each test project gets a folder of its own, so that it overwrites no file of another project.
   GKVTestGenerationSettings.ProjectFolder = folder + GKVTestGenerationSettings.ProjectName + "/";
   if (!ForceDirectories(GKVTestGenerationSettings.ProjectFolder))

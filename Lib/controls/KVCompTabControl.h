@@ -32,7 +32,7 @@ class TKVTabControl : public TKVCustomRegion, public virtual IKVInputControl, pu
   void SetActivePage(int AValue);
 
   // The pages as the control lists them: in the order they joined, sorted by tab order at each render and each
-  // paint of the control (SortPages).
+  // click on its titles on the design surface (SortPages); its design-time painters leave the list as it is.
   const std::vector<TKVTabPage*>& Pages() const noexcept { return FPages; }
   // Sorts the list by ascending tab order (equal ones keep their order).
   void SortPages();

@@ -34,7 +34,9 @@ TDBResult TSQLConnection::Execute(const std::string& Sql, const TParams& Params)
 }
 
 std::vector<std::string> TSQLConnection::ColumnNames(const std::string& Sql, const TParams& Params) {
-  Open();
+  // Asked of a closed connection (a designer's list of fields), it answers none and stays closed: opening it would
+  // create an empty database file where none is yet.
+  if (!Connected()) return {};
   return FDriver->ColumnNames(BindSQL(Sql, Params, *FDriver).Sql);
 }
 

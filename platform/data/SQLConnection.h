@@ -35,7 +35,7 @@ class TSQLConnection : public TComponent {
   TDBResult Execute(const std::string& Sql, const TParams& Params);
   std::int64_t ExecSQL(const std::string& Sql, const TParams& Params = TParams());
   // The names of the columns Sql would return, in order, without running it (the statement is only prepared).
-  // Opens the connection when needed.
+  // None while the connection is closed, which it stays.
   std::vector<std::string> ColumnNames(const std::string& Sql, const TParams& Params);
   // A table's name as SQL text writes it, quoted for this database (QuoteTableName in SQLParams.h). Opens the
   // connection when needed.

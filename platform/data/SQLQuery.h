@@ -60,7 +60,8 @@ class TSQLQuery : public TDataSet {
 
  protected:
   void InternalOpen(std::vector<TColumnDef>& Columns, std::vector<TRow>& Rows) override;
-  // The columns of the SQL as the connection prepares it, without running it; none without SQL or connection.
+  // The columns of the SQL as the connection prepares it, without running it; none without SQL or an open
+  // connection.
   std::vector<std::string> InternalFieldNames() const override;
   TRow InternalInsert(const TRow& Row) override;
   TRow InternalUpdate(const TRow& Old, const TRow& Row, const std::vector<bool>& Changed) override;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "platform/ide/IDEServices.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/SysUtils.h"
@@ -22,6 +23,9 @@ constexpr std::string_view kHeaderExt = ".h";
 constexpr std::string_view kSourceExt = ".cpp";
 constexpr std::string_view kUnitPrefix = "Unit";
 constexpr std::string_view kFormClassPrefix = "TForm";
+// Asked before files that exist are replaced, and said when the user did not agree (the files one a line).
+constexpr const char* kReplaceQuestion = "These files exist already:\n%s\nReplace them?";
+constexpr const char* kFilesExist = "Nothing was written: these files exist already and would be replaced:\n%s";
 
 // The main menu's top-level menus (name and caption) and, for the View menu, its first entries.
 struct TMenuEntry {
@@ -50,20 +54,19 @@ TOwned<TMainMenu> MakeMainMenu() {
 
 std::string BaseName(const std::string& FileName) { return ChangeFileExt(ExtractFileName(FileName), ""); }
 
-// Keeps the text of one file of a module and writes it, its folder made first (a failed write raises). A file
-// named without a folder belongs to an unnamed module that was never saved: its text stays in memory only.
-void WriteSource(TIDEModule& Module, const std::string& FileName, const TOTAFile& File) {
-  if (!File) return;
-  std::string text = File->GetSource();
-  Module.Files.push_back(FileName);
+std::string Joined(const std::vector<std::string>& AItems, const std::string& ASeparator) {
+  std::string text;
+  for (const std::string& item : AItems) text += (text.empty() ? "" : ASeparator) + item;
+  return text;
+}
+
+// Writes one file, its folder made first (a failed write raises).
+void WriteFile(const std::string& FileName, const std::string& Text) {
   const std::string folder = ExtractFilePath(FileName);
-  if (!folder.empty()) {
-    if (!ForceDirectories(folder)) throw Exception("Cannot create folder " + folder);
-    std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) throw Exception("Cannot write " + FileName);
-  }
-  Module.Texts[FileName] = std::move(text);
+  if (!ForceDirectories(folder)) throw Exception("Cannot create folder " + folder);
+  std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
+  out << Text;
+  if (!out.flush()) throw Exception("Cannot write " + FileName);
 }
 
 }  // namespace
@@ -111,9 +114,93 @@ TIDEProject* TModuleServices::ActiveProject() const {
 }
 
 TIDEModule* TModuleServices::CreateModule(IOTACreator& Creator) {
+  // A module the creation under way makes (a project's first modules) is written with it.
+  if (FCreating) return CreateAny(Creator);
+  // Until every file is written, the creation is undone on every way out.
+  struct TCreation {
+    TModuleServices& Services;
+    const TListMark Mark;
+    bool Kept = false;
+    ~TCreation() {
+      Services.FCreating = false;
+      Services.FPending.clear();
+      if (!Kept) Services.Undo(Mark);
+    }
+  } creation{*this, Mark(Creator)};
+  FCreating = true;
+  TIDEModule* module = CreateAny(Creator);
+  FCreating = false;
+  WriteFiles(FPending);
+  creation.Kept = true;
+  return module;
+}
+
+TIDEModule* TModuleServices::CreateAny(IOTACreator& Creator) {
   if (auto* project = dynamic_cast<IOTAProjectCreator*>(&Creator)) return CreateProject(*project);
   if (auto* unit = dynamic_cast<IOTAModuleCreator*>(&Creator)) return CreateUnit(*unit);
   throw Exception("Unknown creator of type " + Creator.GetCreatorType());
+}
+
+void TModuleServices::AddSource(TIDEModule& Module, const std::string& FileName, const TOTAFile& File) {
+  if (!File) return;
+  std::string text = File->GetSource();
+  Module.Files.push_back(FileName);
+  if (!ExtractFilePath(FileName).empty()) FPending.push_back({FileName, text});
+  Module.Texts[FileName] = std::move(text);
+}
+
+TModuleServices::TListMark TModuleServices::Mark(IOTACreator& Creator) const {
+  TListMark mark;
+  mark.Modules = FModules.size();
+  mark.Group = CurrentGroup();
+  if (mark.Group != nullptr) {
+    mark.GroupProjects = mark.Group->Projects.size();
+    mark.ActiveProject = mark.Group->ActiveProject;
+  }
+  mark.Owner = dynamic_cast<TIDEProject*>(Creator.GetOwner());
+  if (mark.Owner != nullptr) mark.OwnerModules = mark.Owner->Modules.size();
+  return mark;
+}
+
+void TModuleServices::Undo(const TListMark& AMark) noexcept {
+  if (AMark.Owner != nullptr) AMark.Owner->Modules.resize(AMark.OwnerModules);
+  if (AMark.Group != nullptr) {
+    AMark.Group->Projects.resize(AMark.GroupProjects);
+    AMark.Group->ActiveProject = AMark.ActiveProject;
+  }
+  while (FModules.size() > AMark.Modules) FModules.pop_back();
+}
+
+void TModuleServices::WriteFiles(const std::vector<TPendingFile>& AFiles) {
+  std::vector<std::string> existing;
+  for (const TPendingFile& file : AFiles)
+    if (FileExists(file.FileName)) existing.push_back(file.FileName);
+  if (!existing.empty() && IDEConfirm(Format(kReplaceQuestion, {Joined(existing, "\n")})) != mrYes)
+    throw EFilesExist(Format(kFilesExist, {Joined(existing, "\n")}));
+  for (const TPendingFile& file : AFiles) {
+    WriteFile(file.FileName, file.Text);
+    FWritten.push_back(file.FileName);
+  }
+}
+
+void TModuleServices::SaveModule(TIDEModule& Module, const std::string& AFolder) {
+  const std::string folder = IncludeTrailingPathDelimiter(AFolder);
+  const auto savedName = [&](const std::string& AFile) {
+    const std::string name = ExtractFileName(AFile);
+    return ExtractFileExt(name) == kFormFileExt ? folder + std::string(kFormsFolder) + "/" + name : folder + name;
+  };
+  std::vector<TPendingFile> files;
+  for (const std::string& file : Module.Files) files.push_back({savedName(file), Module.Texts[file]});
+  WriteFiles(files);
+  std::map<std::string, std::string> texts;
+  Module.Files.clear();
+  for (TPendingFile& file : files) {
+    Module.Files.push_back(file.FileName);
+    texts[file.FileName] = std::move(file.Text);
+  }
+  Module.Texts = std::move(texts);
+  Module.FileName = savedName(Module.FileName);
+  Module.Unnamed = false;
 }
 
 TIDEProject* TModuleServices::CreateProject(IOTAProjectCreator& Creator) {
@@ -125,9 +212,9 @@ TIDEProject* TModuleServices::CreateProject(IOTAProjectCreator& Creator) {
   project->Unnamed = Creator.GetUnnamed();
   project->Personality = Creator.GetProjectPersonality();
   project->ShowSource = Creator.GetShowSource();
-  WriteSource(*project, project->FileName, Creator.NewProjectSource(project->Name));
+  AddSource(*project, project->FileName, Creator.NewProjectSource(project->Name));
   const std::string options = Creator.GetOptionFileName();
-  if (!options.empty()) WriteSource(*project, options, Creator.NewOptionSource(project->Name));
+  if (!options.empty()) AddSource(*project, options, Creator.NewOptionSource(project->Name));
   Creator.NewProjectResource(project);
   FModules.push_back(std::move(owned));
   if (TIDEProjectGroup* group = CurrentGroup()) {
@@ -156,15 +243,15 @@ TIDEModule* TModuleServices::CreateUnit(IOTAModuleCreator& Creator) {
   module->ShowSource = Creator.GetShowSource();
   module->MainForm = Creator.GetMainForm();
   const std::string ancestor = Creator.GetAncestorName();
-  WriteSource(*module, impl, Creator.NewImplSource(module->Name, module->FormName, ancestor));
+  AddSource(*module, impl, Creator.NewImplSource(module->Name, module->FormName, ancestor));
   std::string intf = Creator.GetIntfFileName();
   if (intf.empty()) intf = ChangeFileExt(impl, kHeaderExt);
-  WriteSource(*module, intf, Creator.NewIntfSource(module->Name, module->FormName, ancestor));
+  AddSource(*module, intf, Creator.NewIntfSource(module->Name, module->FormName, ancestor));
   // A unit never saved keeps its form file beside it in memory too.
   const std::string folder = ExtractFilePath(impl);
   const std::string formFile = (folder.empty() ? std::string() : folder + std::string(kFormsFolder) + "/") +
                                module->Name + std::string(kFormFileExt);
-  WriteSource(*module, formFile, Creator.NewFormFile(module->FormName, ancestor));
+  AddSource(*module, formFile, Creator.NewFormFile(module->FormName, ancestor));
   FModules.push_back(std::move(owned));
   if (project != nullptr) project->Modules.push_back(module);
   Creator.FormCreated(module);

@@ -4,9 +4,10 @@
 // that the wizards read.
 //
 // No development environment exists on this platform, so this is a stand-in that does what the package relies on
-// and records it: a created project's files are written into its folder, every module created is listed (with
-// whether its form and its source would be shown), wizards and gallery categories are kept, and a modal dialog is
-// answered by a handler that a test (or a command-line front) installs. Everything runs on one thread.
+// and records it: a created project's files are written into its folder (never over a file that exists unless the
+// user agreed), every module created is listed (with whether its form and its source would be shown), wizards and
+// gallery categories are kept, and a modal dialog is answered by a handler that a test (or a command-line front)
+// installs. Everything runs on one thread.
 #pragma once
 
 #include <functional>
@@ -18,8 +19,13 @@
 
 #include "platform/controls/Menus.h"
 #include "platform/ide/ObjectInspector.h"
+#include "platform/rtl/Exceptions.h"
 
 namespace korvella {
+
+// A creation or a save that would have replaced files that exist, which the user did not agree to: nothing was
+// written. The message names the files.
+KV_DECLARE_EXCEPTION(EFilesExist, Exception);
 
 class TIDEModule;
 class TIDEProject;
@@ -143,10 +149,17 @@ class TModuleServices {
   int ModuleCount() const { return static_cast<int>(FModules.size()); }
   TIDEModule* Modules(int Index) const { return FModules.at(static_cast<std::size_t>(Index)).get(); }
   // Creates what the creator describes: a project (then asks it for its default modules) or a module of its owner
-  // project. Writes every source the creator gives (form files into the "forms" folder beside the unit, headers
-  // beside the unit under the unit's name with ".h" when the creator names none; a file named without a folder
-  // is kept in memory only, as an unnamed module not yet saved) and answers the new module.
+  // project, and answers the new module. Every source the creator gives is written (form files into the "forms"
+  // folder beside the unit, headers beside the unit under the unit's name with ".h" when the creator names none; a
+  // file named without a folder is kept in memory only, as an unnamed module not yet saved), once every module of
+  // the creation is made. When files of the creation exist, the user is asked once (IDEConfirm) whether to replace
+  // them; unless the user agrees, EFilesExist names them, nothing is written and no module of the creation stays.
   TIDEModule* CreateModule(IOTACreator& Creator);
+  // Saves a module into AFolder under its files' names (its form file into the "forms" folder there), as the user
+  // names an unnamed module when saving it; files that exist are replaced only as CreateModule replaces them.
+  void SaveModule(TIDEModule& Module, const std::string& AFolder);
+  // Every file written so far, in writing order.
+  const std::vector<std::string>& WrittenFiles() const { return FWritten; }
   // A unit name not yet used by an open module ("Unit1", "Unit2" ...), its form class name and its file name in
   // the folder of the active project (no folder without one).
   void GetNewModuleAndClassName(const std::string& Prefix, std::string& UnitIdent, std::string& ClassName,
@@ -158,12 +171,37 @@ class TModuleServices {
   TIDEModule* OpenUnit(TIDEProject* Project, const std::string& FileName);
 
  private:
+  // A file to write, with its text.
+  struct TPendingFile {
+    std::string FileName;
+    std::string Text;
+  };
+  // What a creation changes in the lists, to be undone when it fails or is refused.
+  struct TListMark {
+    std::size_t Modules = 0;
+    TIDEProjectGroup* Group = nullptr;
+    std::size_t GroupProjects = 0;
+    TIDEProject* ActiveProject = nullptr;
+    TIDEProject* Owner = nullptr;
+    std::size_t OwnerModules = 0;
+  };
+  TIDEModule* CreateAny(IOTACreator& Creator);
   TIDEProject* CreateProject(IOTAProjectCreator& Creator);
   TIDEModule* CreateUnit(IOTAModuleCreator& Creator);
+  // Keeps the text of one file of Module; one named with a folder is written when the creation is complete.
+  void AddSource(TIDEModule& Module, const std::string& FileName, const TOTAFile& File);
+  TListMark Mark(IOTACreator& Creator) const;
+  void Undo(const TListMark& AMark) noexcept;
+  // Writes AFiles, their folders made first, after asking the user about those that exist (EFilesExist unless the
+  // user agrees; nothing written then).
+  void WriteFiles(const std::vector<TPendingFile>& AFiles);
   TIDEProjectGroup* CurrentGroup() const;
   TIDEProject* ActiveProject() const;
   std::vector<std::unique_ptr<TIDEModule>> FModules;
   int FLastUnit = 0;
+  bool FCreating = false;
+  std::vector<TPendingFile> FPending;
+  std::vector<std::string> FWritten;
 };
 
 class TIDEWizard;

@@ -9,6 +9,7 @@
 
 #include "Lib/controls/KVCompButton.h"
 #include "Lib/controls/KVCompEdit.h"
+#include "Lib/controls/KVCompLabel.h"
 #include "Lib/controls/KVCompMemo.h"
 #include "Lib/forms/KVAppForm.h"
 #include "Lib/forms/KVLayoutMgrHTML.h"
@@ -173,6 +174,25 @@ TEST_F(KVDsnHTMLMgrTest, AnEditorThatResizesAChangedControlIsToldOfItAgain) {
   picture.LoadFromFile((Work / "Edit1.jpg").string());
   EXPECT_EQ(picture.Width(), 120) << "the picture shows the new size";
   EXPECT_EQ(picture.Height(), 30);
+}
+
+// An editor that fits a changed control to its box whenever their sizes differ, on an auto-sized label whose every
+// repaint sizes it to its caption again: the resize made while the editor is told of the change is told once, after
+// it, and the exchange ends there. (The editor stops by itself after a few rounds, so that a loop fails here instead of
+// overflowing the stack.)
+TEST_F(KVDsnHTMLMgrTest, AChangeMadeWhileTheEditorIsToldOfOneIsToldOnceAfterIt) {
+  auto* label = Make<TKVLabel>("Label1");
+  label->SetCaption("A caption");
+  label->SetAutoSize(true);
+  Designer->SelectComponent(label);
+  Editor.Calls.clear();
+  int told = 0;
+  Editor.OnChanged = [&](const std::string& AName) {
+    if (++told > 10) return;
+    if (label->Width() != 200 || label->Height() != 40) Manager->ResizeComponent(AName, 200, 40);
+  };
+  Designer->Modified();
+  EXPECT_EQ(Editor.Calls, (std::vector<std::string>{"changed Label1", "changed Label1"}));
 }
 
 TEST_F(KVDsnHTMLMgrTest, TheEditedPageBecomesTheTemplate) {

@@ -310,9 +310,10 @@ TEST_F(KVDsnTabPaintTest, ContainersAreDrawnOnTheDesignSurfaceByTheirPainters) {
   for (int y = 2; y < 14; ++y)
     for (int x = alphaLeft + 2; x < alphaLeft + alpha; ++x) titleBackground += strip->Pixels(x, y) == kSilver;
   EXPECT_GT(titleBackground, 0) << "the titles' background takes the control's colour";
-  EXPECT_EQ(Tabs->Pages(), (std::vector<TKVTabPage*>{Beta, Alpha})) << "painting sorted the page list";
+  EXPECT_EQ(Tabs->Pages(), (std::vector<TKVTabPage*>{Alpha, Beta})) << "painting changes nothing it paints";
 
-  // Each page walks the list: the active one draws its frame with the gap under its tab, the other nothing.
+  // Each page walks the pages in tab order: the active one draws its frame with the gap under its tab, the other
+  // nothing.
   const auto active = PaintOnSurface(Beta, 200, 80);
   EXPECT_EQ(active->Pixels(1, 40), clBlack);
   EXPECT_EQ(active->Pixels(199, 40), clBlack);

@@ -55,6 +55,19 @@ TEST_F(WizardTest, ATestProjectLinksTheUnitsOfTheApplicationOpenWhenItWasMade) {
   EXPECT_NE(cmake.find("target_link_libraries(Project1 PRIVATE ShopUnits GTest::gtest)"), std::string::npos);
 }
 
+// An application named as the first test project would be, made without a project group (the environment's
+// default name then): its test project links the application's units into the same build, so it takes the next name.
+TEST_F(WizardTest, ATestProjectIsNeverNamedAfterTheApplicationItTests) {
+  AnswerDialog("Project1");
+  TKVApplicationWizard(true).Execute();
+  ASSERT_EQ(FirstProjectGroup(), nullptr);
+  TKVTestApplicationWizard(false).Execute();
+  EXPECT_EQ(GKVTestGenerationSettings.ProjectName, "Project2");
+  const std::string cmake = ReadText(Documents + "/Borland Studio Projects/Project2/CMakeLists.txt");
+  EXPECT_NE(cmake.find("target_link_libraries(Project2 PRIVATE Project1Units GTest::gtest)"), std::string::npos)
+      << cmake;
+}
+
 TEST_F(WizardTest, ATestProjectIsNamedAfterTheOpenProjectsAndNeverIntoAnExistingFolder) {
   TIDEProjectGroup* group = Modules().OpenProjectGroup(Root + "Group.groupproj");
   Modules().OpenProject(Root + "Project1.cpp", group);

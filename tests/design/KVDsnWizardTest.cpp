@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "WizardTestSupport.h"
+#include "platform/ide/IDEServices.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella::test {
@@ -190,26 +191,51 @@ TEST_F(WizardTest, AnExtensionIsAnApacheModuleWhoseConfigurationTakesTheThreadPo
     const std::string source = ReadText(folder + c.Name + ".cpp");
     EXPECT_NE(source.find("#include \"host/apache/KVInitISAPI.h\""), std::string::npos);
     EXPECT_NE(source.find("  korvella::KVRun();\n"), std::string::npos);
-    EXPECT_NE(source.find("KV_EXTENSION_MODULE(" + std::string(c.Name) + "_module, StartApplication)"),
+    EXPECT_NE(source.find("KV_EXTENSION_MODULE(korvella_" + std::string(c.Name) + "_module, StartApplication)"),
               std::string::npos);
     EXPECT_EQ(source.find("main("), std::string::npos) << "no program";
     const std::string cmake = ReadText(folder + "CMakeLists.txt");
     // The module is the start routine around the application's units, which a test project links as well.
     const std::string name = c.Name;
     EXPECT_NE(cmake.find("add_library(" + name + "Units OBJECT ${_units})"), std::string::npos);
-    EXPECT_NE(cmake.find("list(REMOVE_ITEM _units ${CMAKE_CURRENT_SOURCE_DIR}/" + name + ".cpp)"), std::string::npos);
+    EXPECT_NE(cmake.find("list(REMOVE_ITEM _units \"${CMAKE_CURRENT_SOURCE_DIR}/" + name + ".cpp\")"),
+              std::string::npos);
     EXPECT_NE(cmake.find("korvella_embed_forms(TARGET " + name + "Units "), std::string::npos);
     EXPECT_NE(cmake.find("set_target_properties(" + name + "Units PROPERTIES POSITION_INDEPENDENT_CODE ON)"),
               std::string::npos);
     EXPECT_NE(cmake.find("add_library(" + name + " MODULE " + name + ".cpp)"), std::string::npos);
     EXPECT_NE(cmake.find("target_link_libraries(" + name + " PRIVATE " + name + "Units Korvella::korvella_extension)"),
               std::string::npos);
-    EXPECT_NE(cmake.find("LoadModule " + std::string(c.Name) + "_module $<TARGET_FILE:" + c.Name + ">"),
+    EXPECT_NE(cmake.find("set_target_properties(" + name + " PROPERTIES PREFIX \"mod_korvella_\")"), std::string::npos);
+    EXPECT_NE(cmake.find("LoadModule korvella_" + name + "_module \\\"$<TARGET_FILE:" + name + ">\\\""),
               std::string::npos);
     EXPECT_NE(cmake.find("ServerLimit 1\nStartServers 1\nMaxConnectionsPerChild 0\n"), std::string::npos);
     EXPECT_NE(cmake.find(c.Threads), std::string::npos);
     EXPECT_NE(cmake.find("<Location \\\"/" + std::string(c.Name) + "\\\">\n  KorvellaApplication On\n"),
               std::string::npos);
+  }
+}
+
+// An extension named as a module of the server ("status", "alias" ...): the module's identifier carries the
+// framework's prefix, so that Apache, which loads its own module of that name first, loads the extension as well
+// instead of skipping it. The path that loads it is quoted, so that a folder whose name holds blanks loads too.
+TEST_F(WizardTest, AnExtensionsModuleIdentifierIsNoneOfTheServersOwn) {
+  for (const char* name : {"status", "alias", "dir", "mime", "env"}) {
+    SCOPED_TRACE(name);
+    AnswerDialog(name, false, atISAPI);
+    TKVApplicationWizard(true).Execute();
+    const std::string folder = Projects + name + "/";
+    const std::string source = ReadText(folder + name + ".cpp");
+    const std::string macro = "KV_EXTENSION_MODULE(";
+    const std::size_t at = source.find(macro);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t from = at + macro.size();
+    const std::string identifier = source.substr(from, source.find(',', from) - from);
+    EXPECT_NE(identifier, std::string(name) + "_module") << "Debian's own module of that name is loaded first";
+    EXPECT_EQ(identifier.rfind("korvella_", 0), 0u) << identifier;
+    EXPECT_NE(ReadText(folder + "CMakeLists.txt").find("LoadModule " + identifier + " \\\"$<TARGET_FILE:"),
+              std::string::npos)
+        << "the configuration loads the module by that identifier, from a quoted path";
   }
 }
 
@@ -262,6 +288,58 @@ TEST_F(WizardTest, AProjectNameThatWouldBreakTheProjectIsRefusedBeforeAnythingIs
     TKVApplicationWizard(true).Execute();
     EXPECT_NE(Module(name), nullptr) << name;
   }
+}
+
+// The same project made again in a new session of the environment, over the user's work: the wizard replaces no
+// file unless the user agrees. Refused, it names the files and writes nothing (not even the files that were
+// missing); agreed, the project is made anew.
+TEST_F(WizardTest, AProjectIsMadeOverFilesThatExistOnlyWhenTheUserAgrees) {
+  AnswerDialog("Shop", true);
+  TKVApplicationWizard(true).Execute();
+  const std::string folder = Projects + "Shop/";
+  const std::string generated = ReadText(folder + "Unit1.cpp");
+  const std::string work = "// the user's work\n";
+  for (const char* file : {"Unit1.cpp", "CMakeLists.txt", "forms/Unit1.dfm"}) std::ofstream(folder + file) << work;
+  std::filesystem::remove(folder + "UserSessionUnit.h");
+
+  struct TCase {
+    const char* Label;
+    TModalResult Answer;
+  };
+  for (const TCase& c : {TCase{"refused", mrNo}, TCase{"agreed", mrYes}}) {
+    SCOPED_TRACE(c.Label);
+    TIDEServices again;
+    TIDEServicesScope scope(again);
+    again.UserSettings.WriteString(kGlobalsKey, "DefaultProjectsDirectory", Projects);
+    again.ModalHandler = Ide.ModalHandler;
+    std::vector<std::string> asked;
+    IDEUser().Confirm = [&](const std::string& AText) {
+      asked.push_back(AText);
+      return c.Answer;
+    };
+    if (c.Answer == mrNo) {
+      try {
+        TKVApplicationWizard(true).Execute();
+        ADD_FAILURE() << "not refused";
+      } catch (const Exception& error) {
+        for (const char* file : {"Unit1.cpp", "CMakeLists.txt", "forms/Unit1.dfm", "ServerController.cpp"})
+          EXPECT_NE(error.Message.find(folder + file), std::string::npos) << error.Message;
+      }
+      EXPECT_EQ(again.ModuleServices()->ModuleCount(), 0) << "no module of the refused project stays open";
+      EXPECT_EQ(ReadText(folder + "Unit1.cpp"), work);
+      EXPECT_EQ(ReadText(folder + "forms/Unit1.dfm"), work);
+      EXPECT_FALSE(std::filesystem::exists(folder + "UserSessionUnit.h")) << "nothing was written";
+    } else {
+      TKVApplicationWizard(true).Execute();
+      EXPECT_EQ(ReadText(folder + "Unit1.cpp"), generated);
+      EXPECT_NE(ReadText(folder + "CMakeLists.txt"), work);
+      EXPECT_TRUE(std::filesystem::exists(folder + "UserSessionUnit.h"));
+    }
+    ASSERT_EQ(asked.size(), 1u) << "the user is asked once";
+    EXPECT_NE(asked[0].find(folder + "Unit1.cpp"), std::string::npos) << asked[0];
+    EXPECT_EQ(asked[0].find(folder + "UserSessionUnit.h"), std::string::npos) << "only files that exist are named";
+  }
+  IDEUser() = {};
 }
 
 TEST_F(WizardTest, TheProposedProjectNameSkipsOpenProjectsAndExistingFoldersOfAGroup) {

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "Lib/controls/KVCompButton.h"
 #include "Lib/controls/KVCompEdit.h"
@@ -266,6 +269,29 @@ TEST_F(KVDataFieldPropertyTest, AClosedDataSetOffersItsFieldsAndStaysClosed) {
   EXPECT_FALSE(Query->Active());
   grid->SetDataSource(nullptr);
   lookup->SetListSource(nullptr);
+}
+
+// A query designed on a form whose connection is closed, as connections usually are at design time, to a database
+// file that does not exist yet: nothing is offered, the connection stays closed and no database file is made.
+TEST_F(KVDataFieldPropertyTest, AClosedConnectionStaysClosedAndMakesNoDatabase) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("kv-design-fields-" + std::to_string(::getpid()) + ".db");
+  std::filesystem::remove(file);
+  TOwned<TSQLConnection> closed = TComponent::Create<TSQLConnection>();
+  closed->SetDriverName(TSQLConnection::kSQLite);
+  closed->SetDatabaseName(file.string());
+  TOwned<TSQLQuery> query = TComponent::Create<TSQLQuery>();
+  query->SetConnection(closed.get());
+  query->SetSQL("SELECT id, title FROM tasks");
+  Source->SetDataSet(query.get());
+  auto* grid = Make<TKVDBGrid>("Grid1");
+  grid->SetDataSource(Source.get());
+  EXPECT_TRUE(Offered(&TKVDataGridColumnFieldProperty::StaticClass(), grid->Columns()->Add(), "DataField").empty());
+  EXPECT_FALSE(closed->Connected());
+  EXPECT_FALSE(std::filesystem::exists(file));
+  grid->SetDataSource(nullptr);
+  Source->SetDataSet(nullptr);
+  std::filesystem::remove(file);
 }
 
 TEST_F(KVDataFieldPropertyTest, AListFieldOffersTheFieldsBehindTheListSource) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/ide/IDEServices.h"
 #include "platform/ide/ToolsAPI.h"
 
 namespace korvella::test {
@@ -127,6 +128,55 @@ TEST(ToolsAPITest, ACreatedUnitGetsItsSourceHeaderAndFormFile) {
   EXPECT_EQ(loose->Texts["Loose.dfm"], "form");
   for (const char* file : {"Loose.cpp", "Loose.h", "Loose.dfm", "forms/Loose.dfm"})
     EXPECT_FALSE(std::filesystem::exists(file)) << file << ": a unit named without folder is not saved";
+  std::filesystem::remove_all(root);
+}
+
+// A unit made, or an unnamed unit saved, where a file of it exists: nothing of it is written unless the user agrees
+// to replace what exists, and a refused unit leaves the project's module list as it was.
+TEST(ToolsAPITest, NoFileThatExistsIsReplacedUnlessTheUserAgrees) {
+  const std::filesystem::path root = std::filesystem::temp_directory_path() / "korvella-ide-replace-test";
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root);
+  std::ofstream(root / "Unit9.h") << "mine";
+  std::ofstream(root / "Loose.h") << "mine";
+  TModuleServices services;
+  TIDEProject* project = services.OpenProject((root / "P.cpp").string());
+  TFakeUnitCreator unsaved(project, "Loose.cpp");
+  TIDEModule* loose = services.CreateModule(unsaved);
+  std::vector<std::string> asked;
+  TModalResult answer = mrNo;
+  IDEUser().Confirm = [&](const std::string& AText) {
+    asked.push_back(AText);
+    return answer;
+  };
+
+  TFakeUnitCreator over(project, (root / "Unit9.cpp").string());
+  EXPECT_THROW(services.CreateModule(over), EFilesExist);
+  EXPECT_EQ(project->GetModuleCount(), 1) << "the refused unit is not the project's";
+  EXPECT_EQ(services.ModuleCount(), 2);
+  EXPECT_FALSE(std::filesystem::exists(root / "Unit9.cpp"));
+  EXPECT_EQ(ReadText(root / "Unit9.h"), "mine");
+  try {
+    services.SaveModule(*loose, root.string());
+    ADD_FAILURE() << "saved over a file that exists";
+  } catch (const EFilesExist& error) {
+    EXPECT_NE(error.Message.find((root / "Loose.h").string()), std::string::npos) << error.Message;
+  }
+  EXPECT_FALSE(std::filesystem::exists(root / "Loose.cpp"));
+  EXPECT_EQ(loose->FileName, "Loose.cpp");
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_NE(asked[0].find((root / "Unit9.h").string()), std::string::npos) << asked[0];
+
+  answer = mrYes;
+  services.SaveModule(*loose, root.string());
+  EXPECT_EQ(loose->FileName, (root / "Loose.cpp").string());
+  EXPECT_EQ(ReadText(root / "Loose.cpp"), "impl");
+  EXPECT_EQ(ReadText(root / "Loose.h"), "intf");
+  EXPECT_EQ(ReadText(root / "forms" / "Loose.dfm"), "form");
+  EXPECT_EQ(services.WrittenFiles(),
+            (std::vector<std::string>{(root / "Loose.cpp").string(), (root / "Loose.h").string(),
+                                      (root / "forms" / "Loose.dfm").string()}));
+  IDEUser() = {};
   std::filesystem::remove_all(root);
 }
 
