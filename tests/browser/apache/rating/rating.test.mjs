@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { baseURL, kStepTimeoutMs, kTestTimeoutMs, launchChromium } from '../../lib/chromium.mjs';
+import { baseURL, kTestTimeoutMs, launchChromium, withPageAt } from '../../lib/chromium.mjs';
 import { settled } from '../../lib/demo.mjs';
 
 const kGuard = { timeout: kTestTimeoutMs };
@@ -20,24 +20,12 @@ after(async () => {
 });
 
 // Runs body (page) on the rating page of a fresh context.
-async function withRatingPage(body) {
-  const context = await browser.newContext();
-  try {
-    const page = await context.newPage();
-    page.setDefaultTimeout(kStepTimeoutMs);
-    const errors = [];
-    page.on('pageerror', (error) => errors.push(error.message));
-    page.on('console', (message) => {
-      if (message.type() === 'error') errors.push(`console: ${message.text()}`);
-    });
-    await page.goto(baseURL());
+function withRatingPage(body) {
+  return withPageAt(browser, baseURL(), async (page) => {
     await page.locator('#RATINGLABEL', { hasText: 'Not rated' }).waitFor();
     await settled(page);
     await body(page);
-    assert.deepEqual(errors, [], 'no page error and no console error');
-  } finally {
-    await context.close();
-  }
+  });
 }
 
 // Sends the callback by click (or by the page's own sender, for an address of the test's making), changing the note
