@@ -36,7 +36,8 @@ std::string KVMimeDecode(const std::string& AEncoded);
 // posted fields only. So the query's fields of a posted callback join the posted ones, each unless the page posted a
 // field of that name (the page's own fields, "KV_" and the controls' names, are never taken from the query). A body
 // that cannot be read as fields (too large, too many fields, a file without a session's proof) is left to the
-// dispatcher, which meets the same failure when it reads them and answers it. Called before the dispatcher runs.
+// dispatcher, which meets the same failure when it reads them and answers it. Called before the dispatcher runs, by
+// every host: this is the one merge, the dispatcher takes nothing of a posted callback's query itself.
 void MergeCallbackQuery(TWebRequest& ARequest);
 
 // With TZ unset the C library checks the zone file again at every local-time conversion (a stat per reply's date

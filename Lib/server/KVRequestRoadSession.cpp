@@ -2,7 +2,6 @@
 // folder, updates, uploads, callbacks and size reports, and the proof that a request comes from the session's page.
 #include "Lib/server/KVRequestRoad.h"
 
-#include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVProtocol.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVStrings.h"
@@ -145,7 +144,9 @@ TGo TRequestRoad::RunCallback() {
   const std::uint32_t track = TrackNumber(FTrackID);
   FCacheable = false;
   if (!Proven()) return Refuse();
-  if (GAppType == atISAPI && FRequest.MethodType() == mtPost) FParams->AddStrings(FRequest.QueryFields());
+  // A posted callback's query (the callback's name, the event's parameters) joined the posted fields before the
+  // dispatcher ran: every host merges it by the same rule. Taken again here, each parameter would arrive twice,
+  // joined into a value that names nothing ("4,4").
   TKVServer::Exec(FSession, track, *FParams, FClientAddress, FRequest, FResponse, cmdCallback);
   return TGo::On;
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "host/BodySpool.h"
+#include "Lib/server/KVServer.h"
 #include "host/HostWebRequest.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/web/ContentParser.h"
@@ -110,7 +111,9 @@ TWebRequestInfo MakeRequestInfo(request_rec* r, const std::string& AScriptName, 
   info.LocalAddr = r->connection->local_ip != nullptr ? r->connection->local_ip : "";
   info.ServerPort = r->connection->local_addr != nullptr ? r->connection->local_addr->port : 0;
   info.Secure = ap_ssl_conn_is_ssl(r->connection) != 0;
-  info.ScriptName = AScriptName;
+  // As the target is: written as in a URL. Pages, redirects and cookie paths name the application by it, and the
+  // layer finds the path below it in the target.
+  info.ScriptName = EscapedPath(AScriptName.c_str());
   return info;
 }
 
@@ -210,10 +213,25 @@ int ReadBody(request_rec* r, std::uint64_t ALimit, F&& ATake) {
   }
 }
 
+// The dispatcher's verdict on a body its road takes none of (the path below the application's location, as the
+// layer decodes it), before a byte of it is read; 0 takes it, as does a request without a body.
+int BodyRefusal(request_rec* r, const std::string& AScriptName) {
+  if (!r->read_chunked && r->remaining <= 0) return 0;
+  std::string_view path = r->uri != nullptr ? r->uri : "/";
+  path.remove_prefix(std::min(path.size(), AScriptName.size()));
+  const char* type = apr_table_get(r->headers_in, kContentTypeHeader.data());
+  return TKVServer::BodyRefusal(r->method, path, type != nullptr ? type : "");
+}
+
 // The request with its body read, or the status that refused it.
 int ReceiveRequest(request_rec* r, const std::string& AScriptName, const TExtensionLimits& ALimits, TBodyHold& AHold,
                    std::unique_ptr<TApacheWebRequest>& VRequest) {
   if (const int setup = ap_setup_client_block(r, REQUEST_CHUNKED_DECHUNK); setup != OK) return setup;
+  // Refused unread: the connection ends with the reply, so that Apache does not read the body either.
+  if (const int refusal = BodyRefusal(r, AScriptName); refusal != 0) {
+    r->connection->keepalive = AP_CONN_CLOSE;
+    return refusal;
+  }
   const bool upload = TakesUploadRoad(r);
   const std::uint64_t limit = upload ? ALimits.MaxUploadBytes : ALimits.MaxBodyBytes;
   const bool declared = !r->read_chunked;

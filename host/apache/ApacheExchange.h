@@ -1,9 +1,10 @@
 // The bridge between Apache's request_rec and the web-dispatch layer, the web-server module's counterpart of the
 // listener's WebExchange: the request Apache received becomes a TWebRequest (method, the target below the script
 // name, headers, cookies, client and local address, port, TLS, and the server's own fields "HTTPS", "Auth_User",
-// "Auth_Pass"); its body is read under the stand-alone host's limits and on its roads (a form post carrying files
-// goes to its content parser as it arrives, or into an unnamed spool file; any other body into memory); what the
-// handler sends becomes Apache's reply (status, header lines, cookies, the body from Content or ContentStream).
+// "Auth_Pass"); its body is read under the stand-alone host's limits and on its roads (a body its road takes none of
+// is refused before a byte of it is read; a form post carrying files goes to its content parser as it arrives, or
+// into an unnamed spool file; any other body into memory); what the handler sends becomes Apache's reply (status,
+// header lines, cookies, the body from Content or ContentStream).
 #pragma once
 
 #include <cstdint>
@@ -28,8 +29,8 @@ using TExtensionHandler = std::function<void(TWebRequest& ARequest, TWebResponse
 
 // Serves ARequest through AHandler; AScriptName is the location the application is mounted at ("" for the root).
 // Answers the status for Apache's handler hook: OK once the reply is written, or an HTTP status that Apache answers
-// with its own page (413, 503, 400 for a body that could not be read, 500 when the handler failed or its reply was
-// refused).
+// with its own page (413 or 415 for a body its road takes none of, 413 past the limits, 503, 400 for a body that
+// could not be read, 500 when the handler failed or its reply was refused).
 int ServeApacheRequest(request_rec* ARequest, const std::string& AScriptName, const TExtensionLimits& ALimits,
                        const TExtensionHandler& AHandler);
 

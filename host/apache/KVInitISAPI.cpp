@@ -3,8 +3,10 @@
 // "KorvellaApplication On" location to the one TKVServer.
 #include "host/apache/KVInitISAPI.h"
 
+#include <ap_mpm.h>
 #include <apr_pools.h>
 #include <apr_strings.h>
+#include <http_core.h>
 #include <http_log.h>
 #include <http_request.h>
 
@@ -15,9 +17,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "Lib/core/KVException.h"
+#include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVSystem.h"
 #include "Lib/core/KVUtils.h"
 #include "Lib/server/KVApplication.h"
@@ -30,6 +32,7 @@
 #include "host/apache/ApacheExchange.h"
 #include "platform/classes/Classes.h"
 #include "platform/rtl/FileSystem.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Threads.h"
 
 namespace korvella {
@@ -46,6 +49,22 @@ constexpr const char* kDirectiveHelp =
     "On: the enclosing <Location> is the Korvella application's ScriptName, every request below it goes to the "
     "application";
 constexpr const char* kOutsideLocation = "KorvellaApplication belongs inside a <Location> section";
+// The sections that name files: the application's requests name none, so an application turned on there never
+// answers.
+constexpr std::string_view kFileSections[] = {"<Directory", "<DirectoryMatch", "<Files", "<FilesMatch"};
+constexpr const char* kInFileSection =
+    "KorvellaApplication On cannot occur within a %s> section: the application's requests name no files, so it "
+    "would never answer there; turn it on in a <Location> section";
+// Sessions live in the memory of the one process that started them.
+constexpr const char* kTooManyProcesses =
+    "korvella: this server may run %d child processes, but a Korvella application keeps its sessions in the "
+    "memory of one process, so they would be split between them: use a threaded MPM (event or worker) with "
+    "ServerLimit 1, StartServers 1 and MaxRequestWorkers equal to ThreadsPerChild";
+constexpr const char* kRefused =
+    "korvella: %s is not started: an Apache server runs one Korvella application, and %s, loaded before it, is that "
+    "application; it answers at every location that turns KorvellaApplication On";
+// Where the server's configuration pool records the first application module loaded, which runs the application.
+constexpr const char* kApplicationModuleKey = "korvella:application-module";
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
 // What the directive records for a location (inherited by the locations below it unless they say otherwise).
@@ -65,10 +84,10 @@ struct TExtensionRuntime {
 };
 
 module* GModule = nullptr;
-// The locations that said "KorvellaApplication On", as read from the configuration (before the server process
-// serves): their requests name no file, so Apache's walk of the file system is skipped for them.
-std::vector<std::string> GScriptNames;
 TKVExtensionStart GStart = nullptr;
+// Whether this module is the first application module the server loaded: the one that starts the runtime (one per
+// process) and answers at the locations that turn the application on. Another module loaded after it does neither.
+bool GIsApplicationModule = false;
 server_rec* GServerRec = nullptr;
 std::unique_ptr<TExtensionRuntime> GRuntime;
 std::atomic<long> GSessionsStarted{0};
@@ -97,6 +116,15 @@ bool IsBelow(std::string_view APath, std::string_view AScriptName) {
   return APath.starts_with(AScriptName) && (APath.size() == AScriptName.size() || APath[AScriptName.size()] == '/');
 }
 
+// The application's location that ARequest lies in, by the request's own configuration; null when its location
+// does not turn the application on (or the request is not below it).
+const TDirConfig* ApplicationOf(request_rec* ARequest) {
+  if (!GIsApplicationModule) return nullptr;
+  const auto* config = static_cast<const TDirConfig*>(ap_get_module_config(ARequest->per_dir_config, GModule));
+  if (config == nullptr || config->State != TDirState::On || ARequest->uri == nullptr) return nullptr;
+  return IsBelow(ARequest->uri, config->ScriptName) ? config : nullptr;
+}
+
 // Frees the controller (and with it every session: their destroy events run once) and shuts the units down, when
 // the server process ends.
 apr_status_t StopRuntime(void*) {
@@ -115,9 +143,18 @@ apr_status_t StopRuntime(void*) {
   return APR_SUCCESS;
 }
 
-// Runs the application's start routine in the server process, before its first request.
+// Runs the application's start routine in the server process, before its first request. A module loaded after the
+// server's application module does not run its routine at all (it would register its classes over the running
+// application's); the error log says why.
 void StartChild(apr_pool_t* AChildPool, server_rec* AServer) {
   GServerRec = AServer;
+  if (!GIsApplicationModule) {
+    void* first = nullptr;
+    apr_pool_userdata_get(&first, kApplicationModuleKey, AServer->process->pconf);
+    ap_log_error(KV_LOG_MARK, APLOG_ERR, 0, AServer, kRefused, ModuleFileName().c_str(),
+                 first != nullptr ? static_cast<const char*>(first) : "another module");
+    return;
+  }
   apr_pool_cleanup_register(AChildPool, nullptr, StopRuntime, apr_pool_cleanup_null);
   try {
     if (GStart != nullptr) GStart();
@@ -130,44 +167,70 @@ void StartChild(apr_pool_t* AChildPool, server_rec* AServer) {
 
 // The requests below a "KorvellaApplication On" location: its path is the ScriptName.
 int Handle(request_rec* r) {
-  const auto* config = static_cast<const TDirConfig*>(ap_get_module_config(r->per_dir_config, GModule));
-  if (config == nullptr || config->State != TDirState::On || r->uri == nullptr) return DECLINED;
-  const std::string_view script(config->ScriptName);
-  if (!IsBelow(r->uri, script)) return DECLINED;
+  const TDirConfig* application = ApplicationOf(r);
+  if (application == nullptr) return DECLINED;
   if (!KVRunning()) return HTTP_SERVICE_UNAVAILABLE;
   TKVServer* server = GRuntime->Server.get();
-  return ServeApacheRequest(r, std::string(script), GRuntime->Limits,
+  return ServeApacheRequest(r, application->ScriptName, GRuntime->Limits,
                             [server](TWebRequest& ARequest, TWebResponse& AResponse) {
                               MergeCallbackQuery(ARequest);
                               server->HandleRequest(ARequest, AResponse);
                             });
 }
 
-// A request of an application's location names no file: Apache's search of the file system for it (a status of every
-// folder on the way and a look for ".htaccess" in each) is skipped. Its location's settings still apply.
-int MapToStorage(request_rec* r) {
-  if (r->uri == nullptr) return DECLINED;
-  for (const std::string& script : GScriptNames)
-    if (IsBelow(r->uri, script)) return OK;
+// Marks a request of an application's location, by the configuration of the locations that hold it (what Apache
+// found for this request's own virtual host and path before it translates the path), for MapToStorage.
+int NoteApplicationRequest(request_rec* r) {
+  if (ApplicationOf(r) != nullptr) ap_set_module_config(r->request_config, GModule, r);
   return DECLINED;
 }
 
-// The configuration is read anew at every start and restart: the locations of the one read before go.
-int ForgetLocations(apr_pool_t*, apr_pool_t*, apr_pool_t*) {
-  GScriptNames.clear();
-  return OK;
+// A request of an application's location names no file: Apache's search of the file system for it (a status of every
+// folder on the way and a look for ".htaccess" in each) is skipped. Its location's settings still apply. Every other
+// request, also one below the same path where another virtual host or a location with "KorvellaApplication Off"
+// holds, is searched as Apache searches it.
+int MapToStorage(request_rec* r) {
+  return ap_get_module_config(r->request_config, GModule) != nullptr ? OK : DECLINED;
+}
+
+// A server that may run more than one child process splits the sessions between them: refused at start-up (and by
+// a configuration test), with the line that says what to set. Answers OK or the refusal.
+int RefuseManyProcesses(server_rec* AServer) {
+  if (!GIsApplicationModule) return OK;
+  int processes = 0;
+  if (ap_mpm_query(AP_MPMQ_HARD_LIMIT_DAEMONS, &processes) != APR_SUCCESS || processes <= 1) return OK;
+  ap_log_error(KV_LOG_MARK, APLOG_CRIT, 0, AServer, kTooManyProcesses, processes);
+  return HTTP_INTERNAL_SERVER_ERROR;
+}
+
+// A configuration test (apache2 -t) never reaches the post-configuration hook: it is told here, on its console.
+int CheckConfig(apr_pool_t*, apr_pool_t*, apr_pool_t*, server_rec* AServer) {
+  return ap_state_query(AP_SQ_RUN_MODE) == AP_SQ_RM_CONFIG_TEST ? RefuseManyProcesses(AServer) : OK;
+}
+
+// A start is told once its error log is open, so that the line stands there.
+int PostConfig(apr_pool_t*, apr_pool_t*, apr_pool_t*, server_rec* AServer) { return RefuseManyProcesses(AServer); }
+
+// The section of a file-system path ("<Directory" ...) that holds ADirective; empty when none does.
+std::string_view FileSectionOf(const ap_directive_t* ADirective) {
+  for (const ap_directive_t* at = ADirective->parent; at != nullptr; at = at->parent)
+    for (const std::string_view section : kFileSections)
+      if (at->directive != nullptr && SameText(at->directive, section)) return section;
+  return {};
 }
 
 const char* SetApplication(cmd_parms* ACommand, void* AConfig, int AOn) {
   if (ACommand->path == nullptr) return kOutsideLocation;
+  if (const std::string_view section = FileSectionOf(ACommand->directive); AOn && !section.empty())
+    return apr_psprintf(ACommand->pool, kInFileSection, std::string(section).c_str());
   auto* config = static_cast<TDirConfig*>(AConfig);
   config->State = AOn ? TDirState::On : TDirState::Off;
   std::string_view path(ACommand->path);
   while (!path.empty() && path.back() == '/') path.remove_suffix(1);
   config->ScriptName = apr_pstrmemdup(ACommand->pool, path.data(), path.size());
-  if (AOn && std::find(GScriptNames.begin(), GScriptNames.end(), path) == GScriptNames.end())
-    GScriptNames.emplace_back(path);
-  return nullptr;
+  // Every application module loaded records the location (Apache hands a directive that several modules declare to
+  // them in an order of its own): the server's application module answers there, whichever Apache asked first.
+  return DECLINE_CMD;
 }
 
 const char* (*const kSetApplication)(cmd_parms*, void*, int) = SetApplication;
@@ -175,7 +238,8 @@ const char* (*const kSetApplication)(cmd_parms*, void*, int) = SetApplication;
 }  // namespace
 
 void KVRun() {
-  if (GRuntime) throw EKVException(std::string(kRunsAlready));
+  // One runtime per process, whichever module started it.
+  if (GRuntime || gServerController != nullptr) throw EKVException(std::string(kRunsAlready));
   auto runtime = std::make_unique<TExtensionRuntime>();
   InitMainThread();
   FixTimeZone();
@@ -223,11 +287,22 @@ const command_rec Commands[] = {
     {nullptr, nullptr, nullptr, 0, RAW_ARGS, nullptr},
 };
 
-void RegisterHooks(apr_pool_t*, module& AModule, TKVExtensionStart AStart) {
+void RegisterHooks(apr_pool_t* APool, module& AModule, TKVExtensionStart AStart) {
   GModule = &AModule;
   GStart = AStart;
-  ap_hook_pre_config(ForgetLocations, nullptr, nullptr, APR_HOOK_MIDDLE);
+  // Apache loads the modules one by one, in the order of the configuration, calling this as each loads: the first
+  // application module records itself, and is the server's application module until the configuration is read anew.
+  void* first = nullptr;
+  apr_pool_userdata_get(&first, kApplicationModuleKey, APool);
+  GIsApplicationModule = first == nullptr;
+  if (GIsApplicationModule)
+    apr_pool_userdata_set(apr_pstrdup(APool, ModuleFileName().c_str()), kApplicationModuleKey, apr_pool_cleanup_null,
+                          APool);
+  // After the MPM's own checks, which settle its limits.
+  ap_hook_check_config(CheckConfig, nullptr, nullptr, APR_HOOK_REALLY_LAST);
+  ap_hook_post_config(PostConfig, nullptr, nullptr, APR_HOOK_MIDDLE);
   ap_hook_child_init(StartChild, nullptr, nullptr, APR_HOOK_MIDDLE);
+  ap_hook_translate_name(NoteApplicationRequest, nullptr, nullptr, APR_HOOK_FIRST);
   ap_hook_map_to_storage(MapToStorage, nullptr, nullptr, APR_HOOK_FIRST);
   ap_hook_handler(Handle, nullptr, nullptr, APR_HOOK_MIDDLE);
 }

@@ -26,12 +26,22 @@
 //
 // Sessions live in the memory of one server process, so Apache must run one child process whose threads serve every
 // request: a threaded MPM (event or worker) with ServerLimit 1, StartServers 1 and MaxConnectionsPerChild 0
-// (docs/deployment.md). The start routine runs in that child once, before its first request; a graceful stop frees
-// every session (their destroy events run once) before the child exits.
+// (docs/deployment.md); a server that may run more child processes is refused at start-up. The start routine runs in
+// that child once, before its first request; a graceful stop frees every session (their destroy events run once)
+// before the child exits.
+//
+// The runtime is one per process, so a server runs one application: the first application module the configuration
+// loads. It answers at every location that turns KorvellaApplication On (the directive names no module). The start
+// routine of a module loaded after it does not run, and the error log says why.
 #pragma once
 
 #include <httpd.h>
 #include <http_config.h>
+
+// The adapter's entry points and state are each module's own: a second module loaded into the same server must not
+// reach the first one's (a shared object's symbols would otherwise stand for the same names in every module loaded
+// after it).
+#define KV_MODULE_LOCAL __attribute__((visibility("hidden")))
 
 namespace korvella {
 
@@ -41,18 +51,19 @@ using TKVExtensionStart = void (*)();
 // Starts the runtime in this server process as a web-server extension: GAppType = atISAPI, the per-thread session
 // slot, GGetAppPath (the module's folder), GMimeDecoder and the multipart parser; creates the server controller from
 // gServerControllerClass and the one TKVServer that serves every request. Raises EKVException when no controller class
-// is registered or when the runtime already runs; what the controller raises passes on.
-void KVRun();
+// is registered or when the runtime already runs in this process (started by this module or another); what the
+// controller raises passes on.
+KV_MODULE_LOCAL void KVRun();
 
-// Whether KVRun has started the runtime in this process.
-bool KVRunning();
+// Whether KVRun has started the runtime for this module.
+KV_MODULE_LOCAL bool KVRunning();
 
 // The module's parts, for KV_EXTENSION_MODULE.
 namespace extension {
-void* CreateDirConfig(apr_pool_t* APool, char* ADirectory);
-void* MergeDirConfig(apr_pool_t* APool, void* ABase, void* AAdded);
-extern const command_rec Commands[];
-void RegisterHooks(apr_pool_t* APool, module& AModule, TKVExtensionStart AStart);
+KV_MODULE_LOCAL void* CreateDirConfig(apr_pool_t* APool, char* ADirectory);
+KV_MODULE_LOCAL void* MergeDirConfig(apr_pool_t* APool, void* ABase, void* AAdded);
+KV_MODULE_LOCAL extern const command_rec Commands[];
+KV_MODULE_LOCAL void RegisterHooks(apr_pool_t* APool, module& AModule, TKVExtensionStart AStart);
 }  // namespace extension
 
 }  // namespace korvella

@@ -60,7 +60,9 @@ struct TWebRequestInfo {
   std::string LocalAddr;
   int ServerPort = 80;
   bool Secure = false;  // received over TLS
-  // The path prefix under which the application is mounted; "" for a stand-alone server.
+  // The path prefix under which the application is mounted, written as the target writes it (%-encoded, so that
+  // the path below it is found by comparing like with like, and the URLs made from it are URLs); "" for a
+  // stand-alone server.
   std::string ScriptName;
 };
 

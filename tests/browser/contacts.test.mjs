@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { kStepTimeoutMs, kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
+import { kTestTimeoutMs, launchChromium, withPageAt } from './lib/chromium.mjs';
 import { settled, submitBy } from './lib/demo.mjs';
 
 const kGuard = { timeout: kTestTimeoutMs };
@@ -39,24 +39,12 @@ after(async () => {
 });
 
 // Runs body (page) on the contacts page of a fresh context, showing the first contact.
-async function withContacts(body) {
-  const context = await browser.newContext();
-  try {
-    const page = await context.newPage();
-    page.setDefaultTimeout(kStepTimeoutMs);
-    const errors = [];
-    page.on('pageerror', (error) => errors.push(error.message));
-    page.on('console', (message) => {
-      if (message.type() === 'error') errors.push(`console: ${message.text()}`);
-    });
-    await page.goto(contactsURL());
+function withContacts(body) {
+  return withPageAt(browser, contactsURL(), async (page) => {
     await page.locator('#NAMEEDIT', { hasText: 'Ada Lovelace' }).waitFor();
     await settled(page);
     await body(page);
-    assert.deepEqual(errors, [], 'no page error and no console error');
-  } finally {
-    await context.close();
-  }
+  });
 }
 
 describe('contacts example', () => {

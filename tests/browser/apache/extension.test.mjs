@@ -1,8 +1,11 @@
-// The demonstration application as an Apache httpd module (tests/apache/run serves it at "/app"), request by request
-// over plain HTTP: the authenticator's and the server's own Basic authentication, a session start with its size
-// probe, built-in, files-folder and content files, the content folder's index redirect, the time-out reply, the
-// server's own request fields, and the stand-alone host's body limits.
+// The demonstration application as an Apache httpd module (tests/apache/run serves it at "/app" and "/my app"),
+// request by request over plain HTTP: the authenticator's and the server's own Basic authentication, a session start
+// with its size probe, built-in, files-folder and content files, the content folder's index redirect, the time-out
+// reply, the server's own request fields, the stand-alone host's body limits, Apache's own files below the
+// application's path where its location does not hold, and a second application's module, which the server must not
+// start.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import http from 'node:http';
 import { describe, test } from 'node:test';
 
@@ -20,18 +23,20 @@ const kAppCookie = 'Korvella_KorvellaDemo';
 const url = (path) => new URL(path, baseURL()).href;
 const scriptName = () => new URL(baseURL()).pathname.replace(/\/$/, '');
 
-// A browser of its own: a cookie jar, credentials unless told otherwise, no redirect followed.
+// A browser of its own: a cookie jar, credentials unless told otherwise, no redirect followed; its paths are below
+// the location at base ("/app/" unless told otherwise).
 class Browser {
-  constructor({ credentials = kCredentials } = {}) {
+  constructor({ credentials = kCredentials, base = baseURL() } = {}) {
     this.cookies = new Map();
     this.credentials = credentials;
+    this.base = base;
   }
 
   async request(path, { method = 'GET', body, headers = {} } = {}) {
     const sent = { 'User-Agent': kAgent, ...headers };
     if (this.credentials) sent.Authorization = this.credentials;
     if (this.cookies.size > 0) sent.Cookie = [...this.cookies].map(([name, value]) => `${name}=${value}`).join('; ');
-    const response = await fetch(url(path), { method, body, headers: sent, redirect: 'manual' });
+    const response = await fetch(new URL(path, this.base).href, { method, body, headers: sent, redirect: 'manual' });
     for (const line of response.headers.getSetCookie()) {
       const [pair] = line.split(';');
       const at = pair.indexOf('=');
@@ -48,10 +53,7 @@ class Browser {
     fields.set('KV_width', '800');
     fields.set('KV_height', '600');
     const action = /<form method=post action="([^"]*)"/.exec(probe.text)[1];
-    const page = await this.request(new URL(action, url('')).pathname.slice(1 + scriptName().length), {
-      method: 'POST',
-      body: fields,
-    });
+    const page = await this.request(new URL(action, this.base).href, { method: 'POST', body: fields });
     return { probe, page };
   }
 }
@@ -116,6 +118,16 @@ describe('sessions', () => {
     assert.equal(browser.cookies.get('KV_CustomTrackID'), 'nosuchsession0000000000000000', 'no session was made');
   });
 
+  test('a location whose path holds a blank starts a session, whose pages name the path as a URL writes it', kGuard, async () => {
+    const base = new URL('/my%20app/', baseURL()).href;
+    const browser = new Browser({ base });
+    const { probe, page } = await browser.start();
+    assert.match(probe.text, /<form method=post action="\/my%20app\/"/);
+    assert.equal(page.response.status, 200);
+    assert.match(page.text, /Korvella demo/);
+    assert.match(page.text, /action="\/my%20app\/\$"/, 'the page posts to the application below the same path');
+  });
+
   test('ping answers empty and touches no session', kGuard, async () => {
     const { response, text } = await new Browser().request('$/ping');
     assert.equal(response.status, 200);
@@ -174,6 +186,52 @@ function headOnly(path, headers) {
   });
 }
 
+// A request of Apache's own files: PATH on the server's address, with the Host header HOST when given.
+function serverGet(path, host) {
+  return new Promise((resolve, reject) => {
+    const headers = host ? { Host: host } : {};
+    const request = http.get(new URL(path, baseURL()), { headers }, (response) => {
+      let text = '';
+      response.setEncoding('utf8');
+      response.on('data', (chunk) => {
+        text += chunk;
+      });
+      response.on('end', () => resolve({ status: response.statusCode, text }));
+    });
+    request.on('error', reject);
+  });
+}
+
+describe("Apache's own files below the application's path", () => {
+  test('are found by the server where the application does not answer: another virtual host, a location that turns it off', kGuard, async () => {
+    const cases = [
+      { host: undefined, path: '/app/static/note.txt', status: 200, text: 'a note of the server\n' },
+      { host: 'other.test', path: '/app/note.txt', status: 200, text: 'a note of the other host\n' },
+      { host: 'other.test', path: '/app/private/note.txt', status: 403, text: undefined },
+    ];
+    for (const c of cases) {
+      const { status, text } = await serverGet(c.path, c.host);
+      const shown = `${c.host ?? 'the server'} ${c.path}`;
+      assert.equal(status, c.status, shown);
+      if (c.text !== undefined) assert.equal(text, c.text, shown);
+    }
+    // The application still answers below its own location.
+    assert.equal((await new Browser().request('$/ping')).response.status, 200);
+  });
+});
+
+describe('a second application module', () => {
+  test('is not started: the error log says why, and the application of the first answers at every location', kGuard, async () => {
+    const log = readFileSync(process.env.KORVELLA_APACHE_ERROR_LOG, 'utf8');
+    assert.match(log, /korvella: \S*\/mod_korvella_rating\.so is not started: an Apache server runs one Korvella application, and \S*\/mod_korvella_demo\.so, loaded before it, is that application/);
+    assert.doesNotMatch(log, /TRatingController/, 'nothing of the second application ran');
+    const browser = new Browser({ base: new URL('/second/', baseURL()).href });
+    const { probe, page } = await browser.start();
+    assert.match(probe.text, /<form method=post action="\/second\/"/);
+    assert.match(page.text, /Korvella demo/);
+  });
+});
+
 describe("the server's fields and the host's limits", () => {
   test('a client\'s "HTTPS" header does not make a plain request secure', kGuard, async () => {
     const browser = new Browser();
@@ -182,6 +240,17 @@ describe("the server's fields and the host's limits", () => {
     // A plain request's replies that are not to be cached say so to every cache (a request over TLS would not).
     const { response } = await browser.request('$/ping', { headers: { HTTPS: 'on' } });
     assert.equal(response.headers.get('pragma'), 'no-cache');
+  });
+
+  test('a body its road takes none of is refused before it is read', kGuard, async () => {
+    const announced = String(10 * 1024 * 1024);
+    const cases = [
+      { path: '$/ping', type: 'application/x-www-form-urlencoded', status: 413 },
+      { path: `$/js/KVCommon.js_${kVersion}`, type: 'application/x-www-form-urlencoded', status: 413 },
+      { path: '$/callback?callback=DONEBUTTON.DoOnAsyncClick', type: 'multipart/form-data; boundary=x', status: 415 },
+    ];
+    for (const c of cases)
+      assert.equal(await headOnly(c.path, { 'Content-Type': c.type, 'Content-Length': announced }), c.status, c.path);
   });
 
   test('a body over the largest a form post may have is refused before it is read', kGuard, async () => {

@@ -1,7 +1,8 @@
 // The demonstration application as an Apache httpd module (tests/apache/run serves it at "/app") in headless
 // Chromium: the journey of the stand-alone demonstration's main test (tasks added by submits, one finished by an
-// asynchronous callback without reloading the page, About and back), and a picture uploaded into the session's
-// folder and shown back from the cache. The browser signs in with the demonstration's credentials, which the
+// asynchronous callback without reloading the page, About and back), the layout form's tab pages switched by
+// callbacks that carry the page as their parameter, and a picture uploaded into the session's folder and shown back
+// from the cache. The browser signs in with the demonstration's credentials, which the
 // authenticator asks of every request to a web-server extension. Every test fails on a page or console error.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
@@ -93,6 +94,28 @@ describe('the demonstration under Apache httpd', () => {
       const back = await readMainPage(page);
       assert.deepEqual(back.tasks, ['1. Third (0:30)']);
       assert.equal(back.session, added.session, 'the same session throughout');
+    }));
+
+  test("the layout form's tab pages are switched by callbacks sent as GET and, after a field changed, as POST", kGuard, () =>
+    withMainPage(async (page) => {
+      await Promise.all([page.waitForNavigation(), page.locator('#LAYOUTBUTTON').click()]);
+      await page.waitForFunction(() => typeof TABCONTROL_TABS == 'object' && TABCONTROL_TABS != null && !GSubmitting);
+      await page.locator('#TABLABEL', { hasText: 'Page 0 shown' }).waitFor();
+      const cases = [
+        { title: 'SECONDPAGE', note: undefined, method: 'GET', shown: 'Page 1 shown' },
+        { title: 'FIRSTPAGE', note: 'a note', method: 'POST', shown: 'Page 0 shown' },
+        { title: 'SECONDPAGE', note: 'another note', method: 'POST', shown: 'Page 1 shown' },
+      ];
+      for (const c of cases) {
+        if (c.note !== undefined) await page.locator('#NOTEEDIT').fill(c.note);
+        const replied = page.waitForResponse((response) => response.url().includes('/callback'));
+        await page.locator(`#PAGETITLE_${c.title}`).click();
+        const reply = await replied;
+        assert.equal(reply.request().method(), c.method, c.shown);
+        assert.match(reply.request().url(), /[?&]page=\d/, 'the page travels in the address');
+        await page.locator('#TABLABEL', { hasText: c.shown }).waitFor();
+        await page.waitForFunction(() => !window.eventProcessing);
+      }
     }));
 
   test('a picture is uploaded into the session and shown from its cache folder', kGuard, () =>

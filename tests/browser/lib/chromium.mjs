@@ -1,5 +1,7 @@
 // Launching the Debian headless Chromium for the browser tests, and where the application under test listens.
 // The run script starts the application and passes its address and the browser in the environment.
+import assert from 'node:assert/strict';
+
 import { chromium } from 'playwright-core';
 
 const kDefaultExecutable = '/usr/bin/chromium';
@@ -36,4 +38,25 @@ export async function launchChromium() {
     args: kFlags,
     timeout: kStepTimeoutMs * 3,
   });
+}
+
+// Runs body (page, context) on a page of a fresh context of the browser, opened at url, and answers what body
+// answers; fails the test on any page or console error.
+export async function withPageAt(browser, url, body) {
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    page.setDefaultTimeout(kStepTimeoutMs);
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    page.on('console', (message) => {
+      if (message.type() === 'error') errors.push(`console: ${message.text()}`);
+    });
+    await page.goto(url);
+    const result = await body(page, context);
+    assert.deepEqual(errors, [], 'no page error and no console error');
+    return result;
+  } finally {
+    await context.close();
+  }
 }

@@ -1,0 +1,3 @@
+object RatingController: TRatingController
+  AppName = 'KorvellaRating'
+end
