@@ -353,6 +353,15 @@ const kPropertyCases = [
     expected: 'Label',
   },
   {
+    what: 'text of an edit and a memo the user typed into since the callback left is not overwritten',
+    setup: 'EDIT1.value = "typed"; MEMO1.value = "typed too"; AddChangedControl("EDIT1"); AddChangedControl("MEMO1");',
+    update:
+      '<control id="EDIT1" type="KVEDIT"><text>sent</text></control>' +
+      '<control id="MEMO1" type="KVMEMO"><text>sent too</text></control>',
+    read: '[EDIT1.value, MEMO1.value]',
+    expected: ['typed', 'typed too'],
+  },
+  {
     what: 'an update for an element the page does not have, and an unknown property, change nothing',
     update:
       '<control id="GONE1" type="KVEDIT"><text>x</text></control>' +

@@ -276,6 +276,41 @@ describe('the browser runtime on the demo', () => {
       assert.equal((await readMainPage(page)).status, 'Done: Overlay');
     }));
 
+  // The reply of a callback sends the notes back as they were posted; keys the user pressed while it was under way
+  // are newer, stay in the memo, and go with the next callback.
+  test('text typed into the notes while a callback is under way survives its reply', kGuard, () =>
+    withMainPage(async ({ page }) => {
+      let release;
+      const held = new Promise((resolve) => {
+        release = resolve;
+      });
+      let holding = true;
+      await page.route('**/callback*', async (route) => {
+        if (holding) await held;
+        await route.continue();
+      });
+      const memo = page.locator('#NOTESMEMO');
+      await memo.focus();
+      await page.keyboard.type('typing during cal');
+      const first = page.waitForRequest((sent) => sent.url().includes('/callback'));
+      await page.locator('#DONEBUTTON').click();
+      assert.equal(new URLSearchParams((await first).postData() ?? '').get('NOTESMEMO'), 'typing during cal');
+      // The overlay of the callback takes the pointer, not the keyboard.
+      await memo.focus();
+      await page.keyboard.press('End');
+      await page.keyboard.type('lback');
+      const applied = page.waitForResponse((response) => response.url().includes('/callback'));
+      release();
+      assert.match(await (await applied).text(), /typing during cal</, 'the reply carries the notes as they were sent');
+      await page.waitForFunction(() => !window.eventProcessing);
+      assert.equal(await memo.inputValue(), 'typing during callback');
+      holding = false;
+      const second = page.waitForRequest((sent) => sent.url().includes('/callback'));
+      await clickDone(page);
+      assert.equal(new URLSearchParams((await second).postData() ?? '').get('NOTESMEMO'), 'typing during callback');
+      assert.equal(await memo.inputValue(), 'typing during callback');
+    }));
+
   test('a window resize is reported to the server', kGuard, () =>
     withMainPage(
       async ({ page }) => {
