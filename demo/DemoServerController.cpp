@@ -19,15 +19,33 @@
 #include "db/KVDBStdCtrlsChoice.h"
 #include "db/KVDBStdCtrlsNavigator.h"
 #include "platform/classes/FormReader.h"
+#include "platform/web/WebRequest.h"
 
 #include <cstdlib>
+#include <string_view>
 #include <iostream>
 
 namespace korvella::demo {
 
+namespace {
+
+// The content page that tells a browser its session has ended, below the application's address (a web-server
+// extension's script name, empty for the stand-alone program).
+constexpr std::string_view kSessionEndedPage = "/session-ended.html";
+
+// Sends the browser to that page: a submit or a reload by a redirect, a callback by the script of its reply.
+bool SendToSessionEndedPage(TKVApplication* ASession, TWebRequest& ARequest, TWebResponse& AResponse) {
+  TOwned<TKVURLResponderRedirect> redirect = TComponent::Create<TKVURLResponderRedirect>();
+  redirect->URL = ARequest.ScriptName() + std::string(kSessionEndedPage);
+  return redirect->DoRequest(ASession, ARequest, AResponse);
+}
+
+}  // namespace
+
 void TDemoServerController::Loaded() {
   inherited::Loaded();
   OpenTasksDatabase();
+  if (SessionEndedNotice != nullptr) SessionEndedNotice->OnRequest = SendToSessionEndedPage;
   if (DemoAuther == nullptr) return;
   DemoAuther->OnCheck = [](const std::string& AUser, const std::string& APassword) {
     const char* password = std::getenv(PasswordVariable);
