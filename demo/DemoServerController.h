@@ -3,6 +3,8 @@
 // the protected area, the responder that lists the content folder's "listed" folder at "/listed/", and the
 // responder that sends a browser whose session has ended (timed out, or gone with a restart of the server) to the
 // page that says so, wwwroot/session-ended.html, from where it starts again.
+// Its OnBackButton handler tells the user when a post came from a page that was out of date (another tab of the
+// session had moved on, or a reload sent an older post again): nothing of it runs, and the current page is shown.
 #pragma once
 
 #include "Lib/addons/KVAutherEvent.h"

@@ -193,6 +193,53 @@ describe('the to-do list', () => {
       assert.deepEqual((await readMainPage(page)).tasks, [...expected, '2. Fourth (0:30)'], 'the current page still submits');
     }));
 
+  // A page that is no longer the session's current one: another tab of the session moved on, or a reload sends the
+  // post of an older page again. Its post runs nothing, and the user is told so over the page as it stands.
+  const kOutOfDateCases = [
+    {
+      what: 'another tab of the session moved on',
+      async stale({ context, page }) {
+        const other = await context.newPage();
+        await other.goto(baseURL());
+        await waitForMainPage(other);
+        await addTask(other, 'B1');
+        await other.close();
+        await page.locator('#TASKEDIT').fill('A1');
+        await submitMainPage(page);
+      },
+      tasks: ['1. B1 (0:30)'],
+    },
+    {
+      what: 'a reload sends the post of the page before again',
+      async stale({ page }) {
+        await addTask(page, 'Once');
+        await page.reload();
+        await waitForMainPage(page);
+      },
+      tasks: ['1. Once (0:30)'],
+    },
+  ];
+  for (const { what, stale, tasks } of kOutOfDateCases) {
+    test(`a post from a page that is out of date (${what}) changes nothing and says so`, kGuard, () =>
+      withMainPage(async ({ context, page }) => {
+        const told = [];
+        page.on('dialog', (dialog) => {
+          told.push(dialog.message());
+          dialog.dismiss();
+        });
+        await stale({ context, page });
+        assert.deepEqual(told, [
+          'This page was out of date: the application had moved on since (in another tab or window, or with a page ' +
+            'sent again), so nothing was changed. The page now shows where the application stands.',
+        ]);
+        assert.deepEqual((await readMainPage(page)).tasks, tasks);
+        // The page shown is the current one: its next post runs, and says nothing.
+        await addTask(page, 'Next');
+        assert.deepEqual((await readMainPage(page)).tasks, [...tasks, `${tasks.length + 1}. Next (0:30)`]);
+        assert.equal(told.length, 1);
+      }));
+  }
+
   test('a task with markup shows literally, after a submit and after a callback', kGuard, () =>
     withMainPage(async ({ page }) => {
       const task = '<b>bold</b> & "q" <img src=x onerror="window.kvInjected=1">';
