@@ -40,6 +40,32 @@ describe('protected area', () => {
     });
   });
 
+  // The protected form's address opened by a browser with a live session on the to-do list (typed, as a bookmark),
+  // and by one without a session: each gets the protected form, and its Leave ends the session there and brings a
+  // new to-do list.
+  for (const { what, before } of [
+    { what: 'a browser on the to-do list', before: true },
+    { what: 'a browser without a session', before: false },
+  ]) {
+    test(`${what} opens the protected form by its address and leaves it for a new to-do list`, kGuard, () =>
+      withPage({ httpCredentials: { username: kUser, password: kPassword } }, async (page) => {
+        let left = '';
+        if (before) {
+          await page.goto(baseURL());
+          await waitForMainPage(page);
+          left = (await readMainPage(page)).session;
+        }
+        await page.goto(new URL('protected/', baseURL()).href);
+        await page.locator('#USERLABEL', { hasText: `Signed in as ${kUser}` }).waitFor();
+        assert.equal(await page.title(), 'Protected area');
+        const inside = (await page.context().cookies()).find((cookie) => cookie.name === kSessionCookie)?.value;
+        if (before) assert.equal(inside, left, 'the live session went on to the protected form');
+        await Promise.all([page.waitForNavigation(), page.locator('#LEAVEBUTTON').click()]);
+        await waitForMainPage(page);
+        assert.notEqual((await readMainPage(page)).session, inside, 'the protected session ended');
+      }));
+  }
+
   test('without credentials, or with wrong ones, the server asks for them and shows nothing of the form', kGuard, () =>
     withPage({ httpCredentials: { username: kUser, password: `${kPassword}x` } }, async (page) => {
       const reply = await page.goto(new URL('protected/', baseURL()).href);
