@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { baseURL, kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
-import { openMainPage, readMainPage, submitMainPage, waitForMainPage } from './lib/demo.mjs';
+import { openMainPage, readMainPage, settled, submitBy, submitMainPage, waitForMainPage } from './lib/demo.mjs';
 
 const kGuard = { timeout: kTestTimeoutMs };
 
@@ -295,6 +295,54 @@ describe('the to-do list', () => {
       await waitForMainPage(page);
       assert.deepEqual((await readMainPage(page)).tasks, ['1. Kept (0:30)']);
     }));
+});
+
+// Every form of the demonstration has an exit that the keyboard reaches: from the top of its page, Tab comes to it
+// without leaving the page or getting stuck, and Enter takes it, back to the form that showed this one.
+const kMaxTabs = 80;
+const kPassword = process.env.KORVELLA_DEMO_PASSWORD ?? '';
+const aboutShown = (page) => page.locator('#ABOUTHEADING', { hasText: 'About this demo' }).waitFor();
+const kKeyboardExits = [
+  { form: 'About', open: (page) => submitBy(page, page.locator('#ABOUTBUTTON')), exit: 'CLOSEBUTTON' },
+  { form: 'Planner', open: (page) => submitBy(page, page.locator('#PLANNERBUTTON')), exit: 'CLOSEBUTTON' },
+  { form: 'Board', open: (page) => submitBy(page, page.locator('#BOARDBUTTON')), exit: 'BACKBUTTON' },
+  { form: 'Layout', open: (page) => submitBy(page, page.locator('#LAYOUTBUTTON')), exit: 'BACKBUTTON' },
+  { form: 'Data', open: (page) => submitBy(page, page.locator('#DATABUTTON')), exit: 'CLOSEBUTTON' },
+  {
+    form: 'Attach a file',
+    async open(page) {
+      await submitBy(page, page.locator('#ABOUTBUTTON'));
+      await submitBy(page, page.locator('#ATTACHBUTTON'));
+    },
+    exit: 'BACKBUTTON',
+    back: aboutShown,
+  },
+  {
+    form: 'Protected area',
+    async open(page) {
+      await page.goto(new URL('protected/', baseURL()).href);
+      await settled(page);
+    },
+    exit: 'LEAVEBUTTON',
+    options: { httpCredentials: { username: 'demo', password: kPassword } },
+  },
+];
+
+describe('keyboard', () => {
+  for (const { form, open, exit, back = waitForMainPage, options } of kKeyboardExits) {
+    test(`the ${form} form has an exit the keyboard reaches`, kGuard, () =>
+      withMainPage(async ({ page }) => {
+        await open(page);
+        const focused = () => page.evaluate(() => document.activeElement?.id ?? '');
+        let presses = 0;
+        while ((await focused()) !== exit) {
+          assert.ok(presses++ < kMaxTabs, `Tab reached ${exit} within ${kMaxTabs} presses`);
+          await page.keyboard.press('Tab');
+        }
+        await Promise.all([page.waitForEvent('load'), page.keyboard.press('Enter')]);
+        await back(page);
+      }, options));
+  }
 });
 
 describe('the browser runtime on the demo', () => {
