@@ -63,6 +63,39 @@ async function withBoard(body) {
   }
 }
 
+// Makes a choice in every control of the board: two tasks, a priority, "done", the drawn check box, an owner in the
+// scripted combo, a view, and a new order; kEveryChoiceSaved is what saving them says.
+async function chooseInEveryControl(page) {
+  await page.locator('#TASKBOX').selectOption([{ label: kTasks[0] }, { label: kTasks[2] }]);
+  await page.locator('#PRIORITYCOMBO').selectOption({ label: 'High' });
+  await page.locator('#DONECHECK_CHECKBOX').check();
+  // The drawn check box toggles a hidden field behind its picture.
+  await page.locator('#REMINDCHECK a').click();
+  assert.equal(await page.locator('#REMINDCHECK_CHECKBOX').inputValue(), 'On');
+  // The scripted combo opens its own drop-down; a click on an item shows it and closes the list.
+  await page.locator('#OWNERCOMBO_Button').click();
+  await page.locator('#OWNERCOMBO_item_1').waitFor({ state: 'visible' });
+  await page.locator('#OWNERCOMBO_item_1').click();
+  await page.locator('#OWNERCOMBO_Text', { hasText: 'Bo' }).waitFor();
+  await page.locator('#OWNERCOMBO_DropDown').waitFor({ state: 'hidden' });
+  // The radio group's caption checks its button.
+  await page.locator('#VIEWGROUP span', { hasText: 'Open' }).click();
+  assert.equal(await page.locator('#VIEWGROUP_INPUT_2').isChecked(), true);
+  // The ordered list: the top item cannot move up; one item moves, then two adjacent items together.
+  const list = page.locator('#ORDERBOXlist');
+  await list.selectOption({ label: kTasks[0] });
+  assert.equal(await page.locator('#ORDERBOXup').isDisabled(), true, 'the top item cannot move up');
+  await list.selectOption({ label: kTasks[2] });
+  await page.locator('#ORDERBOXup').click();
+  assert.deepEqual(await orderShown(page), [kTasks[0], kTasks[2], kTasks[1]]);
+  await list.selectOption([{ label: kTasks[2] }, { label: kTasks[1] }]);
+  await page.locator('#ORDERBOXup').click();
+  assert.deepEqual(await orderShown(page), [kTasks[2], kTasks[1], kTasks[0]]);
+}
+const kEveryChoiceSaved =
+  `Saved: ${kTasks[0]} (High, done); chosen: ${kTasks[0]}, ${kTasks[2]}; owner: Bo; remind: yes; view: Open; ` +
+  `order: ${kTasks[2]} / ${kTasks[1]} / ${kTasks[0]}`;
+
 // The items of the ordered list in the order the page shows them.
 async function orderShown(page) {
   return page.locator('#ORDERBOXlist option').allInnerTexts();
@@ -89,41 +122,9 @@ function callsOf(requests, callback) {
 describe('choice controls', () => {
   test('check boxes, combos, a multiple list, a radio group and a reordered list post what was chosen', kGuard, async () => {
     await withBoard(async (page, requests) => {
-      await page.locator('#TASKBOX').selectOption([{ label: kTasks[0] }, { label: kTasks[2] }]);
-      await page.locator('#PRIORITYCOMBO').selectOption({ label: 'High' });
-      await page.locator('#DONECHECK_CHECKBOX').check();
-      // The drawn check box toggles a hidden field behind its picture.
-      await page.locator('#REMINDCHECK a').click();
-      assert.equal(await page.locator('#REMINDCHECK_CHECKBOX').inputValue(), 'On');
-      // The scripted combo opens its own drop-down; a click on an item shows it and closes the list.
-      await page.locator('#OWNERCOMBO_Button').click();
-      await page.locator('#OWNERCOMBO_item_1').waitFor({ state: 'visible' });
-      await page.locator('#OWNERCOMBO_item_1').click();
-      await page.locator('#OWNERCOMBO_Text', { hasText: 'Bo' }).waitFor();
-      await page.locator('#OWNERCOMBO_DropDown').waitFor({ state: 'hidden' });
-      // The radio group's caption checks its button.
-      await page.locator('#VIEWGROUP span', { hasText: 'Open' }).click();
-      assert.equal(await page.locator('#VIEWGROUP_INPUT_2').isChecked(), true);
-
-      // The ordered list: the top item cannot move up; one item moves, then two adjacent items together.
-      const list = page.locator('#ORDERBOXlist');
-      await list.selectOption({ label: kTasks[0] });
-      assert.equal(await page.locator('#ORDERBOXup').isDisabled(), true, 'the top item cannot move up');
-      await list.selectOption({ label: kTasks[2] });
-      await page.locator('#ORDERBOXup').click();
-      assert.deepEqual(await orderShown(page), [kTasks[0], kTasks[2], kTasks[1]]);
-      await list.selectOption([{ label: kTasks[2] }, { label: kTasks[1] }]);
-      await page.locator('#ORDERBOXup').click();
-      assert.deepEqual(await orderShown(page), [kTasks[2], kTasks[1], kTasks[0]]);
-
+      await chooseInEveryControl(page);
       await submitBy(page, page.locator('#SAVEBUTTON'));
-      await page
-        .locator('#SUMMARYLABEL', {
-          hasText:
-            `Saved: ${kTasks[0]} (High, done); chosen: ${kTasks[0]}, ${kTasks[2]}; owner: Bo; remind: yes; view: Open; ` +
-            `order: ${kTasks[2]} / ${kTasks[1]} / ${kTasks[0]}`,
-        })
-        .waitFor();
+      await page.locator('#SUMMARYLABEL', { hasText: kEveryChoiceSaved }).waitFor();
       // A multiple selection posts each chosen index once.
       const save = requests.find((request) => /(^|&)SAVEBUTTON=|KV_Action=SAVEBUTTON/.test(request.body));
       assert.ok(save, 'the save was posted');
@@ -176,8 +177,10 @@ describe('choice controls', () => {
   // saves the board by a callback, without reloading the page, so that the keys the user types meanwhile (while the
   // save is under way too) stay in the field that has the focus. Time runs on the fake clock from the board on, so
   // that the minute passes only when the test says; the page's state is read from here, as its own timers are faked.
-  test('the auto-save, switched on and off by callbacks, saves without a reload and loses no keystroke', kGuard, async () => {
+  test('the auto-save, switched on and off by callbacks, saves the whole board without a reload and loses no keystroke', kGuard, async () => {
     await withBoard(async (page, requests) => {
+      // A choice in every control first: the callback that saves carries each of them, as a submit would.
+      await chooseInEveryControl(page);
       const ticks = () => callsOf(requests, 'AUTOSAVER.DoOnAsyncTimer');
       const idle = () => waitInPage(page, () => !window.eventProcessing && !AjaxRequest.isActive());
       const switched = (caption) =>
@@ -206,7 +209,7 @@ describe('choice controls', () => {
       await idle();
       await page.unroute('**/callback*');
       await waitInPage(page, () => SAVESLABEL.innerText == 'Auto-saves: 1');
-      assert.match(await page.locator('#SUMMARYLABEL').innerText(), /^Saved: no task;/);
+      assert.equal(await page.locator('#SUMMARYLABEL').innerText(), kEveryChoiceSaved);
       await page.keyboard.type('!');
       assert.deepEqual(
         await page.evaluate(() => [window.kvSamePage, document.activeElement.id, OWNEREDIT.value]),
