@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
-import { openMainPage } from './lib/demo.mjs';
+import { holdCallbacks, openMainPage } from './lib/demo.mjs';
 import { pauseClock, waitInPage } from './lib/fixture.mjs';
 
 const kGuard = { timeout: kTestTimeoutMs };
@@ -99,19 +99,6 @@ const kEveryChoiceSaved =
 // The items of the ordered list in the order the page shows them.
 async function orderShown(page) {
   return page.locator('#ORDERBOXlist option').allInnerTexts();
-}
-
-// Holds every callback the page sends from now on until the function this answers is called.
-async function holdCallbacks(page) {
-  let release;
-  const held = new Promise((resolve) => {
-    release = resolve;
-  });
-  await page.route('**/callback*', async (route) => {
-    await held;
-    await route.continue();
-  });
-  return release;
 }
 
 // The requests that called back ACallback.

@@ -7,7 +7,15 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { baseURL, kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
-import { openMainPage, readMainPage, settled, submitBy, submitMainPage, waitForMainPage } from './lib/demo.mjs';
+import {
+  holdCallbacks,
+  openMainPage,
+  readMainPage,
+  settled,
+  submitBy,
+  submitMainPage,
+  waitForMainPage,
+} from './lib/demo.mjs';
 
 const kGuard = { timeout: kTestTimeoutMs };
 
@@ -349,14 +357,7 @@ describe('the browser runtime on the demo', () => {
   test('the progress overlay shows while a callback with changes is under way and goes when it ends', kGuard, () =>
     withMainPage(async ({ page }) => {
       await addTask(page, 'Overlay');
-      let release;
-      const held = new Promise((resolve) => {
-        release = resolve;
-      });
-      await page.route('**/callback*', async (route) => {
-        await held;
-        await route.continue();
-      });
+      const release = await holdCallbacks(page);
       const overlay = () =>
         page.evaluate(() => document.getElementById('ProgressIndicator').style.visibility === 'visible');
       assert.equal(await overlay(), false);
@@ -375,15 +376,7 @@ describe('the browser runtime on the demo', () => {
   // are newer, stay in the memo, and go with the next callback.
   test('text typed into the notes while a callback is under way survives its reply', kGuard, () =>
     withMainPage(async ({ page }) => {
-      let release;
-      const held = new Promise((resolve) => {
-        release = resolve;
-      });
-      let holding = true;
-      await page.route('**/callback*', async (route) => {
-        if (holding) await held;
-        await route.continue();
-      });
+      const release = await holdCallbacks(page);
       const memo = page.locator('#NOTESMEMO');
       await memo.focus();
       await page.keyboard.type('typing during cal');
@@ -399,7 +392,7 @@ describe('the browser runtime on the demo', () => {
       assert.match(await (await applied).text(), /typing during cal</, 'the reply carries the notes as they were sent');
       await page.waitForFunction(() => !window.eventProcessing);
       assert.equal(await memo.inputValue(), 'typing during callback');
-      holding = false;
+      await page.unroute('**/callback*');
       const second = page.waitForRequest((sent) => sent.url().includes('/callback'));
       await clickDone(page);
       assert.equal(new URLSearchParams((await second).postData() ?? '').get('NOTESMEMO'), 'typing during callback');
