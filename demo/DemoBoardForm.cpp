@@ -101,12 +101,17 @@ void TDemoBoardForm::AddOwnerButtonClick(TObject* /*Sender*/) {
 }
 
 void TDemoBoardForm::AutoSaveButtonAsyncClick(TObject* /*Sender*/, TStringList* /*Params*/) {
-  const bool on = !AutoSaver->GetEnabled();
-  AutoSaver->SetEnabled(on);
-  AutoSaveButton->SetCaption(on ? "Auto-save: on" : "Auto-save: off");
+  FAutoSaveOn = !FAutoSaveOn;
+  AutoSaver->SetEnabled(FAutoSaveOn);
+  AutoSaveButton->SetCaption(FAutoSaveOn ? "Auto-save: on" : "Auto-save: off");
 }
 
-void TDemoBoardForm::AutoSaverTimer(TObject* Sender) {
+void TDemoBoardForm::AutoSaverAsyncTimer(TObject* Sender, TStringList* /*Params*/) {
+  // The timer's tick has switched it on again; the switch says whether it stays on.
+  if (!FAutoSaveOn) {
+    AutoSaver->SetEnabled(false);
+    return;
+  }
   SaveButtonClick(Sender);
   SavesLabel->SetCaption("Auto-saves: " + IntToStr(++FAutoSaves));
 }

@@ -4,8 +4,9 @@
 // of the tasks in an ordered list; Save submits them and a label sums up what arrived. A progress bar shows the share
 // of work done; "Finish all" and "Count" answer asynchronously (Count also asks the page for a follow-up call through
 // the notifier); "Start the clock" runs an asynchronous timer that ticks three times and stops; "Auto-save" switches
-// a timer that submits the board every minute and saves it, until it is switched off again. Owners typed into the
-// edit beside the drop-down join it. A link opens the About form; Back returns to the to-do list.
+// an asynchronous timer that saves the board every minute, until it is switched off again: it saves without
+// reloading the page, so what the user is typing meanwhile stays where it is typed. Owners typed into the edit
+// beside the drop-down join it. A link opens the About form; Back returns to the to-do list.
 #pragma once
 
 #include <string>
@@ -78,8 +79,9 @@ class TDemoBoardForm : public TKVAppForm {
   void AddOwnerButtonClick(TObject* Sender);
   // Switches the auto-save timer on or off; runs as an asynchronous click.
   void AutoSaveButtonAsyncClick(TObject* Sender, TStringList* Params);
-  // One auto-save: the board's choices are saved as Save does.
-  void AutoSaverTimer(TObject* Sender);
+  // One auto-save: the board's choices are saved as Save does; a tick that was under way when auto-save was
+  // switched off saves nothing and keeps the timer off.
+  void AutoSaverAsyncTimer(TObject* Sender, TStringList* Params);
   void AboutLinkClick(TObject* Sender);
   void BackButtonClick(TObject* Sender);
   KV_PUBLISHED_METHOD(FormCreate)
@@ -91,7 +93,7 @@ class TDemoBoardForm : public TKVAppForm {
   KV_PUBLISHED_METHOD(ClockAsyncTimer)
   KV_PUBLISHED_METHOD(AddOwnerButtonClick)
   KV_PUBLISHED_METHOD(AutoSaveButtonAsyncClick)
-  KV_PUBLISHED_METHOD(AutoSaverTimer)
+  KV_PUBLISHED_METHOD(AutoSaverAsyncTimer)
   KV_PUBLISHED_METHOD(AboutLinkClick)
   KV_PUBLISHED_METHOD(BackButtonClick)
 
@@ -109,6 +111,7 @@ class TDemoBoardForm : public TKVAppForm {
   int FTicks = 0;
   int FNotices = 0;
   int FAutoSaves = 0;
+  bool FAutoSaveOn = false;
 };
 
 }  // namespace korvella::demo

@@ -64,7 +64,7 @@ void TDemoPlannerForm::BuildMenu() {
     ShowTasks();
   };
   tasks->AddItem("-");
-  tasks->AddItem("&Close the planner")->OnClick = [this](TObject*) { Release(); };
+  tasks->AddItem("&Close the planner")->OnClick = [this](TObject* ASender) { CloseButtonClick(ASender); };
   TMenuItem* view = FMenu->Items()->AddItem("&View");
   TMenuItem* tree = view->AddItem("Tree");
   tree->AddItem("Open in the browser")->OnClick = [this](TObject*) {
@@ -171,6 +171,8 @@ void TDemoPlannerForm::AddTaskButtonClick(TObject* /*Sender*/) {
   StatusLabel->SetCaption("Added a task");
   ShowTasks();
 }
+
+void TDemoPlannerForm::CloseButtonClick(TObject* /*Sender*/) { Release(); }
 
 void TDemoPlannerForm::NextMonthButtonAsyncClick(TObject* /*Sender*/, TStringList* /*Params*/) {
   DueCalendar->GoNextMonth();

@@ -2,7 +2,8 @@
 // calendar that sets the chosen task's due date, and a menu with the planner's commands. A click on a task's name
 // in the grid or in the tree chooses it; a click on a day gives it that due date. "Next month" moves the calendar
 // through an asynchronous click, without reloading the page. The grid's last row holds an edit and a button that add
-// a task by name; the menu's commands show pictures of an image list.
+// a task by name; the menu's commands show pictures of an image list. Close (as the menu's "Close the planner")
+// brings the to-do list back; unlike the menu, a keyboard reaches it.
 #pragma once
 
 #include <string>
@@ -33,6 +34,7 @@ class TDemoPlannerForm : public TKVAppForm {
   TKVButton* NextMonthButton = nullptr;
   TKVEdit* NewTaskEdit = nullptr;
   TKVButton* AddTaskButton = nullptr;
+  TKVButton* CloseButton = nullptr;
   KV_PUBLISHED_FIELD(PlannerMenu)
   KV_PUBLISHED_FIELD(TaskGrid)
   KV_PUBLISHED_FIELD(TaskTree)
@@ -42,6 +44,7 @@ class TDemoPlannerForm : public TKVAppForm {
   KV_PUBLISHED_FIELD(NextMonthButton)
   KV_PUBLISHED_FIELD(NewTaskEdit)
   KV_PUBLISHED_FIELD(AddTaskButton)
+  KV_PUBLISHED_FIELD(CloseButton)
 
   // Builds the menu and shows the tasks.
   void FormCreate(TObject* Sender);
@@ -50,12 +53,14 @@ class TDemoPlannerForm : public TKVAppForm {
   void DueCalendarDateChange(TDateTime ADate);
   void NextMonthButtonAsyncClick(TObject* Sender, TStringList* Params);
   void AddTaskButtonClick(TObject* Sender);
+  void CloseButtonClick(TObject* Sender);
   KV_PUBLISHED_METHOD(FormCreate)
   KV_PUBLISHED_METHOD(TaskGridCellClick)
   KV_PUBLISHED_METHOD(TaskTreeItemClick)
   KV_PUBLISHED_METHOD(DueCalendarDateChange)
   KV_PUBLISHED_METHOD(NextMonthButtonAsyncClick)
   KV_PUBLISHED_METHOD(AddTaskButtonClick)
+  KV_PUBLISHED_METHOD(CloseButtonClick)
 
  private:
   struct TTask {

@@ -3,6 +3,8 @@
 
 #include "KVFormFiles.h"
 #include "Lib/core/KVGlobal.h"
+#include "Lib/forms/KVFormSession.h"
+#include "Lib/server/KVApplication.h"
 #include "demo/DemoAboutForm.h"
 #include "demo/DemoBoardForm.h"
 #include "demo/DemoAttachForm.h"
@@ -19,15 +21,46 @@
 #include "db/KVDBStdCtrlsChoice.h"
 #include "db/KVDBStdCtrlsNavigator.h"
 #include "platform/classes/FormReader.h"
+#include "platform/web/WebRequest.h"
 
 #include <cstdlib>
+#include <string_view>
 #include <iostream>
 
 namespace korvella::demo {
 
+namespace {
+
+// The content page that tells a browser its session has ended, below the application's address (a web-server
+// extension's script name, empty for the stand-alone program).
+constexpr std::string_view kSessionEndedPage = "/session-ended.html";
+
+// Sends the browser to that page: a submit or a reload by a redirect, a callback by the script of its reply.
+bool SendToSessionEndedPage(TKVApplication* ASession, TWebRequest& ARequest, TWebResponse& AResponse) {
+  TOwned<TKVURLResponderRedirect> redirect = TComponent::Create<TKVURLResponderRedirect>();
+  redirect->URL = ARequest.ScriptName() + std::string(kSessionEndedPage);
+  return redirect->DoRequest(ASession, ARequest, AResponse);
+}
+
+constexpr std::string_view kOutOfDateNotice =
+    "This page was out of date: the application had moved on since (in another tab or window, or with a page sent "
+    "again), so nothing was changed. The page now shows where the application stands.";
+
+// A post from a page that is not the session's current one runs nothing (the execute flag stays false); the user is
+// told so, over the current page that the session shows instead.
+void TellPageWasOutOfDate(int /*ASubmitted*/, int /*ACurrent*/, const std::string& /*AFormName*/, bool& VHandled,
+                          bool& /*VExecute*/) {
+  VHandled = true;
+  if (TKVApplication* session = CurrentWebApplication()) session->ShowMessage(std::string(kOutOfDateNotice), smAlert);
+}
+
+}  // namespace
+
 void TDemoServerController::Loaded() {
   inherited::Loaded();
   OpenTasksDatabase();
+  if (SessionEndedNotice != nullptr) SessionEndedNotice->OnRequest = SendToSessionEndedPage;
+  OnBackButton = TellPageWasOutOfDate;
   if (DemoAuther == nullptr) return;
   DemoAuther->OnCheck = [](const std::string& AUser, const std::string& APassword) {
     const char* password = std::getenv(PasswordVariable);

@@ -352,6 +352,8 @@ TOwned<TKVHTMLTag> TKVCustomComboBox::RenderEnhanced(TKVCompContext* AContext) {
   // The clicked item's text is shown as text: an item is the application's or its data's, never markup to run.
   script += "    document.getElementById('" + n + "_Text').textContent = text;\r\n";
   script += "    FindElem('" + n + "').value = idx;\r\n";
+  // The hidden field is written by the script: marked changed, so that the next callback carries the choice.
+  script += "    if (typeof AddChangedControl == 'function') AddChangedControl('" + n + "');\r\n";
   if (OnChange)
     script += StringReplace(SubmitHandler(std::string(kValueMark), n, false), kValueMark, kValueSplice,
                             {rfReplaceAll}) +

@@ -77,6 +77,7 @@ class TRequestRoad {
   TGo RunStop();
   TGo RunExec();
   void OpenAppForm(TKVApplication& ASession);
+  bool AuthoriseActiveForm(TKVApplication& ASession);
   std::string AppFormURLOf(const TKVApplication& ASession) const;
   TGo RunFiles();
   TGo RunUpdate();

@@ -41,21 +41,27 @@ TGo TRequestRoad::RunExec() {
   // A link, an image or a form of another site, a bookmark, a reload, a tag's holder: the page as it stands. A
   // submit is a post of the page's form with its proof.
   const bool proven = FRequest.MethodType() == mtPost && Proven();
-  // An application form's path switches a live session to that form only on a submit from the session's own page
-  // (or when the session shows no form at all); anything else shows the page as it stands.
+  // An application form's path switches a live session to that form on a submit from the session's own page, on a
+  // page load the browser says the user asked for or a page of this origin led to, or when the session shows no
+  // form at all; anything else (a link, a form or an image of another site) shows the page as it stands.
+  bool switched = false;
   if (FSession && FAppForm.Kind == rkAppForm && !FController.AllowMultipleSessionsPerUser) {
     TKVApplication& session = *FSession.Get();
     SetCurrentSession(&session);
     const bool elsewhere = session.AppFormURL != AppFormURLOf(session);
-    if ((proven && elsewhere) || session.GetActiveForm() == nullptr) {
+    const bool asked = proven || NavigationOfTheUserOrThisOrigin(FRequest);
+    if ((asked && elsewhere) || session.GetActiveForm() == nullptr) {
       session.RunParams().Assign(FParams);
       OpenAppForm(session);
       FParams->Clear();
+      switched = true;
     }
   }
   TKVApplication* session = FSession.Get();
   if (session == nullptr) return TGo::On;
   if (!proven) {
+    // The form switched to is shown only to a request that passes the authentication it asks for.
+    if (switched && !AuthoriseActiveForm(*session)) return TGo::Finish;
     TKVServer::ShowActiveForm(FSession, FRequest, FResponse, FBound);
     return TGo::On;
   }
@@ -63,16 +69,20 @@ TGo TRequestRoad::RunExec() {
     FServer.ServeFormResizeCommand(session, 0, FRequest, FResponse, *FParams, FClientAddress);
   TKVBaseForm* form = session->GetActiveForm();
   if (FParams->Values(FormNameField) != (form != nullptr ? form->Name() : std::string())) FParams->Clear();
-  FFormRequiresAuth = ActiveFormRequiresAuth(*session);
-  FAuthorised = CheckAuthentication(session, false);
-  if (!FAuthorised) {
-    SetAppCookies(*session, FResponse);
-    return TGo::Finish;
-  }
+  if (!AuthoriseActiveForm(*session)) return TGo::Finish;
   const std::string id = session->AppID();
   TKVServer::Exec(FSession, track, *FParams, FClientAddress, FRequest, FResponse, FCommand);
   if (TKVServer::LogWanted()) TKVServer::Log(RSLogExecute + TKVServer::LogTag(id));
   return TGo::On;
+}
+
+// The authentication check for the session's active form; after a failure the 401 reply stands, with the session's
+// cookies (the session stays, awaiting a request that passes).
+bool TRequestRoad::AuthoriseActiveForm(TKVApplication& ASession) {
+  FFormRequiresAuth = ActiveFormRequiresAuth(ASession);
+  FAuthorised = CheckAuthentication(&ASession, false);
+  if (!FAuthorised) SetAppCookies(ASession, FResponse);
+  return FAuthorised;
 }
 
 // The URL of the responder's application form for ASession: below its URL base, without "/$" (a web-server

@@ -42,6 +42,8 @@ constexpr std::string_view kOriginHeader = "Origin";
 constexpr std::string_view kHostHeader = "Host";
 constexpr std::string_view kCrossSite = "cross-site";
 constexpr std::string_view kSameSite = "same-site";
+constexpr std::string_view kSameOrigin = "same-origin";
+constexpr std::string_view kUserInitiated = "none";
 constexpr std::string_view kNavigate = "navigate";
 constexpr std::string_view kDocument = "document";
 constexpr std::string_view kSchemeSeparator = "://";
@@ -63,6 +65,12 @@ std::string OriginAuthority(std::string_view AOrigin, bool ASchemeRequired) {
   for (const auto& defaults : kDefaultPorts)
     if (SameText(scheme, defaults[0]) && AOrigin.ends_with(defaults[1])) AOrigin.remove_suffix(defaults[1].size());
   return std::string(AOrigin);
+}
+
+// Whether the browser says the request loads a whole page into a window (a link followed, an address typed).
+bool TopLevelNavigation(TWebRequest& ARequest) {
+  return SameText(Trim(ARequest.GetFieldByName(kFetchModeHeader)), kNavigate) &&
+         SameText(Trim(ARequest.GetFieldByName(kFetchDestHeader)), kDocument);
 }
 
 // The session cookie's base name, made once per thread for the application's name.
@@ -296,9 +304,13 @@ bool RequestFromAnotherOrigin(TWebRequest& ARequest) {
 bool RepliesMaySetSessionCookies(TWebRequest& ARequest) {
   if (!RequestFromAnotherOrigin(ARequest)) return true;
   const TMethodType method = ARequest.MethodType();
-  return (method == mtGet || method == mtHead) &&
-         SameText(Trim(ARequest.GetFieldByName(kFetchModeHeader)), kNavigate) &&
-         SameText(Trim(ARequest.GetFieldByName(kFetchDestHeader)), kDocument);
+  return (method == mtGet || method == mtHead) && TopLevelNavigation(ARequest);
+}
+
+bool NavigationOfTheUserOrThisOrigin(TWebRequest& ARequest) {
+  if (ARequest.MethodType() != mtGet || !TopLevelNavigation(ARequest)) return false;
+  const std::string site = Trim(ARequest.GetFieldByName(kFetchSiteHeader));
+  return SameText(site, kUserInitiated) || SameText(site, kSameOrigin);
 }
 
 void SetAppCookies(const TKVApplication& ASession, TWebResponse& AResponse) {

@@ -57,6 +57,11 @@ bool RequestFromAnotherOrigin(TWebRequest& ARequest);
 // a top-level navigation by GET or HEAD, which carries the browser's cookies (so the reply replaces none it did not
 // see).
 bool RepliesMaySetSessionCookies(TWebRequest& ARequest);
+// Whether the browser says the request is a GET of a whole page that the user asked for (an address typed, a
+// bookmark: "Sec-Fetch-Site" "none") or that a page of this origin led to ("same-origin"), with "Sec-Fetch-Mode"
+// "navigate" and "Sec-Fetch-Dest" "document". No page of another site can make a browser say so; a browser that
+// sends none of these headers says nothing.
+bool NavigationOfTheUserOrThisOrigin(TWebRequest& ARequest);
 
 // Sets the session cookie (id + "_" + track id), "KV_CookieCheck_" and "KV_CustomTrackID" (the id) on the reply.
 // They expire, in universal time, at now + the session's time-out + 1 day; the session cookie a day later still,

@@ -226,7 +226,7 @@ object DemoBoardForm: TDemoBoardForm
   object AutoSaver: TKVTimer
     Enabled = False
     Interval = 60000
-    OnTimer = AutoSaverTimer
+    OnAsyncTimer = AutoSaverAsyncTimer
   end
   object Notifier: TKVAJAXNotifier
     OnNotify = NotifierNotify

@@ -77,4 +77,12 @@ object DemoPlannerForm: TDemoPlannerForm
     Caption = 'Next month'
     OnAsyncClick = NextMonthButtonAsyncClick
   end
+  object CloseButton: TKVButton
+    Left = 520
+    Top = 350
+    Width = 120
+    Height = 26
+    Caption = 'Close'
+    OnClick = CloseButtonClick
+  end
 end

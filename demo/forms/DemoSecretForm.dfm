@@ -19,4 +19,13 @@ object DemoSecretForm: TDemoSecretForm
     Height = 24
     Caption = 'Signed in'
   end
+  object LeaveButton: TKVButton
+    Left = 16
+    Top = 96
+    Width = 180
+    Height = 26
+    Caption = 'Leave the protected area'
+    TabOrder = 0
+    OnClick = LeaveButtonClick
+  end
 end

@@ -5,13 +5,12 @@ object DemoServerController: TDemoServerController
   Port = 8888
   ServerResizeTimeout = 300
   Auther = DemoAuther
-  TimeoutResponse = TimedOutRedirect
+  TimeoutResponse = SessionEndedNotice
   MasterTemplate = 'Master.html'
   object DemoAuther: TKVAutherEvent
     AutherPolicy = apRestrictNone
   end
-  object TimedOutRedirect: TKVURLResponderRedirect
-    URL = '/'
+  object SessionEndedNotice: TKVURLResponderEvent
   end
   object ListedFolder: TKVURLResponderDirLister
     Path = '/listed/'

@@ -189,6 +189,32 @@ describe('event queue', () => {
       assert.equal(server.sent(kCallback).length, 2);
     }),
   );
+
+  // A synchronous timer has no client object: its page arms a submit for the timer (the script here is the one the
+  // server writes), and a callback's reply drops it or arms it anew from then on (a "timer" item of its scripts).
+  test('a synchronous timer submits the page for itself after the interval; a reply drops it or arms it anew', kGuard, () =>
+    open({ clock: 1_000_000 }, async ({ page, server }) => {
+      const arm = `KVTop().TIMER1_ID=setTimeout('KVTop().SubmitClickConfirm("TIMER1","", false,"")',60000);`;
+      const timerReply = (script) => callbackReply().replace('<execute>', `<execute>\r\n    <timer>${script}</timer>`);
+      await pauseClock(page, 1_000);
+      await page.evaluate(arm);
+      server.respond(kCallback, () => timerReply('clearTimeout(KVTop().TIMER1_ID);KVTop().TIMER1_ID=null;'));
+      await fire(page, 'SWITCH.Off');
+      await waitUntilIdle(page);
+      assert.equal(await page.evaluate(() => window.TIMER1_ID), null);
+      await page.clock.runFor(120_000);
+      assert.equal(server.sent('/$/').length, 0, 'the dropped submit never leaves');
+      server.respond(kCallback, () => timerReply(`clearTimeout(KVTop().TIMER1_ID);${arm}`));
+      await fire(page, 'SWITCH.On');
+      await waitUntilIdle(page);
+      await page.clock.runFor(59_999);
+      assert.equal(server.sent('/$/').length, 0, 'the interval starts with the reply');
+      await page.clock.runFor(1);
+      const submit = await server.next('/$/');
+      assert.equal(submit.form.get('KV_Action'), 'TIMER1');
+      assert.equal(server.sent('/$/').length, 1);
+    }),
+  );
 });
 
 // Controls updated by one reply, with what the page shows afterwards. Values are XML-escaped as the server writes
@@ -351,6 +377,15 @@ const kPropertyCases = [
     update: '<control id="LABEL1" type="KVLABEL"><innerhtml><![CDATA[<i>new</i>]]></innerhtml></control>',
     read: 'LABEL1.innerHTML',
     expected: 'Label',
+  },
+  {
+    what: 'text of an edit and a memo the user typed into since the callback left is not overwritten',
+    setup: 'EDIT1.value = "typed"; MEMO1.value = "typed too"; AddChangedControl("EDIT1"); AddChangedControl("MEMO1");',
+    update:
+      '<control id="EDIT1" type="KVEDIT"><text>sent</text></control>' +
+      '<control id="MEMO1" type="KVMEMO"><text>sent too</text></control>',
+    read: '[EDIT1.value, MEMO1.value]',
+    expected: ['typed', 'typed too'],
   },
   {
     what: 'an update for an element the page does not have, and an unknown property, change nothing',

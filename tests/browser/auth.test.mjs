@@ -1,6 +1,6 @@
-// The demonstration's protected area, folder listing and expired-session responder in a real browser: the browser's
+// The demonstration's protected area, folder listing and ended-session responder in a real browser: the browser's
 // own credentials open the protected form (and without them the server asks for them), the listed folder links its
-// files, and a callback of a session the server no longer knows follows the redirect responder to a new start.
+// files, and a submit or a callback of a session the server no longer knows is told that the session ended.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -40,6 +40,32 @@ describe('protected area', () => {
     });
   });
 
+  // The protected form's address opened by a browser with a live session on the to-do list (typed, as a bookmark),
+  // and by one without a session: each gets the protected form, and its Leave ends the session there and brings a
+  // new to-do list.
+  for (const { what, before } of [
+    { what: 'a browser on the to-do list', before: true },
+    { what: 'a browser without a session', before: false },
+  ]) {
+    test(`${what} opens the protected form by its address and leaves it for a new to-do list`, kGuard, () =>
+      withPage({ httpCredentials: { username: kUser, password: kPassword } }, async (page) => {
+        let left = '';
+        if (before) {
+          await page.goto(baseURL());
+          await waitForMainPage(page);
+          left = (await readMainPage(page)).session;
+        }
+        await page.goto(new URL('protected/', baseURL()).href);
+        await page.locator('#USERLABEL', { hasText: `Signed in as ${kUser}` }).waitFor();
+        assert.equal(await page.title(), 'Protected area');
+        const inside = (await page.context().cookies()).find((cookie) => cookie.name === kSessionCookie)?.value;
+        if (before) assert.equal(inside, left, 'the live session went on to the protected form');
+        await Promise.all([page.waitForNavigation(), page.locator('#LEAVEBUTTON').click()]);
+        await waitForMainPage(page);
+        assert.notEqual((await readMainPage(page)).session, inside, 'the protected session ended');
+      }));
+  }
+
   test('without credentials, or with wrong ones, the server asks for them and shows nothing of the form', kGuard, () =>
     withPage({ httpCredentials: { username: kUser, password: `${kPassword}x` } }, async (page) => {
       const reply = await page.goto(new URL('protected/', baseURL()).href);
@@ -60,27 +86,49 @@ describe('listed folder', () => {
     }));
 });
 
-describe('expired session', () => {
-  test('a callback of a session the server does not know follows the redirect responder to a new start', kGuard, () =>
-    withPage({}, async (page, context) => {
-      await page.goto(baseURL());
-      await waitForMainPage(page);
-      const before = (await readMainPage(page)).session;
-      const gone = 'nosuchsession';
-      const url = baseURL();
-      await context.clearCookies();
-      await context.addCookies([
-        { name: kSessionCookie, value: gone, url },
-        { name: kAppCookie, value: `${gone}_1`, url },
-        { name: 'KV_CookieCheck_', value: 'Enabled', url },
-      ]);
-      const callback = page.waitForResponse((response) => new URL(response.url()).pathname.endsWith('callback'));
-      const restart = page.waitForRequest((request) => request.url() === url && request.method() === 'GET');
-      await page.locator('#DONEBUTTON').click();
-      // The reply's script moves the window (the reply itself is gone with the page it came to).
-      assert.equal((await callback).status(), 200);
-      await restart;
-      await waitForMainPage(page);
-      assert.notEqual((await readMainPage(page)).session, before);
-    }));
+// A browser whose session the server no longer holds (it timed out, or the server started again) still names it in
+// its cookies: that is set up here by cookies naming a session the server never had, which takes the same road as an
+// expired one. Whatever the page sends then (a submit, a callback), the browser is told that the session ended, on
+// the demonstration's own page, and starts anew from there.
+const kEndedSessionCases = [
+  { what: 'a submit', send: (page) => page.locator('#ADDBUTTON').click(), reply: 'POST' },
+  { what: 'a callback', send: (page) => page.locator('#DONEBUTTON').click(), reply: 'callback' },
+];
+
+describe('ended session', () => {
+  for (const { what, send, reply } of kEndedSessionCases) {
+    test(`${what} of a session the server no longer holds is told that the session ended and starts anew`, kGuard, () =>
+      withPage({}, async (page, context) => {
+        await page.goto(baseURL());
+        await waitForMainPage(page);
+        const before = (await readMainPage(page)).session;
+        const gone = 'nosuchsession';
+        const url = baseURL();
+        await context.clearCookies();
+        await context.addCookies([
+          { name: kSessionCookie, value: gone, url },
+          { name: kAppCookie, value: `${gone}_1`, url },
+          { name: 'KV_CookieCheck_', value: 'Enabled', url },
+        ]);
+        const answered = page.waitForResponse((response) =>
+          reply === 'POST' ? response.request().method() === 'POST' : new URL(response.url()).pathname.endsWith('callback'),
+        );
+        const notice = page.waitForRequest((request) => request.url() === new URL('session-ended.html', url).href);
+        await page.locator('#TASKEDIT').fill('never added');
+        await send(page);
+        const first = await answered;
+        // A submit is sent on by a redirect, a callback by its reply's script (the reply itself is gone with the
+        // page it came to).
+        assert.equal(first.status(), reply === 'POST' ? 302 : 200);
+        await notice;
+        await page.locator('h1', { hasText: 'Your session has ended' }).waitFor();
+        assert.match(await page.locator('#session-ended').innerText(), /not carried out/);
+        await Promise.all([page.waitForNavigation(), page.locator('#start-again').click()]);
+        await waitForMainPage(page);
+        const fresh = await readMainPage(page);
+        assert.notEqual(fresh.session, before);
+        assert.notEqual(fresh.session, gone);
+        assert.deepEqual(fresh.tasks, [], 'nothing of the ended session was carried out');
+      }));
+  }
 });

@@ -1,14 +1,15 @@
 // The choice and display controls in a real browser, on the demonstration's task board: check boxes (plain and
 // drawn), a radio group, a plain and a scripted combo, a list box with several items chosen and an ordered list
 // reordered, all submitted and read back; the radio group's items replaced by an asynchronous reply; the progress
-// bar moved by one; an asynchronous timer that fires three times and stops; the synchronous auto-save timer
-// switched on and off by callbacks; the notifier's follow-up call made once; an owner whose name is markup shown as
-// text by the scripted combo; and the link to the About form. Every test fails on a page error or a console error.
+// bar moved by one; an asynchronous timer that fires three times and stops; the auto-save timer switched on and off
+// by callbacks, saving without a reload while the user types; the notifier's follow-up call made once; an owner
+// whose name is markup shown as text by the scripted combo; and the link to the About form. Every test fails on a page
+// error or a console error.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
-import { openMainPage } from './lib/demo.mjs';
+import { holdCallbacks, openMainPage } from './lib/demo.mjs';
 import { pauseClock, waitInPage } from './lib/fixture.mjs';
 
 const kGuard = { timeout: kTestTimeoutMs };
@@ -62,6 +63,39 @@ async function withBoard(body) {
   }
 }
 
+// Makes a choice in every control of the board: two tasks, a priority, "done", the drawn check box, an owner in the
+// scripted combo, a view, and a new order; kEveryChoiceSaved is what saving them says.
+async function chooseInEveryControl(page) {
+  await page.locator('#TASKBOX').selectOption([{ label: kTasks[0] }, { label: kTasks[2] }]);
+  await page.locator('#PRIORITYCOMBO').selectOption({ label: 'High' });
+  await page.locator('#DONECHECK_CHECKBOX').check();
+  // The drawn check box toggles a hidden field behind its picture.
+  await page.locator('#REMINDCHECK a').click();
+  assert.equal(await page.locator('#REMINDCHECK_CHECKBOX').inputValue(), 'On');
+  // The scripted combo opens its own drop-down; a click on an item shows it and closes the list.
+  await page.locator('#OWNERCOMBO_Button').click();
+  await page.locator('#OWNERCOMBO_item_1').waitFor({ state: 'visible' });
+  await page.locator('#OWNERCOMBO_item_1').click();
+  await page.locator('#OWNERCOMBO_Text', { hasText: 'Bo' }).waitFor();
+  await page.locator('#OWNERCOMBO_DropDown').waitFor({ state: 'hidden' });
+  // The radio group's caption checks its button.
+  await page.locator('#VIEWGROUP span', { hasText: 'Open' }).click();
+  assert.equal(await page.locator('#VIEWGROUP_INPUT_2').isChecked(), true);
+  // The ordered list: the top item cannot move up; one item moves, then two adjacent items together.
+  const list = page.locator('#ORDERBOXlist');
+  await list.selectOption({ label: kTasks[0] });
+  assert.equal(await page.locator('#ORDERBOXup').isDisabled(), true, 'the top item cannot move up');
+  await list.selectOption({ label: kTasks[2] });
+  await page.locator('#ORDERBOXup').click();
+  assert.deepEqual(await orderShown(page), [kTasks[0], kTasks[2], kTasks[1]]);
+  await list.selectOption([{ label: kTasks[2] }, { label: kTasks[1] }]);
+  await page.locator('#ORDERBOXup').click();
+  assert.deepEqual(await orderShown(page), [kTasks[2], kTasks[1], kTasks[0]]);
+}
+const kEveryChoiceSaved =
+  `Saved: ${kTasks[0]} (High, done); chosen: ${kTasks[0]}, ${kTasks[2]}; owner: Bo; remind: yes; view: Open; ` +
+  `order: ${kTasks[2]} / ${kTasks[1]} / ${kTasks[0]}`;
+
 // The items of the ordered list in the order the page shows them.
 async function orderShown(page) {
   return page.locator('#ORDERBOXlist option').allInnerTexts();
@@ -75,41 +109,9 @@ function callsOf(requests, callback) {
 describe('choice controls', () => {
   test('check boxes, combos, a multiple list, a radio group and a reordered list post what was chosen', kGuard, async () => {
     await withBoard(async (page, requests) => {
-      await page.locator('#TASKBOX').selectOption([{ label: kTasks[0] }, { label: kTasks[2] }]);
-      await page.locator('#PRIORITYCOMBO').selectOption({ label: 'High' });
-      await page.locator('#DONECHECK_CHECKBOX').check();
-      // The drawn check box toggles a hidden field behind its picture.
-      await page.locator('#REMINDCHECK a').click();
-      assert.equal(await page.locator('#REMINDCHECK_CHECKBOX').inputValue(), 'On');
-      // The scripted combo opens its own drop-down; a click on an item shows it and closes the list.
-      await page.locator('#OWNERCOMBO_Button').click();
-      await page.locator('#OWNERCOMBO_item_1').waitFor({ state: 'visible' });
-      await page.locator('#OWNERCOMBO_item_1').click();
-      await page.locator('#OWNERCOMBO_Text', { hasText: 'Bo' }).waitFor();
-      await page.locator('#OWNERCOMBO_DropDown').waitFor({ state: 'hidden' });
-      // The radio group's caption checks its button.
-      await page.locator('#VIEWGROUP span', { hasText: 'Open' }).click();
-      assert.equal(await page.locator('#VIEWGROUP_INPUT_2').isChecked(), true);
-
-      // The ordered list: the top item cannot move up; one item moves, then two adjacent items together.
-      const list = page.locator('#ORDERBOXlist');
-      await list.selectOption({ label: kTasks[0] });
-      assert.equal(await page.locator('#ORDERBOXup').isDisabled(), true, 'the top item cannot move up');
-      await list.selectOption({ label: kTasks[2] });
-      await page.locator('#ORDERBOXup').click();
-      assert.deepEqual(await orderShown(page), [kTasks[0], kTasks[2], kTasks[1]]);
-      await list.selectOption([{ label: kTasks[2] }, { label: kTasks[1] }]);
-      await page.locator('#ORDERBOXup').click();
-      assert.deepEqual(await orderShown(page), [kTasks[2], kTasks[1], kTasks[0]]);
-
+      await chooseInEveryControl(page);
       await submitBy(page, page.locator('#SAVEBUTTON'));
-      await page
-        .locator('#SUMMARYLABEL', {
-          hasText:
-            `Saved: ${kTasks[0]} (High, done); chosen: ${kTasks[0]}, ${kTasks[2]}; owner: Bo; remind: yes; view: Open; ` +
-            `order: ${kTasks[2]} / ${kTasks[1]} / ${kTasks[0]}`,
-        })
-        .waitFor();
+      await page.locator('#SUMMARYLABEL', { hasText: kEveryChoiceSaved }).waitFor();
       // A multiple selection posts each chosen index once.
       const save = requests.find((request) => /(^|&)SAVEBUTTON=|KV_Action=SAVEBUTTON/.test(request.body));
       assert.ok(save, 'the save was posted');
@@ -158,42 +160,73 @@ describe('choice controls', () => {
     });
   });
 
-  // The synchronous timer's page has no client timer: the reply of the callback that switches it handles the page's
-  // pending submit. Time runs on the fake clock from the board on, so that the minute of the auto-save passes only
-  // when the test says; the page's state is read from here, as its own timers are faked.
-  test('a callback switches the synchronous auto-save timer on and off', kGuard, async () => {
+  // The auto-save is an asynchronous timer, switched on and off by callbacks: a minute after it was switched on it
+  // saves the board by a callback, without reloading the page, so that the keys the user types meanwhile (while the
+  // save is under way too) stay in the field that has the focus. Time runs on the fake clock from the board on, so
+  // that the minute passes only when the test says; the page's state is read from here, as its own timers are faked.
+  test('the auto-save, switched on and off by callbacks, saves the whole board without a reload and loses no keystroke', kGuard, async () => {
     await withBoard(async (page, requests) => {
-      const pending = () => page.evaluate(() => KVTop().AUTOSAVER_ID);
-      const timerSubmits = () => requests.filter((request) => /(^|&)KV_Action=AUTOSAVER(&|$)/.test(request.body)).length;
+      // A choice in every control first: the callback that saves carries each of them, as a submit would.
+      await chooseInEveryControl(page);
+      const ticks = () => callsOf(requests, 'AUTOSAVER.DoOnAsyncTimer');
+      const idle = () => waitInPage(page, () => !window.eventProcessing && !AjaxRequest.isActive());
       const switched = (caption) =>
         waitInPage(page, (text) => AUTOSAVEBUTTON.value == text && !window.eventProcessing, caption, caption);
-      assert.equal(await pending(), null, 'switched off, the page arms nothing');
       await page.clock.install();
       await pauseClock(page, 1);
-      // On: the reply arms the page's submit; a minute later the timer submits the board, which is saved.
       await page.locator('#AUTOSAVEBUTTON').click();
       await page.clock.runFor(20);
       await switched('Auto-save: on');
-      assert.equal(typeof (await pending()), 'number');
-      const loaded = page.waitForEvent('load');
+      await page.evaluate(() => {
+        window.kvSamePage = true;
+      });
+      const owner = page.locator('#OWNEREDIT');
+      await owner.focus();
+      await page.keyboard.type('Dana');
+      // The save is held until the user has typed on.
+      const release = await holdCallbacks(page);
+      const saving = page.waitForRequest(
+        (request) => request.url().includes('/callback') || request.resourceType() === 'document',
+      );
       await page.clock.runFor(60_000);
-      await page.clock.resume();
-      await loaded;
-      // (The fake clock stands in for the page's performance object too: the document's state tells it has loaded.)
-      await waitInPage(page, () => document.readyState == 'complete' && !GSubmitting && !window.eventProcessing);
-      await page.locator('#SAVESLABEL', { hasText: 'Auto-saves: 1' }).waitFor();
-      await page.locator('#SUMMARYLABEL', { hasText: 'Saved: no task' }).waitFor();
-      assert.equal(timerSubmits(), 1);
-      // The new page arms the timer itself; off: the reply drops the pending submit, and no minute brings it.
-      await pauseClock(page, 1);
-      assert.equal(typeof (await pending()), 'number');
+      const save = await saving;
+      assert.match(save.url(), /callback=AUTOSAVER\.DoOnAsyncTimer/, 'the auto-save is a callback, not a reload');
+      await page.keyboard.type(' Lee');
+      release();
+      await idle();
+      await page.unroute('**/callback*');
+      await waitInPage(page, () => SAVESLABEL.innerText == 'Auto-saves: 1');
+      assert.equal(await page.locator('#SUMMARYLABEL').innerText(), kEveryChoiceSaved);
+      await page.keyboard.type('!');
+      assert.deepEqual(
+        await page.evaluate(() => [window.kvSamePage, document.activeElement.id, OWNEREDIT.value]),
+        [true, 'OWNEREDIT', 'Dana Lee!'],
+        'the same page, the focus where it was, every key typed',
+      );
+      // The reply started the next minute; the next tick saves again.
+      await page.clock.runFor(60_000);
+      await waitInPage(page, () => SAVESLABEL.innerText == 'Auto-saves: 2' && !window.eventProcessing);
+      // Off, while the minute runs out: the tick comes after the switch, saves nothing and leaves the timer off, and
+      // no later minute brings another save. (The callbacks' own time-out is put beyond the minutes run here.)
+      await page.evaluate(() => {
+        window.GAjaxTimeout = 3_600_000;
+      });
+      const releaseOff = await holdCallbacks(page);
+      const off = page.waitForRequest((request) => request.url().includes('callback=AUTOSAVEBUTTON'));
       await page.locator('#AUTOSAVEBUTTON').click();
       await page.clock.runFor(20);
+      await off;
+      await page.clock.runFor(60_000);
+      await waitInPage(page, () => window.eventQueue.length == 1, undefined, 'the tick queued behind the switch');
+      releaseOff();
       await switched('Auto-save: off');
-      assert.equal(await pending(), null);
+      await idle();
+      await page.unroute('**/callback*');
       await page.clock.runFor(180_000);
-      assert.equal(timerSubmits(), 1);
-      assert.equal(await page.locator('#SAVESLABEL').innerText(), 'Auto-saves: 1');
+      await idle();
+      assert.equal(ticks(), 3, 'the tick that was under way went out, and no other');
+      assert.equal(await page.locator('#SAVESLABEL').innerText(), 'Auto-saves: 2');
+      assert.equal(await page.evaluate(() => window.kvSamePage), true);
     });
   });
 

@@ -7,7 +7,15 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { baseURL, kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
-import { openMainPage, readMainPage, submitMainPage, waitForMainPage } from './lib/demo.mjs';
+import {
+  holdCallbacks,
+  openMainPage,
+  readMainPage,
+  settled,
+  submitBy,
+  submitMainPage,
+  waitForMainPage,
+} from './lib/demo.mjs';
 
 const kGuard = { timeout: kTestTimeoutMs };
 
@@ -193,6 +201,53 @@ describe('the to-do list', () => {
       assert.deepEqual((await readMainPage(page)).tasks, [...expected, '2. Fourth (0:30)'], 'the current page still submits');
     }));
 
+  // A page that is no longer the session's current one: another tab of the session moved on, or a reload sends the
+  // post of an older page again. Its post runs nothing, and the user is told so over the page as it stands.
+  const kOutOfDateCases = [
+    {
+      what: 'another tab of the session moved on',
+      async stale({ context, page }) {
+        const other = await context.newPage();
+        await other.goto(baseURL());
+        await waitForMainPage(other);
+        await addTask(other, 'B1');
+        await other.close();
+        await page.locator('#TASKEDIT').fill('A1');
+        await submitMainPage(page);
+      },
+      tasks: ['1. B1 (0:30)'],
+    },
+    {
+      what: 'a reload sends the post of the page before again',
+      async stale({ page }) {
+        await addTask(page, 'Once');
+        await page.reload();
+        await waitForMainPage(page);
+      },
+      tasks: ['1. Once (0:30)'],
+    },
+  ];
+  for (const { what, stale, tasks } of kOutOfDateCases) {
+    test(`a post from a page that is out of date (${what}) changes nothing and says so`, kGuard, () =>
+      withMainPage(async ({ context, page }) => {
+        const told = [];
+        page.on('dialog', (dialog) => {
+          told.push(dialog.message());
+          dialog.dismiss();
+        });
+        await stale({ context, page });
+        assert.deepEqual(told, [
+          'This page was out of date: the application had moved on since (in another tab or window, or with a page ' +
+            'sent again), so nothing was changed. The page now shows where the application stands.',
+        ]);
+        assert.deepEqual((await readMainPage(page)).tasks, tasks);
+        // The page shown is the current one: its next post runs, and says nothing.
+        await addTask(page, 'Next');
+        assert.deepEqual((await readMainPage(page)).tasks, [...tasks, `${tasks.length + 1}. Next (0:30)`]);
+        assert.equal(told.length, 1);
+      }));
+  }
+
   test('a task with markup shows literally, after a submit and after a callback', kGuard, () =>
     withMainPage(async ({ page }) => {
       const task = '<b>bold</b> & "q" <img src=x onerror="window.kvInjected=1">';
@@ -250,18 +305,59 @@ describe('the to-do list', () => {
     }));
 });
 
+// Every form of the demonstration has an exit that the keyboard reaches: from the top of its page, Tab comes to it
+// without leaving the page or getting stuck, and Enter takes it, back to the form that showed this one.
+const kMaxTabs = 80;
+const kPassword = process.env.KORVELLA_DEMO_PASSWORD ?? '';
+const aboutShown = (page) => page.locator('#ABOUTHEADING', { hasText: 'About this demo' }).waitFor();
+const kKeyboardExits = [
+  { form: 'About', open: (page) => submitBy(page, page.locator('#ABOUTBUTTON')), exit: 'CLOSEBUTTON' },
+  { form: 'Planner', open: (page) => submitBy(page, page.locator('#PLANNERBUTTON')), exit: 'CLOSEBUTTON' },
+  { form: 'Board', open: (page) => submitBy(page, page.locator('#BOARDBUTTON')), exit: 'BACKBUTTON' },
+  { form: 'Layout', open: (page) => submitBy(page, page.locator('#LAYOUTBUTTON')), exit: 'BACKBUTTON' },
+  { form: 'Data', open: (page) => submitBy(page, page.locator('#DATABUTTON')), exit: 'CLOSEBUTTON' },
+  {
+    form: 'Attach a file',
+    async open(page) {
+      await submitBy(page, page.locator('#ABOUTBUTTON'));
+      await submitBy(page, page.locator('#ATTACHBUTTON'));
+    },
+    exit: 'BACKBUTTON',
+    back: aboutShown,
+  },
+  {
+    form: 'Protected area',
+    async open(page) {
+      await page.goto(new URL('protected/', baseURL()).href);
+      await settled(page);
+    },
+    exit: 'LEAVEBUTTON',
+    options: { httpCredentials: { username: 'demo', password: kPassword } },
+  },
+];
+
+describe('keyboard', () => {
+  for (const { form, open, exit, back = waitForMainPage, options } of kKeyboardExits) {
+    test(`the ${form} form has an exit the keyboard reaches`, kGuard, () =>
+      withMainPage(async ({ page }) => {
+        await open(page);
+        const focused = () => page.evaluate(() => document.activeElement?.id ?? '');
+        let presses = 0;
+        while ((await focused()) !== exit) {
+          assert.ok(presses++ < kMaxTabs, `Tab reached ${exit} within ${kMaxTabs} presses`);
+          await page.keyboard.press('Tab');
+        }
+        await Promise.all([page.waitForEvent('load'), page.keyboard.press('Enter')]);
+        await back(page);
+      }, options));
+  }
+});
+
 describe('the browser runtime on the demo', () => {
   test('the progress overlay shows while a callback with changes is under way and goes when it ends', kGuard, () =>
     withMainPage(async ({ page }) => {
       await addTask(page, 'Overlay');
-      let release;
-      const held = new Promise((resolve) => {
-        release = resolve;
-      });
-      await page.route('**/callback*', async (route) => {
-        await held;
-        await route.continue();
-      });
+      const release = await holdCallbacks(page);
       const overlay = () =>
         page.evaluate(() => document.getElementById('ProgressIndicator').style.visibility === 'visible');
       assert.equal(await overlay(), false);
@@ -274,6 +370,33 @@ describe('the browser runtime on the demo', () => {
       await page.waitForFunction(() => !window.eventProcessing);
       assert.equal(await overlay(), false);
       assert.equal((await readMainPage(page)).status, 'Done: Overlay');
+    }));
+
+  // The reply of a callback sends the notes back as they were posted; keys the user pressed while it was under way
+  // are newer, stay in the memo, and go with the next callback.
+  test('text typed into the notes while a callback is under way survives its reply', kGuard, () =>
+    withMainPage(async ({ page }) => {
+      const release = await holdCallbacks(page);
+      const memo = page.locator('#NOTESMEMO');
+      await memo.focus();
+      await page.keyboard.type('typing during cal');
+      const first = page.waitForRequest((sent) => sent.url().includes('/callback'));
+      await page.locator('#DONEBUTTON').click();
+      assert.equal(new URLSearchParams((await first).postData() ?? '').get('NOTESMEMO'), 'typing during cal');
+      // The overlay of the callback takes the pointer, not the keyboard.
+      await memo.focus();
+      await page.keyboard.press('End');
+      await page.keyboard.type('lback');
+      const applied = page.waitForResponse((response) => response.url().includes('/callback'));
+      release();
+      assert.match(await (await applied).text(), /typing during cal</, 'the reply carries the notes as they were sent');
+      await page.waitForFunction(() => !window.eventProcessing);
+      assert.equal(await memo.inputValue(), 'typing during callback');
+      await page.unroute('**/callback*');
+      const second = page.waitForRequest((sent) => sent.url().includes('/callback'));
+      await clickDone(page);
+      assert.equal(new URLSearchParams((await second).postData() ?? '').get('NOTESMEMO'), 'typing during callback');
+      assert.equal(await memo.inputValue(), 'typing during callback');
     }));
 
   test('a window resize is reported to the server', kGuard, () =>

@@ -378,30 +378,53 @@ TEST_F(KVServerRoad, AnApplicationFormResponderStartsOnItsPath) {
   ExpectNothingHeld();
 }
 
-TEST_F(KVServerRoad, AnApplicationFormPathSwitchesALiveSessionOnlyOnASubmitFromItsPage) {
+// What the browser tells of a page load (Sec-Fetch-Site, -Mode, -Dest): one the user asked for, one a page of this
+// origin led to, one another site (or another origin of the site) led to, and something that is no page load.
+const THTTPHeaders kTypedAddress = {{"Sec-Fetch-Site", "none"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "document"}};
+const THTTPHeaders kOwnLink = {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "document"}};
+const THTTPHeaders kOtherSitesLink = {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "document"}};
+const THTTPHeaders kSiblingsLink = {{"Sec-Fetch-Site", "same-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "document"}};
+const THTTPHeaders kOwnImage = {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Mode", "no-cors"}, {"Sec-Fetch-Dest", "image"}};
+const THTTPHeaders kOwnFrame = {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "iframe"}};
+
+TEST_F(KVServerRoad, AnApplicationFormPathSwitchesALiveSessionOnlyOnASubmitFromItsPageOrAPageLoadOfTheUser) {
   TComponent responder;
   Match = [&responder](const std::string& APath) {
     return APath == "/shop/" ? TKVURLMatch{&responder, rkAppForm} : TKVURLMatch{};
   };
-  const std::string id = LiveSession()->AppID();
   const struct {
     const char* Method;
     bool WithProof;
+    THTTPHeaders Fetch;
     bool Switches;
+    const char* What;
   } cases[] = {
-      {"GET", false, false},   // a link from anywhere: the page as it stands
-      {"GET", true, false},    // a GET is no submit, whatever it carries
-      {"POST", false, false},  // a post of another site's form
-      {"POST", true, true},    // a submit from the session's own page
+      {"GET", false, {}, false, "a link from anywhere, of a browser that tells nothing: the page as it stands"},
+      {"GET", true, {}, false, "a GET is no submit, whatever it carries"},
+      {"POST", false, {}, false, "a post of another site's form"},
+      {"POST", true, {}, true, "a submit from the session's own page"},
+      {"GET", false, kTypedAddress, true, "an address the user typed, a bookmark"},
+      {"GET", false, kOwnLink, true, "a link of the application's own pages"},
+      {"GET", false, kOtherSitesLink, false, "a link of another site"},
+      {"GET", false, kSiblingsLink, false, "a link of another origin of the site"},
+      {"GET", false, kOwnImage, false, "an image, no page load"},
+      {"GET", false, kOwnFrame, false, "a frame, no page of its own"},
+      {"HEAD", false, kTypedAddress, false, "a HEAD changes nothing"},
+      {"POST", false, kOwnLink, false, "a post without the proof, whatever the browser tells"},
   };
   for (const auto& c : cases) {
     Trace.clear();
+    // A session of its own for each case, on its first form.
+    const std::string id = LiveSession()->AppID();
     const std::string proof = c.WithProof ? Proof(id).substr(1) : std::string();
-    const bool get = std::string(c.Method) == "GET";
-    Send(c.Method, get && c.WithProof ? "/shop/?" + proof : "/shop/", CookiesOf(id), get ? std::string() : proof);
+    const bool post = std::string(c.Method) == "POST";
+    THTTPHeaders headers = CookiesOf(id);
+    headers.insert(headers.end(), c.Fetch.begin(), c.Fetch.end());
+    Send(c.Method, !post && c.WithProof ? "/shop/?" + proof : "/shop/", headers, post ? proof : std::string());
     const bool switched = std::find(Trace.begin(), Trace.end(), "appform") != Trace.end();
-    EXPECT_EQ(switched, c.Switches) << c.Method << (c.WithProof ? " with proof" : "");
-    EXPECT_EQ(GSessions->LookUp(id)->GetActiveForm()->ClassType() == &TProbeForm::StaticClass(), c.Switches);
+    EXPECT_EQ(switched, c.Switches) << c.What;
+    EXPECT_EQ(GSessions->LookUp(id)->GetActiveForm()->ClassType() == &TProbeForm::StaticClass(), c.Switches)
+        << c.What;
   }
   ExpectNothingHeld();
 }
@@ -1514,6 +1537,34 @@ TEST_F(KVServerRoadAuth, AStopWithWrongCredentialsEndsTheSession) {
   headers.push_back({"Authorization", "Basic dTp4"});
   ExpectAuthFailed(Get("/$/stop/" + id + "?" + Proof(id).substr(1), headers));
   EXPECT_EQ(GSessions->LookUp(id), nullptr);
+  ExpectNothingHeld();
+}
+
+// A page load the user asked for switches the live session to an application form that needs credentials (the
+// session's own form needs none): the new form's page goes out only to a request whose credentials pass; the others
+// get the 401 reply and nothing of it.
+TEST_F(KVServerRoadAuth, ANavigationToAFormThatNeedsCredentialsShowsItOnlyWithPassingOnes) {
+  TComponent responder;
+  Match = [&responder](const std::string& APath) {
+    return APath == "/shop/" ? TKVURLMatch{&responder, rkAppForm} : TKVURLMatch{};
+  };
+  KVServerServices().RequestAuth = [](TKVBaseForm* AForm, TWebRequest&) {
+    return dynamic_cast<TProbeForm*>(AForm) != nullptr;
+  };
+  const struct {
+    const char* Credentials;
+    int Status;
+  } cases[] = {{"", 401}, {"Basic dTp4", 401}, {"Basic dTpw", 200}};
+  for (const auto& c : cases) {
+    const std::string id = LiveSession()->AppID();
+    THTTPHeaders headers = CookiesOf(id);
+    headers.insert(headers.end(), kTypedAddress.begin(), kTypedAddress.end());
+    if (*c.Credentials != '\0') headers.push_back({"Authorization", c.Credentials});
+    const TExchange x = Get("/shop/", headers);
+    EXPECT_EQ(x.Status(), c.Status) << c.Credentials;
+    EXPECT_EQ(x.Body() == "page", c.Status == 200) << c.Credentials << ": " << x.Body();
+    EXPECT_EQ(dynamic_cast<TProbeForm*>(GSessions->LookUp(id)->GetActiveForm()) != nullptr, true) << c.Credentials;
+  }
   ExpectNothingHeld();
 }
 

@@ -667,7 +667,8 @@ function kvApplyText(AUpdate) {
       kvSetInnerHTML(AUpdate.id + "_CAPTRADIOBUTTON", kvBlanksAsNbsp(AUpdate.value));
       return;
     default:
-      AUpdate.target.value = AUpdate.value;
+      // What the user typed after the callback left is newer than the reply: it stays, and goes with the next one.
+      if (!containsName(AUpdate.id)) AUpdate.target.value = AUpdate.value;
   }
 }
 

@@ -197,6 +197,8 @@ function CoolCheckBoxToggle(AName, AImage, ASubmit) {
   if (!field) return true;
   var on = field.value != "On";
   field.value = on ? "On" : "Off";
+  // The field is written here, not by the user: marked changed, so that the next callback carries it.
+  if (typeof AddChangedControl == "function") AddChangedControl(AName);
   var image = typeof AImage == "string" ? kvFirst(FindElem(AImage)) : AImage;
   var cached = on ? window.GImageCache_CoolCheckBox_True : window.GImageCache_CoolCheckBox_False;
   if (image && cached) image.src = cached.src;

@@ -17,6 +17,8 @@ function GetOrderedListValues(ASelect, AHiddenName) {
   }
   var fields = document.getElementsByName(AHiddenName);
   for (var j = 0; j < fields.length; j++) fields[j].value = text;
+  // The field is written here, not by the user: marked changed, so that the next callback carries it.
+  if (typeof AddChangedControl == "function") AddChangedControl(AHiddenName);
 }
 
 // Whether some selected option has a neighbour in ADirection (1: up, -1: down) that is not selected.

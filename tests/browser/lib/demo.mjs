@@ -117,3 +117,17 @@ export async function openDataForm(page) {
 
 // The record navigator's button whose picture is named AName ("First", "Post", "Refresh" ...).
 export const navigatorButton = (page, name) => page.locator(`button:has(img[alt="${name}"])`);
+
+// Holds every callback the page sends from now on until the function this answers is called (then they go on to
+// the server); page.unroute('**/callback*') lets later ones through at once.
+export async function holdCallbacks(page) {
+  let release;
+  const held = new Promise((resolve) => {
+    release = resolve;
+  });
+  await page.route('**/callback*', async (route) => {
+    await held;
+    await route.continue();
+  });
+  return release;
+}
