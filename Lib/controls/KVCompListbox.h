@@ -150,6 +150,10 @@ class TKVCustomComboBox : public TKVCustomListCombo,
   void Submit(const std::string& AParam) override;
   bool RenderOnChangeIntoTag(const std::string& AUserAgent) const override;
   TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override;
+  // The element "KVCOMBOBOX". A drop-down of the browser's own that the page shows as such takes the read-only
+  // flag and the items; the scripted drop-down, a label, or an element of another kind than the page shows is sent
+  // whole instead ("outerhtml": the element as the page writes it, which takes the old one's place), since the page
+  // builds them from markup the items do not update. Then the common properties.
   TOwned<TKVXMLTag> RenderAsync(TKVCompContext* AContext) override;
 
   KV_PUBLISHED_VAR(Style)
@@ -173,6 +177,10 @@ class TKVCustomComboBox : public TKVCustomListCombo,
   // expression: the number, or with ItemsHaveValues the value as a string literal.
   std::string ScriptValue(int AIndex) const;
 
+  // What the combo's element on the page is: none rendered yet, the browser's drop-down, the scripted one or a label.
+  enum class TPageElement { None, Select, Enhanced, Label };
+  TPageElement ElementNow() const;
+  TPageElement FPageElement = TPageElement::None;
   std::unique_ptr<TKVFileReference> FButtonImage = std::make_unique<TKVFileReference>();
 };
 
