@@ -196,6 +196,32 @@ TEST_P(KVDBChoiceTest, TheScriptedLookupComboShowsItsRowsAsText) {
       << html;
 }
 
+// A callback that moves the record changes the scripted lookup's choice: the update sends the drop-down whole, with
+// the new record's choice shown and in its field (which the next submit posts), and no items that would land in the
+// page's field.
+TEST_P(KVDBChoiceTest, TheScriptedLookupComboIsSentWholeWithTheChoiceOfTheRecordMovedTo) {
+  Tasks->AddCategory("Home");
+  Tasks->AddCategory("Work");
+  Tasks->AddTasks(2);
+  Tasks->Db->Connection->ExecSQL("UPDATE tasks SET category = id");
+  auto categories = Tasks->Open("categories");
+  auto s = Tasks->Open("tasks", "id, category");
+  auto* lookup = Page.Add<TKVDBLookupComboBox>("Lookup1");
+  lookup->SetDataSource(s.Source.get());
+  lookup->SetDataField("category");
+  lookup->SetListSource(categories.Source.get());
+  lookup->KeyField = "id";
+  lookup->ListField = "name";
+  lookup->Style = csEnhanced;
+  EXPECT_TRUE(Has(Page.Html(lookup), "<input name=\"LOOKUP1\" type=\"hidden\" value=\"0\">"));
+  s.Query->Next();
+  const pugi::xml_node control = ParseReply(Page.Async(lookup)).child("control");
+  const std::string element = control.child("outerhtml").text().get();
+  EXPECT_TRUE(Has(element, "<input name=\"LOOKUP1\" type=\"hidden\" value=\"1\">")) << element;
+  EXPECT_TRUE(Has(element, ">Work</div>")) << element;
+  EXPECT_TRUE(control.child("items").empty());
+}
+
 TEST_P(KVDBChoiceTest, TheLookupComboIsDisabledOnlyWhileItsListIsEmpty) {
   auto categories = Tasks->Open("categories");
   auto* lookup = Page.Add<TKVDBLookupComboBox>("Lookup1");
