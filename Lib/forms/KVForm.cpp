@@ -886,7 +886,32 @@ void JoinRepeatedFields(TStringList& AValues) {
     AValues.Add(entry.Named ? entry.Name + AValues.NameValueSeparator + entry.Value : entry.Value);
 }
 
+// The field of a unique number that the browser runtime adds to a callback sent by GET (so that no cache answers
+// it): no parameter of the event.
+constexpr std::string_view kUniqueRequestField = "AjaxRequestUniqueId";
+constexpr std::string_view kFrameworkFieldPrefix = "KV_";
+
 }  // namespace
+
+IKVTestFrameWork::TCallBackParams TKVForm::CallBackParameters(TKVPostTable& APost) {
+  IKVTestFrameWork::TCallBackParams params;
+  TPostedFieldSearch search(this);
+  std::vector<TComponent*> found;
+  std::string name;
+  for (int i = 0; i < APost.Count(); ++i) {
+    if (IsFrameworkField(APost, i)) continue;
+    name.assign(APost.Name(i));
+    if (name.empty() || StartsText(kFrameworkFieldPrefix, name) || SameText(name, kUniqueRequestField)) continue;
+    // A control's value is recorded as a value of its own.
+    std::string field = name;
+    UpperCaseNameInPlace(field);
+    search.Locate(field, found);
+    if (std::any_of(found.begin(), found.end(), [](TComponent* AFound) { return InputInterface(AFound) != nullptr; }))
+      continue;
+    params.emplace_back(name, std::string(APost.Value(i)));
+  }
+  return params;
+}
 
 void LocateComponent(const std::string& AName, TComponent* AComponent, int ALevel, std::vector<TComponent*>& VResult) {
   VResult.clear();
@@ -953,6 +978,8 @@ void TKVForm::ExecuteForm() {
 
   const bool uploadSubmit = DistributeValues(post);
   if (!callback.empty()) {
+    if (GTestFramework && GTestFramework->IsRecording())
+      GTestFramework->RecordCallBack(ClassName(), callback, CallBackParameters(post));
     if (session != nullptr) session->PerformCallBack(callback);
     return;
   }
@@ -1047,13 +1074,20 @@ bool TKVForm::DistributeValues(TKVPostTable& APost) {
   for (const auto& [component, input, line] : assignments) {
     CatchAsFrameworkException(
         [&, component = component, input = input, line = line] {
+          const bool upload = input->get_ControlEncode() == ceMPFormData;
+          TAbstractWebRequestFile* file = upload && session != nullptr ? session->FindFile(values.Names(line)) : nullptr;
           if (input->get_Editable()) {
-            input->SetValue(values.ValueFromIndex(line));
-            if (GTestFramework && GTestFramework->IsRecording())
-              GTestFramework->RecordValueSet(ClassName(), component->Name(), values.ValueFromIndex(line));
+            const std::string value = values.ValueFromIndex(line);
+            input->SetValue(value);
+            if (GTestFramework && GTestFramework->IsRecording()) {
+              // A file posted is more than its name: it is recorded as an upload, which a replay cannot repeat.
+              if (file != nullptr && !value.empty())
+                GTestFramework->RecordUpload(ClassName(), component->Name(), value);
+              else
+                GTestFramework->RecordValueSet(ClassName(), component->Name(), value);
+            }
           }
-          if (input->get_ControlEncode() == ceMPFormData)
-            input->SetFileValue(session != nullptr ? session->FindFile(values.Names(line)) : nullptr);
+          if (upload) input->SetFileValue(file);
         },
         [&, component = component](const Exception& E) {
           ReportUnhandledException(E);

@@ -138,8 +138,9 @@ TEST(KVCompEditTest, AnUpdateThatTurnsTheEditIntoALabelOrBackSendsTheNewElement)
     const pugi::xml_node control = reply.child("control");
     EXPECT_EQ(std::string(control.child("outerhtml").text().get()), c.Element) << update;
     EXPECT_STREQ(control.child("readonly").text().get(), c.ReadOnly);
-    if (!c.Element.empty())
+    if (!c.Element.empty()) {
       EXPECT_EQ(std::string(control.first_child().name()), "outerhtml") << "the element first, then what goes to it";
+    }
   }
 }
 
