@@ -461,6 +461,10 @@ void TKVCustomListbox::InitItems() {
 
 void TKVCustomListbox::MouseDownEvent(TObject* /*ASender*/, TKVApplication* /*ASession*/) { Invalidate(); }
 
+void TKVCustomListbox::AsyncEventHook(TKVAsyncEventKind AKind, TStringList& /*AParams*/) {
+  if (AKind == aeMouseDown) MouseDownEvent(this, CurrentWebApplication());
+}
+
 void TKVCustomListbox::SetMultiSelect(bool AValue) {
   if (AValue) inherited::SetRequireSelection(false);
   FMultiSelect = AValue;

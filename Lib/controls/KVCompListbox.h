@@ -212,7 +212,8 @@ class TKVCustomListbox : public TKVCustomListCombo,
   bool GetSelected(int AIndex) const;
   void SetSelected(int AIndex, bool AValue);
   void ResetSelection();
-  // A mouse press on the list marks it for the next update: the browser may have changed what it shows.
+  // A mouse press on the list marks it for the next update: the browser may have changed what it shows. The list's
+  // asynchronous mouse-down event (sent when OnAsyncMouseDown is assigned) runs it before the application's handler.
   void MouseDownEvent(TObject* ASender, TKVApplication* ASession);
   // The inherited index; with MultiSelect the new index is marked selected too.
   void SetItemIndex(int AValue) override;
@@ -224,6 +225,8 @@ class TKVCustomListbox : public TKVCustomListCombo,
   void HookEvents(TKVPageContext40* APageContext, TKVScriptEvents* AEvents) override;
   TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override;
   TOwned<TKVXMLTag> RenderAsync(TKVCompContext* AContext) override;
+  // A mouse press sent asynchronously: MouseDownEvent.
+  void AsyncEventHook(TKVAsyncEventKind AKind, TStringList& AParams) override;
 
   KV_PUBLISHED_VAR(OnClick)
   KV_PUBLISHED_VAR(OnDblClick)

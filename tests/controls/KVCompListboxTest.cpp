@@ -267,7 +267,8 @@ TEST(KVCompListboxTest, TheSelectionFollowsItsItems) {
 }
 
 // An update of the items that begins and a mouse press each mark the list for the next update at once: a callback
-// that fills the list inside an update it has not ended yet still sends the list.
+// that fills the list inside an update it has not ended yet still sends the list. The mouse press is the list's
+// asynchronous mouse-down event, whose callback marks the list before the application's handler runs.
 TEST(KVCompListboxTest, BeginningChangesAndMousePressesMarkTheListForTheNextUpdate) {
   TControlsPage p;
   auto* list = p.Add<TKVListbox>("List1");
@@ -276,9 +277,13 @@ TEST(KVCompListboxTest, BeginningChangesAndMousePressesMarkTheListForTheNextUpda
   list->GetItems()->BeginUpdate();
   EXPECT_TRUE(list->get_DoRefreshControl()) << "the update has begun";
   list->GetItems()->EndUpdate();
+  bool markedFirst = false;
+  list->SetAsyncEvent(aeMouseDown, [&](TObject*, TStringList*) { markedFirst = list->get_DoRefreshControl(); });
+  EXPECT_TRUE(Has(p.Scripts(list), "LIST1.DoOnAsyncMouseDown")) << "the page sends the press";
   list->set_DoRefreshControl(false);
-  list->MouseDownEvent(list, nullptr);
+  p.Session->PerformCallBack("LIST1.DoOnAsyncMouseDown");
   EXPECT_TRUE(list->get_DoRefreshControl()) << "a mouse press";
+  EXPECT_TRUE(markedFirst) << "marked before the application's handler runs";
 }
 
 TEST(KVCompListboxTest, SubmitsRaiseChangeThenClickOrDoubleClick) {
