@@ -886,6 +886,21 @@ void JoinRepeatedFields(TStringList& AValues) {
     AValues.Add(entry.Named ? entry.Name + AValues.NameValueSeparator + entry.Value : entry.Value);
 }
 
+// Calls AVisit (line, the components that answer to its name) for each line of APost that is no field of the
+// framework's own.
+template <class TVisit>
+void VisitPostedFields(TKVPostTable& APost, TPostedFieldSearch& ASearch, TVisit&& AVisit) {
+  std::vector<TComponent*> found;
+  std::string name;
+  for (int i = 0; i < APost.Count(); ++i) {
+    if (IsFrameworkField(APost, i)) continue;
+    name.assign(APost.Name(i));
+    UpperCaseNameInPlace(name);
+    ASearch.Locate(name, found);
+    AVisit(i, found);
+  }
+}
+
 // The field of a unique number that the browser runtime adds to a callback sent by GET (so that no cache answers
 // it): no parameter of the event.
 constexpr std::string_view kUniqueRequestField = "AjaxRequestUniqueId";
@@ -896,20 +911,14 @@ constexpr std::string_view kFrameworkFieldPrefix = "KV_";
 IKVTestFrameWork::TCallBackParams TKVForm::CallBackParameters(TKVPostTable& APost) {
   IKVTestFrameWork::TCallBackParams params;
   TPostedFieldSearch search(this);
-  std::vector<TComponent*> found;
-  std::string name;
-  for (int i = 0; i < APost.Count(); ++i) {
-    if (IsFrameworkField(APost, i)) continue;
-    name.assign(APost.Name(i));
-    if (name.empty() || StartsText(kFrameworkFieldPrefix, name) || SameText(name, kUniqueRequestField)) continue;
+  VisitPostedFields(APost, search, [&](int ALine, const std::vector<TComponent*>& AFound) {
+    const std::string_view name = APost.Name(ALine);
+    if (name.empty() || StartsText(kFrameworkFieldPrefix, name) || SameText(name, kUniqueRequestField)) return;
     // A control's value is recorded as a value of its own.
-    std::string field = name;
-    UpperCaseNameInPlace(field);
-    search.Locate(field, found);
-    if (std::any_of(found.begin(), found.end(), [](TComponent* AFound) { return InputInterface(AFound) != nullptr; }))
-      continue;
-    params.emplace_back(name, std::string(APost.Value(i)));
-  }
+    if (std::any_of(AFound.begin(), AFound.end(), [](TComponent* AControl) { return InputInterface(AControl) != nullptr; }))
+      return;
+    params.emplace_back(std::string(name), std::string(APost.Value(ALine)));
+  });
   return params;
 }
 
@@ -1052,22 +1061,16 @@ bool TKVForm::DistributeValues(TKVPostTable& APost) {
   };
   std::vector<TAssignment> assignments;
   TPostedFieldSearch search(this);
-  std::vector<TComponent*> found;
-  std::string name;
-  for (int i = 0; i < APost.Count(); ++i) {
-    if (IsFrameworkField(APost, i)) continue;
-    name.assign(APost.Name(i));
-    UpperCaseNameInPlace(name);
-    search.Locate(name, found);
-    for (TComponent* component : found) {
+  VisitPostedFields(APost, search, [&assignments](int ALine, const std::vector<TComponent*>& AFound) {
+    for (TComponent* component : AFound) {
       if (!isBaseComponent(component)) continue;
       IKVInputControl* input = InputInterface(component);
       if (input == nullptr || !TakesPostedValues(component)) continue;
       const bool taken = std::any_of(assignments.begin(), assignments.end(),
                                      [component](const TAssignment& AEntry) { return AEntry.Component == component; });
-      if (!taken) assignments.push_back({component, input, i});
+      if (!taken) assignments.push_back({component, input, ALine});
     }
-  }
+  });
   // 5. Applied each on its own; failures of any kind are collected, so that a control that throws keeps no later
   // control from its value. What is not the framework's is shown by the general text, its detail logged.
   std::vector<std::string> failures;

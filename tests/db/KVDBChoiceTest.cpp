@@ -11,6 +11,17 @@ namespace {
 
 using KVDBChoiceTest = TDBControlsTest;
 
+// A lookup combo on APage that files ASource's category under one of the categories AList lists by name.
+TKVDBLookupComboBox* CategoryLookup(TControlsPage& APage, TDataSource* ASource, TDataSource* AList) {
+  auto* lookup = APage.Add<TKVDBLookupComboBox>("Lookup1");
+  lookup->SetDataSource(ASource);
+  lookup->SetDataField("category");
+  lookup->SetListSource(AList);
+  lookup->KeyField = "id";
+  lookup->ListField = "name";
+  return lookup;
+}
+
 TEST_P(KVDBChoiceTest, AClosedDataSetLeavesEveryChoiceEmpty) {
   Tasks->AddTask("A");
   auto s = Tasks->Open("tasks");
@@ -142,12 +153,7 @@ TEST_P(KVDBChoiceTest, TheLookupComboListsTheListSourceAndWritesTheKey) {
   auto s = Tasks->Open("tasks");
   auto categories = Tasks->Open("categories");
   categories.Query->Last();
-  auto* lookup = Page.Add<TKVDBLookupComboBox>("Lookup1");
-  lookup->SetDataSource(s.Source.get());
-  lookup->SetDataField("category");
-  lookup->SetListSource(categories.Source.get());
-  lookup->KeyField = "id";
-  lookup->ListField = "name";
+  auto* lookup = CategoryLookup(Page, s.Source.get(), categories.Source.get());
   lookup->SetAutoEditable(true);
   Page.Html(lookup);
   EXPECT_EQ(lookup->GetItems()->Count(), 2);
@@ -206,12 +212,7 @@ TEST_P(KVDBChoiceTest, TheScriptedLookupComboIsSentWholeWithTheChoiceOfTheRecord
   Tasks->Db->Connection->ExecSQL("UPDATE tasks SET category = id");
   auto categories = Tasks->Open("categories");
   auto s = Tasks->Open("tasks", "id, category");
-  auto* lookup = Page.Add<TKVDBLookupComboBox>("Lookup1");
-  lookup->SetDataSource(s.Source.get());
-  lookup->SetDataField("category");
-  lookup->SetListSource(categories.Source.get());
-  lookup->KeyField = "id";
-  lookup->ListField = "name";
+  auto* lookup = CategoryLookup(Page, s.Source.get(), categories.Source.get());
   lookup->Style = csEnhanced;
   EXPECT_TRUE(Has(Page.Html(lookup), "<input name=\"LOOKUP1\" type=\"hidden\" value=\"0\">"));
   s.Query->Next();
