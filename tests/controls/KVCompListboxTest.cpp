@@ -194,7 +194,8 @@ TEST(KVCompComboBoxTest, AnUpdateSendsTheScriptedDropDownOrAChangedElementWhole)
     combo->SetItemIndex(2);
     combo->set_Editable(c.Editable);
     const std::string update = p.Async(combo);
-    const pugi::xml_node control = ParseReply(update).child("control");
+    const pugi::xml_document reply = ParseReply(update);
+    const pugi::xml_node control = reply.child("control");
     const std::string element = control.child("outerhtml").text().get();
     EXPECT_EQ(element.empty(), c.Element.empty()) << update;
     for (const std::string& piece : c.Element) EXPECT_TRUE(Has(element, piece)) << piece << " in " << element;

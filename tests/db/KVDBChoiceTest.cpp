@@ -216,7 +216,8 @@ TEST_P(KVDBChoiceTest, TheScriptedLookupComboIsSentWholeWithTheChoiceOfTheRecord
   lookup->Style = csEnhanced;
   EXPECT_TRUE(Has(Page.Html(lookup), "<input name=\"LOOKUP1\" type=\"hidden\" value=\"0\">"));
   s.Query->Next();
-  const pugi::xml_node control = ParseReply(Page.Async(lookup)).child("control");
+  const pugi::xml_document reply = ParseReply(Page.Async(lookup));
+  const pugi::xml_node control = reply.child("control");
   const std::string element = control.child("outerhtml").text().get();
   EXPECT_TRUE(Has(element, "<input name=\"LOOKUP1\" type=\"hidden\" value=\"1\">")) << element;
   EXPECT_TRUE(Has(element, ">Work</div>")) << element;
