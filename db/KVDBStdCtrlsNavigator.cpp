@@ -26,6 +26,7 @@ constexpr int kButtonMargin = 6;
 constexpr int kNetscapeLeft = -2;
 constexpr int kInitialWidth = 250;
 constexpr int kInitialHeight = 28;
+constexpr std::string_view kAsyncType = "KVDBNAVIGATOR";
 
 // What a button is called, whether it validates before submitting, and its built-in pictures (resource names in
 // their historical case).
@@ -272,20 +273,35 @@ void TKVDBNavigator::RenderButton(TKVCompContext* AContext, TKVHTMLTag* ATable, 
   if (ShowHint()) button->AddStringParam("title", EscapeHTMLQuotedAttribute(name));
 }
 
-TOwned<TKVHTMLTag> TKVDBNavigator::RenderHTML(TKVCompContext* AContext) {
+TOwned<TKVHTMLTag> TKVDBNavigator::RenderButtons(TKVCompContext* AContext, TKVHTMLTag*& ATable) {
   FOfferedButtons = {};
+  FRendered = true;
   TOwned<TKVHTMLTag> span = TKVHTMLTag::Create("SPAN");
-  if (ComponentState().Contains(csDesigning)) return span;
-  TKVHTMLTag* table = span->GetContents().AddTag("TABLE");
-  table->AddIntegerParam("cellspacing", 0);
-  table->AddIntegerParam("border", 0);
-  table->AddIntegerParam("cellpadding", 0);
+  ATable = span->GetContents().AddTag("TABLE");
+  ATable->AddIntegerParam("cellspacing", 0);
+  ATable->AddIntegerParam("border", 0);
+  ATable->AddIntegerParam("cellpadding", 0);
   const TDataState state = ReadState();
   TKVHTMLTag* row = nullptr;
   for (const TNavigateBtn button : kRenderOrder)
-    if (FVisibleButtons.Contains(button)) RenderButton(AContext, table, row, button, state);
+    if (FVisibleButtons.Contains(button)) RenderButton(AContext, ATable, row, button, state);
   if (row == nullptr) return nullptr;
   return span;
+}
+
+TOwned<TKVHTMLTag> TKVDBNavigator::RenderHTML(TKVCompContext* AContext) {
+  if (ComponentState().Contains(csDesigning)) return TKVHTMLTag::Create("SPAN");
+  TKVHTMLTag* table = nullptr;
+  return RenderButtons(AContext, table);
+}
+
+TOwned<TKVXMLTag> TKVDBNavigator::RenderAsync(TKVCompContext* AContext) {
+  TOwned<TKVXMLTag> tag = NewAsyncElement(kAsyncType);
+  TKVHTMLTag* table = nullptr;
+  const TOwned<TKVHTMLTag> span = RenderButtons(AContext, table);
+  RenderAsyncPropertyAsString("innerHTML", tag.get(), span ? table->Render() : std::string());
+  RenderAsyncCommonProperties(AContext, tag.get(), AllAsyncCommonProps);
+  return tag;
 }
 
 void TKVDBNavigator::Perform(TNavigateBtn AButton) {
@@ -313,15 +329,20 @@ void TKVDBNavigator::Perform(TNavigateBtn AButton) {
   if (event != nullptr && *event) (*event)(this);
 }
 
+bool TKVDBNavigator::Offers(TNavigateBtn AButton) const {
+  // Judged as the page showed it: the posted fields may have started an edit since (which the button's operation
+  // posts or cancels first), but a button the page did not offer changes nothing. A navigator no page showed has
+  // only the data set's state to go by.
+  return FRendered ? FOfferedButtons.Contains(AButton) : ButtonEnabled(AButton);
+}
+
 void TKVDBNavigator::Submit(const std::string& AParam) {
   TKVCustomControl::Submit(AParam);
   RepaintControl();
   if (!CheckDataSource(FDataSource)) return;
   for (const TButtonInfo& info : kButtons) {
     if (!SameText(AParam, ButtonName(info.Button))) continue;
-    // Judged as the page showed it: the posted fields may have started an edit since (which the button's operation
-    // posts or cancels first), but a button the page did not offer changes nothing.
-    if (!get_Visible() || !FVisibleButtons.Contains(info.Button) || !FOfferedButtons.Contains(info.Button)) return;
+    if (!get_Visible() || !FVisibleButtons.Contains(info.Button) || !Offers(info.Button)) return;
     return Perform(info.Button);
   }
   throw Exception(Format(RSInvalidResponse, {AParam}));

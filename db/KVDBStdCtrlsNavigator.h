@@ -3,10 +3,13 @@
 // performs the data-set operation and raises the matching event.
 //
 // Which buttons are enabled follows the data set's state at render time: First and Prior are off on the first record
-// and Next and Last on the last, however the data set got there. A posted button runs when the page offered it (it
-// was rendered enabled), whatever the posted fields did to the data set meanwhile: a bound control that started an
-// edit makes Insert or Edit post first, and Delete or Refresh cancel first. A button the page did not offer
-// (hidden, or disabled when it was rendered) does nothing when a forged post names it.
+// and Next and Last on the last, however the data set got there. The navigator takes part in asynchronous replies
+// (its buttons sent again as inner markup), so that its buttons follow the data set after a callback too. A posted
+// button runs when the page offered it (it was rendered enabled), whatever the posted fields did to the data set
+// meanwhile: a bound control that started an edit makes Insert or Edit post first, and Delete or Refresh cancel
+// first. A button the page did not offer (hidden, or disabled when it was rendered) does nothing when a forged post
+// names it. A navigator that was never rendered (a test session's, which shows no page) judges a button by the data
+// set's state instead.
 #pragma once
 
 #include <array>
@@ -147,12 +150,18 @@ class TKVDBNavigator : public TKVCustomControl, public virtual IKVSubmitControl 
   bool ButtonEnabled(TNavigateBtn AButton) const;
   // The buttons the last rendering offered (rendered enabled); none before the first.
   TButtonSet OfferedButtons() const noexcept { return FOfferedButtons; }
+  // Whether the buttons were ever rendered (for a page or an asynchronous reply).
+  bool Rendered() const noexcept { return FRendered; }
   // The button's name ("First" ... "Refresh"): its submit parameter, picture text and hint.
   static std::string ButtonName(TNavigateBtn AButton);
 
   TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override;
+  // The element "KVDBNAVIGATOR" whose inner markup is the buttons' table as the data set's state now enables them,
+  // and the common properties.
+  TOwned<TKVXMLTag> RenderAsync(TKVCompContext* AContext) override;
   // Runs the operation of the button named AParam (ignoring case) and raises its event; a name of no button raises
-  // "%s is not a valid response.", a button the last rendering did not offer does nothing.
+  // "%s is not a valid response.", a button the last rendering did not offer (the data set's state does not allow,
+  // when it was never rendered) does nothing.
   void Submit(const std::string& AParam) override;
   void Notification(TComponent* AComponent, TOperation AOperation) override;
 
@@ -183,8 +192,13 @@ class TKVDBNavigator : public TKVCustomControl, public virtual IKVSubmitControl 
  private:
   struct TDataState;
   TDataState ReadState() const;
+  // The SPAN holding the table of the visible buttons, which ATable points at; null when no button is visible.
+  // Remembers the buttons it offers.
+  TOwned<TKVHTMLTag> RenderButtons(TKVCompContext* AContext, TKVHTMLTag*& ATable);
   void RenderButton(TKVCompContext* AContext, TKVHTMLTag* ATable, TKVHTMLTag*& ARow, TNavigateBtn AButton,
                     const TDataState& AState);
+  // Whether a post naming AButton may run it: the page offered it, or, never rendered, the data set allows it.
+  bool Offers(TNavigateBtn AButton) const;
   std::string ImageSource(TKVCompContext* AContext, TNavigateBtn AButton, bool AEnabled) const;
   void Perform(TNavigateBtn AButton);
 
@@ -194,6 +208,7 @@ class TKVDBNavigator : public TKVCustomControl, public virtual IKVSubmitControl 
   TDataSource* FDataSource = nullptr;
   TButtonSet FVisibleButtons = kAllNavigateButtons;
   TButtonSet FOfferedButtons;
+  bool FRendered = false;
   TKVOrientation FOrientation = orHorizontal;
 };
 

@@ -141,6 +141,7 @@ TOwned<TKVHTMLTag> TKVCustomEdit::RenderAsLabel(TKVCompContext* AContext) {
 }
 
 TOwned<TKVHTMLTag> TKVCustomEdit::RenderHTML(TKVCompContext* AContext) {
+  FPageElement = ShownAsLabel() ? TPageElement::Label : TPageElement::Input;
   if (ShownAsLabel()) return RenderAsLabel(AContext);
   TOwned<TKVHTMLTag> tag = TKVHTMLTag::Create(kInputTag);
   tag->AddStringParam(kTypeParam, FInputType);
@@ -167,9 +168,17 @@ TOwned<TKVXMLTag> TKVCustomEdit::RenderAsync(TKVCompContext* AContext) {
   TOwned<TKVXMLTag> tag = TKVXMLTag::Create("control");
   tag->AddStringParam("id", get_HTMLName());
   tag->AddStringParam("type", asLabel ? kAsyncLabelType : kAsyncType);
+  // An input cannot show as a label, nor a label take typing: the page gets the other element, the properties below
+  // going to it.
+  const TPageElement shown = FPageElement;
+  if (shown != TPageElement::None && (shown == TPageElement::Label) != asLabel) {
+    TOwned<TKVHTMLTag> element = RenderHTML(AContext);
+    RenderAsyncPropertyAsString("outerHTML", tag.get(), PageElementMarkup(this, AContext, element.get()));
+  }
   AddAsyncStyle(tag.get(), ColorStyle(kBackground, FBGColor));
   AddAsyncStyle(tag.get(), std::string(TextAlignStyle(FAlignment)));
-  RenderAsyncProperty("ReadOnly", tag.get(), FReadOnly);
+  // An edit that cannot be edited is locked on the page as it is when rendered whole.
+  RenderAsyncProperty("ReadOnly", tag.get(), FReadOnly || !get_Editable());
   // The label's text goes into the page as markup, the edit's as the input's value.
   RenderAsyncPropertyAsString("Text", tag.get(), asLabel ? TextToHTML(LabelText(), true, false) : getText());
   RenderAsyncProperty("MaxLength", tag.get(), FMaxLength);

@@ -1,7 +1,9 @@
 // The single-line edit (also a password field): an INPUT whose value the browser posts back, applied through
 // SetValue; Enter in it submits the page for the edit, which raises OnSubmit or the form's default action. An edit
 // that cannot be edited shows as a label when NonEditableAsLabel is set. Its asynchronous element carries the text,
-// the read-only flag, the length limit, colour and alignment, and the common properties.
+// the read-only flag (also set while the edit cannot be edited), the length limit, colour and alignment, and the
+// common properties; when the edit turned from an input into a label or back since its element was rendered, the
+// element also carries the new element's markup ("outerhtml"), which takes the old one's place on the page.
 //
 // A read-only or disabled edit takes no posted value: the browser offers no way to change it, so a value posted for
 // it is not the user's.
@@ -100,6 +102,10 @@ class TKVCustomEdit : public TKVCustomControl,
   std::string LabelText() const;
   TOwned<TKVHTMLTag> RenderAsLabel(TKVCompContext* AContext);
   bool ShownAsLabel() const { return !get_Editable() && get_NonEditableAsLabel(); }
+
+  // What the edit's element on the page is: none rendered yet, an input or a label.
+  enum class TPageElement { None, Input, Label };
+  TPageElement FPageElement = TPageElement::None;
 
   TAlignment FAlignment = taLeftJustify;
   TKVColor FBGColor = clNone;

@@ -285,7 +285,13 @@ bool TKVCustomComboBox::RenderOnChangeIntoTag(const std::string& AUserAgent) con
          (agent.find("MACINTOSH") != std::string::npos || agent.find("MAC") != std::string::npos);
 }
 
+TKVCustomComboBox::TPageElement TKVCustomComboBox::ElementNow() const {
+  if (ShownAsLabel()) return TPageElement::Label;
+  return Style == csNormal ? TPageElement::Select : TPageElement::Enhanced;
+}
+
 TOwned<TKVHTMLTag> TKVCustomComboBox::RenderHTML(TKVCompContext* AContext) {
+  FPageElement = ElementNow();
   if (ShownAsLabel()) {
     const bool chosen = GetItems()->Count() > 0 && FItemIndex >= 0;
     return RenderAsLabel(AContext, chosen ? getText() : std::string(), false);
@@ -425,8 +431,16 @@ TOwned<TKVHTMLTag> TKVCustomComboBox::RenderEnhanced(TKVCompContext* AContext) {
 
 TOwned<TKVXMLTag> TKVCustomComboBox::RenderAsync(TKVCompContext* AContext) {
   TOwned<TKVXMLTag> tag = NewAsyncElement(kComboAsyncType);
-  RenderAsyncPropertyAsString("ReadOnly", tag.get(), BoolText(!get_Editable()));
-  RenderAsyncItems(tag.get(), OffersNoSelection());
+  const TPageElement now = ElementNow();
+  const TPageElement shown = FPageElement;
+  if (shown != TPageElement::None && (now != TPageElement::Select || shown != now)) {
+    TOwned<TKVHTMLTag> element = RenderHTML(AContext);
+    RenderAsyncPropertyAsString("outerHTML", tag.get(), PageElementMarkup(this, AContext, element.get()));
+  }
+  if (now == TPageElement::Select) {
+    RenderAsyncPropertyAsString("ReadOnly", tag.get(), BoolText(!get_Editable()));
+    RenderAsyncItems(tag.get(), OffersNoSelection());
+  }
   RenderAsyncCommonProperties(AContext, tag.get(), AllAsyncCommonProps);
   return tag;
 }
@@ -448,6 +462,10 @@ void TKVCustomListbox::InitItems() {
 }
 
 void TKVCustomListbox::MouseDownEvent(TObject* /*ASender*/, TKVApplication* /*ASession*/) { Invalidate(); }
+
+void TKVCustomListbox::AsyncEventHook(TKVAsyncEventKind AKind, TStringList& /*AParams*/) {
+  if (AKind == aeMouseDown) MouseDownEvent(this, CurrentWebApplication());
+}
 
 void TKVCustomListbox::SetMultiSelect(bool AValue) {
   if (AValue) inherited::SetRequireSelection(false);

@@ -150,6 +150,10 @@ class TKVCustomComboBox : public TKVCustomListCombo,
   void Submit(const std::string& AParam) override;
   bool RenderOnChangeIntoTag(const std::string& AUserAgent) const override;
   TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override;
+  // The element "KVCOMBOBOX". A drop-down of the browser's own that the page shows as such takes the read-only
+  // flag and the items; the scripted drop-down, a label, or an element of another kind than the page shows is sent
+  // whole instead ("outerhtml": the element as the page writes it, which takes the old one's place), since the page
+  // builds them from markup the items do not update. Then the common properties.
   TOwned<TKVXMLTag> RenderAsync(TKVCompContext* AContext) override;
 
   KV_PUBLISHED_VAR(Style)
@@ -173,6 +177,10 @@ class TKVCustomComboBox : public TKVCustomListCombo,
   // expression: the number, or with ItemsHaveValues the value as a string literal.
   std::string ScriptValue(int AIndex) const;
 
+  // What the combo's element on the page is: none rendered yet, the browser's drop-down, the scripted one or a label.
+  enum class TPageElement { None, Select, Enhanced, Label };
+  TPageElement ElementNow() const;
+  TPageElement FPageElement = TPageElement::None;
   std::unique_ptr<TKVFileReference> FButtonImage = std::make_unique<TKVFileReference>();
 };
 
@@ -204,7 +212,8 @@ class TKVCustomListbox : public TKVCustomListCombo,
   bool GetSelected(int AIndex) const;
   void SetSelected(int AIndex, bool AValue);
   void ResetSelection();
-  // A mouse press on the list marks it for the next update: the browser may have changed what it shows.
+  // A mouse press on the list marks it for the next update: the browser may have changed what it shows. The list's
+  // asynchronous mouse-down event (sent when OnAsyncMouseDown is assigned) runs it before the application's handler.
   void MouseDownEvent(TObject* ASender, TKVApplication* ASession);
   // The inherited index; with MultiSelect the new index is marked selected too.
   void SetItemIndex(int AValue) override;
@@ -216,6 +225,8 @@ class TKVCustomListbox : public TKVCustomListCombo,
   void HookEvents(TKVPageContext40* APageContext, TKVScriptEvents* AEvents) override;
   TOwned<TKVHTMLTag> RenderHTML(TKVCompContext* AContext) override;
   TOwned<TKVXMLTag> RenderAsync(TKVCompContext* AContext) override;
+  // A mouse press sent asynchronously: MouseDownEvent.
+  void AsyncEventHook(TKVAsyncEventKind AKind, TStringList& AParams) override;
 
   KV_PUBLISHED_VAR(OnClick)
   KV_PUBLISHED_VAR(OnDblClick)

@@ -4,9 +4,13 @@
 #include <array>
 
 #include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVStreams.h"
 #include "Lib/forms/KVBaseHTMLControl.h"
+#include "Lib/forms/KVControl.h"
+#include "Lib/forms/KVHTMLTag.h"
 #include "Lib/forms/KVFormSession.h"
 #include "Lib/forms/KVRenderContext.h"
+#include "platform/rtl/Escape.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace korvella {
@@ -16,6 +20,13 @@ namespace {
 constexpr std::array<std::string_view, 3> kTextAlign = {"text-align:left;", "text-align:right;", "text-align:center;"};
 constexpr std::string_view kUnderlineOpen = "<u>";
 constexpr std::string_view kUnderlineClose = "</u>";
+
+// The attributes the layout gives a control's element, and the suffix of the class of a control's style rule.
+constexpr std::string_view kIdAttribute = "id";
+constexpr std::string_view kNameAttribute = "name";
+constexpr std::string_view kClassAttribute = "class";
+constexpr std::string_view kStyleAttribute = "style";
+constexpr std::string_view kRuleClassSuffix = "CSS";
 
 // A page rendered without a session is written for this browser.
 constexpr TKVBrowser kBrowserWithoutSession = brIE;
@@ -99,6 +110,24 @@ std::size_t CharacterCount(std::string_view AText) {
   for (const char c : AText)
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
   return count;
+}
+
+std::string PageElementMarkup(TKVCustomControl* AControl, TKVCompContext* AContext, TKVHTMLTag* ATag) {
+  if (AControl == nullptr || ATag == nullptr) return {};
+  const std::string name = AControl->get_HTMLName();
+  ATag->AddStringParamWhenEmpty(kIdAttribute, name);
+  if (InputInterface(AControl) != nullptr) ATag->AddStringParamWhenEmpty(kNameAttribute, name);
+  if (ATag->ParamValue(kClassAttribute).empty()) {
+    const std::string cssClass = AControl->RenderCSSClass(nullptr);
+    ATag->AddStringParam(kClassAttribute, EscapeHTMLQuotedAttribute(cssClass));
+    // The page's style sheet holds the rule of the control's own class; with a class of its own the element carries
+    // its style itself.
+    if (cssClass != name + std::string(kRuleClassSuffix))
+      ATag->AddStringParam(kStyleAttribute, EscapeHTMLQuotedAttribute(AControl->RenderStyle(AContext)));
+  }
+  TKVRenderStream stream;
+  AControl->MakeHTMLTag(ATag, stream);
+  return stream.Extract();
 }
 
 }  // namespace korvella

@@ -13,6 +13,8 @@
 namespace korvella {
 
 class TKVCompContext;
+class TKVCustomControl;
+class TKVHTMLTag;
 class TKVPageContext40;
 
 // The browser the rendering is for: the context's session's, Internet Explorer without a session (the browser the
@@ -40,6 +42,12 @@ void AddRequiredValidation(TKVCompContext* AContext, const std::string& AHTMLNam
 // object's value is not -1); the message names AFriendlyName.
 void AddSelectionRequiredValidation(TKVCompContext* AContext, const std::string& AHTMLName,
                                     const std::string& AFriendlyName);
+
+// The page element of AControl as the page's layout writes it: ATag (what the control rendered for the page) with
+// the id and, for an input control, the name the layout gives it, the class of the control's style rule (or its own
+// class with its style written into the element), its tab index and its extra attributes. What an asynchronous
+// update sends when the control's element on the page is to be replaced by another kind of element.
+std::string PageElementMarkup(TKVCustomControl* AControl, TKVCompContext* AContext, TKVHTMLTag* ATag);
 
 // Where the page finds the built-in files: the session's internal URL base; "" without a session.
 std::string InternalURLBase(const TKVCompContext* AContext);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Lib/core/KVTypes.h"
 #include "Lib/forms/KVChangeList.h"
@@ -162,17 +164,27 @@ class IKVAJAXNotificationForm {
 // The notification interface of an object; null when the object is null or lacks it.
 IKVAJAXNotificationForm* AJAXNotificationFormInterface(TObject* AObject);
 
-// The test recorder (GTestFramework): submit processing reports to it every value a control takes and every
-// submit, and recorded tests drive forms through it.
+// The test recorder (GTestFramework): submit processing reports to it every value a control takes, every submit,
+// every callback and every upload, and recorded tests drive forms through it.
 class IKVTestFrameWork {
  public:
+  // The parameters of a callback's event (name and value), in the order they were sent.
+  using TCallBackParams = std::vector<std::pair<std::string, std::string>>;
+
   // Runs the submit of ASubmitControl (a control of AForm) with AParameter, as a click of it would.
   virtual void SubmitForm(TKVBaseForm* AForm, TComponent* ASubmitControl, const std::string& AParameter) = 0;
-  // Both record only while recording is on. AControlName is the control's Name (not its posted field name).
+  // Each records only while recording is on. AControlName is the control's Name (not its posted field name).
   virtual void RecordValueSet(const std::string& AFormClass, const std::string& AControlName,
                               const std::string& AValue) = 0;
   virtual void RecordFormSubmit(const std::string& AFormClass, const std::string& AComponentName,
                                 const std::string& AParameter) = 0;
+  // A callback of the session (ACallBack: the name the page sent, such as "BUTTON1.DoOnAsyncClick") run on a form
+  // of class AFormClass, with its event's parameters.
+  virtual void RecordCallBack(const std::string& AFormClass, const std::string& ACallBack,
+                              const TCallBackParams& AParams) = 0;
+  // A file uploaded through a control, by the name the browser gave it.
+  virtual void RecordUpload(const std::string& AFormClass, const std::string& AControlName,
+                            const std::string& AFileName) = 0;
   virtual void StartRecording() = 0;
   virtual void StopRecording() = 0;
   virtual void ClearRecording() = 0;

@@ -886,7 +886,41 @@ void JoinRepeatedFields(TStringList& AValues) {
     AValues.Add(entry.Named ? entry.Name + AValues.NameValueSeparator + entry.Value : entry.Value);
 }
 
+// Calls AVisit (line, the components that answer to its name) for each line of APost that is no field of the
+// framework's own.
+template <class TVisit>
+void VisitPostedFields(TKVPostTable& APost, TPostedFieldSearch& ASearch, TVisit&& AVisit) {
+  std::vector<TComponent*> found;
+  std::string name;
+  for (int i = 0; i < APost.Count(); ++i) {
+    if (IsFrameworkField(APost, i)) continue;
+    name.assign(APost.Name(i));
+    UpperCaseNameInPlace(name);
+    ASearch.Locate(name, found);
+    AVisit(i, found);
+  }
+}
+
+// The field of a unique number that the browser runtime adds to a callback sent by GET (so that no cache answers
+// it): no parameter of the event.
+constexpr std::string_view kUniqueRequestField = "AjaxRequestUniqueId";
+constexpr std::string_view kFrameworkFieldPrefix = "KV_";
+
 }  // namespace
+
+IKVTestFrameWork::TCallBackParams TKVForm::CallBackParameters(TKVPostTable& APost) {
+  IKVTestFrameWork::TCallBackParams params;
+  TPostedFieldSearch search(this);
+  VisitPostedFields(APost, search, [&](int ALine, const std::vector<TComponent*>& AFound) {
+    const std::string_view name = APost.Name(ALine);
+    if (name.empty() || StartsText(kFrameworkFieldPrefix, name) || SameText(name, kUniqueRequestField)) return;
+    // A control's value is recorded as a value of its own.
+    if (std::any_of(AFound.begin(), AFound.end(), [](TComponent* AControl) { return InputInterface(AControl) != nullptr; }))
+      return;
+    params.emplace_back(std::string(name), std::string(APost.Value(ALine)));
+  });
+  return params;
+}
 
 void LocateComponent(const std::string& AName, TComponent* AComponent, int ALevel, std::vector<TComponent*>& VResult) {
   VResult.clear();
@@ -953,6 +987,8 @@ void TKVForm::ExecuteForm() {
 
   const bool uploadSubmit = DistributeValues(post);
   if (!callback.empty()) {
+    if (GTestFramework && GTestFramework->IsRecording())
+      GTestFramework->RecordCallBack(ClassName(), callback, CallBackParameters(post));
     if (session != nullptr) session->PerformCallBack(callback);
     return;
   }
@@ -1025,35 +1061,36 @@ bool TKVForm::DistributeValues(TKVPostTable& APost) {
   };
   std::vector<TAssignment> assignments;
   TPostedFieldSearch search(this);
-  std::vector<TComponent*> found;
-  std::string name;
-  for (int i = 0; i < APost.Count(); ++i) {
-    if (IsFrameworkField(APost, i)) continue;
-    name.assign(APost.Name(i));
-    UpperCaseNameInPlace(name);
-    search.Locate(name, found);
-    for (TComponent* component : found) {
+  VisitPostedFields(APost, search, [&assignments](int ALine, const std::vector<TComponent*>& AFound) {
+    for (TComponent* component : AFound) {
       if (!isBaseComponent(component)) continue;
       IKVInputControl* input = InputInterface(component);
       if (input == nullptr || !TakesPostedValues(component)) continue;
       const bool taken = std::any_of(assignments.begin(), assignments.end(),
                                      [component](const TAssignment& AEntry) { return AEntry.Component == component; });
-      if (!taken) assignments.push_back({component, input, i});
+      if (!taken) assignments.push_back({component, input, ALine});
     }
-  }
+  });
   // 5. Applied each on its own; failures of any kind are collected, so that a control that throws keeps no later
   // control from its value. What is not the framework's is shown by the general text, its detail logged.
   std::vector<std::string> failures;
   for (const auto& [component, input, line] : assignments) {
     CatchAsFrameworkException(
         [&, component = component, input = input, line = line] {
+          const bool upload = input->get_ControlEncode() == ceMPFormData;
+          TAbstractWebRequestFile* file = upload && session != nullptr ? session->FindFile(values.Names(line)) : nullptr;
           if (input->get_Editable()) {
-            input->SetValue(values.ValueFromIndex(line));
-            if (GTestFramework && GTestFramework->IsRecording())
-              GTestFramework->RecordValueSet(ClassName(), component->Name(), values.ValueFromIndex(line));
+            const std::string value = values.ValueFromIndex(line);
+            input->SetValue(value);
+            if (GTestFramework && GTestFramework->IsRecording()) {
+              // A file posted is more than its name: it is recorded as an upload, which a replay cannot repeat.
+              if (file != nullptr && !value.empty())
+                GTestFramework->RecordUpload(ClassName(), component->Name(), value);
+              else
+                GTestFramework->RecordValueSet(ClassName(), component->Name(), value);
+            }
           }
-          if (input->get_ControlEncode() == ceMPFormData)
-            input->SetFileValue(session != nullptr ? session->FindFile(values.Names(line)) : nullptr);
+          if (upload) input->SetFileValue(file);
         },
         [&, component = component](const Exception& E) {
           ReportUnhandledException(E);

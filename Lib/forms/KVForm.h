@@ -167,6 +167,9 @@ class TKVForm : public TKVBaseHTMLForm, public virtual IKVHTML40Form, public vir
   void RenderAsyncReply();
   bool DistributeValues(TStringList& AValues);
   bool DistributeValues(TKVPostTable& APost);
+  // The parameters of a callback's event for the recorder: what the post holds beyond the framework's own fields and
+  // the values of the form's controls.
+  IKVTestFrameWork::TCallBackParams CallBackParameters(TKVPostTable& APost);
 
   TComponent* FActiveControl = nullptr;
   TComponent* FNotifier = nullptr;

@@ -6,8 +6,11 @@
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVProtocol.h"
 #include "Lib/core/KVResourceStrings.h"
+#include "Lib/core/KVStreams.h"
+#include "Lib/forms/KVBaseHTMLInterfaces.h"
 #include "Lib/forms/KVBaseInterfaces.h"
 #include "Lib/server/KVApplication.h"
+#include "Lib/server/KVCallBack.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
@@ -22,6 +25,12 @@ constexpr std::string_view kWrongForm = "The active form is %s, not %s: the sess
 constexpr std::string_view kNoComponent = "%s has no component named \"%s\".";
 constexpr std::string_view kNotInput = "%s.%s takes no value: it is no editable input control.";
 constexpr std::string_view kNotSubmit = "%s.%s cannot submit.";
+constexpr std::string_view kNoCallBack =
+    "%s has no callback \"%s\": no control of its rendered page registered it; the session no longer follows the "
+    "recording.";
+constexpr std::string_view kNotReplayedUpload =
+    "%s.%s took the file \"%s\" in the recording, which kept only its name: the upload cannot be replayed.";
+constexpr std::string_view kStep = "Step %d: %s";
 constexpr std::string_view kNoForm = "The test session has no active form.";
 constexpr std::string_view kTestAddress = "127.0.0.1";
 
@@ -66,6 +75,18 @@ bool IsIdentifier(std::string_view AName) {
   return true;
 }
 
+// The session answers a callback while the scope lasts.
+class TCallBackScope {
+ public:
+  explicit TCallBackScope(TKVApplication& ASession) : FSession(ASession) { FSession.IsCallBack = true; }
+  ~TCallBackScope() { FSession.IsCallBack = false; }
+  TCallBackScope(const TCallBackScope&) = delete;
+  TCallBackScope& operator=(const TCallBackScope&) = delete;
+
+ private:
+  TKVApplication& FSession;
+};
+
 TComponent* FindOwned(TComponent* AOwner, const std::string& AName) {
   for (int i = 0; i < AOwner->ComponentCount(); ++i) {
     TComponent* child = AOwner->Components(i);
@@ -81,9 +102,13 @@ TComponent* FindOwned(TComponent* AOwner, const std::string& AName) {
 
 std::string CppStringLiteral(std::string_view AText) {
   std::string literal = "\"";
+  char previous = '\0';
   for (const char c : AText) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
+    // "??" followed by one of nine characters is a trigraph to older compilers: the second "?" is escaped.
+    const bool escaped = c == '"' || c == '\\' || (c == '?' && previous == '?');
+    previous = c;
+    if (escaped) {
       literal += '\\';
       literal += c;
     } else if (c == '\n') {
@@ -122,6 +147,23 @@ void TKVTestFramework::RecordFormSubmit(const std::string& AFormClass, const std
          CppStringLiteral(AParameter) + ");");
 }
 
+void TKVTestFramework::RecordCallBack(const std::string& AFormClass, const std::string& ACallBack,
+                                      const TCallBackParams& AParams) {
+  if (!FRecording) return;
+  std::string params;
+  for (const auto& [name, value] : AParams)
+    params += (params.empty() ? "{" : ", {") + CppStringLiteral(name) + ", " + CppStringLiteral(value) + "}";
+  Append("session->CallBack(" + CppStringLiteral(AFormClass) + ", " + CppStringLiteral(ACallBack) + ", {" + params +
+         "});");
+}
+
+void TKVTestFramework::RecordUpload(const std::string& AFormClass, const std::string& AControlName,
+                                    const std::string& AFileName) {
+  if (!FRecording) return;
+  Append("session->Upload(" + CppStringLiteral(AFormClass) + ", " + CppStringLiteral(AControlName) + ", " +
+         CppStringLiteral(AFileName) + ");");
+}
+
 void TKVTestFramework::Append(std::string ALine) {
   std::lock_guard lock(FLock);
   FLines.push_back(std::move(ALine));
@@ -158,39 +200,98 @@ TKVTestApplication::~TKVTestApplication() {
 
 TKVBaseForm* TKVTestApplication::ActiveForm() const {
   TKVBaseForm* form = FSession->GetActiveForm();
-  if (form == nullptr) throw Exception(std::string(kNoForm));
+  if (form == nullptr) Refuse(std::string(kNoForm));
+  return form;
+}
+
+void TKVTestApplication::Refuse(const std::string& AWhy) const {
+  if (FStep == 0) throw Exception(AWhy);
+  throw Exception(Format(kStep, {FStep, AWhy}));
+}
+
+TKVBaseForm* TKVTestApplication::ActiveFormOf(const std::string& AFormClass) const {
+  TKVBaseForm* form = ActiveForm();
+  if (!SameText(form->ClassName(), AFormClass)) Refuse(Format(kWrongForm, form->ClassName(), AFormClass));
   return form;
 }
 
 TComponent* TKVTestApplication::Component(const std::string& AFormClass, const std::string& AName) const {
-  TKVBaseForm* form = ActiveForm();
-  if (!SameText(form->ClassName(), AFormClass)) throw Exception(Format(kWrongForm, form->ClassName(), AFormClass));
-  TComponent* component = FindOwned(form, AName);
-  if (component == nullptr) throw Exception(Format(kNoComponent, AFormClass, AName));
+  TComponent* component = FindOwned(ActiveFormOf(AFormClass), AName);
+  if (component == nullptr) Refuse(Format(kNoComponent, AFormClass, AName));
   return component;
 }
 
 void TKVTestApplication::SetValue(const std::string& AFormClass, const std::string& AControlName,
                                   const std::string& AValue) {
-  IKVInputControl* input = InputInterface(Component(AFormClass, AControlName));
-  if (input == nullptr || !input->get_Editable()) throw Exception(Format(kNotInput, AFormClass, AControlName));
+  Step();
+  TComponent* control = Component(AFormClass, AControlName);
+  IKVInputControl* input = InputInterface(control);
+  if (input == nullptr || !input->get_Editable()) Refuse(Format(kNotInput, AFormClass, AControlName));
   input->SetValue(AValue);
+  // As submit processing records the values it hands out.
+  if (GTestFramework && GTestFramework->IsRecording())
+    GTestFramework->RecordValueSet(ActiveForm()->ClassName(), control->Name(), AValue);
 }
 
 void TKVTestApplication::Submit(const std::string& AFormClass, const std::string& AComponentName,
                                 const std::string& AParameter) {
+  Step();
   TComponent* component = Component(AFormClass, AComponentName);
-  if (GTestFramework) {
-    GTestFramework->SubmitForm(ActiveForm(), component, AParameter);
-    return;
+  if (SubmitInterface(component) == nullptr) Refuse(Format(kNotSubmit, AFormClass, AComponentName));
+  const auto* html = dynamic_cast<const IKVBaseHTMLComponent*>(component);
+  TStringList fields;
+  fields.Add(std::string(ActionField) + "=" + (html != nullptr ? html->get_HTMLName() : component->Name()));
+  fields.Add(std::string(ActionParamField) + "=" + AParameter);
+  Execute(fields);
+}
+
+void TKVTestApplication::CallBack(const std::string& AFormClass, const std::string& ACallBack,
+                                  const std::vector<std::pair<std::string, std::string>>& AParams) {
+  Step();
+  const std::string formName = ActiveFormOf(AFormClass)->Name();
+  if (FSession->CallBacks().Find(ACallBack) == nullptr) Refuse(Format(kNoCallBack, AFormClass, ACallBack));
+  TStringList fields;
+  for (const auto& [name, value] : AParams) fields.Add(name + "=" + value);
+  fields.Add(std::string(CallbackQueryKey) + "=" + ACallBack);
+  bool sameForm = false;
+  {
+    // As the server runs a callback request: its reply starts empty, and the form answers with its update.
+    const TCallBackScope callback(*FSession);
+    FSession->CallBackResponse()->Initialize();
+    FSession->ExecuteActiveForm(fields);
+    const TKVBaseForm* form = FSession->GetActiveForm();
+    sameForm = !FSession->Terminated && form != nullptr && form->Name() == formName;
+    if (sameForm) FSession->GenerateActiveForm(nullptr);
   }
-  TKVTestFramework().SubmitForm(ActiveForm(), component, AParameter);
+  // Otherwise the browser loads the page of the form the callback showed.
+  if (!sameForm) RenderPage();
+}
+
+void TKVTestApplication::Upload(const std::string& AFormClass, const std::string& AControlName,
+                                const std::string& AFileName) {
+  Step();
+  Component(AFormClass, AControlName);
+  Refuse(Format(kNotReplayedUpload, AFormClass, AControlName, AFileName));
 }
 
 void TKVTestApplication::Post(const std::vector<std::pair<std::string, std::string>>& AFields) {
+  Step();
   TStringList fields;
   for (const auto& [name, value] : AFields) fields.Add(name + "=" + value);
-  FSession->ExecuteActiveForm(fields);
+  Execute(fields);
+}
+
+void TKVTestApplication::Execute(const TStringList& AFields) {
+  FSession->IsCallBack = false;
+  FSession->ExecuteActiveForm(AFields);
+  RenderPage();
+}
+
+void TKVTestApplication::RenderPage() {
+  if (FSession->Terminated || !FSession->RedirectURL.empty()) return;
+  FSession->IsCallBack = false;
+  TKVRenderStream page;
+  FSession->GenerateActiveForm(&page);
 }
 
 std::unique_ptr<TKVTestApplication> NewSession(const std::string& ARunParams) {
@@ -212,6 +313,7 @@ std::unique_ptr<TKVTestApplication> NewSession(const std::string& ARunParams) {
   }
   form->Show();
   test->FMainForm = form;
+  test->RenderPage();
   return test;
 }
 

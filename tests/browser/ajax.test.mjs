@@ -564,6 +564,84 @@ describe('bad replies and failed requests', () => {
   );
 });
 
+// A scripted drop-down as the form writes it in the enhanced style: its field, its script, the box showing the
+// choice, the button and the list of ITEMS, the one at INDEX chosen.
+function scriptedCombo(name, items, index) {
+  const n = name;
+  const list = items
+    .map((item, i) => `\r\n  <div id="${n}_item_${i}" style="background-color:#FFFFFF; cursor :pointer;" onclick="${n}_doSelectItem(${i},'${item}');"><nobr>${item}</nobr></div>`)
+    .join('');
+  return (
+    `<span id="${n}" name="${n}" class="${n}CSS" tabindex="1">\r\n  <input name="${n}" type="hidden" value="${index}">` +
+    `\r\n  <script type="text/javascript">  var ${n}_state = 'closed';\r\n  function ${n}_doClick() {\r\n` +
+    `    if (${n}_state =='closed') {\r\n      document.getElementById('${n}_Button').style.borderStyle = 'inset';\r\n` +
+    `      document.getElementById('${n}_DropDown').style.visibility = 'visible';\r\n      ${n}_state = 'open';\r\n` +
+    `    } else {\r\n      document.getElementById('${n}_Button').style.borderStyle = 'outset';\r\n` +
+    `      document.getElementById('${n}_DropDown').style.visibility = 'hidden';\r\n      ${n}_state = 'closed';\r\n    }\r\n  }\r\n` +
+    `  function ${n}_doSelectItem(idx, text) {\r\n    ${n}_doClick();\r\n` +
+    `    document.getElementById('${n}_Text').textContent = text;\r\n    FindElem('${n}').value = idx;\r\n  }\r\n</script>` +
+    `\r\n  <span id="${n}_Selected" style="position:absolute; cursor: pointer; border-style: inset; border-width:2px; z-index: 1;top: 0px; left: 0px; width:122px; height: 22px;" onclick="${n}_doClick();">` +
+    `\r\n  <div id="${n}_Text" style="height:10px; width:122px;">${items[index]}</div></span>` +
+    `\r\n  <span id="${n}_Button" style="position:absolute; cursor :pointer; border-width: 1px; border-style: outset;  z-index: 2;top: 0px; left:122px; width:18px;height:21px;" onclick="${n}_doClick();">` +
+    `\r\n  <img width="17" height="18" style="position: absolute;left: -1px;top:1px;" src="/$/gfx/loading.gif"></span>` +
+    `\r\n  <span id="${n}_DropDown" style="position:absolute; border-style:inset; visibility: hidden; overflow:auto; border-width:2px;  z-index: 3;top: 21px; left: 0px; width:140px; height: 70px; background-color:#FFFFFF;">${list}</span></span>`
+  );
+}
+
+// The update of a control that the server sends whole: the element's markup as XML text, then common properties.
+const wholeUpdate = (name, markup) =>
+  `<control id="${name}" type="KVCOMBOBOX">\r\n  <outerhtml>${markup.replace(/&/g, '&amp;').replace(/</g, '&lt;')}</outerhtml>` +
+  '\r\n  <enabled>true</enabled>\r\n  <style>\r\n  <attribute name="visibility">inherit</attribute></style></control>';
+
+describe('elements replaced by a reply', () => {
+  const openCombo = (body) => withFixture(browser, 'scripted-combo.html', {}, body);
+
+  test('a scripted drop-down sent whole shows the new choice, keeps its client object and posts it with the next submit', kGuard, () =>
+    openCombo(async ({ page, server }) => {
+      server.respond(kCallback, () =>
+        callbackReply({ updates: [wholeUpdate('COMBO1', scriptedCombo('COMBO1', ['Ann', 'Bo', 'Cy'], 2))] }),
+      );
+      server.respond('/$/', () => ({ status: 204 }));
+      await fire(page, 'BUTTON1.DoOnAsyncClick');
+      await waitUntilIdle(page);
+      const shown = await page.evaluate(() => {
+        const combo = document.getElementById('COMBO1');
+        return [
+          document.getElementById('COMBO1_Text').textContent,
+          combo.querySelector('input').value,
+          combo.getElementsByTagName('option').length,
+          COMBO1KVCL === combo,
+          KVCLForm.OwnedComps.filter((owned) => owned.id === 'COMBO1').length === 1 && KVCLForm.OwnedComps.includes(combo),
+          combo.style.visibility,
+        ];
+      });
+      assert.deepEqual(shown, ['Cy', '2', 0, true, true, 'inherit']);
+      await page.locator('#COMBO1_Text').click();
+      assert.deepEqual(await page.evaluate(() => GClicks), ['combo'], 'the handler hooked on the old element runs');
+      await page.evaluate(() => SubmitClickConfirm('COMBO1', '', false, ''));
+      assert.equal((await server.next('/$/')).form.get('COMBO1'), '2', 'the submit keeps the new choice');
+    }),
+  );
+
+  test('a label that becomes a scripted drop-down runs its script, so its items take clicks', kGuard, () =>
+    openCombo(async ({ page, server }) => {
+      server.respond(kCallback, () =>
+        callbackReply({ updates: [wholeUpdate('COMBO2', scriptedCombo('COMBO2', ['Ann', 'Bo'], 0))] }),
+      );
+      await fire(page, 'BUTTON1.DoOnAsyncClick');
+      await waitUntilIdle(page);
+      await page.locator('#COMBO2_Button').click();
+      await page.locator('#COMBO2_item_1').click();
+      const chosen = await page.evaluate(() => [
+        COMBO2_Text.textContent,
+        document.querySelector('#COMBO2 input').value,
+        COMBO2KVCL === document.getElementById('COMBO2'),
+      ]);
+      assert.deepEqual(chosen, ['Bo', '1', true]);
+    }),
+  );
+});
+
 describe('change tracking', () => {
   test('a radio group marks its inputs, a check box click marks and toggles its box', kGuard, () =>
     open({}, async ({ page }) => {

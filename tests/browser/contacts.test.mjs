@@ -19,6 +19,12 @@ function contactsURL() {
 // The navigator's button whose picture is named AName.
 const navigatorButton = (page, name) => page.locator(`button:has(img[alt="${name}"])`);
 
+// The names of the navigator's buttons that submit (the page offers them).
+const offeredButtons = (page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll('#NAVIGATOR button')].filter((b) => b.getAttribute('onclick')).map((b) => b.title),
+  );
+
 // The full stars the rating shows.
 const fullStars = (page) =>
   page.evaluate(() => [...document.querySelectorAll('#RATING span[data-value]')].filter((s) => s.textContent === '\u2605').length);
@@ -83,6 +89,37 @@ describe('contacts example', () => {
       await submitBy(page, navigatorButton(page, 'Last'));
       await page.locator('#NAMEEDIT', { hasText: 'Grace Hopper' }).waitFor();
       assert.equal(await fullStars(page), 4);
+    });
+  });
+
+  // The rating's handler posts the record in its callback: the edits the page offered for typing turn into labels
+  // in place, and the navigator's buttons follow the record (Edit again, no Post), so what is typed after Edit is
+  // what Post saves.
+  test('a star clicked while the contact is edited posts it: the edits become labels, the navigator offers Edit', kGuard, async () => {
+    const email = `ada.${Date.now()}@example.org`;
+    await withContacts(async (page) => {
+      await submitBy(page, navigatorButton(page, 'Edit'));
+      await page.locator('input#NAMEEDIT').waitFor();
+      assert.deepEqual(await offeredButtons(page), ['Next', 'Last', 'Post', 'Cancel']);
+      await page.evaluate(() => {
+        window.gSamePage = true;
+      });
+      await page.locator('#RATING span[data-value="2"]').click();
+      await page.locator('#RATINGLABEL', { hasText: 'Ada Lovelace: 2 of 5' }).waitFor();
+      await page.locator('span#NAMEEDIT', { hasText: 'Ada Lovelace' }).waitFor();
+      await page.locator('span#EMAILEDIT', { hasText: 'ada@example.org' }).waitFor();
+      assert.equal(await page.locator('input#NAMEEDIT, input#EMAILEDIT').count(), 0, 'no input is left to type into');
+      await page.waitForFunction(() => !document.querySelector('#NAVIGATOR button[title="Post"]').getAttribute('onclick'));
+      assert.deepEqual(await offeredButtons(page), ['Next', 'Last', 'Edit', 'Insert', 'Delete', 'Refresh']);
+      assert.equal(await page.evaluate(() => window.gSamePage && NAMEEDITKVCL === document.getElementById('NAMEEDIT')), true,
+        'the page stayed, and the client object is the label');
+      await submitBy(page, navigatorButton(page, 'Edit'));
+      await page.locator('input#EMAILEDIT').fill(email);
+      await submitBy(page, navigatorButton(page, 'Post'));
+      await page.locator('#EMAILEDIT', { hasText: email }).waitFor();
+    });
+    await withContacts(async (page) => {
+      assert.deepEqual((await gridRow(page, 'Ada Lovelace')).slice(1), ['Ada Lovelace', email, '2']);
     });
   });
 });

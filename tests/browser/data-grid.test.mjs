@@ -221,16 +221,21 @@ describe('data grid and navigator', () => {
 
   // A post from a page that is no longer current changes nothing: after the navigator's Delete, a reload that sends
   // the post again and a replay of the same request delete nothing more. The task deleted is one the test inserted.
+  // Two tasks of the session's own: after the first is deleted the page shows the second, whose Delete the page
+  // offers, so a delete post that ran again would take it.
   test('a delete sent again by a reload or a replayed request deletes nothing more', kGuard, async () => {
-    const title = `Inserted to be deleted ${Date.now()}`;
+    const stamp = Date.now();
+    const [kept, deleted] = [`Inserted to be kept ${stamp}`, `Inserted to be deleted ${stamp}`];
     const position = async (page) => (await page.locator('#POSITIONLABEL').innerText()).trim();
     let count;
     await withDataForm(async (page) => {
       page.on('dialog', (dialog) => dialog.accept());
-      await submitBy(page, navigatorButton(page, 'Insert'));
-      await page.locator('#TITLEEDIT').fill(title);
-      await submitBy(page, navigatorButton(page, 'Post'));
-      await page.locator('#TITLEEDIT', { hasText: title }).waitFor();
+      for (const title of [kept, deleted]) {
+        await submitBy(page, navigatorButton(page, 'Insert'));
+        await page.locator('#TITLEEDIT').fill(title);
+        await submitBy(page, navigatorButton(page, 'Post'));
+        await page.locator('#TITLEEDIT', { hasText: title }).waitFor();
+      }
       count = Number((await position(page)).match(/of (\d+)/)[1]);
 
       const posted = page.waitForRequest((request) => request.method() === 'POST' && request.resourceType() === 'document');
@@ -238,7 +243,8 @@ describe('data grid and navigator', () => {
       const deletion = await posted;
       await page.locator('#POSITIONLABEL', { hasText: new RegExp(`of ${count - 1}$`) }).waitFor();
       const shown = await position(page);
-      assert.notEqual(await page.locator('#TITLEEDIT').innerText(), title);
+      await page.locator('#TITLEEDIT', { hasText: kept }).waitFor();
+      assert.equal(await navigatorButton(page, 'Delete').count(), 1, 'the page offers to delete the task shown');
 
       const resent = page.waitForRequest((request) => request.resourceType() === 'document');
       await page.reload();
@@ -253,11 +259,15 @@ describe('data grid and navigator', () => {
       await page.goto(deletion.url());
       await settled(page);
       assert.equal(await position(page), shown, 'a replayed request deletes nothing more');
+      await page.locator('#TITLEEDIT', { hasText: kept }).waitFor();
+      // The task kept goes too, by a click of its own.
+      await submitBy(page, navigatorButton(page, 'Delete'));
+      await page.locator('#POSITIONLABEL', { hasText: new RegExp(`of ${count - 2}$`) }).waitFor();
     });
     await withDataForm(async (page) => {
-      await page.locator('#POSITIONLABEL', { hasText: new RegExp(`of ${count - 1}$`) }).waitFor();
+      await page.locator('#POSITIONLABEL', { hasText: new RegExp(`of ${count - 2}$`) }).waitFor();
       await submitBy(page, navigatorButton(page, 'Last'));
-      assert.notEqual(await page.locator('#TITLEEDIT').innerText(), title);
+      assert.ok(![kept, deleted].includes(await page.locator('#TITLEEDIT').innerText()));
     });
   });
 });

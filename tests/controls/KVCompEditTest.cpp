@@ -100,6 +100,50 @@ TEST(KVCompEditTest, ItsUpdateSendsTheValueAsTextOrTheLabelAsMarkup) {
   EXPECT_STREQ(ParseReply(p.Async(edit)).child("control").child("readonly").text().get(), "true");
 }
 
+// A label takes no typing and an input shows no label: an update after the edit turned from one into the other
+// sends the new element whole, as the page writes it, and the page's element gives way to it.
+TEST(KVCompEditTest, AnUpdateThatTurnsTheEditIntoALabelOrBackSendsTheNewElement) {
+  struct TCase {
+    const char* What;
+    bool PageEditable;  // how the page rendered the edit (nothing rendered when the page never showed it)
+    bool Rendered;
+    bool Editable;      // what the edit is when the update is rendered
+    bool AsLabel;
+    std::string Element;  // the new element, "" for none
+    const char* ReadOnly;
+  };
+  const TCase cases[] = {
+      {"an input that became a label", true, true, false, true,
+       "<span id=\"EDIT1\" name=\"EDIT1\" class=\"EDIT1CSS\">a &lt;b&gt;</span>", "true"},
+      {"a label that became an input", false, true, true, true,
+       "<input type=\"TEXT\" name=\"EDIT1\" maxlength=\"2147483647\" value=\"a &lt;b&gt;\" id=\"EDIT1\" "
+       "class=\"EDIT1CSS\" tabindex=\"0\">",
+       "false"},
+      {"an input that stays one", true, true, true, true, "", "false"},
+      {"a label that stays one", false, true, false, true, "", "true"},
+      {"an input locked in place", true, true, false, false, "", "true"},
+      {"an edit no page showed", true, false, false, true, "", "true"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TControlsPage p;
+    auto* edit = p.Add<TKVEdit>("Edit1");
+    edit->SetText("a <b>");
+    edit->set_Editable(c.PageEditable);
+    if (c.Rendered) p.Html(edit);
+    edit->set_Editable(c.Editable);
+    edit->set_NonEditableAsLabel(c.AsLabel);
+    const std::string update = p.Async(edit);
+    const pugi::xml_document reply = ParseReply(update);
+    const pugi::xml_node control = reply.child("control");
+    EXPECT_EQ(std::string(control.child("outerhtml").text().get()), c.Element) << update;
+    EXPECT_STREQ(control.child("readonly").text().get(), c.ReadOnly);
+    if (!c.Element.empty()) {
+      EXPECT_EQ(std::string(control.first_child().name()), "outerhtml") << "the element first, then what goes to it";
+    }
+  }
+}
+
 TEST(KVCompEditTest, APostedValueIsTakenOnlyWhenItChangesAndTheEditCanBeChanged) {
   TControlsPage p;
   auto* edit = p.Add<TKVEdit>("Edit1");

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/controls/KVControlsTestSupport.h"
 
@@ -155,6 +156,53 @@ TEST(KVCompComboBoxTest, ANonEditableComboShowsAsALabel) {
   EXPECT_EQ(p.Html(combo), "<span>High</span>");
 }
 
+// The page builds the scripted drop-down and a label from markup that items do not update: such a combo, or one
+// that changed from one kind of element into another, is sent whole and takes the place of the page's element. A
+// drop-down of the browser's own that stays one takes its items.
+TEST(KVCompComboBoxTest, AnUpdateSendsTheScriptedDropDownOrAChangedElementWhole) {
+  struct TCase {
+    const char* What;
+    TKVCustomComboBoxStyle Style;
+    bool PageEditable;
+    bool Editable;
+    std::vector<std::string> Element;  // pieces of the new element; none when no element is sent
+    bool Items;
+  };
+  const TCase cases[] = {
+      {"the scripted drop-down", csEnhanced, true, true,
+       {"<span id=\"COMBO1\" name=\"COMBO1\" class=\"COMBO1CSS\" tabindex=\"0\">",
+        "<input name=\"COMBO1\" type=\"hidden\" value=\"2\">", "<div id=\"COMBO1_Text\"", ">Cy</div>",
+        "<div id=\"COMBO1_item_2\""},
+       false},
+      {"a drop-down that became a label", csNormal, true, false,
+       {"<span id=\"COMBO1\" name=\"COMBO1\" class=\"COMBO1CSS\">Cy</span>"}, false},
+      {"a label that became a drop-down", csNormal, false, true,
+       {"<select name=\"COMBO1\" size=\"1\" width=\"121\" id=\"COMBO1\" class=\"COMBO1CSS\" tabindex=\"0\">",
+        "<option SELECTED value=\"2\">Cy</option>"},
+       true},
+      {"a drop-down that stays one", csNormal, true, true, {}, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TControlsPage p;
+    auto* combo = p.Add<TKVComboBox>("Combo1");
+    combo->Style = c.Style;
+    combo->GetItems()->SetText("Ann\nBo\nCy");
+    combo->SetItemIndex(0);
+    combo->set_Editable(c.PageEditable);
+    p.Html(combo);
+    combo->SetItemIndex(2);
+    combo->set_Editable(c.Editable);
+    const std::string update = p.Async(combo);
+    const pugi::xml_document reply = ParseReply(update);
+    const pugi::xml_node control = reply.child("control");
+    const std::string element = control.child("outerhtml").text().get();
+    EXPECT_EQ(element.empty(), c.Element.empty()) << update;
+    for (const std::string& piece : c.Element) EXPECT_TRUE(Has(element, piece)) << piece << " in " << element;
+    EXPECT_EQ(!control.child("items").empty(), c.Items) << update;
+  }
+}
+
 TEST(KVCompListboxTest, RendersItsSelectAndUpdate) {
   TControlsPage p;
   auto* list = p.Add<TKVListbox>("List1");
@@ -220,7 +268,8 @@ TEST(KVCompListboxTest, TheSelectionFollowsItsItems) {
 }
 
 // An update of the items that begins and a mouse press each mark the list for the next update at once: a callback
-// that fills the list inside an update it has not ended yet still sends the list.
+// that fills the list inside an update it has not ended yet still sends the list. The mouse press is the list's
+// asynchronous mouse-down event, whose callback marks the list before the application's handler runs.
 TEST(KVCompListboxTest, BeginningChangesAndMousePressesMarkTheListForTheNextUpdate) {
   TControlsPage p;
   auto* list = p.Add<TKVListbox>("List1");
@@ -229,9 +278,13 @@ TEST(KVCompListboxTest, BeginningChangesAndMousePressesMarkTheListForTheNextUpda
   list->GetItems()->BeginUpdate();
   EXPECT_TRUE(list->get_DoRefreshControl()) << "the update has begun";
   list->GetItems()->EndUpdate();
+  bool markedFirst = false;
+  list->SetAsyncEvent(aeMouseDown, [&](TObject*, TStringList*) { markedFirst = list->get_DoRefreshControl(); });
+  EXPECT_TRUE(Has(p.Scripts(list), "LIST1.DoOnAsyncMouseDown")) << "the page sends the press";
   list->set_DoRefreshControl(false);
-  list->MouseDownEvent(list, nullptr);
+  p.Session->PerformCallBack("LIST1.DoOnAsyncMouseDown");
   EXPECT_TRUE(list->get_DoRefreshControl()) << "a mouse press";
+  EXPECT_TRUE(markedFirst) << "marked before the application's handler runs";
 }
 
 TEST(KVCompListboxTest, SubmitsRaiseChangeThenClickOrDoubleClick) {

@@ -11,6 +11,17 @@ namespace {
 
 using KVDBChoiceTest = TDBControlsTest;
 
+// A lookup combo on APage that files ASource's category under one of the categories AList lists by name.
+TKVDBLookupComboBox* CategoryLookup(TControlsPage& APage, TDataSource* ASource, TDataSource* AList) {
+  auto* lookup = APage.Add<TKVDBLookupComboBox>("Lookup1");
+  lookup->SetDataSource(ASource);
+  lookup->SetDataField("category");
+  lookup->SetListSource(AList);
+  lookup->KeyField = "id";
+  lookup->ListField = "name";
+  return lookup;
+}
+
 TEST_P(KVDBChoiceTest, AClosedDataSetLeavesEveryChoiceEmpty) {
   Tasks->AddTask("A");
   auto s = Tasks->Open("tasks");
@@ -142,12 +153,7 @@ TEST_P(KVDBChoiceTest, TheLookupComboListsTheListSourceAndWritesTheKey) {
   auto s = Tasks->Open("tasks");
   auto categories = Tasks->Open("categories");
   categories.Query->Last();
-  auto* lookup = Page.Add<TKVDBLookupComboBox>("Lookup1");
-  lookup->SetDataSource(s.Source.get());
-  lookup->SetDataField("category");
-  lookup->SetListSource(categories.Source.get());
-  lookup->KeyField = "id";
-  lookup->ListField = "name";
+  auto* lookup = CategoryLookup(Page, s.Source.get(), categories.Source.get());
   lookup->SetAutoEditable(true);
   Page.Html(lookup);
   EXPECT_EQ(lookup->GetItems()->Count(), 2);
@@ -194,6 +200,28 @@ TEST_P(KVDBChoiceTest, TheScriptedLookupComboShowsItsRowsAsText) {
   EXPECT_NE(html.find("<nobr>&lt;img src=x onerror=&#39;run()&#39;&gt;</nobr>"), std::string::npos) << html;
   EXPECT_NE(html.find("LOOKUP1_doSelectItem(0,'\\x3Cimg src=x onerror=\\'run()\\'\\x3E');"), std::string::npos)
       << html;
+}
+
+// A callback that moves the record changes the scripted lookup's choice: the update sends the drop-down whole, with
+// the new record's choice shown and in its field (which the next submit posts), and no items that would land in the
+// page's field.
+TEST_P(KVDBChoiceTest, TheScriptedLookupComboIsSentWholeWithTheChoiceOfTheRecordMovedTo) {
+  Tasks->AddCategory("Home");
+  Tasks->AddCategory("Work");
+  Tasks->AddTasks(2);
+  Tasks->Db->Connection->ExecSQL("UPDATE tasks SET category = id");
+  auto categories = Tasks->Open("categories");
+  auto s = Tasks->Open("tasks", "id, category");
+  auto* lookup = CategoryLookup(Page, s.Source.get(), categories.Source.get());
+  lookup->Style = csEnhanced;
+  EXPECT_TRUE(Has(Page.Html(lookup), "<input name=\"LOOKUP1\" type=\"hidden\" value=\"0\">"));
+  s.Query->Next();
+  const pugi::xml_document reply = ParseReply(Page.Async(lookup));
+  const pugi::xml_node control = reply.child("control");
+  const std::string element = control.child("outerhtml").text().get();
+  EXPECT_TRUE(Has(element, "<input name=\"LOOKUP1\" type=\"hidden\" value=\"1\">")) << element;
+  EXPECT_TRUE(Has(element, ">Work</div>")) << element;
+  EXPECT_TRUE(control.child("items").empty());
 }
 
 TEST_P(KVDBChoiceTest, TheLookupComboIsDisabledOnlyWhileItsListIsEmpty) {

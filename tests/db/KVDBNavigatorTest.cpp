@@ -150,6 +150,75 @@ TEST_P(KVDBNavigatorTest, APostedButtonRunsItsOperationOnlyWhenThePageOfferedIt)
   }
 }
 
+TEST_P(KVDBNavigatorTest, ANavigatorNoPageShowedJudgesAButtonByTheDataSetsState) {
+  Tasks->AddTasks(3);
+  struct TCase {
+    const char* What;
+    const char* Param;
+    bool Editing;          // the first record is being edited (title "Edited") when the button comes
+    const char* Event;     // the event raised, "" for none
+    const char* FirstTitle;  // title of task 1 in the table afterwards
+  };
+  const TCase cases[] = {
+      {"next while browsing", "Next", false, "Next", "Task 1"},
+      {"next while editing posts first", "Next", true, "Next", "Edited"},
+      {"post while editing", "Post", true, "Post", "Edited"},
+      {"post while browsing", "Post", false, "", "Task 1"},
+      {"prior on the first record", "Prior", false, "", "Task 1"},
+      {"insert while editing", "Insert", true, "", "Task 1"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto s = Tasks->Open("tasks", "id, title");
+    TKVDBNavigator* navigator = MakeNavigator(s.Source.get());
+    std::string raised;
+    for (auto [event, name] : {std::pair{&navigator->OnNext, "Next"}, {&navigator->OnPost, "Post"},
+                               {&navigator->OnPrior, "Prior"}, {&navigator->OnInsert, "Insert"}})
+      *event = [&raised, name](TObject*) { raised += name; };
+    if (c.Editing) {
+      s.Query->Edit();
+      s.Query->FieldByName("title")->SetText("Edited");
+    }
+    navigator->Submit(c.Param);
+    EXPECT_FALSE(navigator->Rendered());
+    EXPECT_EQ(raised, c.Event);
+    EXPECT_EQ(Tasks->Scalar("SELECT title FROM tasks ORDER BY id"), c.FirstTitle);
+    if (s.Query->State() != dsBrowse) s.Query->Cancel();
+    Free(navigator);
+    Tasks = std::make_unique<TTaskDatabase>(GetParam());
+    Tasks->AddTasks(3);
+  }
+}
+
+TEST_P(KVDBNavigatorTest, AnAsynchronousReplySendsTheButtonsTheDataSetNowAllows) {
+  Tasks->AddTasks(2);
+  auto s = Tasks->Open("tasks", "id, title");
+  TKVDBNavigator* navigator = MakeNavigator(s.Source.get());
+  EXPECT_FALSE(Buttons(Page.Html(navigator)).at("Post").Submits) << "the page shows the record browsed";
+  // A callback's handler starts an edit: the reply brings Post and Cancel, and a click on Post then posts.
+  s.Query->Edit();
+  s.Query->FieldByName("title")->SetText("Rated");
+  const std::string reply = Page.Async(navigator);
+  EXPECT_TRUE(Has(reply, "<control id=\"NAV1\" type=\"KVDBNAVIGATOR\">")) << reply;
+  std::map<std::string, TButton> buttons = Buttons(reply);
+  ASSERT_EQ(buttons.size(), 10u) << reply;
+  EXPECT_TRUE(buttons.at("Post").Submits);
+  EXPECT_TRUE(buttons.at("Cancel").Submits);
+  EXPECT_FALSE(buttons.at("Edit").Submits);
+  navigator->Submit("Post");
+  EXPECT_EQ(Tasks->Scalar("SELECT title FROM tasks ORDER BY id"), "Rated");
+  // Browsing again, the next reply takes Post away: a post naming it does nothing, even when the posted fields
+  // started an edit meanwhile.
+  buttons = Buttons(Page.Async(navigator));
+  EXPECT_TRUE(buttons.at("Edit").Submits);
+  EXPECT_FALSE(buttons.at("Post").Submits);
+  s.Query->Edit();
+  s.Query->FieldByName("title")->SetText("Not posted");
+  navigator->Submit("Post");
+  EXPECT_EQ(s.Query->State(), dsEdit) << "Post was not offered by the last reply";
+  s.Query->Cancel();
+}
+
 TEST_P(KVDBNavigatorTest, ANameOfNoButtonIsRefused) {
   auto s = Tasks->Open("tasks", "id, title");
   TKVDBNavigator* navigator = MakeNavigator(s.Source.get());

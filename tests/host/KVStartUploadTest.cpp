@@ -10,6 +10,7 @@
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVFileParser.h"
 #include "Lib/server/KVServerControllerBase.h"
+#include "Lib/server/KVTestFramework.h"
 #include "host/KVStart.h"
 #include "platform/classes/FormReader.h"
 #include "platform/rtl/Resources.h"
@@ -303,6 +304,33 @@ TEST_F(KVStartUploads, ABrokenUploadFailsAndItsControlLetsGoOfItsFile) {
   // Any other road that gets a broken post executes nothing of it.
   ASSERT_TRUE(browser.Upload(Part("name=\"KV_Token\"", browser.Token) + FilePart("x").substr(0, 60), "/$/"));
   EXPECT_EQ(browser.Last->result_int(), 400);
+}
+
+// A file uploaded while the recorder is on is recorded as an upload, not as a value of its name: the recording keeps
+// no copy of the file, so the replay's step fails, naming the control and the file, instead of passing on without it.
+TEST_F(KVStartUploads, ARecordedUploadIsAStepTheReplayRefusesByName) {
+  const std::uint16_t port = StartHost();
+  TUploader browser(port);
+  ASSERT_TRUE(browser.Start());
+  ASSERT_TRUE(GTestFramework);
+  GTestFramework->ClearRecording();
+  GTestFramework->StartRecording();
+  ASSERT_TRUE(browser.Upload(browser.FrameBody(FilePart("the session's own")) + Close()));
+  GTestFramework->StopRecording();
+  EXPECT_EQ(browser.Last->result_int(), 200);
+  const std::string unit = GTestFramework->GenereateTestUnit("UploadTest");
+  GTestFramework->ClearRecording();
+  EXPECT_NE(unit.find("    session->Upload(\"TUploadTestForm\", \"File1\", \"a.bin\");\n"), std::string::npos) << unit;
+  EXPECT_EQ(unit.find("SetValue"), std::string::npos) << unit;
+
+  std::unique_ptr<TKVTestApplication> session = NewSession();
+  try {
+    session->Upload("TUploadTestForm", "File1", "a.bin");
+    ADD_FAILURE() << "the upload step passed";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message, "Step 1: TUploadTestForm.File1 took the file \"a.bin\" in the recording, which kept only "
+                         "its name: the upload cannot be replayed.");
+  }
 }
 
 }  // namespace

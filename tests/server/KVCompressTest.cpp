@@ -162,12 +162,25 @@ TEST(KVCompress, AlreadyEncodedOrSentRepliesAreLeftAlone) {
   compressor.Compress(nullptr, request, response, handled);
   EXPECT_EQ(response.Content, std::string(3000, 'a'));
   response.ContentEncoding.clear();
-  compressor.IntSendChunk("zz", 2);
-  EXPECT_FALSE(response.Sent()) << "the compressor sends nothing by itself";
-  EXPECT_EQ(response.Content, std::string(3000, 'a'));
   response.SendResponse();
   compressor.Compress(nullptr, request, response, handled);
   EXPECT_EQ(response.Content, std::string(3000, 'a'));
+}
+
+// The hook of a compressor that would send while it compresses sends and keeps nothing here: what it is handed
+// never reaches a reply, and a compressed reply is left for the host to send whole.
+TEST(KVCompress, TheChunkHookNeitherSendsNorKeepsAnything) {
+  TMemoryWebRequest request("GET", "/", {{"Accept-Encoding", "gzip"}});
+  TMemoryWebResponse response(request);
+  response.Content = Original(3000);
+  TKVCompressor compressor;
+  compressor.IntSendChunk("chunk handed to the hook", 24);
+  bool handled = true;
+  compressor.Compress(nullptr, request, response, handled);
+  EXPECT_FALSE(response.Sent()) << "the compressor sends nothing by itself";
+  EXPECT_EQ(response.ContentEncoding, "gzip");
+  response.SendResponse();
+  EXPECT_EQ(Inflate(response.Captured().Body, true), Original(3000)) << "the reply holds its own body only";
 }
 
 TEST(KVCompress, ContentTypeEntries) {

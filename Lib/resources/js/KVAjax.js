@@ -635,7 +635,8 @@ function processNodeElement(AElement) {
     kvApplyHiddenFields(AElement);
     return;
   }
-  var target = kvFindOnPage(id);
+  var replacements = kvChildElements(AElement, "outerhtml");
+  var target = replacements.length > 0 ? kvReplaceElement(id, kvText(replacements[0])) : kvFindOnPage(id);
   if (!target) return;
   var properties = kvChildElements(AElement);
   for (var i = 0; i < properties.length; i++) {
@@ -644,6 +645,51 @@ function processNodeElement(AElement) {
     kvPropertyAppliers[name]({target: target, id: id, type: type, property: properties[i], update: AElement,
         value: kvText(properties[i])});
   }
+}
+
+// A control whose element changes kind (an edit that becomes a label, a scripted drop-down built anew) sends the new
+// element whole, as the page writes it: it takes the place of the page's element of that id, and takes over its
+// client object (the members the page's start-up code gave it, the handlers hooked on it, its place among its
+// owner's children and the global that names it); its scripts run, as they would in a page. Answers the new element;
+// null when the page has no element of that id or the markup makes none.
+function kvReplaceElement(AId, AHTML) {
+  var page = kvPageTop();
+  var old = page.document.getElementById(AId);
+  if (!old || !old.parentNode) return null;
+  var holder = page.document.createElement("div");
+  holder.innerHTML = AHTML;
+  var fresh = kvChildElements(holder)[0];
+  if (!fresh) return null;
+  kvTakeClientObject(old, fresh, page);
+  old.parentNode.replaceChild(fresh, old);
+  var scripts = fresh.getElementsByTagName("script");
+  for (var i = 0; i < scripts.length; i++) {
+    try {
+      kvGlobalEval(kvText(scripts[i]));
+    } catch (e) {
+      kvRethrowLater(e);
+    }
+  }
+  return fresh;
+}
+
+// The members a client object was given are the element's own properties (the element's standard ones belong to
+// its kind); the hooked events are routed to the dispatcher again, which finds the handlers among those members.
+function kvTakeClientObject(AOld, AFresh, APage) {
+  for (var member in AOld) {
+    if (Object.prototype.hasOwnProperty.call(AOld, member)) AFresh[member] = AOld[member];
+  }
+  var handlers = AOld.IEEventHandlers || [];
+  for (var slot = 0; slot < handlers.length; slot++) {
+    if (handlers[slot] && typeof KVEventHandler == "function") AFresh["on" + eventList[slot]] = KVEventHandler;
+  }
+  var siblings = AOld.Owner && AOld.Owner.OwnedComps;
+  for (var i = 0; siblings && i < siblings.length; i++) {
+    if (siblings[i] == AOld) siblings[i] = AFresh;
+  }
+  var children = AOld.OwnedComps || [];
+  for (var j = 0; j < children.length; j++) children[j].Owner = AFresh;
+  if (AOld.VarName && APage[AOld.VarName] == AOld) APage[AOld.VarName] = AFresh;
 }
 
 function kvBlanksAsNbsp(AText) {

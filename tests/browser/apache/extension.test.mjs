@@ -128,10 +128,21 @@ describe('sessions', () => {
     assert.match(page.text, /action="\/my%20app\/\$"/, 'the page posts to the application below the same path');
   });
 
+  // A ping reads no session id and looks up no session: it makes none, sets no cookie of a live one, and does not
+  // report one the server does not know as timed out.
   test('ping answers empty and touches no session', kGuard, async () => {
-    const { response, text } = await new Browser().request('$/ping');
-    assert.equal(response.status, 200);
-    assert.equal(text, '');
+    const live = new Browser();
+    await live.start();
+    const unknown = new Browser();
+    unknown.cookies.set(kAppCookie, 'nosuchsession0000000000000000_3');
+    unknown.cookies.set('KV_CustomTrackID', 'nosuchsession0000000000000000');
+    unknown.cookies.set('KV_CookieCheck_', 'Enabled');
+    for (const [what, browser] of [['no session', new Browser()], ['a live session', live], ['an unknown session', unknown]]) {
+      const { response, text } = await browser.request('$/ping');
+      assert.equal(response.status, 200, what);
+      assert.equal(text, '', what);
+      assert.deepEqual(response.headers.getSetCookie(), [], `${what}: no cookie is set`);
+    }
   });
 });
 
