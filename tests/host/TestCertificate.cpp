@@ -72,6 +72,12 @@ TTestCertificate::TTestCertificate(const std::string& KeyPassword) {
   Require(Key != nullptr, "key");
   TCert Cert = MakeCertificate(Key.get());
 
+  unsigned char* Der = nullptr;
+  const int DerLength = i2d_X509(Cert.get(), &Der);
+  Require(DerLength > 0, "encode certificate");
+  FDer.assign(reinterpret_cast<const char*>(Der), static_cast<std::size_t>(DerLength));
+  OPENSSL_free(Der);
+
   TFile CertOut(std::fopen(FCertFile.c_str(), "wb"));
   Require(CertOut && PEM_write_X509(CertOut.get(), Cert.get()) == 1, "write certificate");
   TFile KeyOut(std::fopen(FKeyFile.c_str(), "wb"));

@@ -17,11 +17,14 @@ class TTestCertificate {
   const std::string& CertFile() const { return FCertFile; }
   const std::string& KeyFile() const { return FKeyFile; }
   const std::string& Folder() const { return FFolder; }
+  // The certificate DER-encoded, as a TLS client sees it (TTestClient::PeerCertificate).
+  const std::string& Der() const { return FDer; }
 
  private:
   std::string FFolder;
   std::string FCertFile;
   std::string FKeyFile;
+  std::string FDer;
 };
 
 }  // namespace korvella::test
