@@ -5,8 +5,6 @@
 #include "TestClient.h"
 #include "TestServer.h"
 
-#include "tests/core/ScratchDir.h"
-
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -179,16 +177,11 @@ TEST(HttpListenerTls, RefusesToStartWithFilesItCannotUse) {
 TEST(HttpListenerTls, ReloadsItsCertificateForNewHandshakesAndKeepsItWhenTheNewPairIsBad) {
   TTestCertificate First;
   TTestCertificate Second;
-  TScratchDir Folder;
-  const std::string CertFile = Folder.Path() + "cert.pem";
-  const std::string KeyFile = Folder.Path() + "key.pem";
-  const auto Install = [&](const TTestCertificate& ACert, const TTestCertificate& AKey) {
-    std::filesystem::copy_file(ACert.CertFile(), CertFile, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file(AKey.KeyFile(), KeyFile, std::filesystem::copy_options::overwrite_existing);
-  };
-  Install(First, First);
+  TInstalledCertificate Installed;
+  const std::string& KeyFile = Installed.KeyFile();
+  Installed.Install(First, First);
   THttpListenerOptions Options;
-  Options.CertFile = CertFile;
+  Options.CertFile = Installed.CertFile();
   Options.KeyFile = KeyFile;
   TTestServer Server(Answer, Options);
   const auto Shown = [&Server] {
@@ -199,12 +192,12 @@ TEST(HttpListenerTls, ReloadsItsCertificateForNewHandshakesAndKeepsItWhenTheNewP
   ASSERT_EQ(Earlier.StartTls(), "");
   EXPECT_EQ(Earlier.PeerCertificate(), First.Der());
 
-  Install(Second, Second);
+  Installed.Install(Second, Second);
   Server.Listener.ReloadCertificate();
   EXPECT_EQ(Shown(), Second.Der());
   EXPECT_TRUE(Earlier.Exchange(Get("/"))) << "a connection made before the reload goes on";
 
-  Install(First, Second);  // a key that is not the certificate's
+  Installed.Install(First, Second);  // a key that is not the certificate's
   try {
     Server.Listener.ReloadCertificate();
     ADD_FAILURE() << "a certificate with another's key was taken";

@@ -107,6 +107,14 @@ class KVStart : public ::testing::Test {
     options.Out = &Console;
     return options;
   }
+  // Options() with HTTPS beside HTTP, on a port that was free a moment ago, with ACertificate's files.
+  TKVStartOptions TlsOptions(const TTestCertificate& ACertificate) {
+    TKVStartOptions options = Options();
+    options.SSLPort = FreePort();
+    options.CertFile = ACertificate.CertFile();
+    options.KeyFile = ACertificate.KeyFile();
+    return options;
+  }
   // Runs the host with its main loop, sends APath and answers what the console showed once the host stopped.
   std::string ConsoleAfterRequest(const std::string& APath, unsigned AStatus) {
     TKVStart host(Options());
@@ -403,10 +411,7 @@ TEST_F(KVStart, InstallsTheHooksTheRuntimeExpectsOfItsHost) {
 TEST_F(KVStart, ServesHTTPSBesideHTTPAndSendsPlainRequestsOver) {
   TTestCertificate certificate;
   GConfigureStart = [](TKVServerControllerBase& AController) { AController.SSLOptions()->NonSSLRequest = nsRedirect; };
-  TKVStartOptions options = Options();
-  options.SSLPort = FreePort();
-  options.CertFile = certificate.CertFile();
-  options.KeyFile = certificate.KeyFile();
+  const TKVStartOptions options = TlsOptions(certificate);
   TKVStart host(options);
   host.Start();
   ASSERT_EQ(host.SSLPort(), options.SSLPort);
@@ -440,11 +445,7 @@ TEST_F(KVStart, RepliesOverTlsCarryStrictTransportSecurityAsTheControllerSays) {
     GConfigureStart = [&c](TKVServerControllerBase& AController) {
       if (c.Setting >= 0) AController.StrictTransportSecurity = c.Setting;
     };
-    TKVStartOptions options = Options();
-    options.SSLPort = FreePort();
-    options.CertFile = certificate.CertFile();
-    options.KeyFile = certificate.KeyFile();
-    TKVStart host(options);
+    TKVStart host(TlsOptions(certificate));
     host.Start();
     TTestClient secure(host.SSLPort());
     ASSERT_EQ(secure.StartTls(), "");
@@ -737,14 +738,11 @@ TEST_F(KVStart, ALogFileThatCannotBeWrittenIsToldOnceAndOnceMoreWhenItCanBe) {
 TEST_F(KVStart, SIGHUPReloadsTheCertificateAndReopensTheLogFile) {
   TTestCertificate first;
   TTestCertificate second;
+  const TInstalledCertificate installed;
+  const std::string& certFile = installed.CertFile();
+  const std::string& keyFile = installed.KeyFile();
+  installed.Install(first, first);
   TScratchDir folder;
-  const std::string certFile = folder.Path() + "cert.pem";
-  const std::string keyFile = folder.Path() + "key.pem";
-  const auto install = [&](const TTestCertificate& ACert, const TTestCertificate& AKey) {
-    std::filesystem::copy_file(ACert.CertFile(), certFile, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file(AKey.KeyFile(), keyFile, std::filesystem::copy_options::overwrite_existing);
-  };
-  install(first, first);
   const std::string state = folder.Path() + "state";
   std::filesystem::create_directory(state);
   const std::string log = state + "/" + ChangeFileExt(ExtractFileName(GetModuleFileName()), "") + ".log";
@@ -779,7 +777,7 @@ TEST_F(KVStart, SIGHUPReloadsTheCertificateAndReopensTheLogFile) {
   EXPECT_EQ(shown(), first.Der());
   request("/$/before");
 
-  install(second, second);
+  installed.Install(second, second);
   ASSERT_EQ(::kill(::getpid(), SIGHUP), 0);
   EXPECT_TRUE(console.WaitFor("Reloaded the TLS certificate " + certFile + " and key " + keyFile + ".")) << console.Text();
   EXPECT_TRUE(console.WaitFor("Reopened the log file " + log + ".")) << console.Text();
@@ -788,7 +786,7 @@ TEST_F(KVStart, SIGHUPReloadsTheCertificateAndReopensTheLogFile) {
   std::error_code renamed;
   std::filesystem::rename(log, log + ".1", renamed);
   EXPECT_FALSE(renamed) << "the log file is in the state folder: " << renamed.message();
-  install(first, second);  // a key that is not the certificate's
+  installed.Install(first, second);  // a key that is not the certificate's
   request("/$/after");
   ASSERT_EQ(::kill(::getpid(), SIGHUP), 0);
   EXPECT_TRUE(console.WaitFor("Reopened the log file " + log + ".", 2)) << console.Text();

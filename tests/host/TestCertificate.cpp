@@ -89,6 +89,25 @@ TTestCertificate::TTestCertificate(const std::string& KeyPassword) {
           "write key");
 }
 
+TInstalledCertificate::TInstalledCertificate() {
+  std::string Pattern = (std::filesystem::temp_directory_path() / "korvella-tls-XXXXXX").string();
+  Require(::mkdtemp(Pattern.data()) != nullptr, "mkdtemp");
+  FFolder = Pattern + "/";
+  FCertFile = FFolder + "cert.pem";
+  FKeyFile = FFolder + "key.pem";
+}
+
+TInstalledCertificate::~TInstalledCertificate() {
+  std::error_code Ignored;
+  std::filesystem::remove_all(FFolder, Ignored);
+}
+
+void TInstalledCertificate::Install(const TTestCertificate& ACertificateOf, const TTestCertificate& AKeyOf) const {
+  const auto Overwrite = std::filesystem::copy_options::overwrite_existing;
+  std::filesystem::copy_file(ACertificateOf.CertFile(), FCertFile, Overwrite);
+  std::filesystem::copy_file(AKeyOf.KeyFile(), FKeyFile, Overwrite);
+}
+
 TTestCertificate::~TTestCertificate() {
   std::error_code Ignored;
   std::filesystem::remove(FCertFile, Ignored);
