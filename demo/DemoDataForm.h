@@ -1,5 +1,5 @@
 // The demonstration's data form, laid out in forms/DemoDataForm.dfm: the tasks of the tasks database (an SQLite file
-// beside the program, demo/DemoTasksModule.h) shown one at a time in bound controls. Prior and Next move through
+// in the data folder, demo/DemoTasksModule.h) shown one at a time in bound controls. Prior and Next move through
 // the tasks, Edit lets the bound controls be typed into, Save writes the task, Cancel drops the changes. Each of these
 // borrows a database connection from the controller's pool for its request only. Beside them a data grid pages
 // through the tasks five at a time around the current one (a click on a row shows that task), a record navigator

@@ -31,7 +31,7 @@ TKVDataModulePool& TasksPool() {
 
 }  // namespace
 
-std::string TDemoTasksModule::DatabasePath() { return TKVServerControllerBase::GetAppPath() + FileName; }
+std::string TDemoTasksModule::DatabasePath() { return TKVServerControllerBase::GetDataPath() + FileName; }
 
 void TDemoTasksModule::CreateNew() {
   if (IsPrototype()) return;

@@ -1,4 +1,5 @@
-// The demonstration's tasks database: an SQLite file beside the program, made with its tasks table (and a few tasks)
+// The demonstration's tasks database: an SQLite file in the application's data folder (beside the program, or in the
+// state folder of a service), made with its tasks table (and a few tasks)
 // on first start. Each TDemoTasksModule holds one connection to it; the server controller keeps a pool of them and
 // lends one to a request for its database work (TDemoLentTasks).
 #pragma once
@@ -14,9 +15,9 @@ namespace korvella::demo {
 class TDemoTasksModule : public TDataModule {
  public:
   KV_CLASS(TDemoTasksModule, TDataModule)
-  // The database file's name in the program's folder.
+  // The database file's name in the data folder.
   static constexpr const char* FileName = "korvella-demo-tasks.db";
-  // The file's path (the program's folder followed by FileName).
+  // The file's path (the data folder, TKVServerControllerBase::GetDataPath, followed by FileName).
   static std::string DatabasePath();
   // Makes the file, its tasks table and the first tasks when they are missing.
   static void CreateDatabase();

@@ -40,6 +40,7 @@ THttpListener::~THttpListener() = default;
 std::uint16_t THttpListener::Bind() { return FImpl->Server.Bind(); }
 std::uint16_t THttpListener::Start() { return FImpl->Server.Start(); }
 void THttpListener::Stop() { FImpl->Server.Stop(); }
+void THttpListener::ReloadCertificate() { FImpl->Server.ReloadCertificate(); }
 bool THttpListener::Active() const { return FImpl->Server.Active(); }
 bool THttpListener::Secure() const { return FImpl->Server.Secure(); }
 std::uint16_t THttpListener::Port() const { return FImpl->Server.Port(); }

@@ -64,7 +64,8 @@ struct THttpListenerOptions {
   std::chrono::milliseconds IdleTimeout{60'000};  // a keep-alive connection waiting for its next request
   std::chrono::milliseconds WriteTimeout{60'000}; // longest wait for a client to take more of its reply
   std::chrono::milliseconds StopGrace{10'000};    // how long Stop() lets requests under way finish
-  // TLS is on when CertFile is set; only TLS 1.2 and newer are ever offered.
+  // TLS is on when CertFile is set; only TLS 1.2 (its suites with forward secrecy and authenticated encryption) and
+  // TLS 1.3 are ever offered. A plain HTTP request to a TLS port is answered 400 with a line that says to use https.
   std::string CertFile;
   std::string KeyFile;
   std::function<std::string()> PasswordCallback;
@@ -95,6 +96,10 @@ class THttpListener {
   // Raises EHttpListenerError when called from a handler (it would wait for itself). A listener only bound gives
   // its address back.
   void Stop();
+  // Reads the TLS certificate and key files again (a renewed certificate): the handshakes from now on offer the new
+  // pair. Raises EHttpListenerError with the reason when the new pair cannot be used, and the pair in use stays; or
+  // when the listener has no TLS or is neither bound nor active.
+  void ReloadCertificate();
 
   bool Active() const;
   bool Secure() const;

@@ -297,6 +297,17 @@ void RefuseConnection(tcp::socket& Socket, bool Plain) {
   Socket.close(Ec);
 }
 
+// The answer to a plain HTTP request on a TLS port.
+const std::string& PlainHttpOnTlsReply() {
+  static const std::string Reply = [] {
+    const std::string Body = "This port takes HTTPS only: use an https:// address.\n";
+    return "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\n" + std::string(NoSniffHeader) +
+           ": " + std::string(NoSniff) + "\r\nContent-Length: " + std::to_string(Body.size()) +
+           "\r\nConnection: close\r\n\r\n" + Body;
+  }();
+  return Reply;
+}
+
 // The connection cap in force: the one asked for, kept below the open-file limit so that accepting never runs out
 // of descriptors the application needs.
 int EffectiveConnectionCap(int Asked) {
@@ -920,13 +931,18 @@ class TTlsConnection : public TConnection<TTlsConnection>, public std::enable_sh
 
   void CloseSocket() { Tcp().close(); }
 
-  // The handshake counts as idle time: a stop closes it, and its deadline is the read time-out.
+  // The handshake counts as idle time: a stop closes it, and its deadline is the read time-out. It begins once the
+  // client has sent something: a client speaking plain HTTP to this port is told to use https instead.
   void Begin() {
     FPhase = TPhase::Idle;
     ArmDeadline(Opt().ReadTimeout);
-    FStream.async_handshake(ssl::stream_base::server, [Me = shared_from_this()](beast::error_code Ec) {
-      if (Ec) return Me->CloseNow();  // includes clients offering only protocols older than TLS 1.2
-      Me->StartIdle();
+    Socket().async_wait(tcp::socket::wait_read, [Me = shared_from_this()](beast::error_code Ec) {
+      if (Ec || Me->FClosed) return Me->CloseNow();
+      if (Me->SpeaksPlainHttp()) return Me->AnswerPlainHttp();
+      Me->FStream.async_handshake(ssl::stream_base::server, [Me](beast::error_code HandshakeEc) {
+        if (HandshakeEc) return Me->CloseNow();  // includes clients offering only protocols older than TLS 1.2
+        Me->StartIdle();
+      });
     });
   }
 
@@ -936,6 +952,27 @@ class TTlsConnection : public TConnection<TTlsConnection>, public std::enable_sh
   }
 
  private:
+  // A TLS client opens with a handshake record; a request line opens with the upper-case letters of its method.
+  bool SpeaksPlainHttp() {
+    char First = 0;
+    beast::error_code Ec;
+    const std::size_t Got = Socket().receive(net::buffer(&First, 1), tcp::socket::message_peek, Ec);
+    return !Ec && Got == 1 && First >= 'A' && First <= 'Z';
+  }
+
+  // The 400 goes out in the clear, then what the client still sends is drained, as after any reply that closes.
+  void AnswerPlainHttp() {
+    FPhase = TPhase::Closing;
+    net::async_write(Socket(), net::buffer(PlainHttpOnTlsReply()),
+                     [Me = shared_from_this()](beast::error_code Ec, std::size_t) {
+                       if (Ec) return Me->CloseNow();
+                       beast::error_code Ignored;
+                       Me->Socket().shutdown(tcp::socket::shutdown_send, Ignored);
+                       Me->ArmShortDeadline(LingerTime);
+                       Me->Drain();
+                     });
+  }
+
   beast::ssl_stream<beast::tcp_stream> FStream;
 };
 
@@ -972,7 +1009,7 @@ struct THttpServer::TImpl {
   std::atomic<bool> Running{false};
   bool Bound = false;  // the address is taken but not yet listened on; guarded by Control
   std::atomic<std::uint16_t> BoundPort{0};
-  std::unique_ptr<ssl::context> Tls;
+  std::unique_ptr<TTlsContext> Tls;
   std::unique_ptr<net::io_context> Io;
   std::optional<tcp::acceptor> Acceptor;
   std::optional<net::steady_timer> AcceptRetry;
@@ -1006,7 +1043,7 @@ void THttpServer::TImpl::Bind() {
   State->ConnectionCap = EffectiveConnectionCap(Options.MaxConnections);
   State->AddressCap = EffectiveAddressCap(Options.MaxConnectionsPerAddress, State->ConnectionCap);
   if (!Options.CertFile.empty())
-    Tls = CreateServerTlsContext({Options.CertFile, Options.KeyFile, Options.PasswordCallback});
+    Tls = std::make_unique<TTlsContext>(TTlsSettings{Options.CertFile, Options.KeyFile, Options.PasswordCallback});
   Io = std::make_unique<net::io_context>(ThreadCount(Options));
   beast::error_code Ec;
   const net::ip::address Address = net::ip::make_address(Options.Address, Ec);
@@ -1086,7 +1123,9 @@ void THttpServer::TImpl::StartConnection(tcp::socket Socket) {
   Socket.set_option(tcp::no_delay(true), Ec);
   try {
     if (Tls)
-      std::make_shared<TTlsConnection>(State, std::move(Info), std::move(Admission), std::move(Socket), *Tls)->Run();
+      std::make_shared<TTlsConnection>(State, std::move(Info), std::move(Admission), std::move(Socket),
+                                       Tls->Context())
+          ->Run();
     else
       std::make_shared<TPlainConnection>(State, std::move(Info), std::move(Admission), std::move(Socket))->Run();
   } catch (const std::exception& E) {
@@ -1211,6 +1250,12 @@ void THttpServer::Stop() {
     State.WaitDrained(std::chrono::steady_clock::now() + ForceCloseWait);
   }
   FImpl->Shutdown();
+}
+
+void THttpServer::ReloadCertificate() {
+  std::lock_guard Guard(FImpl->Control);
+  if (!FImpl->Tls) throw EHttpListenerError("The listener has no TLS certificate to reload");
+  FImpl->Tls->Reload();
 }
 
 bool THttpServer::Active() const { return FImpl->Running; }

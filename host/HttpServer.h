@@ -59,6 +59,7 @@ class THttpServer {
   std::uint16_t Bind();
   std::uint16_t Start();
   void Stop();
+  void ReloadCertificate();
   bool Active() const;
   bool Secure() const;
   std::uint16_t Port() const;

@@ -53,10 +53,20 @@ bool Notify(const char* AState) { return sd_notify(0, AState) > 0; }
 
 std::string TSWServiceModule::UnitFile(const TKVServiceUnit& AUnit) {
   if (!IsUnitName(AUnit.Name)) throw Exception(Format(kBadUnitName, AUnit.Name));
+  if (!AUnit.StateDirectory.empty() && !IsUnitName(AUnit.StateDirectory))
+    throw Exception(Format(kBadUnitName, AUnit.StateDirectory));
   CheckLine(AUnit.Description);
   std::string exec;
   for (const std::string& word : AUnit.Command) exec += UnitWord(word) + " ";
   exec += kServiceSwitch;
+  // The program folder is read-only to the service: it writes in its state folder, which is its working folder too
+  // (a relative database name lands there).
+  std::string context;  // where the service runs and what it may hold
+  if (!AUnit.StateDirectory.empty())
+    context = "StateDirectory=" + AUnit.StateDirectory + "\nWorkingDirectory=%S/" + AUnit.StateDirectory + "\n";
+  if (AUnit.OpenFiles > 0) context += "LimitNOFILE=" + std::to_string(AUnit.OpenFiles) + "\n";
+  if (AUnit.BindsPrivilegedPort)
+    context += "AmbientCapabilities=CAP_NET_BIND_SERVICE\nCapabilityBoundingSet=CAP_NET_BIND_SERVICE\n";
   return "[Unit]\n"
          "Description=" + AUnit.Description + "\n"
          "After=network.target\n"
@@ -64,6 +74,7 @@ std::string TSWServiceModule::UnitFile(const TKVServiceUnit& AUnit) {
          "[Service]\n"
          "Type=notify\n"
          "ExecStart=" + exec + "\n"
+         "ExecReload=/bin/kill -HUP $MAINPID\n" + context +
          "Restart=on-failure\n"
          "RestartSec=2\n"
          "TimeoutStopSec=" + std::to_string(AUnit.StopTimeoutSeconds) + "\n"

@@ -17,11 +17,18 @@ struct TKVServiceUnit {
   // The program and its arguments; "--service" is added. Each is quoted for the unit file's own parser.
   std::vector<std::string> Command;
   int StopTimeoutSeconds = 30;  // systemd kills the service when it has not stopped by then
+  // The folder systemd makes for the service under its state folder (/var/lib), writable by the service, which runs
+  // in it and finds it in STATE_DIRECTORY; empty: none, and the service runs in "/".
+  std::string StateDirectory;
+  int OpenFiles = 0;  // the service's open-file limit; 0: systemd's default
+  // It binds a port below 1024: its user (a dynamic one) is given the one capability that allows it, and no other.
+  bool BindsPrivilegedPort = false;
 };
 
 class TSWServiceModule {
  public:
-  // The unit file's text. Raises Exception when the name is not a valid unit name or a value holds a line break.
+  // The unit file's text. Raises Exception when the name or the state folder is not a valid unit name or a value
+  // holds a line break. "systemctl reload" sends SIGHUP.
   static std::string UnitFile(const TKVServiceUnit& AUnit);
   // True when a unit of that name is installed in one of systemd's unit folders.
   static bool StartService(std::string_view AName);

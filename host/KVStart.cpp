@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -85,6 +87,19 @@ constexpr std::string_view kPrintServiceUnit = "--print-service-unit";
 // A service stops within this once SIGTERM came: systemd's stop time-out is the hard bound behind it.
 constexpr std::chrono::seconds kServiceStopGrace{5};
 constexpr std::string_view kServiceDescription = "Korvella application ";
+// The open files a service may hold: room for the default connection cap and the application's own files, or more
+// when the switches ask for more connections.
+constexpr int kServiceOpenFiles = 65536;
+constexpr int kServiceFileReserve = 1024;
+// Ports below it are bound only with a capability the service is then given.
+constexpr int kFirstUnprivilegedPort = 1024;
+// Where systemd names the state folder it made for the service (StateDirectory=): its first entry when it lists
+// several, separated by ":".
+constexpr const char* kStateDirectoryVariable = "STATE_DIRECTORY";
+constexpr std::string_view kCertificateReloaded = "Reloaded the TLS certificate %s and key %s.";
+constexpr std::string_view kCertificateKept = "The TLS certificate in use stays: %s";
+constexpr std::string_view kLogReopened = "Reopened the log file %s.";
+constexpr std::string_view kLogExtension = "log";
 
 // The first address of the controller's BoundIP (a comma-separated list), else the loopback address.
 std::string BindAddress(const TKVServerControllerBase& AController) {
@@ -116,24 +131,6 @@ bool IsComponentSwitch(std::string_view AArg) {
   AArg.remove_prefix(AArg.starts_with("--") ? 2 : 1);
   return std::any_of(std::begin(kComponentSwitches), std::end(kComponentSwitches),
                      [AArg](std::string_view ASwitch) { return SameText(AArg, ASwitch); });
-}
-
-// The unit that runs this program, by its full path, with the switches it was given but the printing one. Its
-// description is the application's (ADisplayName, then ADescription when that says more); without an application,
-// the program's name.
-TKVServiceUnit ServiceUnitOf(int AArgC, char** AArgV, const std::string& ADisplayName,
-                             const std::string& ADescription) {
-  TKVServiceUnit unit;
-  const std::string program = GetModuleFileName();
-  unit.Name = ChangeFileExt(ExtractFileName(program), "");
-  const std::string shown = Trim(ADisplayName).empty() ? Trim(ADescription) : Trim(ADisplayName);
-  unit.Description = shown.empty() ? std::string(kServiceDescription) + unit.Name : shown;
-  if (!shown.empty() && !Trim(ADescription).empty() && Trim(ADescription) != shown)
-    unit.Description += ": " + Trim(ADescription);
-  unit.Command.push_back(program);
-  for (int i = 1; i < AArgC; ++i)
-    if (AArgV[i] != kPrintServiceUnit && std::string_view(AArgV[i]) != "--service") unit.Command.emplace_back(AArgV[i]);
-  return unit;
 }
 
 // The switches of the stand-alone program, with what each sets, its range and what holds without it.
@@ -190,11 +187,13 @@ struct TTextSwitch {
   std::string_view Value;
   std::string_view Help;
   std::string_view Default;
+  bool Path = false;  // names a file
 };
 constexpr TTextSwitch kTextSwitches[] = {
-    {"--tls-cert", &TKVStartOptions::CertFile, "FILE", "certificate chain (PEM) for HTTPS",
-     "the controller's SSL options"},
-    {"--tls-key", &TKVStartOptions::KeyFile, "FILE", "private key (PEM) for HTTPS", "the controller's SSL options"},
+    {"--tls-cert", &TKVStartOptions::CertFile, "FILE", "certificate chain (PEM) for HTTPS; read again on SIGHUP",
+     "the controller's SSL options", true},
+    {"--tls-key", &TKVStartOptions::KeyFile, "FILE", "private key (PEM) for HTTPS; read again on SIGHUP",
+     "the controller's SSL options", true},
     {"--public-host", &TKVStartOptions::PublicHost, "HOST",
      "host name feed and page links name: name, name:port or https://name[:port]",
      "the controller's PublicHost, else the request's Host when it names this server"},
@@ -202,6 +201,11 @@ constexpr TTextSwitch kTextSwitches[] = {
      "where the lines about requests (a session started, a submit) go: console, file (the log file) or none",
      "the controller's RequestLog, else console"},
 };
+
+bool IsPathSwitch(std::string_view AName) {
+  return std::any_of(std::begin(kTextSwitches), std::end(kTextSwitches),
+                     [AName](const TTextSwitch& ASwitch) { return ASwitch.Path && ASwitch.Name == AName; });
+}
 // The choices of --request-log.
 struct TRequestLogChoice {
   std::string_view Name;
@@ -223,6 +227,42 @@ const T* FindSwitch(const T (&ATable)[N], std::string_view AName) {
   for (const T& entry : ATable)
     if (entry.Name == AName) return &entry;
   return nullptr;
+}
+
+// What the printed unit takes from the application (as its creation and the switches leave it).
+struct TUnitFacts {
+  std::string DisplayName;
+  std::string Description;
+  int Connections = 0;     // the connection cap it will run with
+  std::vector<int> Ports;  // the ports it will bind
+};
+
+// The unit that runs this program, by its full path, with the switches it was given but the printing one. Its
+// description is the application's (its display name, then its description when that says more); without an
+// application, the program's name. Its open-file limit leaves room for the connections beside the application's
+// files; a port below 1024 gets the service the one capability that binds it.
+TKVServiceUnit ServiceUnitOf(int AArgC, char** AArgV, const TUnitFacts& AFacts) {
+  TKVServiceUnit unit;
+  unit.OpenFiles = std::max(kServiceOpenFiles, AFacts.Connections + kServiceFileReserve);
+  unit.BindsPrivilegedPort = std::any_of(AFacts.Ports.begin(), AFacts.Ports.end(),
+                                         [](int APort) { return APort > 0 && APort < kFirstUnprivilegedPort; });
+  const std::string program = GetModuleFileName();
+  unit.Name = ChangeFileExt(ExtractFileName(program), "");
+  const std::string description = Trim(AFacts.Description);
+  const std::string shown = Trim(AFacts.DisplayName).empty() ? description : Trim(AFacts.DisplayName);
+  unit.Description = shown.empty() ? std::string(kServiceDescription) + unit.Name : shown;
+  if (!shown.empty() && !description.empty() && description != shown) unit.Description += ": " + description;
+  unit.Command.push_back(program);
+  for (int i = 1; i < AArgC; ++i) {
+    const std::string_view arg = AArgV[i];
+    if (arg == kPrintServiceUnit || arg == "--service") continue;
+    unit.Command.emplace_back(arg);
+    // The service runs in its state folder: a file named relative to the folder the unit was printed in is written
+    // with its full path.
+    if (IsPathSwitch(arg) && i + 1 < AArgC) unit.Command.push_back(std::filesystem::absolute(AArgV[++i]).string());
+  }
+  unit.StateDirectory = unit.Name;
+  return unit;
 }
 
 // Set on the main thread while it delivers the queued log lines.
@@ -248,6 +288,8 @@ struct TKVStart::TImpl {
   void BindListeners();
   void StartListeners();
   void Deliver();
+  // What SIGHUP asks for, on the main thread: the TLS certificate and key read again, the log file reopened.
+  void Reload();
 
   // The lines printed while it lives go out with one flush when it ends.
   class TFlushAtEnd {
@@ -277,7 +319,8 @@ struct TKVStart::TImpl {
   std::string Address;
   std::mutex StopLock;
   std::condition_variable StopChanged;
-  bool StopRequested = false;  // guarded by StopLock
+  bool StopRequested = false;    // guarded by StopLock
+  bool ReloadRequested = false;  // guarded by StopLock
 };
 
 void TKVStart::TImpl::BindListeners() {
@@ -353,6 +396,21 @@ void TKVStart::TImpl::StartListeners() {
   if (Secure) Secure->Start();
 }
 
+void TKVStart::TImpl::Reload() {
+  if (Secure) {
+    try {
+      Secure->ReloadCertificate();
+      Print(Format(kCertificateReloaded, Options.CertFile, Options.KeyFile));
+    } catch (const std::exception& E) {
+      Print(Format(kCertificateKept, std::string(E.what())));
+    }
+  }
+  // The log file is opened by its name for every line, so a log renamed away is followed at once; reopening it now
+  // makes the new file and says whether it can be written.
+  const auto* controller = static_cast<const TKVServerControllerBase*>(Controller.get());
+  if (controller->RequestLog == rlFile && Server->CheckLogFile()) Print(Format(kLogReopened, LogFileName(kLogExtension)));
+}
+
 void TKVStart::TImpl::Deliver() {
   if (!Server) return;
   const TFlushAtEnd flush(*this);
@@ -381,6 +439,9 @@ void TKVStart::TImpl::CreateApplication() {
   InitMainThread();
   FixTimeZone();
   Units.emplace();
+  // A service's program folder is read-only: what the application writes goes to the state folder systemd made.
+  const std::string state = GetEnvironmentVariable(kStateDirectoryVariable);
+  if (!state.empty()) gsDataPath = IncludeTrailingPathDelim(state.substr(0, state.find(':')));
   InstallHostHooks(atStandAlone);
   if (!GWarningProc) {
     // Warnings (failures that teardown had to swallow, unhandled exceptions of the application) join the console
@@ -397,6 +458,9 @@ void TKVStart::Start() {
   FImpl->CreateApplication();
   FImpl->Server = TComponent::Create<TKVServer>();
   FImpl->BindListeners();
+  // A log file that cannot be written is said at once, not with the first request.
+  if (static_cast<TKVServerControllerBase*>(FImpl->Controller.get())->RequestLog == rlFile)
+    FImpl->Server->CheckLogFile();
   // The console is this host's log view: the component shows the banner and the dispatcher's lines there (byte
   // counts have no place there). It takes the log hooks only when nobody else holds them. The listeners take no
   // request before it has installed them and the session hooks, which requests call.
@@ -418,8 +482,11 @@ void TKVStart::Run() {
   std::unique_lock lock(impl.StopLock);
   int rounds = 0;
   while (!impl.StopRequested) {
+    const bool reload = std::exchange(impl.ReloadRequested, false);
     lock.unlock();
+    // The lines posted before the reload was asked for go to the log file as it was.
     impl.Deliver();
+    if (reload) impl.Reload();
     // The log's lines were made on the serving threads and are freed here, into this thread's allocator cache: handed
     // back now and then, so that lines freed during a flood do not hold the flood's pages once it is over.
     if (++rounds == kCacheReleaseRounds) {
@@ -427,7 +494,7 @@ void TKVStart::Run() {
       ReleaseThreadCache();
     }
     lock.lock();
-    impl.StopChanged.wait_for(lock, kLogInterval, [&impl] { return impl.StopRequested; });
+    impl.StopChanged.wait_for(lock, kLogInterval, [&impl] { return impl.StopRequested || impl.ReloadRequested; });
   }
 }
 
@@ -435,6 +502,14 @@ void TKVStart::RequestStop() noexcept {
   {
     std::lock_guard lock(FImpl->StopLock);
     FImpl->StopRequested = true;
+  }
+  FImpl->StopChanged.notify_all();
+}
+
+void TKVStart::RequestReload() noexcept {
+  {
+    std::lock_guard lock(FImpl->StopLock);
+    FImpl->ReloadRequested = true;
   }
   FImpl->StopChanged.notify_all();
 }
@@ -468,15 +543,24 @@ TKVServer* TKVStart::Server() const noexcept { return FImpl->Server.get(); }
 TKVStandAloneServer* TKVStart::StandAlone() const noexcept { return FImpl->StandAlone.get(); }
 
 TKVServiceUnit TKVStart::ServiceUnit(int AArgC, char** AArgV) {
-  if (gServerControllerClass == nullptr) return ServiceUnitOf(AArgC, AArgV, {}, {});
-  // The application says what it is once its controller exists (its OnCreate may set both texts); nothing listens,
-  // and what it would log goes to standard error, away from the unit.
+  const TKVStartOptions asked = ParseCommandLine(AArgC, AArgV);
+  TUnitFacts facts;
+  facts.Connections = asked.MaxConnections > 0 ? asked.MaxConnections : ListenerDefaults().MaxConnections;
+  facts.Ports = {asked.Port, asked.SSLPort};
+  if (gServerControllerClass == nullptr) return ServiceUnitOf(AArgC, AArgV, facts);
+  // The application says what it is once its controller exists (its OnCreate may set both texts, its form resource
+  // or "port.ini" the ports); nothing listens, and what it would log goes to standard error, away from the unit.
   TKVStartOptions options;
   options.Out = &std::cerr;
   TKVStart host(std::move(options));
   host.FImpl->CreateApplication();
   const auto* controller = static_cast<const TKVServerControllerBase*>(host.FImpl->Controller.get());
-  TKVServiceUnit unit = ServiceUnitOf(AArgC, AArgV, controller->DisplayName, controller->Description);
+  facts.DisplayName = controller->DisplayName;
+  facts.Description = controller->Description;
+  if (asked.MaxConnections <= 0 && controller->MaxConnections > 0) facts.Connections = controller->MaxConnections;
+  facts.Ports = {asked.Port >= 0 ? asked.Port : controller->Port,
+                 asked.SSLPort > 0 ? asked.SSLPort : controller->SSLOptions()->Port};
+  TKVServiceUnit unit = ServiceUnitOf(AArgC, AArgV, facts);
   host.Stop();
   return unit;
 }
@@ -553,6 +637,15 @@ int TKVStart::Execute(int AArgC, char** AArgV, std::string_view AOwnSwitches) {
     signals.async_wait([&host](const boost::system::error_code& AError, int) {
       if (!AError) host.RequestStop();
     });
+    // SIGHUP, as many times as it comes, reloads (by default it would end the process).
+    boost::asio::signal_set reloads(signalContext, SIGHUP);
+    std::function<void(const boost::system::error_code&, int)> onReload =
+        [&host, &reloads, &onReload](const boost::system::error_code& AError, int) {
+          if (AError) return;
+          host.RequestReload();
+          reloads.async_wait(onReload);
+        };
+    reloads.async_wait(onReload);
     std::thread watcher([&signalContext] { signalContext.run(); });
     struct TWatcherStop {
       boost::asio::io_context& Context;

@@ -1,7 +1,12 @@
 // The stand-alone hosting program: starts the runtime's units, installs the hooks the runtime expects of its host,
 // creates the application's server controller and the request dispatcher, listens for HTTP (and HTTPS when the
 // controller's SSL port is set), shows the runtime's log lines on the console, and stops cleanly on SIGINT or
-// SIGTERM.
+// SIGTERM. SIGHUP reads the TLS certificate and key again (a renewed certificate; a pair that cannot be used leaves
+// the one in use, and the console says why) and reopens the log file.
+//
+// Under systemd (the unit --print-service-unit prints), the program folder is read-only: the state folder systemd
+// names in STATE_DIRECTORY becomes the data folder (gsDataPath), where the log file and the application's own files
+// (TKVServerControllerBase::GetDataPath) go.
 //
 // A program hands its controller class to TKVServerControllerBase::SetServerControllerClass (and registers its
 // form resources) before calling TKVStart::Execute from main.
@@ -33,7 +38,9 @@
 //   --service       runs as a systemd service: tells systemd when it is ready and when it stops, and lets the
 //                   requests under way finish for at most 5 s once SIGTERM came
 //   --print-service-unit             prints the systemd unit file that runs this program with the other switches
-//                                    given as a service, and exits (install it with systemctl link or by copying)
+//                                    given as a service, and exits (install it with systemctl link or by copying):
+//                                    files named by the switches are written with their full paths, and the service
+//                                    runs in a state folder of its own, named after the program
 //   -LaunchBrowser, -LaunchBrowserSSL, -Minimize   read by the stand-alone component (any case, "-" or "--")
 // Beyond a connection cap or the body memory, clients are answered 503 with Retry-After. A body sent to a road that
 // takes none (or files to a road that takes no upload) is refused before it is read (413, 415; TKVServer::BodyRefusal),
@@ -112,9 +119,13 @@ class TKVStart {
   // starts the listeners. Raises EKVException when no controller class is registered or HTTPS lacks its files,
   // EHttpListenerError when an address cannot be bound.
   void Start();
-  // Delivers the runtime's log notifications on the calling thread, in posting order, until RequestStop.
+  // Delivers the runtime's log notifications on the calling thread, in posting order, until RequestStop; reloads
+  // there when RequestReload asks.
   void Run();
   void RequestStop() noexcept;
+  // Asks Run to read the TLS certificate and key again and to reopen the log file (what SIGHUP does); may be called
+  // from any thread.
+  void RequestReload() noexcept;
   // Stops accepting, lets the requests under way finish, delivers the last log lines, frees the dispatcher and the
   // controller (which stops its threads and frees the sessions) and shuts the units down.
   void Stop();

@@ -33,6 +33,7 @@ constexpr const char* kCouldNotDelete = " could not be deleted.";
 constexpr const char* kCopyFailed = "Copy Failed (";
 constexpr const char* kNotImplemented = "Not implemented.";
 constexpr const char* kOpenErrorPrefix = "Cannot open file \"";
+constexpr const char* kWriteErrorPrefix = "Cannot write to file \"";
 constexpr mode_t kFilePermissions = 0666;  // narrowed by the process's umask
 
 std::string ProgramFileName() { return GetModuleFileName(); }
@@ -58,6 +59,39 @@ void WriteAll(int AHandle, std::string_view AText) {
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) throw EWriteError("Stream write error");
     AText.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// Opens (creating) the file for appending; raises EFOpenError with the system's reason.
+int OpenForAppending(const std::string& AFileName) {
+  int fd = -1;
+  do {
+    fd = ::open(AFileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kFilePermissions);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw EFOpenError(kOpenErrorPrefix + AFileName + "\". " + std::strerror(errno));
+  return fd;
+}
+
+// Appends ALine with O_APPEND, whole or not at all: when the disk fills up part of the way, the part that went in is
+// taken out again (the file is cut back to where the line began, unless another process appended behind it), so that
+// the next line does not continue a torn one. Raises with the system's reason.
+void AppendWholeLine(const std::string& AFileName, std::string_view ALine) {
+  const TFileHandle file(OpenForAppending(AFileName));
+  const int fd = file.Get();
+  const off_t start = ::lseek(fd, 0, SEEK_END);
+  std::size_t done = 0;
+  while (done < ALine.size()) {
+    const ssize_t written = ::write(fd, ALine.data() + done, ALine.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+      continue;
+    }
+    const int error = written < 0 ? errno : ENOSPC;
+    if (done > 0 && start >= 0 && ::lseek(fd, 0, SEEK_END) == start + static_cast<off_t>(done)) {
+      [[maybe_unused]] const int cut = ::ftruncate(fd, start);
+    }
+    throw EWriteError(kWriteErrorPrefix + AFileName + "\". " + std::strerror(error));
   }
 }
 
@@ -143,6 +177,7 @@ std::string gsAppPath = ExtractFilePath(GAppPathname);
 std::string gsAppName = ChangeFileExt(GAppFilename, "");
 std::string gsTempPath = IncludeTrailingPathDelimiter(GetTempDir());
 std::string GSystemPath = kSystemPath;
+std::string gsDataPath;
 TCriticalSection GCSLogFile;
 
 void InitKVSystem(std::string_view AModuleFileName) {
@@ -152,12 +187,16 @@ void InitKVSystem(std::string_view AModuleFileName) {
   gsAppName = ChangeFileExt(GAppFilename, "");
   gsTempPath = IncludeTrailingPathDelimiter(GetTempDir());
   GSystemPath = kSystemPath;
+  gsDataPath.clear();
 }
 
 void FinalizeKVSystem() {
-  for (std::string* global : {&GAppPathname, &GAppFilename, &gsAppPath, &gsAppName, &gsTempPath, &GSystemPath})
+  for (std::string* global :
+       {&GAppPathname, &GAppFilename, &gsAppPath, &gsAppName, &gsTempPath, &GSystemPath, &gsDataPath})
     global->clear();
 }
+
+std::string DataPath() { return IncludeTrailingPathDelim(gsDataPath.empty() ? gsAppPath : gsDataPath); }
 
 // --- Paths and folders ------------------------------------------------------------------------------------------
 
@@ -200,12 +239,7 @@ std::string TempPath() { return IncludeTrailingPathDelim(GetTempDir()); }
 // --- Files ------------------------------------------------------------------------------------------------------
 
 void FileAppend(const std::string& AFileName, std::string_view AText) {
-  int fd = -1;
-  do {
-    fd = ::open(AFileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kFilePermissions);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw EFOpenError(kOpenErrorPrefix + AFileName + "\". " + std::strerror(errno));
-  TFileHandle file(fd);
+  const TFileHandle file(OpenForAppending(AFileName));
   WriteAll(file.Get(), AText);
 }
 
@@ -213,8 +247,10 @@ void LogFileAppend(std::string_view AText, std::string_view AExtension) {
   const std::lock_guard lock(GCSLogFile);
   // One call, one line: text from requests cannot end the line or forge another.
   const std::string line = DateTimeToStr(Now()) + " " + EscapeForLog(AText) + "\r\n";
-  FileAppend(gsAppPath + gsAppName + "." + std::string(AExtension), line);
+  AppendWholeLine(LogFileName(AExtension), line);
 }
+
+std::string LogFileName(std::string_view AExtension) { return DataPath() + gsAppName + "." + std::string(AExtension); }
 
 void FileMake(const std::string& AFileName, std::string_view AText, bool AOverwrite) {
   if (!AOverwrite && FileExists(AFileName)) throw Exception(AFileName + kAlreadyExists);

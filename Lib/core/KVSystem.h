@@ -34,6 +34,9 @@ extern std::string GAppPathname;  // full file name of the program
 extern std::string GAppFilename;  // its file name part
 extern std::string gsAppPath;     // its folder: the application folder
 extern std::string gsAppName;     // its file name without extension (the log file is named after it)
+// The folder the runtime and the application write their own files to (the log file, a database): empty for the
+// application folder, or the state folder a service manager gives the host (a program folder may be read-only).
+extern std::string gsDataPath;
 extern std::string gsTempPath;    // the system temporary folder
 extern std::string GSystemPath;   // the system folder
 // Serialises every append to the log file.
@@ -44,6 +47,8 @@ extern TCriticalSection GCSLogFile;
 // another file: a web-server module's library, whose folder is then the application folder.
 void InitKVSystem(std::string_view AModuleFileName = {});
 void FinalizeKVSystem();
+// The folder gsDataPath names, else the application folder; ends with "/".
+std::string DataPath();
 
 inline constexpr std::array<std::string_view, 2> BoolStr{"False", "True"};
 inline constexpr std::array<char, 2> BoolChar{'F', 'T'};
@@ -76,9 +81,14 @@ std::string TempPath();
 
 // Appends the bytes of AText to the file, creating it when missing.
 void FileAppend(const std::string& AFileName, std::string_view AText);
-// Under GCSLogFile appends "<date time> <AText>\r\n" to gsAppPath + gsAppName + "." + AExtension, with the control
-// characters of AText escaped (EscapeForLog), so that one call always writes one line.
+// Under GCSLogFile appends "<date time> <AText>\r\n" to LogFileName (AExtension), with the control characters of
+// AText escaped (EscapeForLog), so that one call always writes one line. The file is opened by its name for every
+// line, so that a log renamed away is followed by a new one at once. A line is in the file whole or not at all: a
+// failure (a full disk) takes out what part of it went in, unless another process wrote behind it, and raises
+// EWriteError (EFOpenError when the file cannot be opened) with the system's reason.
 void LogFileAppend(std::string_view AText, std::string_view AExtension);
+// The log file of the extension: DataPath + gsAppName + "." + AExtension.
+std::string LogFileName(std::string_view AExtension);
 // Creates (or truncates) the file and writes AText. An existing file without AOverwrite raises Exception
 // AFileName + " already exists.".
 void FileMake(const std::string& AFileName, std::string_view AText, bool AOverwrite);

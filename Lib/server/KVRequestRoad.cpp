@@ -35,6 +35,8 @@ constexpr std::string_view kContentSecurityPolicy = "Content-Security-Policy";
 constexpr std::string_view kFrameAncestorsSelf = "frame-ancestors 'self'";
 constexpr std::string_view kFrameOptions = "X-Frame-Options";
 constexpr std::string_view kSameOrigin = "SAMEORIGIN";
+constexpr std::string_view kStrictTransportSecurity = "Strict-Transport-Security";
+constexpr std::string_view kMaxAge = "max-age=";
 constexpr std::string_view kExpires = "Expires";
 constexpr std::string_view kLastModified = "Last-Modified";
 // What the client is told of a word that names no command (the word itself goes to the log only).
@@ -396,7 +398,7 @@ void TRequestRoad::Tail() {
   const TDateTime now = Now();
   TDateTime expiry;
   // The headers are set together, in this order: the new ones join the reply's list in one step.
-  std::array<THTTPHeaderView, 6> headers;
+  std::array<THTTPHeaderView, 7> headers;
   std::size_t count = 0;
   if (FCacheable) {
     expiry = now + FController.CacheExpiry() / static_cast<double>(MinsPerDay);
@@ -409,6 +411,11 @@ void TRequestRoad::Tail() {
   if (!FController.AllowFraming) {
     headers[count++] = {kContentSecurityPolicy, kFrameAncestorsSelf};
     headers[count++] = {kFrameOptions, kSameOrigin};
+  }
+  std::string strictTransport;
+  if (FRequest.IsSecure() && FController.StrictTransportSecurity > 0) {
+    strictTransport = std::string(kMaxAge) + std::to_string(FController.StrictTransportSecurity);
+    headers[count++] = {kStrictTransportSecurity, strictTransport};
   }
   FResponse.Expires = expiry;
   if (expiry < now) headers[count++] = {kExpires, ""};

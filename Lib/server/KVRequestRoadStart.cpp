@@ -23,7 +23,6 @@ namespace korvella::road {
 namespace {
 
 constexpr std::string_view kSecureStopMarker = "_s_.";
-constexpr std::string_view kLogTimeFormat = "dd mmm yyyy hh:nn:ss ";
 
 // Where a stop sends the browser: the target "host/path" ("_s_." first for https) only when its host is the request's
 // own host name (any port), or a target that is a path of this host ("/path"). Anything else (another host, a
@@ -82,8 +81,7 @@ TGo TRequestRoad::RunStart() {
     TKVServer::SendRedirect(startURL, FResponse);
   }
   // The line's date costs more than the rest of it: it is made only for a log that is read.
-  if (TKVServer::LogWanted())
-    TKVServer::Log(FormatDateTime(kLogTimeFormat, Now()) + RSLogNewSession + TKVServer::LogTag(session.AppID()));
+  if (TKVServer::LogWanted()) TKVServer::LogDated(RSLogNewSession + TKVServer::LogTag(session.AppID()));
   return TGo::On;
 }
 

@@ -195,9 +195,19 @@ class TKVServer : public TCustomWebDispatcher {
   // when GLogProcedure is not assigned. A text notification carries count 0, a count notification an empty text; a
   // count is posted only while GLogBytesProcedure is assigned (every reply has one, and nothing else would see it).
   static void Log(const std::string& AText);
+  // Log, with the local time ("dd mmm yyyy hh:nn:ss ") in front of the line on the log view; a line for the log file
+  // is not given it, since the file dates every line itself.
+  static void LogDated(const std::string& AText);
   static void LogBytes(int ACount);
   // Whether a Log call now would post anything: a caller whose line costs something to make asks first.
   static bool LogWanted();
+  // The log file (LogFileName "log") as the lines for it find it. CheckLogFile tries it now and answers whether it
+  // can be written; AppendToLogFile appends a line (a line that cannot be written is lost and counted). A failure is
+  // told once through the warning hook, and once more when lines reach the file again, with the number lost
+  // meanwhile: a log that cannot be written never floods the console with a line per request. Both run on the
+  // thread that drains LogQueue (the host's main thread).
+  bool CheckLogFile();
+  void AppendToLogFile(const std::string& AText);
   // What the log says for a session: "#" + 8 hexadecimal digits of a hash of its id. A session id opens its session
   // to whoever holds it, so it is never logged; the tag still tells one session's lines from another's, and cannot
   // be turned back into the id (it holds 32 bits of an id of 128 random ones). An empty id gives "".
@@ -344,6 +354,12 @@ class TKVServer : public TCustomWebDispatcher {
 
  private:
   TMainThreadQueue FLogQueue;
+  // Tell a failure of the log file once, and that it is written again once.
+  void LogFileFailed(const Exception& AFailure);
+  void LogFileWritten();
+  // What the log file's last line or check found; on the thread that drains FLogQueue only.
+  bool FLogFileFailing = false;
+  std::int64_t FLogLinesLost = 0;
   TKVStartLimiter FStartLimiter;
   TKVAuthThrottle FAuthThrottle;
   std::atomic<std::int64_t> FIndexCheckedAt{0};  // steady-clock milliseconds of the last look (0: never)

@@ -599,6 +599,8 @@ void TKVServerControllerBase::SetTheme(const std::string& Value) {
 
 std::string TKVServerControllerBase::GetAppPath() { return IncludeTrailingPathDelim(gsAppPath); }
 
+std::string TKVServerControllerBase::GetDataPath() { return DataPath(); }
+
 bool TKVServerControllerBase::ServesFilesFromFolder() const noexcept {
   return RunTime() && GAppType == atISAPI && !FUseInternalFiles;
 }

@@ -291,6 +291,7 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   static constexpr int DefaultMaxFailedSignIns = 10;
   static constexpr int DefaultSignInLockoutSeconds = 60;
   static constexpr int DefaultMaxPictureMemoryPerSession = 256;
+  static constexpr int DefaultStrictTransportSecurity = 31'536'000;  // a year
 
   TKVServerControllerBase() = default;
   ~TKVServerControllerBase() override;
@@ -397,9 +398,13 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   // by the stand-alone listener (408) and what it stored goes with it. 0: any rate.
   int MinUploadRate = DefaultMinUploadRate;
   // Where the dispatcher's lines about requests go: the stand-alone host's console (rlConsole, as the host's log
-  // view shows them), the log file the Log setting writes (the application's name with ".log", in its folder:
-  // rlFile), or nowhere (rlNone), which costs a request nothing. The host's --request-log overrides it.
+  // view shows them), the log file the Log setting writes (the application's name with ".log", in the data folder,
+  // GetDataPath: rlFile), or nowhere (rlNone), which costs a request nothing. The host's --request-log overrides it.
   TKVRequestLog RequestLog = rlConsole;
+  // Seconds for which a browser that got a reply over TLS reaches this host name by https only, whatever address it
+  // is given (the Strict-Transport-Security header of every reply over TLS): a user who once came over TLS cannot be
+  // kept on plain HTTP by someone on the way. 0: the header is not sent.
+  int StrictTransportSecurity = DefaultStrictTransportSecurity;
 
   // ---- published settings with rules ----
   const std::string& AppName() const noexcept { return FAppName; }
@@ -531,6 +536,7 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   KV_PUBLISHED_VAR(MinUploadRate)
   KV_PUBLISHED_VAR(PublicHost)
   KV_PUBLISHED_VAR(RequestLog)
+  KV_PUBLISHED_VAR(StrictTransportSecurity)
 
   // ---- public, unpublished state ----
   // Root folder of the content pages and of file references; ends with "/"; locked after loading.
@@ -559,6 +565,10 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   void Compress(TObject* Sender, TWebRequest& ARequest, TWebResponse& AResponse, bool& Handled) const;
   // The application folder with a trailing "/".
   static std::string GetAppPath();
+  // Where the application writes files of its own that outlive a run (a database): the state folder the host was
+  // given (a service's, whose program folder is read-only), else the application folder; ends with "/". The log
+  // file goes there too.
+  static std::string GetDataPath();
   const TKVDirectoryName& GetCacheDir() const noexcept { return FCacheDir; }
   // The current session's cache folder, for writing: made (0700) when first asked for.
   std::string GetUserCacheDir() const;

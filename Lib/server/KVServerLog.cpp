@@ -1,28 +1,36 @@
 // The dispatcher's log notifications: posted to the server's queue, which the host drains on its main thread.
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVSystem.h"
+#include "Lib/core/KVUtils.h"
 #include "Lib/server/KVServer.h"
 #include "Lib/server/KVServerControllerBase.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace korvella {
 
 namespace {
 
 constexpr std::string_view kLogExtension = "log";
+// The time in front of a dated line on the log view.
+constexpr std::string_view kLogTimeFormat = "dd mmm yyyy hh:nn:ss ";
+constexpr std::string_view kLogFileFailing = "Lines for the log file are lost until it can be written: %s";
+constexpr std::string_view kLogFileBack = "The log file %s is written again; %d lines were lost meanwhile.";
 
-void PostLog(std::string AText, int ACount) {
+void PostLog(std::string AText, int ACount, bool ADated = false) {
   TKVServer* server = GKVServer;
   if (server == nullptr || !TKVServer::LogWanted()) return;
   // A line for the log file is written on the thread that drains the queue too, in posting order, so that no
   // request waits for the file. A count has no place there.
   if (gServerController->RequestLog == rlFile) {
     if (!AText.empty())
-      server->LogQueue().Post([Text = std::move(AText)] { LogFileAppend(Text, kLogExtension); });
+      server->LogQueue().Post([server, Text = std::move(AText)] { server->AppendToLogFile(Text); });
     return;
   }
+  if (ADated) AText.insert(0, FormatDateTime(kLogTimeFormat, Now()));
   server->LogQueue().Post([Text = std::move(AText), ACount] {
     if (!GLogProcedure) return;
     GLogProcedure(Text, true);
@@ -43,6 +51,39 @@ bool TKVServer::LogWanted() {
 }
 
 void TKVServer::Log(const std::string& AText) { PostLog(AText, 0); }
+
+void TKVServer::LogDated(const std::string& AText) { PostLog(AText, 0, true); }
+
+bool TKVServer::CheckLogFile() {
+  try {
+    FileAppend(LogFileName(kLogExtension), {});
+  } catch (const Exception& E) {
+    LogFileFailed(E);
+    return false;
+  }
+  LogFileWritten();
+  return true;
+}
+
+void TKVServer::AppendToLogFile(const std::string& AText) {
+  try {
+    LogFileAppend(AText, kLogExtension);
+  } catch (const Exception& E) {
+    ++FLogLinesLost;
+    LogFileFailed(E);
+    return;
+  }
+  LogFileWritten();
+}
+
+void TKVServer::LogFileFailed(const Exception& AFailure) {
+  if (!std::exchange(FLogFileFailing, true)) Warning(Format(kLogFileFailing, AFailure.Message));
+}
+
+void TKVServer::LogFileWritten() {
+  if (std::exchange(FLogFileFailing, false))
+    Warning(Format(kLogFileBack, LogFileName(kLogExtension), std::exchange(FLogLinesLost, 0)));
+}
 
 std::string TKVServer::LogTag(std::string_view ASessionID) {
   if (ASessionID.empty()) return {};

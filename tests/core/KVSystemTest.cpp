@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -158,6 +160,7 @@ class KVSystemLog : public ::testing::Test {
   void TearDown() override {
     gsAppPath = SavedPath;
     gsAppName = SavedName;
+    gsDataPath.clear();
     SetClock(nullptr);
   }
   TScratchDir Dir;
@@ -205,6 +208,64 @@ TEST_F(KVSystemLog, FailureReachesTheCallerAndReleasesTheLock) {
   EXPECT_THROW(LogFileAppend("lost", "log"), EFOpenError);
   std::thread other([] { EXPECT_TRUE(GCSLogFile.TryEnter()); GCSLogFile.Leave(); });
   other.join();
+}
+
+// Files may grow to a size only while it lives (as on a disk that fills up), and a write beyond it fails (EFBIG)
+// instead of ending the process.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t ABytes) {
+    ::getrlimit(RLIMIT_FSIZE, &FSaved);
+    FSavedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = FSaved;
+    limit.rlim_cur = ABytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~TFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &FSaved);
+    std::signal(SIGXFSZ, FSavedSignal);
+  }
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+ private:
+  rlimit FSaved{};
+  void (*FSavedSignal)(int) = SIG_DFL;
+};
+
+// A line that does not fit (the disk filled up part of the way through it) leaves no piece behind for the next line
+// to continue: the file is as it was, and the caller is told why.
+TEST_F(KVSystemLog, ALineThatDoesNotFitLeavesNoPieceBehind) {
+  SetClock([] { return EncodeDateTime(2021, 3, 4, 5, 6, 7, 0); });
+  const std::string date = DateTimeToStr(EncodeDateTime(2021, 3, 4, 5, 6, 7, 0));
+  const std::string log = Dir.Path() + "app.log";
+  LogFileAppend("first", "log");
+  const std::string before = ReadFile(log);
+  std::string message;
+  {
+    const TFileSizeLimit limit(before.size() + 10);
+    message = MessageOf([] { LogFileAppend(std::string(100, 'x'), "log"); });
+  }
+  EXPECT_EQ(message, "Cannot write to file \"" + log + "\". File too large");
+  EXPECT_EQ(ReadFile(log), before);
+  LogFileAppend("third", "log");
+  EXPECT_EQ(ReadFile(log), before + date + " third\r\n");
+}
+
+// The log file goes to the data folder when the host names one (a service's state folder: its program folder may be
+// read-only), else beside the program.
+TEST_F(KVSystemLog, TheLogFileGoesToTheDataFolderWhenOneIsNamed) {
+  TScratchDir state;
+  gsDataPath = state.Path();
+  EXPECT_EQ(DataPath(), state.Path());
+  EXPECT_EQ(LogFileName("log"), state.Path() + "app.log");
+  LogFileAppend("in the state folder", "log");
+  gsDataPath.clear();
+  EXPECT_EQ(DataPath(), Dir.Path());
+  LogFileAppend("beside the program", "log");
+  EXPECT_NE(ReadFile(state.Path() + "app.log").find(" in the state folder\r\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(state.Path() + "app.log").find("beside the program"), std::string::npos);
+  EXPECT_NE(ReadFile(Dir.Path() + "app.log").find(" beside the program\r\n"), std::string::npos);
 }
 
 // --- Processes, threads, resources and version information ------------------------------------------------------

@@ -1,5 +1,6 @@
 // The listener over TLS with a certificate made by the test: handshakes with TLS 1.2 and 1.3, refusal of older
-// protocols whatever the client offers, encrypted keys, and files that cannot be loaded.
+// protocols and of weaker suites whatever the client offers, plain HTTP on a TLS port, encrypted keys, files that
+// cannot be loaded, and a certificate read again while the listener serves.
 #include "TestCertificate.h"
 #include "TestClient.h"
 #include "TestServer.h"
@@ -8,6 +9,9 @@
 #include <openssl/ssl.h>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
 
 namespace korvella::test {
 namespace {
@@ -59,17 +63,58 @@ TEST(HttpListenerTls, RefusesClientsOfferingOnlyOlderProtocols) {
   EXPECT_TRUE(Modern.Exchange(Get("/")));
 }
 
-TEST(HttpListenerTls, DropsPlainHttpAndHalfDoneHandshakesOnATlsPort) {
+// TLS 1.2 suites are those with an ephemeral key exchange and authenticated encryption: a client that offers only
+// CBC suites (whose padding checks leak timing) finds none it can use.
+TEST(HttpListenerTls, OffersOnlyTls12SuitesWithForwardSecrecyAndAuthenticatedEncryption) {
+  TTestCertificate Certificate;  // an ECDSA key
+  TTestServer Server(Answer, TlsOptions(Certificate));
+  const struct {
+    const char* Ciphers;
+    bool Served;
+  } Cases[] = {
+      {"ECDHE-ECDSA-AES128-SHA", false},
+      {"ECDHE-ECDSA-AES256-SHA", false},
+      {"ECDHE-ECDSA-AES128-SHA256:ECDHE-ECDSA-AES256-SHA384", false},
+      {"ECDHE-ECDSA-AES128-GCM-SHA256", true},
+      {"ECDHE-ECDSA-AES256-GCM-SHA384", true},
+      {"ECDHE-ECDSA-CHACHA20-POLY1305", true},
+  };
+  for (const auto& Case : Cases) {
+    TTestClient Client(Server.Port);
+    const std::string Failure = Client.StartTls({TLS1_2_VERSION, TLS1_2_VERSION, -1, Case.Ciphers});
+    if (!Case.Served) {
+      EXPECT_EQ(Client.TlsFailureReason(), SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE) << Case.Ciphers << ": " << Failure;
+      continue;
+    }
+    ASSERT_EQ(Failure, "") << Case.Ciphers;
+    EXPECT_EQ(Client.TlsCipher(), Case.Ciphers);
+    EXPECT_TRUE(Client.Exchange(Get("/"))) << Case.Ciphers;
+  }
+  EXPECT_EQ(Server.Calls, 3);
+}
+
+// A browser sent to the TLS port by a plain http:// address is told what to use instead of being dropped without a
+// word; a client that connects and never starts the handshake is dropped at its read time-out.
+TEST(HttpListenerTls, AnswersPlainHttp400AndDropsHalfDoneHandshakesOnATlsPort) {
   TTestCertificate Certificate;
   THttpListenerOptions Options = TlsOptions(Certificate);
   Options.ReadTimeout = 300ms;
   TTestServer Server(Answer, Options);
-  TTestClient Plain(Server.Port);
-  ASSERT_TRUE(Plain.Send(Get("/")));
-  EXPECT_TRUE(Plain.WaitClosed());
+  for (const std::string& Request : {Get("/"), Post("/$/", "x=1")}) {
+    TTestClient Plain(Server.Port);
+    auto Reply = Plain.Exchange(Request);
+    ASSERT_TRUE(Reply) << Request;
+    EXPECT_EQ(Reply->result_int(), 400);
+    EXPECT_EQ(Reply->body(), "This port takes HTTPS only: use an https:// address.\n");
+    EXPECT_EQ((*Reply)["Connection"], "close");
+    EXPECT_TRUE(Plain.WaitClosed());
+  }
   TTestClient Silent(Server.Port);  // connects and never starts the handshake
   EXPECT_TRUE(Silent.WaitClosed());
   EXPECT_EQ(Server.Calls, 0);
+  TTestClient Secure(Server.Port);
+  ASSERT_EQ(Secure.StartTls(), "");
+  EXPECT_TRUE(Secure.Exchange(Get("/")));
 }
 
 TEST(HttpListenerTls, AnswersASlowRequest408OverTls) {
@@ -124,6 +169,54 @@ TEST(HttpListenerTls, RefusesToStartWithFilesItCannotUse) {
     EXPECT_THROW(Listener.Start(), EHttpListenerError) << Case.Name;
     EXPECT_FALSE(Listener.Active()) << Case.Name;
   }
+}
+
+// A renewed certificate is read again while the listener serves: new handshakes get it, a connection made before
+// goes on with the one it began with, and a new pair that cannot be used is refused with the reason while the pair
+// in use stays.
+TEST(HttpListenerTls, ReloadsItsCertificateForNewHandshakesAndKeepsItWhenTheNewPairIsBad) {
+  TTestCertificate First;
+  TTestCertificate Second;
+  TInstalledCertificate Installed;
+  const std::string& KeyFile = Installed.KeyFile();
+  Installed.Install(First, First);
+  THttpListenerOptions Options;
+  Options.CertFile = Installed.CertFile();
+  Options.KeyFile = KeyFile;
+  TTestServer Server(Answer, Options);
+  const auto Shown = [&Server] {
+    TTestClient Client(Server.Port);
+    return Client.StartTls() == "" && Client.Exchange(Get("/")) ? Client.PeerCertificate() : std::string("failed");
+  };
+  TTestClient Earlier(Server.Port);
+  ASSERT_EQ(Earlier.StartTls(), "");
+  EXPECT_EQ(Earlier.PeerCertificate(), First.Der());
+
+  Installed.Install(Second, Second);
+  Server.Listener.ReloadCertificate();
+  EXPECT_EQ(Shown(), Second.Der());
+  EXPECT_TRUE(Earlier.Exchange(Get("/"))) << "a connection made before the reload goes on";
+
+  Installed.Install(First, Second);  // a key that is not the certificate's
+  try {
+    Server.Listener.ReloadCertificate();
+    ADD_FAILURE() << "a certificate with another's key was taken";
+  } catch (const EHttpListenerError& E) {
+    EXPECT_NE(E.Message.find(KeyFile), std::string::npos) << E.Message;
+    EXPECT_NE(E.Message.find("mismatch"), std::string::npos) << E.Message;
+  }
+  EXPECT_EQ(Shown(), Second.Der());
+  std::filesystem::remove(KeyFile);
+  try {
+    Server.Listener.ReloadCertificate();
+    ADD_FAILURE() << "a missing key was taken";
+  } catch (const EHttpListenerError& E) {
+    EXPECT_EQ(E.Message, "Cannot load TLS private key '" + KeyFile + "': No such file or directory");
+  }
+  EXPECT_EQ(Shown(), Second.Der());
+
+  TTestServer Plain(Answer);
+  EXPECT_THROW(Plain.Listener.ReloadCertificate(), EHttpListenerError);
 }
 
 }  // namespace

@@ -147,18 +147,37 @@ TEST_F(KVService, AnApplicationThatCannotBeCreatedGivesAFailureExitAndNoReadines
   EXPECT_EQ(gServerController, nullptr);
 }
 
+// The service runs in a state folder of its own, which it may write (its program folder is read-only to it): the
+// files its switches name are written with their full paths, whatever folder the unit was printed in.
 TEST_F(KVService, TheInstallSwitchPrintsAUnitThatRunsTheProgramAsAService) {
   TStdout out;
-  ASSERT_EQ(Execute({"program", "--port", "8080", "--print-service-unit", "--tls-cert", "my cert's \"x\".pem"}), 0);
+  ASSERT_EQ(Execute({"program", "--port", "8080", "--print-service-unit", "--tls-cert", "my cert's \"x\".pem",
+                     "--tls-key", "/etc/keys/k.pem"}),
+            0);
   const std::string unit = out.Text();
   const std::string program = GetModuleFileName();
-  EXPECT_NE(unit.find("Type=notify\n"), std::string::npos) << unit;
-  EXPECT_NE(unit.find("Restart=on-failure\n"), std::string::npos);
-  EXPECT_NE(unit.find("ExecStart=\"" + program + "\" \"--port\" \"8080\" \"--tls-cert\" \"my cert's \\\"x\\\".pem\" --service\n"),
+  const std::string folder = std::filesystem::current_path().string();
+  EXPECT_NE(unit.find("ExecStart=\"" + program + "\" \"--port\" \"8080\" \"--tls-cert\" \"" + folder +
+                      "/my cert's \\\"x\\\".pem\" \"--tls-key\" \"/etc/keys/k.pem\" --service\n"),
             std::string::npos)
       << unit;
+  const std::string name = ChangeFileExt(ExtractFileName(program), "");
+  for (const std::string& line : {std::string("Type=notify"), std::string("Restart=on-failure"),
+                                 std::string("ExecReload=/bin/kill -HUP $MAINPID"), "StateDirectory=" + name,
+                                 "WorkingDirectory=%S/" + name, std::string("LimitNOFILE=65536")})
+    EXPECT_NE(unit.find("\n" + line + "\n"), std::string::npos) << line << "\n" << unit;
   EXPECT_NE(unit.find("[Install]\nWantedBy=multi-user.target\n"), std::string::npos);
+  EXPECT_EQ(unit.find("AmbientCapabilities="), std::string::npos) << "port 8080 needs no capability";
   EXPECT_EQ(gServerController, nullptr) << "printing the unit starts nothing";
+
+  // More connections than the default open-file limit holds raise it, with room for the application's files; the
+  // HTTPS port 443 needs the one capability that binds it.
+  TStdout more;
+  ASSERT_EQ(Execute({"program", "--max-connections", "200000", "--ssl-port", "443", "--print-service-unit"}), 0);
+  EXPECT_NE(more.Text().find("\nLimitNOFILE=201024\n"), std::string::npos) << more.Text();
+  EXPECT_NE(more.Text().find("\nAmbientCapabilities=CAP_NET_BIND_SERVICE\nCapabilityBoundingSet=CAP_NET_BIND_SERVICE\n"),
+            std::string::npos)
+      << more.Text();
 }
 
 // The unit says what the application says of itself: its display name and description as its creation sets them;
@@ -188,12 +207,14 @@ TEST(KVServiceUnit, ValuesThatWouldBreakTheUnitAreRefused) {
     bool Valid;
   };
   const TCase cases[] = {
-      {{"app", "An app", {"/usr/bin/app"}}, true},
-      {{"app@1", "x", {"/usr/bin/app", "100%", "$HOME"}}, true},
-      {{"../app", "x", {"/usr/bin/app"}}, false},
-      {{"", "x", {"/usr/bin/app"}}, false},
-      {{"app", "two\nlines", {"/usr/bin/app"}}, false},
-      {{"app", "x", {"/usr/bin/app", "a\nExecStartPre=/bin/evil"}}, false},
+      {{"app", "An app", {"/usr/bin/app"}, 30, "app", 0}, true},
+      {{"app@1", "x", {"/usr/bin/app", "100%", "$HOME"}, 30, "", 0}, true},
+      {{"../app", "x", {"/usr/bin/app"}, 30, "", 0}, false},
+      {{"", "x", {"/usr/bin/app"}, 30, "", 0}, false},
+      {{"app", "two\nlines", {"/usr/bin/app"}, 30, "", 0}, false},
+      {{"app", "x", {"/usr/bin/app", "a\nExecStartPre=/bin/evil"}, 30, "", 0}, false},
+      {{"app", "x", {"/usr/bin/app"}, 30, "../../etc", 0}, false},
+      {{"app", "x", {"/usr/bin/app"}, 30, "app\nExecStartPre=/bin/evil", 0}, false},
   };
   for (const TCase& c : cases) {
     if (c.Valid)

@@ -44,6 +44,13 @@ namespace korvella::test {
 namespace {
 
 
+int Occurrences(std::string_view AText, std::string_view ANeedle) {
+  int found = 0;
+  for (std::size_t at = AText.find(ANeedle); at != std::string_view::npos; at = AText.find(ANeedle, at + ANeedle.size()))
+    ++found;
+  return found;
+}
+
 // What a test does to the controller while it is being built (before any connection thread runs).
 std::function<void(TKVServerControllerBase&)> GConfigureStart;
 
@@ -98,6 +105,14 @@ class KVStart : public ::testing::Test {
     options.Port = 0;
     options.Threads = 4;
     options.Out = &Console;
+    return options;
+  }
+  // Options() with HTTPS beside HTTP, on a port that was free a moment ago, with ACertificate's files.
+  TKVStartOptions TlsOptions(const TTestCertificate& ACertificate) {
+    TKVStartOptions options = Options();
+    options.SSLPort = FreePort();
+    options.CertFile = ACertificate.CertFile();
+    options.KeyFile = ACertificate.KeyFile();
     return options;
   }
   // Runs the host with its main loop, sends APath and answers what the console showed once the host stopped.
@@ -326,6 +341,13 @@ TEST_F(KVStart, TheRequestLinesGoToTheConsoleTheLogFileOrNowhere) {
     EXPECT_EQ(console.str().find("New session: #") != std::string::npos, c.Console) << shown << "\n" << console.str();
     EXPECT_EQ(file.find(" New session: #") != std::string::npos, c.File) << shown << "\n" << file;
     EXPECT_NE(console.str().find("Listening on "), std::string::npos) << "the host's own lines stay: " << shown;
+    // The file dates every line itself ("<date> <time> "): the line's own date, which the console shows, is not
+    // written a second time.
+    const std::size_t at = file.find("New session: #");
+    if (c.File && at != std::string::npos) {
+      const std::size_t begin = file.rfind('\n', at) == std::string::npos ? 0 : file.rfind('\n', at) + 1;
+      EXPECT_EQ(Occurrences(file.substr(begin, at - begin), " "), 2) << file;
+    }
     std::filesystem::remove(folder.Path() + "requests.log");
   }
   gsAppPath = savedPath;
@@ -389,10 +411,7 @@ TEST_F(KVStart, InstallsTheHooksTheRuntimeExpectsOfItsHost) {
 TEST_F(KVStart, ServesHTTPSBesideHTTPAndSendsPlainRequestsOver) {
   TTestCertificate certificate;
   GConfigureStart = [](TKVServerControllerBase& AController) { AController.SSLOptions()->NonSSLRequest = nsRedirect; };
-  TKVStartOptions options = Options();
-  options.SSLPort = FreePort();
-  options.CertFile = certificate.CertFile();
-  options.KeyFile = certificate.KeyFile();
+  const TKVStartOptions options = TlsOptions(certificate);
   TKVStart host(options);
   host.Start();
   ASSERT_EQ(host.SSLPort(), options.SSLPort);
@@ -411,6 +430,35 @@ TEST_F(KVStart, ServesHTTPSBesideHTTPAndSendsPlainRequestsOver) {
                                std::to_string(options.SSLPort) +
                                "/\">\r\n<meta http-equiv=\"cache-control\" content=\"no-cache\">\r\n"
                                "<meta http-equiv=\"pragma\" content=\"no-cache\">");
+}
+
+// Every reply over TLS tells the browser to come back over TLS only, for as long as the controller's setting says
+// (a year unless the application sets it; 0: not at all); replies over plain HTTP never do, since anyone on the way
+// could add or remove the header there.
+TEST_F(KVStart, RepliesOverTlsCarryStrictTransportSecurityAsTheControllerSays) {
+  TTestCertificate certificate;
+  const struct {
+    int Setting;  // -1: the default
+    std::string Header;
+  } cases[] = {{-1, "max-age=31536000"}, {600, "max-age=600"}, {0, ""}};
+  for (const auto& c : cases) {
+    GConfigureStart = [&c](TKVServerControllerBase& AController) {
+      if (c.Setting >= 0) AController.StrictTransportSecurity = c.Setting;
+    };
+    TKVStart host(TlsOptions(certificate));
+    host.Start();
+    TTestClient secure(host.SSLPort());
+    ASSERT_EQ(secure.StartTls(), "");
+    for (const char* path : {"/$/ping", "/", "/$/nosuchcommand"}) {
+      auto reply = secure.Exchange(Get(path, kChromeAgentHeader));
+      ASSERT_TRUE(reply) << path;
+      EXPECT_EQ((*reply)["Strict-Transport-Security"], c.Header) << path << " with the setting " << c.Setting;
+    }
+    TTestClient plain(host.Port());
+    auto reply = plain.Exchange(Get("/$/ping"));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->count("Strict-Transport-Security"), 0u);
+  }
 }
 
 TEST_F(KVStart, StartingFailsClearly) {
@@ -513,6 +561,11 @@ class TConsoleCapture : private std::streambuf {
     std::lock_guard guard(FMutex);
     return FText;
   }
+  // Whether AText has been printed ACount times (within the sync limit).
+  bool WaitFor(std::string_view AText, int ACount = 1) {
+    std::unique_lock lock(FMutex);
+    return FChanged.wait_for(lock, SyncLimit, [&] { return Occurrences(FText, AText) >= ACount; });
+  }
 
  private:
   int_type overflow(int_type ACh) override {
@@ -608,6 +661,149 @@ TEST_F(KVStart, ExecuteStopsOnSIGTERMUnderLoad) {
   pingers.Join();
   EXPECT_EQ(pingers.Wrong(), 0);
   EXPECT_EQ(gServerController, nullptr);
+}
+
+// A log file that cannot be written (a folder in its place, a full disk) is said at start, once, however many lines
+// are lost, and once more when lines reach it again, with the number lost meanwhile: never a line per request.
+TEST_F(KVStart, ALogFileThatCannotBeWrittenIsToldOnceAndOnceMoreWhenItCanBe) {
+  TScratchDir folder;
+  const std::string savedPath = gsAppPath, savedName = gsAppName;
+  const std::string log = folder.Path() + "requests.log";
+  const struct {
+    const char* Name;
+    std::function<void()> Break;
+    std::string Failure;
+  } cases[] = {
+      {"a folder in its place", [&log] { std::filesystem::create_directory(log); },
+       "Cannot open file \"" + log + "\". Is a directory"},
+      {"a full disk", [&log] { std::filesystem::create_symlink("/dev/full", log); },
+       "Cannot write to file \"" + log + "\". No space left on device"},
+  };
+  constexpr int kLost = 3;
+  for (const auto& c : cases) {
+    c.Break();
+    GConfigureStart = [&folder](TKVServerControllerBase& AController) {
+      AController.RequestLog = rlFile;
+      gsAppPath = folder.Path();
+      gsAppName = "requests";
+    };
+    TConsoleCapture console;
+    TKVStartOptions options = Options();
+    options.Out = nullptr;
+    TKVStart host(options);
+    host.Start();
+    std::thread loop([&host] { host.Run(); });
+    // Whatever was posted before it has gone to the log file (or failed to) once the loop has run this.
+    const auto delivered = [&host] {
+      std::promise<void> done;
+      host.Server()->LogQueue().Post([&done] { done.set_value(); });
+      return done.get_future().wait_for(SyncLimit) == std::future_status::ready;
+    };
+    const auto request = [&host] {
+      TTestClient client(host.Port());
+      const auto reply = client.Exchange(Get("/$/nosuchcommand"));
+      EXPECT_TRUE(reply && reply->result_int() == 500);
+    };
+    for (int i = 0; i < kLost; ++i) request();
+    EXPECT_TRUE(delivered());
+    const std::string warning = "Warning: Lines for the log file are lost until it can be written: ";
+    std::string text = console.Text();
+    EXPECT_EQ(Occurrences(text, warning), 1) << c.Name << "\n" << text;
+    EXPECT_NE(text.find(warning + c.Failure + "\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("A log receiver failed"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Unrecognized Command"), std::string::npos) << "the file's lines stay off the console";
+
+    std::filesystem::remove(log);
+    request();
+    EXPECT_TRUE(delivered());
+    host.RequestStop();
+    loop.join();
+    host.Stop();
+    text = console.Text();
+    EXPECT_NE(text.find("Warning: The log file " + log + " is written again; " + std::to_string(kLost) +
+                        " lines were lost meanwhile."),
+              std::string::npos)
+        << c.Name << "\n" << text;
+    EXPECT_EQ(Occurrences(text, warning), 1) << text;
+    EXPECT_EQ(Occurrences(FileContents(log), "Unrecognized Command"), 1) << FileContents(log);
+    std::filesystem::remove(log);
+  }
+  gsAppPath = savedPath;
+  gsAppName = savedName;
+}
+
+// SIGHUP, as "systemctl reload" sends it, reads the TLS certificate and key again (a pair that cannot be used leaves
+// the one in use, and the console says why) and reopens the log file, which a rotation renamed away; the program
+// goes on serving. Under systemd the log file goes to the state folder it names.
+TEST_F(KVStart, SIGHUPReloadsTheCertificateAndReopensTheLogFile) {
+  TTestCertificate first;
+  TTestCertificate second;
+  const TInstalledCertificate installed;
+  const std::string& certFile = installed.CertFile();
+  const std::string& keyFile = installed.KeyFile();
+  installed.Install(first, first);
+  TScratchDir folder;
+  const std::string state = folder.Path() + "state";
+  std::filesystem::create_directory(state);
+  const std::string log = state + "/" + ChangeFileExt(ExtractFileName(GetModuleFileName()), "") + ".log";
+  ::setenv("STATE_DIRECTORY", state.c_str(), 1);
+  // Without the program's own handler a SIGHUP would end the test program instead of failing the test.
+  std::signal(SIGHUP, SIG_IGN);
+  TConsoleCapture console;
+  std::vector<std::string> args{"program",    "--port",     "0",     "--ssl-port",    std::to_string(FreePort()),
+                                "--tls-cert", certFile,     "--tls-key", keyFile,     "--request-log",
+                                "file"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  auto run = std::async(std::launch::async, [&argv] { return TKVStart::Execute(static_cast<int>(argv.size()), argv.data()); });
+  // However the test ends, the program ends before it (and before its folder goes).
+  struct TStopAtEnd {
+    std::future<int>& Run;
+    ~TStopAtEnd() {
+      if (Run.valid() && Run.wait_for(0s) != std::future_status::ready) ::kill(::getpid(), SIGTERM);
+      ::unsetenv("STATE_DIRECTORY");
+    }
+  } stopAtEnd{run};
+  const std::uint16_t port = console.WaitForPort();
+  ASSERT_NE(port, 0) << console.Text();
+  const auto shown = [&args] {
+    TTestClient client(static_cast<std::uint16_t>(std::stoi(args[4])));
+    return client.StartTls() == "" ? client.PeerCertificate() : std::string("no handshake");
+  };
+  const auto request = [port](const std::string& APath) {
+    TTestClient client(port);
+    EXPECT_TRUE(client.Exchange(Get(APath)));
+  };
+  EXPECT_EQ(shown(), first.Der());
+  request("/$/before");
+
+  installed.Install(second, second);
+  ASSERT_EQ(::kill(::getpid(), SIGHUP), 0);
+  EXPECT_TRUE(console.WaitFor("Reloaded the TLS certificate " + certFile + " and key " + keyFile + ".")) << console.Text();
+  EXPECT_TRUE(console.WaitFor("Reopened the log file " + log + ".")) << console.Text();
+  EXPECT_EQ(shown(), second.Der());
+
+  std::error_code renamed;
+  std::filesystem::rename(log, log + ".1", renamed);
+  EXPECT_FALSE(renamed) << "the log file is in the state folder: " << renamed.message();
+  installed.Install(first, second);  // a key that is not the certificate's
+  request("/$/after");
+  ASSERT_EQ(::kill(::getpid(), SIGHUP), 0);
+  EXPECT_TRUE(console.WaitFor("Reopened the log file " + log + ".", 2)) << console.Text();
+  EXPECT_NE(console.Text().find("The TLS certificate in use stays: Cannot load TLS private key '" + keyFile + "'"),
+            std::string::npos)
+      << console.Text();
+  EXPECT_EQ(shown(), second.Der());
+
+  ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+  ASSERT_EQ(run.wait_for(SyncLimit), std::future_status::ready);
+  EXPECT_EQ(run.get(), 0);
+  const std::string rotated = FileContents(log + ".1");
+  const std::string current = FileContents(log);
+  EXPECT_NE(rotated.find("BEFORE"), std::string::npos) << rotated;
+  EXPECT_EQ(rotated.find("AFTER"), std::string::npos) << rotated;
+  EXPECT_NE(current.find("AFTER"), std::string::npos) << current;
+  EXPECT_EQ(current.find("BEFORE"), std::string::npos) << current;
 }
 
 TEST(KVStartCommandLine, HelpListsEverySwitchWithItsDefaultAndStartsNothing) {

@@ -72,6 +72,12 @@ TTestCertificate::TTestCertificate(const std::string& KeyPassword) {
   Require(Key != nullptr, "key");
   TCert Cert = MakeCertificate(Key.get());
 
+  unsigned char* Der = nullptr;
+  const int DerLength = i2d_X509(Cert.get(), &Der);
+  Require(DerLength > 0, "encode certificate");
+  FDer.assign(reinterpret_cast<const char*>(Der), static_cast<std::size_t>(DerLength));
+  OPENSSL_free(Der);
+
   TFile CertOut(std::fopen(FCertFile.c_str(), "wb"));
   Require(CertOut && PEM_write_X509(CertOut.get(), Cert.get()) == 1, "write certificate");
   TFile KeyOut(std::fopen(FKeyFile.c_str(), "wb"));
@@ -81,6 +87,25 @@ TTestCertificate::TTestCertificate(const std::string& KeyPassword) {
                                Encrypt ? reinterpret_cast<const unsigned char*>(KeyPassword.data()) : nullptr,
                                static_cast<int>(KeyPassword.size()), nullptr, nullptr) == 1,
           "write key");
+}
+
+TInstalledCertificate::TInstalledCertificate() {
+  std::string Pattern = (std::filesystem::temp_directory_path() / "korvella-tls-XXXXXX").string();
+  Require(::mkdtemp(Pattern.data()) != nullptr, "mkdtemp");
+  FFolder = Pattern + "/";
+  FCertFile = FFolder + "cert.pem";
+  FKeyFile = FFolder + "key.pem";
+}
+
+TInstalledCertificate::~TInstalledCertificate() {
+  std::error_code Ignored;
+  std::filesystem::remove_all(FFolder, Ignored);
+}
+
+void TInstalledCertificate::Install(const TTestCertificate& ACertificateOf, const TTestCertificate& AKeyOf) const {
+  const auto Overwrite = std::filesystem::copy_options::overwrite_existing;
+  std::filesystem::copy_file(ACertificateOf.CertFile(), FCertFile, Overwrite);
+  std::filesystem::copy_file(AKeyOf.KeyFile(), FKeyFile, Overwrite);
 }
 
 TTestCertificate::~TTestCertificate() {

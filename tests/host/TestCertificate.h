@@ -17,9 +17,33 @@ class TTestCertificate {
   const std::string& CertFile() const { return FCertFile; }
   const std::string& KeyFile() const { return FKeyFile; }
   const std::string& Folder() const { return FFolder; }
+  // The certificate DER-encoded, as a TLS client sees it (TTestClient::PeerCertificate).
+  const std::string& Der() const { return FDer; }
 
  private:
   std::string FFolder;
+  std::string FCertFile;
+  std::string FKeyFile;
+  std::string FDer;
+};
+
+// A certificate file and a key file under fixed names in a folder of their own, which a test fills from test
+// certificates as a renewal replaces them: the certificate of one with the key of another makes a pair that does
+// not match.
+class TInstalledCertificate {
+ public:
+  TInstalledCertificate();
+  ~TInstalledCertificate();
+  TInstalledCertificate(const TInstalledCertificate&) = delete;
+  TInstalledCertificate& operator=(const TInstalledCertificate&) = delete;
+
+  void Install(const TTestCertificate& ACertificateOf, const TTestCertificate& AKeyOf) const;
+  const std::string& Folder() const { return FFolder; }
+  const std::string& CertFile() const { return FCertFile; }
+  const std::string& KeyFile() const { return FKeyFile; }
+
+ private:
+  std::string FFolder;  // ends with "/"
   std::string FCertFile;
   std::string FKeyFile;
 };

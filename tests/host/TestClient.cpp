@@ -79,6 +79,7 @@ std::string TTestClient::StartTls(const TTlsClientOptions& Options) {
   if (Options.SecurityLevel >= 0) SSL_CTX_set_security_level(FContext, Options.SecurityLevel);
   SSL_CTX_set_min_proto_version(FContext, Options.MinVersion);
   SSL_CTX_set_max_proto_version(FContext, Options.MaxVersion);
+  if (Options.Ciphers != nullptr) SSL_CTX_set_cipher_list(FContext, Options.Ciphers);
   FSsl = SSL_new(FContext);
   SSL_set_fd(FSsl, FSocket);
   ERR_clear_error();
@@ -92,6 +93,20 @@ std::string TTestClient::StartTls(const TTlsClientOptions& Options) {
 }
 
 std::string TTestClient::TlsVersion() const { return FSsl ? SSL_get_version(FSsl) : ""; }
+
+std::string TTestClient::TlsCipher() const { return FSsl ? SSL_get_cipher_name(FSsl) : ""; }
+
+std::string TTestClient::PeerCertificate() const {
+  X509* Cert = FSsl ? SSL_get1_peer_certificate(FSsl) : nullptr;
+  if (Cert == nullptr) return {};
+  unsigned char* Der = nullptr;
+  const int Length = i2d_X509(Cert, &Der);
+  std::string Bytes = Length > 0 ? std::string(reinterpret_cast<const char*>(Der), static_cast<std::size_t>(Length))
+                                 : std::string();
+  OPENSSL_free(Der);
+  X509_free(Cert);
+  return Bytes;
+}
 
 bool TTestClient::Send(std::string_view Bytes) {
   while (!Bytes.empty()) {

@@ -28,6 +28,7 @@ struct TTlsClientOptions {
   int MinVersion = TLS1_2_VERSION;
   int MaxVersion = 0;  // 0: the newest the library has
   int SecurityLevel = -1;  // -1: the library's default
+  const char* Ciphers = nullptr;  // the TLS 1.2 cipher suites offered (OpenSSL's list syntax); null: the default
 };
 
 class TTestClient {
@@ -44,6 +45,9 @@ class TTestClient {
   // The OpenSSL reason code of the last failed handshake (0 when none).
   int TlsFailureReason() const { return FTlsReason; }
   std::string TlsVersion() const;
+  std::string TlsCipher() const;
+  // The certificate the server showed, DER-encoded; "" before a handshake.
+  std::string PeerCertificate() const;
 
   // Sends all of Bytes; false when the connection is gone.
   bool Send(std::string_view Bytes);
