@@ -1,6 +1,7 @@
 // The content handler of pages (see KVContentHTML.h).
 #include "Lib/content/KVContentHTML.h"
 
+#include "Lib/content/KVContentTrace.h"
 #include "Lib/content/KVKVPProcessor.h"
 #include "Lib/content/KVKVPTemplater.h"
 #include "platform/rtl/Streams.h"
@@ -9,10 +10,12 @@ namespace korvella {
 
 std::unique_ptr<TStringStream> TKVContentHTML::Execute(TKVApplication* AApplication, TWebRequest& ARequest) {
   const std::string root = ContentPath();
-  TKVKVPTemplater templater(root, FileName());
-  std::unique_ptr<TStringStream> page = templater.Execute();
   TKVKVPProcessor processor(root, FileName());
-  return processor.Execute(AApplication, std::move(page), &ARequest, nullptr);
+  return processor.Trace().Run([&] {
+    TKVKVPTemplater templater(root, FileName());
+    templater.SetTrace(&processor.Trace());
+    return processor.Execute(AApplication, templater.Execute(), &ARequest, nullptr);
+  });
 }
 
 }  // namespace korvella

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "Lib/content/KVContentTrace.h"
 #include "Lib/content/KVTagParser.h"
 #include "Lib/content/KVVarDoc.h"
 #include "Lib/core/KVException.h"
@@ -25,6 +26,12 @@ constexpr std::string_view kUnknownEnum = "Unkonwn Enum tag name: ";
 constexpr std::string_view kVarFileSuffix = "#.var";
 constexpr std::string_view kPageNoName = "EnumPageNo";
 constexpr std::string_view kIDParam = "ID";
+constexpr std::string_view kUnknownType = "the tag type \"%s\" is unknown: the tag writes nothing";
+constexpr std::string_view kDirOutsideEnum =
+    "Dir tags are answered only in the item text of an enumeration: the tag writes nothing";
+constexpr std::string_view kNoVariable =
+    "the variable \"%s\" has no value: no line of \"%s\" names it and no fragment \"#%s.html\" or \"#%s.txt\" "
+    "is found";
 
 // System values: the current local time in a date-time picture of the regional settings.
 struct TSysValue {
@@ -83,6 +90,7 @@ const TKVKVPProcessor::TEnumInfo* TKVKVPProcessor::FindEnumInfo(std::string_view
 std::unique_ptr<TStringStream> TKVKVPProcessor::Execute(TKVApplication* AApplication, std::unique_ptr<TStream> AStream,
                                                         TWebRequest* ARequest, const TKVTag* AArgTag) {
   if (!FileExists(FFileName)) return nullptr;
+  Trace().Read(FFileName);
   FApplication = AApplication;
   FRequest = ARequest;
   FContext.URLBase = KVContentURLBase(AApplication, ARequest);
@@ -110,27 +118,37 @@ std::unique_ptr<TStringStream> TKVKVPProcessor::RunPass(TStream& AInput, TPass A
   TKVTagParser parser(AInput, output.get());
   parser.KeepEscapes = APass != psDocument;
   while (const std::unique_ptr<TKVTag> tag = parser.NextTag()) {
-    switch (APass) {
-      case psRequest:
-        if (tag->IsType("Http"))
-          ProcessHttpTag(*tag, FRequest, *output);
-        else if (tag->IsType("Cookie"))
-          ProcessCookieTag(*tag, FRequest, *output);
-        else
-          parser.ReIntroduceTag(*tag);
-        break;
-      case psValues:
-        AnswerValuesTag(*tag, *output, parser);
-        break;
-      case psDocument:
-        if (tag->IsType("Arg"))
-          ProcessArgTag(*tag, *output);
-        else if (tag->IsType("Doc"))
-          ProcessDocTag(*tag, FRequest, *output);
-        break;
+    try {
+      AnswerTag(*tag, APass, *output, parser);
+    } catch (...) {
+      // The innermost tag that failed is the one the log names.
+      Trace().Failed(*tag);
+      throw;
     }
   }
   return output;
+}
+
+void TKVKVPProcessor::AnswerTag(TKVTag& ATag, TPass APass, TStringStream& AOutput, TKVTagParser& AParser) {
+  switch (APass) {
+    case psRequest:
+      if (ATag.IsType("Http"))
+        ProcessHttpTag(ATag, FRequest, AOutput);
+      else if (ATag.IsType("Cookie"))
+        ProcessCookieTag(ATag, FRequest, AOutput);
+      else
+        AParser.ReIntroduceTag(ATag);
+      break;
+    case psValues:
+      AnswerValuesTag(ATag, AOutput, AParser);
+      break;
+    case psDocument:
+      if (ATag.IsType("Arg"))
+        ProcessArgTag(ATag, AOutput);
+      else if (ATag.IsType("Doc"))
+        ProcessDocTag(ATag, FRequest, AOutput);
+      break;
+  }
 }
 
 void TKVKVPProcessor::AnswerValuesTag(TKVTag& ATag, TStringStream& AOutput, TKVTagParser& AParser) {
@@ -153,8 +171,11 @@ void TKVKVPProcessor::AnswerValuesTag(TKVTag& ATag, TStringStream& AOutput, TKVT
     ProcessCookieTag(ATag, FRequest, AOutput);
   } else if (ATag.IsType("Doc")) {
     AParser.ReIntroduceTag(ATag);
+  } else if (ATag.IsType("Dir")) {
+    Trace().Warn(ATag, kDirOutsideEnum);
+  } else {
+    Trace().Warn(ATag, Format(kUnknownType, ATag.TagType));
   }
-  // Dir tags and unknown types end here.
 }
 
 void TKVKVPProcessor::AnswerEnumTag(TKVTag& ATag, TStringStream& AOutput) {
@@ -214,9 +235,12 @@ void TKVKVPProcessor::ProcessVarTag(const TKVTag& ATag, TStringStream& AOutput) 
       EKVException::Toss(Format(FragmentTooDeep, MaxFragmentDepth, ExtractFileName(fragment)));
     TKVKVPProcessor processor(FContext, fragment, FDepth + 1);
     const std::unique_ptr<TStringStream> result = processor.Execute(&ATag);
-    if (result) MergeStreams(AOutput, result->DataString(), kind.MergeKind);
+    if (!result) return;
+    Trace().Include(fragment, static_cast<std::size_t>(result->Size()));
+    MergeStreams(AOutput, result->DataString(), kind.MergeKind);
     return;
   }
+  Trace().Warn(ATag, Format(kNoVariable, ATag.Name, base + std::string(kVarFileSuffix), ATag.Name, ATag.Name));
 }
 
 void TKVKVPProcessor::MergeStreams(TStringStream& AOutput, const std::string& AFragmentResult, int AKind) {

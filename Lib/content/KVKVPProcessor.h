@@ -23,6 +23,7 @@
 namespace korvella {
 
 class TKVApplication;
+class TKVContentTrace;
 class TKVTagParser;
 class TStream;
 class TStringStream;
@@ -52,6 +53,8 @@ class TKVKVPProcessor : public TObject {
   const std::string& Root() const noexcept { return FContext.Root; }
   const std::string& FileName() const noexcept { return FFileName; }
   const TKVContentContext& Context() const noexcept { return FContext; }
+  // What this page's processing (its fragments' included) has read and spent.
+  TKVContentTrace& Trace() const noexcept { return *FContext.Trace; }
 
   // The enumerations processed so far, by ID, in order; a second one with the same ID adds another entry.
   std::vector<std::pair<std::string, TEnumInfo>> EnumInfos;
@@ -70,7 +73,8 @@ class TKVKVPProcessor : public TObject {
   // ---- the RSS feed ---------------------------------------------------------------------------------------------
   // The feed of the page of the same name (".html", else ".htm") for the query keys "RSS.ID" (default
   // "Default"), "RSS.MaxItems" ("0") and "RSS.Page" ("1"): the enumeration tag whose ID is exactly RSS.ID,
-  // published as an RSS 2.0 document. "No such file exists." when there is no page; empty when no tag matches.
+  // published as an RSS 2.0 document. Null (a feed that does not exist: 404) when there is no page or no tag
+  // matches; EKVBadRequest (400) when RSS.MaxItems or RSS.Page is not a whole number in range (from 0 and from 1).
   std::unique_ptr<TStringStream> ExecuteRSS(TWebRequest& ARequest);
   // The feed document of one enumeration tag.
   std::string ProcessRSS(TKVTag& ATag, TWebRequest& ARequest, const std::string& AMaxItems, const std::string& APage);
@@ -107,6 +111,7 @@ class TKVKVPProcessor : public TObject {
   enum TPass { psRequest, psValues, psDocument };
 
   std::unique_ptr<TStringStream> RunPass(TStream& AInput, TPass APass);
+  void AnswerTag(TKVTag& ATag, TPass APass, TStringStream& AOutput, TKVTagParser& AParser);
   void AnswerValuesTag(TKVTag& ATag, TStringStream& AOutput, TKVTagParser& AParser);
   void AnswerEnumTag(TKVTag& ATag, TStringStream& AOutput);
   std::string PageFolder() const;

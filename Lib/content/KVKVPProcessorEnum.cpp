@@ -22,6 +22,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/web/HTTPDate.h"
 #include "platform/web/WebRequest.h"
+#include "platform/xml/HTMLText.h"
 #include "platform/xml/XmlDocument.h"
 
 namespace korvella {
@@ -237,7 +238,8 @@ void TKVKVPProcessor::ProcessEnumList(TKVTag& ATag, TStringStream* AOutput, TXml
       items += entry.Value;
       continue;
     }
-    const std::string title = entry.Title();
+    // A title is HTML text; the feed carries the text it stands for, which the feed's writer escapes once.
+    const std::string title = HTMLTextToPlain(entry.Title());
     TXmlNode& item = AChannel->NodeNew("item");
     item.NodeNew("title").SetValue(title);
     item.NodeNew("link").SetValue(base + entry.URL());

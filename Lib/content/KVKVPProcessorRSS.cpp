@@ -1,7 +1,10 @@
 // The RSS 2.0 feed of a page's enumeration and the page's alternate link to it (see KVKVPProcessor.h).
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <optional>
 
+#include "Lib/content/KVContentTrace.h"
 #include "Lib/content/KVKVPProcessor.h"
 #include "Lib/content/KVTagParser.h"
 #include "Lib/content/KVVarDoc.h"
@@ -17,7 +20,7 @@ namespace korvella {
 
 namespace {
 
-constexpr std::string_view kNoSuchFile = "No such file exists.";
+constexpr std::string_view kNotANumber = "%s must be a whole number of at least %d";
 constexpr std::string_view kIDKey = "RSS.ID";
 constexpr std::string_view kMaxItemsKey = "RSS.MaxItems";
 constexpr std::string_view kPageKey = "RSS.Page";
@@ -32,6 +35,17 @@ constexpr std::array<std::string_view, 2> kPageExtensions{".html", ".htm"};
 std::string QueryValue(TWebRequest& ARequest, std::string_view AKey, std::string_view ADefault) {
   const std::string value = ARequest.QueryFields().Values(AKey);
   return value.empty() ? std::string(ADefault) : value;
+}
+
+// A number the visitor sends: decimal digits only, at least AMin, within 64 bits. Anything else is the visitor's
+// mistake and is answered 400; the page's own numbers are the author's, and fail the page when they are wrong.
+std::string VisitorNumber(TWebRequest& ARequest, std::string_view AKey, std::string_view ADefault, int AMin) {
+  const std::string value = QueryValue(ARequest, AKey, ADefault);
+  std::int64_t number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (error != std::errc() || end != value.data() + value.size() || value[0] == '-' || number < AMin)
+    EKVBadRequest::Toss(Format(kNotANumber, std::string(AKey), AMin));
+  return IntToStr(number);
 }
 
 // Appends "?key=value" or "&key=value" to AURL, the value encoded as a URL component.
@@ -50,20 +64,22 @@ std::unique_ptr<TStringStream> TKVKVPProcessor::ExecuteRSS(TWebRequest& ARequest
       break;
     }
   }
-  if (!page) return std::make_unique<TStringStream>(kNoSuchFile);
+  // A feed whose page does not exist, or whose page publishes no enumeration under the ID, does not exist.
+  if (!page) return nullptr;
   FContext.URLBase = KVContentURLBase(nullptr, &ARequest);
 
   const std::string id = QueryValue(ARequest, kIDKey, kDefaultID);
-  const std::string maxItems = QueryValue(ARequest, kMaxItemsKey, "0");
-  const std::string pageNo = QueryValue(ARequest, kPageKey, "1");
+  const std::string maxItems = VisitorNumber(ARequest, kMaxItemsKey, "0", 0);
+  const std::string pageNo = VisitorNumber(ARequest, kPageKey, "1", 1);
   FFileName = *page;
-  std::string feed;
+  Trace().Read(FFileName);
+  std::optional<std::string> feed;
   TFileStream input(*page, fmOpenRead | fmShareDenyWrite);
   TKVTagParser parser(input);
   while (const std::unique_ptr<TKVTag> tag = parser.NextTag())
     if (tag->IsType("Enum") && tag->Params.IndexOfName("ID") >= 0 && tag->Params.Values("ID") == id)
       feed = ProcessRSS(*tag, ARequest, maxItems, pageNo);
-  return std::make_unique<TStringStream>(feed);
+  return feed ? std::make_unique<TStringStream>(*feed) : nullptr;
 }
 
 std::string TKVKVPProcessor::ProcessRSS(TKVTag& ATag, TWebRequest& ARequest, const std::string& AMaxItems,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Lib/content/KVContentTrace.h"
 #include "Lib/content/KVTagParser.h"
 #include "Lib/content/KVVar.h"
 #include "Lib/core/KVUtils.h"
@@ -91,6 +92,7 @@ std::string TKVKVPTemplater::GetTemplateFileName() {
 
 std::unique_ptr<TStringStream> TKVKVPTemplater::Execute() {
   if (!FileExists(FFileName)) return nullptr;
+  if (FTrace != nullptr) FTrace->Read(FFileName);
   TStringList lines;
   lines.LoadFromFile(FFileName);
   const std::string source = lines.Text();
@@ -98,12 +100,14 @@ std::unique_ptr<TStringStream> TKVKVPTemplater::Execute() {
   if (templateFile.empty() || !FileExists(templateFile)) return std::make_unique<TStringStream>(source);
   const std::string pageFolder = ExtractFilePath(FFileName);
   TKVKVPTemplaterTemplate parents(FRoot, templateFile);
+  parents.SetTrace(FTrace);
   return parents.Execute(pageFolder, FillTemplate(templateFile, source, pageFolder));
 }
 
 std::unique_ptr<TStringStream> TKVKVPTemplater::FillTemplate(const std::string& ATemplate, const std::string& ASource,
                                                              const std::string& APageFolder) const {
   auto output = std::make_unique<TStringStream>();
+  if (FTrace != nullptr) FTrace->Read(ATemplate);
   TFileStream input(ATemplate, fmOpenRead | fmShareDenyWrite);
   TKVTagParser parser(input, output.get());
   parser.IgnoreHTML = false;

@@ -17,6 +17,7 @@
 
 namespace korvella {
 
+class TKVContentTrace;
 class TStream;
 class TStringStream;
 
@@ -34,6 +35,9 @@ class TKVKVPTemplater : public TObject {
 
   const std::string& Root() const noexcept { return FRoot; }
   const std::string& FileName() const noexcept { return FFileName; }
+  // Where the page and the templates read are recorded (none: nothing is).
+  void SetTrace(TKVContentTrace* ATrace) noexcept { FTrace = ATrace; }
+  TKVContentTrace* Trace() const noexcept { return FTrace; }
 
   static void ProcessBody(std::string_view ASource, TStream& AOutput);
   static void ProcessTitle(std::string_view ASource, TStream& AOutput);
@@ -54,6 +58,7 @@ class TKVKVPTemplater : public TObject {
  private:
   std::string FRoot;
   std::string FFileName;
+  TKVContentTrace* FTrace = nullptr;
 };
 
 // One parent step: FileName is the child template.

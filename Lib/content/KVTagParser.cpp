@@ -55,6 +55,7 @@ std::unique_ptr<TKVTag> TKVTagParser::NextTag() {
       FParser.AdvanceFromToken(2, true);
       FParser.SkipToken(true);
     } else if (token == '{') {
+      FTagLine = FParser.SourceLine();
       const std::string_view ahead = FParser.PeekFromToken(kEscapeOpen.size());
       if (ahead == kEscapeOpen) {
         CopyEscapedBlock();

@@ -46,6 +46,9 @@ class TKVTagParser : public TObject {
   static bool IsOurTagType(std::string_view ATypeName);
 
   TKVCopyParser& Parser() noexcept { return FParser; }
+  // The line (from 1) where the last tag, escaped block or dropped construct began: of the tag NextTag returned,
+  // or of the one it failed inside.
+  int TagLine() const noexcept { return FTagLine; }
 
   // Keep escaped blocks as they are (the page processor's first two passes).
   bool KeepEscapes = false;
@@ -61,6 +64,7 @@ class TKVTagParser : public TObject {
   std::string_view HTMLTagType();
 
   TKVCopyParser FParser;
+  int FTagLine = 0;
 };
 
 }  // namespace korvella

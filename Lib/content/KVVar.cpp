@@ -1,6 +1,7 @@
 // Entry values of content pages: the template loop, listing records, content files and entry URLs (see KVVar.h).
 #include "Lib/content/KVVar.h"
 
+#include "Lib/content/KVContentTrace.h"
 #include "Lib/content/KVTagParser.h"
 #include "Lib/server/KVApplication.h"
 #include "Lib/core/KVGlobal.h"
@@ -58,7 +59,9 @@ bool TKVSearchRec::FromFile(const std::string& AFileName, TKVSearchRec& VRec) {
 TKVContentContext::TKVContentContext(std::string ARoot) : TKVContentContext(std::move(ARoot), RegionalSettings()) {}
 
 TKVContentContext::TKVContentContext(std::string ARoot, std::shared_ptr<const TFormatSettings> ASettings)
-    : Root(IncludeTrailingPathDelimiter(ARoot)), Settings(std::move(ASettings)) {
+    : Root(IncludeTrailingPathDelimiter(ARoot)),
+      Settings(std::move(ASettings)),
+      Trace(std::make_shared<TKVContentTrace>(Root)) {
   if (!Settings) Settings = RegionalSettings();
 }
 

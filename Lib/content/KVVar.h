@@ -18,6 +18,7 @@
 namespace korvella {
 
 class TKVApplication;
+class TKVContentTrace;
 class TWebRequest;
 
 class TStringStream;
@@ -43,6 +44,8 @@ struct TKVContentContext {
   // What the URLs a page names go behind: a web-server extension's application path (KVContentURLBase), empty for
   // a stand-alone server. Set for each page served.
   std::string URLBase;
+  // What the page's processing has read and spent, shared by the processors of its fragments.
+  std::shared_ptr<TKVContentTrace> Trace;
 
   // The content folder with the regional settings current now.
   explicit TKVContentContext(std::string ARoot);

@@ -218,7 +218,15 @@ std::string_view TKVCopyParser::PeekFromToken(std::size_t ACount) {
   return std::string_view(FBuffer.data() + FTokenStart, available);
 }
 
+// A line feed read as the current token is counted already: passing over it again from the token's start must not
+// count it twice.
+void TKVCopyParser::UncountToken() {
+  if (FToken == toLineEnd && FPos > FTokenStart) --FLine;
+  FPos = FTokenStart;
+}
+
 std::string TKVCopyParser::CopySkipTo(std::size_t ACount, bool ACopy) {
+  UncountToken();
   const std::string text(PeekFromToken(ACount));
   PassOver(FTokenStart, FTokenStart + text.size(), ACopy);
   FPos = FTokenStart = FTokenStart + text.size();
@@ -226,6 +234,7 @@ std::string TKVCopyParser::CopySkipTo(std::size_t ACount, bool ACopy) {
 }
 
 void TKVCopyParser::AdvanceFromToken(std::size_t ACount, bool ACopy) {
+  UncountToken();
   const std::string_view text = PeekFromToken(ACount);
   const std::size_t count = std::min(text.size(), text.find('\0'));
   PassOver(FTokenStart, FTokenStart + count, ACopy);
@@ -233,7 +242,7 @@ void TKVCopyParser::AdvanceFromToken(std::size_t ACount, bool ACopy) {
 }
 
 void TKVCopyParser::CopyTextUntil(std::string_view AStops) {
-  FPos = FTokenStart;
+  UncountToken();
   if (PassUntil(AStops, true, nullptr))
     ReadToken();
   else
@@ -271,7 +280,7 @@ std::string TKVCopyParser::CopySkipToToken(char AKind, bool ACopy) {
 
 std::string TKVCopyParser::CopySkipToEOL(bool ACopy) {
   std::string text;
-  FPos = FTokenStart;
+  UncountToken();
   if (PassUntil("\n\r", ACopy, &text) && FBuffer[FPos] == '\r') FTokenStart = ++FPos;
   NextToken();
   return text;
@@ -279,7 +288,7 @@ std::string TKVCopyParser::CopySkipToEOL(bool ACopy) {
 
 std::string TKVCopyParser::CopySkipToEOF(bool ACopy) {
   std::string text;
-  FPos = FTokenStart;
+  UncountToken();
   PassUntil({}, ACopy, &text);
   FToken = toEOF;
   return text;

@@ -131,6 +131,8 @@ class TKVCopyParser : public TObject {
   // empty there). False at the end of the input.
   bool PassUntil(std::string_view AStops, bool ACopy, std::string* ACollect);
   void SkipBlanksInto(bool ACopy, std::string* ACollect);
+  // Moves the position back to the current token's start, taking back the line it counted.
+  void UncountToken();
 
   TStream& FInput;
   TStream* FOutput;

@@ -46,6 +46,10 @@ class TKVExceptionHelpers : public Base {
 
 KV_DECLARE_KV_EXCEPTION(EKVException, Exception);
 
+// A request that is malformed as its client sent it (a query value that must be a whole number and is none):
+// answered 400 with the message, never as a failure of the server or of the application.
+KV_DECLARE_KV_EXCEPTION(EKVBadRequest, EKVException);
+
 // A frame was placed without the container region it needs.
 KV_DECLARE_KV_EXCEPTION(EKVNoFrameContainer, EKVException);
 

@@ -146,6 +146,8 @@ TGo TRequestRoad::Route() {
     WriteRequestRefused(kTooLargeStatus, E);
   } catch (const EKVUploadRefused&) {
     Refuse();
+  } catch (const EKVBadRequest& E) {
+    WriteRequestRefused(kBadRequestStatus, E);
   } catch (Exception& E) {
     MapOtherException(E);
   } catch (...) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "platform/rtl/Escape.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -40,24 +41,6 @@ int HexDigit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-void AppendUtf8(std::string& Out, std::uint32_t Code) {
-  if (Code < 0x80) {
-    Out += static_cast<char>(Code);
-  } else if (Code < 0x800) {
-    Out += static_cast<char>(0xC0 | (Code >> 6));
-    Out += static_cast<char>(0x80 | (Code & 0x3F));
-  } else if (Code < 0x10000) {
-    Out += static_cast<char>(0xE0 | (Code >> 12));
-    Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (Code & 0x3F));
-  } else {
-    Out += static_cast<char>(0xF0 | (Code >> 18));
-    Out += static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
-    Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (Code & 0x3F));
-  }
 }
 
 // ---- lexer ------------------------------------------------------------------------------------------------------
@@ -206,7 +189,7 @@ class TLexer {
       }
     }
     if (digits == 0 || (code >= 0xD800 && code <= 0xDFFF)) Fail(kInvalidCharCode, FLine, column);
-    AppendUtf8(Token.Text, code);
+    AppendUTF8(Token.Text, code);
   }
 
   void Number(TToken& Token) {

@@ -4,6 +4,7 @@
 // Input is UTF-8; bytes that no rule below names are copied unchanged, so UTF-8 text passes through intact.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,8 @@ std::string EscapeXMLText(std::string_view S);
 std::string ValidUTF8(std::string_view S);
 // Whether S is valid UTF-8 throughout.
 bool IsValidUTF8(std::string_view S);
+// Appends the code point Code (at most U+10FFFF) to Out as UTF-8.
+void AppendUTF8(std::string& Out, std::uint32_t Code);
 
 // S filtered as EscapeXMLText filters it, without the entity replacement: for writers that escape by themselves.
 std::string FilterXMLText(std::string_view S);

@@ -1,6 +1,7 @@
 // The demonstration application's content pages in a real browser: a page of the content folder in its template,
 // with the footer fragment, the list of articles, the breadcrumb and the alternate link to its feed; the feed
-// itself, its items dated by their articles; and a page that does not exist.
+// itself, its items dated by their articles; a page and a feed that do not exist, and a feed's address with a
+// paging number that is none.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -97,5 +98,25 @@ describe('content pages', () => {
       await page.goto(new URL(kNewsPage, baseURL()).href);
       const status = await page.evaluate(async () => (await fetch('missing.html')).status);
       assert.equal(status, 404);
+    }));
+
+  // A feed reader follows addresses that people edit: a mistake in one is the address's, not the server's.
+  test('a feed that does not exist is not found, and a paging number that is none is a bad request', kGuard, () =>
+    withPage(async (page) => {
+      await page.goto(new URL(kNewsPage, baseURL()).href);
+      const cases = {
+        'index.rss?RSS.ID=News&RSS.MaxItems=10': 200,
+        'index.rss?RSS.ID=news': 404,
+        'missing.rss': 404,
+        'index.rss?RSS.ID=News&RSS.MaxItems=abc': 400,
+        'index.rss?RSS.ID=News&RSS.MaxItems=10&RSS.Page=x': 400,
+        'index.rss?RSS.ID=News&RSS.MaxItems=99999999999999999999': 400,
+      };
+      const statuses = await page.evaluate(async (paths) => {
+        const result = {};
+        for (const path of paths) result[path] = (await fetch(path)).status;
+        return result;
+      }, Object.keys(cases));
+      assert.deepEqual(statuses, cases);
     }));
 });

@@ -7,13 +7,17 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Lib/content/KVContentBase.h"
 #include "Lib/content/KVContentHTML.h"
 #include "Lib/content/KVContentRSS.h"
+#include "Lib/core/KVUtils.h"
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "platform/rtl/Streams.h"
@@ -168,15 +172,158 @@ TEST_F(KVContentHandlersTest, TheFeedFindsItsTagByTheExactID) {
   };
   EXPECT_EQ(titles("/news/index.rss"),
             "Default:n01.html;n02.html;n03.html;n04.html;n05.html;n06.html;n07.html;n08.html;n09.html;");
-  EXPECT_EQ(titles("/news/index.rss?RSS.ID=news"), "<>");
-  EXPECT_EQ(titles("/news/index.rss?RSS.ID=Nothing"), "<>");
+  // A feed the page does not publish, or of a page that does not exist, is no feed: no body, so a 404.
+  EXPECT_EQ(titles("/news/index.rss?RSS.ID=news"), "<<nothing>>");
+  EXPECT_EQ(titles("/news/index.rss?RSS.ID=Nothing"), "<<nothing>>");
+  EXPECT_EQ(Serve("/news/none.rss", "news/none.rss"), "<nothing>");
   // Paging numbers from the query are clamped; they cannot overflow.
   EXPECT_EQ(titles("/news/index.rss?RSS.ID=News&RSS.Page=9223372036854775807&RSS.MaxItems=9223372036854775807"),
             "Our 'News':");
-  EXPECT_EQ(titles("/news/index.rss?RSS.ID=News&RSS.Page=-9223372036854775807&RSS.MaxItems=3"), "Our 'News':");
-  EXPECT_EQ(Serve("/news/none.rss", "news/none.rss"), "No such file exists.");
   Write("news/old.htm", "{%Enum.List ID=\"Default\" Match=\"n01.html\"%}");
   EXPECT_NE(Serve("/news/old.rss", "news/old.rss").find("/news/n01.html</link>"), std::string::npos);
+}
+
+// Paging numbers in a feed's address are the visitor's: one that is no whole number in range is refused as a bad
+// request (400), never a failure of the page. The page's own numbers are the author's and fail the page.
+TEST_F(KVContentHandlersTest, AVisitorsPagingNumbersMustBeWholeNumbersInRange) {
+  News();
+  const struct {
+    const char* Query;
+    const char* Failure;  // "": a feed
+  } cases[] = {
+      {"RSS.MaxItems=abc", "EKVBadRequest: RSS.MaxItems must be a whole number of at least 0"},
+      {"RSS.Page=x&RSS.MaxItems=2", "EKVBadRequest: RSS.Page must be a whole number of at least 1"},
+      {"RSS.Page=99999999999999999999&RSS.MaxItems=2", "EKVBadRequest: RSS.Page must be a whole number of at least 1"},
+      {"RSS.Page=-9223372036854775807&RSS.MaxItems=3", "EKVBadRequest: RSS.Page must be a whole number of at least 1"},
+      {"RSS.Page=0&RSS.MaxItems=3", "EKVBadRequest: RSS.Page must be a whole number of at least 1"},
+      {"RSS.MaxItems=-1", "EKVBadRequest: RSS.MaxItems must be a whole number of at least 0"},
+      {"RSS.MaxItems=+3", "EKVBadRequest: RSS.MaxItems must be a whole number of at least 0"},
+      {"RSS.MaxItems=%203", "EKVBadRequest: RSS.MaxItems must be a whole number of at least 0"},
+      {"RSS.MaxItems=1.5", "EKVBadRequest: RSS.MaxItems must be a whole number of at least 0"},
+      {"RSS.MaxItems=&RSS.Page=", ""},
+      {"RSS.MaxItems=007&RSS.Page=1", ""},
+  };
+  for (const auto& c : cases) {
+    std::string feed;
+    const std::string failure =
+        Failure([&] { feed = Serve(std::string("/news/index.rss?RSS.ID=News&") + c.Query, "news/index.rss"); });
+    EXPECT_EQ(failure, c.Failure) << c.Query;
+    if (*c.Failure == 0) {
+      EXPECT_NE(feed.find("<rss version=\"2.0\">"), std::string::npos) << c.Query;
+    }
+  }
+  Write("news/author.html", "{%Enum.List ID=\"A\" MaxItems=\"ten\"%}");
+  EXPECT_EQ(Failure([&] { Serve("/news/author.html", "news/author.html"); }).substr(0, 14), "EConvertError:");
+}
+
+// A title is HTML text: the feed carries the text it stands for, escaped once, as a feed reader and a validating
+// XML parser read it.
+TEST_F(KVContentHandlersTest, FeedTitlesAreTheTextTheirPagesTitlesShow) {
+  const struct {
+    const char* Title;  // as the page's title element holds it
+    const char* Text;   // as a reader shows it
+  } cases[] = {
+      {"A &amp; B", "A & B"},
+      {"Caf&eacute; &#8217;n&#x2019; cr&egrave;me", "Café ’n’ crème"},
+      {"R&D; &bogus; &#0; &#xD800;", "R&D; &bogus; &#0; &#xD800;"},
+      {"Fish & Chips", "Fish & Chips"},
+      {"&lt;3 &quot;quoted&quot;", "<3 \"quoted\""},
+  };
+  std::string expected;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    Write("blog/p" + std::to_string(i) + ".html",
+          std::string("<html><head><title>") + cases[i].Title + "</title></head><body></body></html>");
+    expected += std::string(cases[i].Text) + "\n";
+  }
+  Write("blog/index.html", "{%Enum.List ID=\"Blog\" Match=\"p*.html\" SortBy=\"Doc.Name\"%}");
+  const std::string feed = Serve("/blog/index.rss?RSS.ID=Blog", "blog/index.rss");
+  const std::string file = Base + "feed.xml";
+  std::ofstream(file, std::ios::binary) << feed;
+  EXPECT_EQ(std::system(("xmllint --noout " + file).c_str()), 0) << feed;
+  // Debian's interpreter, which has Debian's feed reader.
+  const std::string reader = "/usr/bin/python3 -c 'import feedparser, sys\nfor e in feedparser.parse(sys.argv[1]).entries: "
+                             "print(e.title)' " + file + " > " + Base + "titles.txt";
+  ASSERT_EQ(std::system(reader.c_str()), 0);
+  std::ifstream titles(Base + "titles.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(titles), {}), expected) << feed;
+}
+
+// An author's mistake fails the page with the text the visitor's error page shows, and the log names the file and
+// line of the tag: in the page, its template or a fragment. Mistakes that only make a tag write nothing are logged
+// with their file and line too.
+TEST_F(KVContentHandlersTest, AnAuthorsMistakeIsLoggedWithTheFileAndLineOfItsTag) {
+  std::vector<std::string> log;
+  GWarningProc = [&log](const std::string& AMsg) { log.push_back(AMsg); };
+  struct TRestore {
+    ~TRestore() { GWarningProc = nullptr; }
+  } restore;
+  Write("#Box.html", "<body>\nbox\n{%Sys.Yeer%}</body>");
+  Write("#Tmplt.Broken.html", "<html><body>\n{%Doc.Body%}\n{%Enum.Lst%}</body></html>");
+  Write("tpl#.cfg", "[Template]\nName=Broken\n");
+  const struct {
+    const char* File;
+    const char* Page;
+    const char* Failure;  // "": the page is served
+    const char* Log;
+  } cases[] = {
+      {"p.html", "<html><body>\nline\n  {%Sys.Yeer%}\n</body></html>", "EKVException: Unkonwn system variable: Yeer",
+       "Content page p.html, line 3: Unkonwn system variable: Yeer"},
+      {"p.html", "<body>\n{%Enum.Lst%}</body>", "EKVException: Unkonwn Enum tag name: Lst",
+       "Content page p.html, line 2: Unkonwn Enum tag name: Lst"},
+      {"p.html", "<body>\n\n{%Doc.Title\n</body>", "EKVException: Parsing error",
+       "Content page p.html, line 3: Parsing error"},
+      {"p.html", "<body>\n{%Doc.Title%x</body>", "EParserError: Parser error",
+       "Content page p.html, line 2: Parser error"},
+      {"p.html", "<body>{%Var.Box%}</body>", "EKVException: Unkonwn system variable: Yeer",
+       "Content page #Box.html, line 3: Unkonwn system variable: Yeer"},
+      {"tpl.html", "<body>ok</body>", "EKVException: Unkonwn Enum tag name: Lst",
+       "Content page #Tmplt.Broken.html, line 3: Unkonwn Enum tag name: Lst"},
+      {"p.html", "<body>\n{%Var.Autor%}</body>", "",
+       "Content page p.html, line 2: the variable \"Autor\" has no value: no line of \"p#.var\" names it and no "
+       "fragment \"#Autor.html\" or \"#Autor.txt\" is found"},
+      {"p.html", "<body>\n\n{%Foo.Bar%}</body>", "",
+       "Content page p.html, line 3: the tag type \"Foo\" is unknown: the tag writes nothing"},
+      {"p.html", "<body>{%Dir.Name%}</body>", "",
+       "Content page p.html, line 1: Dir tags are answered only in the item text of an enumeration: the tag writes "
+       "nothing"},
+  };
+  for (const auto& c : cases) {
+    log.clear();
+    Write(c.File, c.Page);
+    const std::string failure = Failure([&] { Serve(std::string("/") + c.File, c.File); });
+    EXPECT_EQ(failure, c.Failure) << c.Page;
+    EXPECT_EQ(log, std::vector<std::string>{c.Log}) << c.Page;
+  }
+}
+
+// Fragments that include each other many times over fail the page with the author's error once the page's includes
+// are spent, long before their expansion could cost the server seconds.
+TEST_F(KVContentHandlersTest, APagesIncludesAreBoundedInAll) {
+  GWarningProc = [](const std::string&) {};
+  struct TRestore {
+    ~TRestore() { GWarningProc = nullptr; }
+  } restore;
+  // Each fragment includes the next twice: 2^15 includes unbounded.
+  for (int i = 0; i < 15; ++i)
+    Write("#F" + std::to_string(i) + ".txt",
+          "fragment " + std::to_string(i) + " {%Var.F" + std::to_string(i + 1) + "%}{%Var.F" + std::to_string(i + 1) +
+              "%}");
+  Write("#F15.txt", "end");
+  Write("bomb.html", "<body>{%Var.F0%}</body>");
+  EXPECT_EQ(Failure([&] { Serve("/bomb.html", "bomb.html"); }),
+            "EKVException: Fragments are included more than 1000 times at #F13.txt");
+  // A fragment's results count in bytes as well.
+  std::string big;
+  for (int i = 0; i < 64 * 1024; ++i) big += "16 bytes of it. ";
+  Write("#Big.txt", big);
+  std::string page = "<body>";
+  for (int i = 0; i < 17; ++i) page += "{%Var.Big%}";
+  Write("big.html", page + "</body>");
+  EXPECT_EQ(Failure([&] { Serve("/big.html", "big.html"); }),
+            "EKVException: Fragments expand to more than 16777216 bytes at #Big.txt");
+  // Within the budget a page includes as often as it likes (F7 includes 510 fragments below it).
+  Write("fine.html", "<body>{%Var.F7%}</body>");
+  EXPECT_EQ(Failure([&] { Serve("/fine.html", "fine.html"); }), "");
 }
 
 // The Host header's port is not written twice, and the links name the port the request came in on.

@@ -222,6 +222,30 @@ TEST(KVCopyParserTest, TracksLinesAndLeavesTheInputAtTheCurrentToken) {
   EXPECT_EQ(input.Position(), 13);
 }
 
+// The line a tag begins on is the one the author sees it on, whatever stood before it: a tag ending its line, an
+// escaped block, an empty line or a line break the buffer refilled across.
+TEST(KVCopyParserTest, EveryTagIsOnTheLineItStandsOn) {
+  const struct {
+    const char* Text;
+    const char* Lines;
+  } cases[] = {
+      {"{%Doc.A%}\n{%Doc.B%}\n\n{%Doc.C%}", "1 2 4"},
+      {"{%Doc.A%}\r\n{%Doc.B%}\r\n{%Doc.C%}x\ny{%Doc.D%}", "1 2 3 4"},
+      {"{%%Doc.A%%}\n{%Doc.B%}\n<p>\n</p>{%Doc.C\n x=\"1\"%}\n{%Doc.D%}", "2 4 6"},
+      {"{%Doc.A%}\n{{\n{%Doc.B%}\n{%comment}\n{%Doc.C%}", "1 3 5"},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t size : {std::size_t{16}, std::size_t{19}, KVCopyParserBufferSize}) {
+      TStringStream input(c.Text);
+      TKVTagParser parser(input, nullptr, size);
+      parser.KeepEscapes = true;
+      std::string lines;
+      while (parser.NextTag()) lines += (lines.empty() ? "" : " ") + std::to_string(parser.TagLine());
+      EXPECT_EQ(lines, c.Lines) << c.Text << " buffer " << size;
+    }
+  }
+}
+
 TEST(KVCopyParserTest, TokensAndScans) {
   TStringStream input("  alpha.beta_1 = 42 \"ab\" 'c\"d' x%y \r\nnext");
   TStringStream output;
