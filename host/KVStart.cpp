@@ -180,6 +180,9 @@ constexpr TNumberSwitch kNumberSwitches[] = {
      [] { return Fixed("the controller's MaxSessionStartsPerSecond"); }},
     {"--session-timeout", &TKVStartOptions::SessionTimeout, 0, 600, "minutes a session lives unused",
      [] { return Fixed("the controller's SessionTimeout"); }},
+    {"--unanswered-session-timeout", &TKVStartOptions::UnansweredSessionTimeout, 0, 36'000,
+     "seconds a new session lives when its browser never comes back to it; 0: the session time-out",
+     [] { return Fixed("the controller's UnansweredSessionTimeout"); }},
 };
 struct TTextSwitch {
   std::string_view Name;
@@ -367,6 +370,7 @@ void TKVStart::TImpl::BindListeners() {
   if (Options.MaxSessionStartsPerSecond >= 0)
     controller->MaxSessionStartsPerSecond = Options.MaxSessionStartsPerSecond;
   if (Options.SessionTimeout >= 0) controller->SetSessionTimeout(Options.SessionTimeout);
+  if (Options.UnansweredSessionTimeout >= 0) controller->UnansweredSessionTimeout = Options.UnansweredSessionTimeout;
   if (!Options.PublicHost.empty()) controller->PublicHost = Options.PublicHost;
   if (const TRequestLogChoice* log = RequestLogChoice(Options.RequestLog)) controller->RequestLog = log->Value;
   if (!IsPublicHostSetting(controller->PublicHost))

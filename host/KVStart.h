@@ -29,6 +29,7 @@
 //   --max-sessions-per-address N     the controller's MaxSessionsPerAddress instead (0: no limit)
 //   --session-starts-per-second N    the controller's MaxSessionStartsPerSecond instead (0: no limit)
 //   --session-timeout N              the controller's SessionTimeout instead (minutes, 0 to 600)
+//   --unanswered-session-timeout N   the controller's UnansweredSessionTimeout instead (seconds, 0 to 36000)
 //   --tls-cert F    PEM certificate chain of the HTTPS listener (required when an HTTPS port is set)
 //   --tls-key F     PEM private key; its pass-phrase comes from the controller's SSLOptions.CertificatePassword()
 //   --public-host H the controller's PublicHost instead: the name (":port", "https://" in front) that feed and page
@@ -84,6 +85,7 @@ struct TKVStartOptions {
   int MaxSessionsPerAddress = -1;
   int MaxSessionStartsPerSecond = -1;
   int SessionTimeout = -1;
+  int UnansweredSessionTimeout = -1;
   std::string CertFile;
   std::string KeyFile;
   std::string PublicHost;  // "": the controller's PublicHost

@@ -57,7 +57,6 @@ constexpr std::string_view kExceptionTemplate = "KVException.html";
 constexpr int kDefaultSessionTimeout = 10;  // minutes, the controller's default, used when there is none
 constexpr int kHTTPSPort = 443;
 constexpr int kHTTPPort = 80;
-constexpr double kMinutesPerDay = 1440.0;
 // A sweep that frees at least this many sessions makes the registry's tables anew at their present size.
 constexpr std::size_t kTrimAfterFreeing = 256;
 // Emptying the registry: how many sessions make it worth one more freeing thread, the most threads, and how many
@@ -167,6 +166,15 @@ std::uint32_t UserAgentHash(std::string_view AUserAgent) {
   return hash == 0 ? 1 : hash;
 }
 
+// Whether AGiven is ASecret (never empty). Every byte is compared whatever the earlier ones were, so that the time
+// taken tells nothing of the secret.
+bool SameSecret(std::string_view AGiven, std::string_view ASecret) noexcept {
+  if (AGiven.size() != ASecret.size() || ASecret.empty()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < AGiven.size(); ++i) difference |= static_cast<unsigned char>(AGiven[i] ^ ASecret[i]);
+  return difference == 0;
+}
+
 // Whether AControl lies on AForm: the form itself, or reached from the control through its owners or its parents
 // (a control made at run time may be owned by something else and only placed on the form).
 bool IsOnForm(const TComponent* AControl, const TKVBaseForm* AForm) {
@@ -230,14 +238,13 @@ void TKVApplication::InitApplication(TKVBrowserType ABrowserType, const std::str
   }
 
   SessionTimeOut = controller != nullptr ? controller->SessionTimeout() : kDefaultSessionTimeout;
-  // The session starts at its first access: one reading of the clock for both.
-  FSessionStart = FLastAccess;
-  // One draw from the random source for the id and the proof token.
-  std::array<std::uint8_t, 2 * kRandomNameBytes> random{};
+  FSessionStart = Now();
+  // One draw from the random source for the id, the proof token and the name of the cache folder.
+  std::array<std::uint8_t, 3 * kRandomNameBytes> random{};
   FillRandom(random.data(), random.size());
   AssignAppID(RandomName(random.data()));
   FProofToken = RandomName(random.data() + kRandomNameBytes);
-  NameUserCacheDir();
+  NameUserCacheDir(RandomName(random.data() + 2 * kRandomNameBytes));
 
   FCallBackResponse = std::make_unique<TKVCallBackResponse>(this);
   if (controller != nullptr && controller->AllowMultipleSessionsPerUser) {
@@ -259,17 +266,23 @@ void TKVApplication::AssignAppID(std::string AGenerated) {
 
 // Most sessions never write a file: naming the folder costs no file-system call, making it waits for the first
 // writer.
-void TKVApplication::NameUserCacheDir() {
+void TKVApplication::NameUserCacheDir(std::string_view AName) {
   TKVServerControllerBase* controller = Controller();
   if (controller == nullptr || controller->GetCacheDir().empty()) return;
   FDesignTime = GetDesignMode();
   const std::string& cacheDir = controller->GetCacheDir();
   // One heap block for the whole name, made at once.
-  FUserCacheDir.reserve(cacheDir.size() + 1 + kUserCacheFolder.size() + FAppID.size() + 1);
+  FUserCacheDir.reserve(cacheDir.size() + 1 + kUserCacheFolder.size() + AName.size() + 1);
   FUserCacheDir.assign(cacheDir);
   if (cacheDir.back() != PathDelim) FUserCacheDir += PathDelim;
   if (FDesignTime) return;
-  FUserCacheDir.append(kUserCacheFolder).append(FAppID).append(1, PathDelim);
+  FUserCacheDir.append(kUserCacheFolder).append(AName).append(1, PathDelim);
+}
+
+std::string_view TKVApplication::UserCacheName() const noexcept {
+  if (FUserCacheDir.empty() || FDesignTime) return {};
+  const std::string_view folder = std::string_view(FUserCacheDir).substr(0, FUserCacheDir.size() - 1);
+  return folder.substr(folder.rfind(PathDelim) + 1);
 }
 
 const std::string& TKVApplication::EnsureUserCacheDir() {
@@ -353,13 +366,10 @@ bool TKVApplication::SetTaggedSessionName(const std::string& AName) {
   return taken;
 }
 
-bool TKVApplication::HasProofToken(std::string_view AToken) const noexcept {
-  // Every byte is compared whatever the earlier ones were, so that the time taken tells nothing of the token.
-  if (AToken.size() != FProofToken.size() || FProofToken.empty()) return false;
-  unsigned char difference = 0;
-  for (std::size_t i = 0; i < AToken.size(); ++i)
-    difference |= static_cast<unsigned char>(AToken[i] ^ FProofToken[i]);
-  return difference == 0;
+bool TKVApplication::HasProofToken(std::string_view AToken) const noexcept { return SameSecret(AToken, FProofToken); }
+
+bool TKVApplication::HasUserCacheName(std::string_view AName) const noexcept {
+  return SameSecret(AName, UserCacheName());
 }
 
 bool TKVApplication::StartedBy(std::string_view AUserAgent) const noexcept {
@@ -578,7 +588,18 @@ TAbstractWebRequestFile* TKVApplication::FindFile(std::string_view AFieldName) c
   return nullptr;
 }
 
-void TKVApplication::MarkAccess() noexcept { FLastAccess = Now(); }
+void TKVApplication::MarkAccess() noexcept {
+  FLastAccess.store(SteadyNow().time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+TSteadyClock::duration TKVApplication::IdleFor(TSteadyTime ANow) const noexcept {
+  return ANow - TSteadyTime(TSteadyClock::duration(FLastAccess.load(std::memory_order_relaxed)));
+}
+
+TDateTime TKVApplication::LastAccess() const {
+  const double idleDays = std::chrono::duration<double>(IdleFor(SteadyNow())).count() / SecsPerDay;
+  return Now() - idleDays;
+}
 
 void TKVApplication::RequireResponse() const {
   if (FRequest == nullptr || FResponse == nullptr) EKVException::Toss(kNoRequest);
@@ -622,7 +643,7 @@ std::string TKVApplication::GetApplicationURL() const {
 std::string TKVApplication::GetUserCacheURL() const {
   std::string cacheURL = Controller() != nullptr ? Controller()->GetCacheURL() : std::string();
   if (GAppType == atISAPI) cacheURL = KVStringReplace(cacheURL, FAppID + "/", "");
-  return KVStringReplace(cacheURL + std::string(kUserCacheFolder) + FAppID + "/", "\\", "/");
+  return KVStringReplace(cacheURL + std::string(kUserCacheFolder) + std::string(UserCacheName()) + "/", "\\", "/");
 }
 
 std::string TKVApplication::GetApplicationPath() {
@@ -857,13 +878,20 @@ void TKVCallBacks::RemoveControl(const TComponent* AControl) {
 TKVSessions::~TKVSessions() { Clear(); }
 
 template <class F>
-TKVApplication* TKVSessions::FindAndLock(F AFind, TDeadline ADeadline, int AMaxWaiting, bool* VBusy) {
+TKVApplication* TKVSessions::FindAndLock(F AFind, TDeadline ADeadline, int AMaxWaiting, bool* VBusy, bool AHandOut,
+                                         TKVApplication** VEnded) {
+  // A session found and locked is handed out, or, when it is over, taken out of the registry for the caller to end.
+  const auto handOut = [this, AHandOut, VEnded](TKVApplication* ASession) -> TKVApplication* {
+    if (ASession == nullptr || !AHandOut || HandOut(ASession)) return ASession;
+    *VEnded = ASession;
+    return nullptr;
+  };
   for (;;) {
     std::shared_ptr<TKVFlexLock> lock;
     {
       std::lock_guard guard(FLock);
       TKVApplication* session = AFind();
-      if (session == nullptr || session->TryLock()) return session;
+      if (session == nullptr || session->TryLock()) return handOut(session);
       lock = session->FLock;
       if (AMaxWaiting > 0 && lock->Waiters() >= AMaxWaiting) {
         if (VBusy != nullptr) *VBusy = true;
@@ -876,7 +904,7 @@ TKVApplication* TKVSessions::FindAndLock(F AFind, TDeadline ADeadline, int AMaxW
     {
       std::lock_guard guard(FLock);
       TKVApplication* session = AFind();
-      if (session != nullptr && session->FLock == lock) return session;
+      if (session != nullptr && session->FLock == lock) return handOut(session);
     }
     // The session went (or another took its place) while this thread waited: look again.
     lock->Leave();
@@ -900,32 +928,61 @@ void TKVSessions::AddSessionAndLock(TKVApplication* ASession) {
     if (!tag.empty()) FTags.Add(tag, ASession);
     FCount.fetch_add(1, std::memory_order_relaxed);
     ++FPerClient[TKVStartLimiter::ClientKey(ASession->RemoteAddress())];
+    if (!ASession->Answered()) {
+      ASession->FUnansweredPlace = FUnansweredBase + static_cast<std::uint32_t>(FUnanswered.size());
+      FUnanswered.push_back(ASession);
+    }
   } catch (...) {
     ASession->Unlock();
     throw;
   }
 }
 
+namespace {
+
+// How long the session may stay idle: its time-out, or, while its browser never came back to it, the controller's
+// UnansweredSessionTimeout when that is shorter. Read under the session's lock.
+TSteadyClock::duration IdleLimit(const TKVApplication& ASession) {
+  const TSteadyClock::duration timeout = std::chrono::minutes(std::max(0, ASession.SessionTimeOut));
+  if (ASession.Answered()) return timeout;
+  const int unanswered = Controller() != nullptr ? Controller()->UnansweredSessionTimeout : 0;
+  return unanswered > 0 ? std::min<TSteadyClock::duration>(timeout, std::chrono::seconds(unanswered)) : timeout;
+}
+
+// Whether the session has been idle, on the steady clock, for as long as it may; read under its own lock.
+bool PastTimeOut(const TKVApplication& ASession, TSteadyTime ANow) {
+  return ASession.IdleFor(ANow) >= IdleLimit(ASession);
+}
+
+// A session past its time-out is over, whether or not the sweep has come by yet: every look-up answers as if it were
+// gone. A session without time-out is left to the sweep.
+bool Over(const TKVApplication& ASession, TSteadyTime ANow) {
+  return ASession.SessionTimeOut > 0 && PastTimeOut(ASession, ANow);
+}
+
+// Ends a session that a look-up found over and took out of the registry, still locked by the calling thread: it is
+// freed on this thread, with the threads that waited for it finding it gone.
+void EndOver(TKVApplication* AEnded) {
+  if (AEnded == nullptr) return;
+  AEnded->Unlock();
+  FreeSession(AEnded);
+}
+
+}  // namespace
+
 TKVApplication* TKVSessions::LookUp(std::string_view AID) {
   if (AID.empty()) return nullptr;
-  std::lock_guard guard(FLock);
-  return FList.LookUp(AID);
+  TKVApplication* ended = nullptr;
+  TKVApplication* session = nullptr;
+  {
+    std::lock_guard guard(FLock);
+    session = FindLive(AID, ended);
+  }
+  EndOver(ended);
+  return session;
 }
 
 namespace {
-
-// Whether the session has been idle for its time-out; read under its own lock.
-bool PastTimeOut(const TKVApplication& ASession, TDateTime ANow) {
-  return ASession.SessionTimeOut / kMinutesPerDay <= ANow - ASession.LastAccess();
-}
-
-// A session past its time-out is over, whether or not the sweep has come by yet: the lookups that hand a session
-// to a request let go of it and answer none. A session without time-out is left to the sweep.
-TKVApplication* UnlessExpired(TKVApplication* ALocked) {
-  if (ALocked == nullptr || ALocked->SessionTimeOut <= 0 || !PastTimeOut(*ALocked, Now())) return ALocked;
-  ALocked->Unlock();
-  return nullptr;
-}
 
 // Waits for a request still using the session (it is no longer registered, so no other can start), then frees it.
 void FreeWhenIdle(TKVApplication* ASession) {
@@ -970,37 +1027,85 @@ void FreeUnlisted(const std::vector<TKVApplication*>& ASessions) {
 
 }  // namespace
 
+template <class F>
+TKVApplication* TKVSessions::FindForRequest(F AFind, TDeadline ADeadline, int AMaxWaiting, bool* VBusy) {
+  TKVApplication* ended = nullptr;
+  TKVApplication* session = FindAndLock(AFind, ADeadline, AMaxWaiting, VBusy, true, &ended);
+  EndOver(ended);
+  return session;
+}
+
+bool TKVSessions::HandOut(TKVApplication* ASession) {
+  if (Over(*ASession, SteadyNow())) {
+    Unlist(ASession);
+    return false;
+  }
+  ASession->FAnswered.store(true, std::memory_order_relaxed);
+  DropUnanswered(ASession);
+  return true;
+}
+
+TKVApplication* TKVSessions::FindLive(std::string_view AID, TKVApplication*& VEnded) {
+  TKVApplication* session = FList.LookUp(AID);
+  // A session a request holds is in use. Any other is looked at under its own lock, which is free.
+  if (session == nullptr || !session->TryLockUnheld()) return session;
+  if (!Over(*session, SteadyNow())) {
+    session->Unlock();
+    return session;
+  }
+  Unlist(session);
+  VEnded = session;
+  return nullptr;
+}
+
+void TKVSessions::DropUnanswered(TKVApplication* ASession) {
+  // A place taken off the front already, or never given, points past the queue or at another session's entry.
+  const std::uint32_t index = ASession->FUnansweredPlace - FUnansweredBase;  // wraps as the places do
+  if (index < FUnanswered.size() && FUnanswered[index] == ASession) FUnanswered[index] = nullptr;
+}
+
 TKVApplication* TKVSessions::LookupAndLock(std::string_view AID, int ATimeoutMs) {
   if (AID.empty()) return nullptr;
   TDeadline deadline;
   if (ATimeoutMs > 0) deadline = TKVFlexLock::TClock::now() + std::chrono::milliseconds(ATimeoutMs);
-  return UnlessExpired(FindAndLock([this, AID] { return FList.LookUp(AID); }, deadline, 0, nullptr));
+  return FindForRequest([this, AID] { return FList.LookUp(AID); }, deadline, 0, nullptr);
 }
 
 TKVApplication* TKVSessions::LookupAndLockQueued(std::string_view AID, int AMaxWaiting, bool& VBusy) {
   VBusy = false;
   if (AID.empty()) return nullptr;
-  return UnlessExpired(FindAndLock([this, AID] { return FList.LookUp(AID); }, std::nullopt, AMaxWaiting, &VBusy));
+  return FindForRequest([this, AID] { return FList.LookUp(AID); }, std::nullopt, AMaxWaiting, &VBusy);
 }
 
 TKVApplication* TKVSessions::LookupByTaggedNameAndLock(std::string_view AName) {
   if (AName.empty()) return nullptr;
-  return UnlessExpired(FindAndLock([this, AName] { return FTags.Find(AName); }, std::nullopt, 0, nullptr));
+  return FindForRequest([this, AName] { return FTags.Find(AName); }, std::nullopt, 0, nullptr);
 }
 
 TKVSessions::TKnown TKVSessions::Known(std::string_view AID, std::string_view AUserAgent) {
-  std::lock_guard guard(FLock);
-  const TKVApplication* session = FList.LookUp(AID);
-  // The hash is fixed at creation, and a listed session is not freed while the registry lock is held.
-  if (session == nullptr) return TKnown::None;
-  return session->StartedBy(AUserAgent) ? TKnown::Live : TKnown::OtherBrowser;
+  TKVApplication* ended = nullptr;
+  TKnown known = TKnown::None;
+  {
+    std::lock_guard guard(FLock);
+    // The hash is fixed at creation, and a listed session is not freed while the registry lock is held.
+    if (const TKVApplication* session = FindLive(AID, ended))
+      known = session->StartedBy(AUserAgent) ? TKnown::Live : TKnown::OtherBrowser;
+  }
+  EndOver(ended);
+  return known;
 }
 
 bool TKVSessions::ProofMatches(std::string_view AID, std::string_view AToken) {
-  std::lock_guard guard(FLock);
-  const TKVApplication* session = FList.LookUp(AID);
-  // The token is fixed at creation, and a listed session is not freed while the registry lock is held.
-  return session != nullptr && session->HasProofToken(AToken);
+  TKVApplication* ended = nullptr;
+  bool matches = false;
+  {
+    std::lock_guard guard(FLock);
+    // The token is fixed at creation, and a listed session is not freed while the registry lock is held.
+    const TKVApplication* session = FindLive(AID, ended);
+    matches = session != nullptr && session->HasProofToken(AToken);
+  }
+  EndOver(ended);
+  return matches;
 }
 
 void TKVSessions::Remove(TKVApplication* ASession) {
@@ -1045,7 +1150,7 @@ void TKVSessions::GetList(std::vector<TKVApplication*>& AList) {
 }
 
 void TKVSessions::RemoveExpiredSessions(std::vector<TKVApplication*>& AList) {
-  const TDateTime now = Now();
+  const TSteadyTime now = SteadyNow();
   std::vector<TKVApplication*> sessions;
   std::lock_guard guard(FLock);
   FList.GetObjectList(sessions);
@@ -1060,14 +1165,47 @@ void TKVSessions::RemoveExpiredSessions(std::vector<TKVApplication*>& AList) {
   }
 }
 
+std::size_t TKVSessions::EndUnansweredSessions() {
+  std::vector<TKVApplication*> ended;
+  {
+    const TSteadyTime now = SteadyNow();
+    std::lock_guard guard(FLock);
+    while (!FUnanswered.empty()) {
+      TKVApplication* session = FUnanswered.front();
+      // A session a request holds is being answered (or its start is still under way), and one without time-out is
+      // the sweep's: each leaves the queue, as an empty place does.
+      if (session != nullptr && session->TryLockUnheld()) {
+        const bool timed = session->SessionTimeOut > 0;
+        if (timed && !PastTimeOut(*session, now)) {
+          session->Unlock();
+          break;  // the first one still within its time holds back the rest, made after it
+        }
+        if (timed) {
+          Unlist(session);  // which empties its place
+          ended.push_back(session);
+          continue;
+        }
+        session->Unlock();
+      }
+      FUnanswered.pop_front();
+      ++FUnansweredBase;
+    }
+  }
+  for (TKVApplication* session : ended) EndOver(session);
+  return ended.size();
+}
+
 std::vector<TKVApplication*> TKVSessions::UnlistAll() {
   // The tables' memory goes after the registry lock is released.
   TKVSessionList ids;
   TKVNameIndex<TKVApplication*> tags;
+  std::deque<TKVApplication*> unanswered;
   {
     std::lock_guard guard(FLock);
     ids = std::exchange(FList, TKVSessionList());
     tags = std::exchange(FTags, TKVNameIndex<TKVApplication*>());
+    unanswered = std::exchange(FUnanswered, std::deque<TKVApplication*>());
+    FUnansweredBase += static_cast<std::uint32_t>(unanswered.size());
     FPerClient.clear();
     FCount.store(0, std::memory_order_relaxed);
   }
@@ -1114,6 +1252,7 @@ int TKVSessions::CountFrom(std::string_view AClientAddress) {
 }
 
 void TKVSessions::Unlist(TKVApplication* ASession) {
+  DropUnanswered(ASession);
   if (FList.LookUpAndRemove(ASession->AppID()) == ASession) {
     FCount.fetch_sub(1, std::memory_order_relaxed);
     const auto client = FPerClient.find(TKVStartLimiter::ClientKey(ASession->RemoteAddress()));

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -171,6 +172,7 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   bool IsTerminated() const override { return Terminated; }
   const std::string& RemoteAddress() const noexcept { return FRemoteAddress; }
   const std::string& Referer() const noexcept { return FReferer; }
+  // The moment the session was made, on the wall clock (for people).
   TDateTime GetSessionTimeStamp() const noexcept { return FSessionStart; }
 
   // The session's secret that its pages carry (the hidden field "KV_Token" of their form, the query of callbacks
@@ -193,8 +195,14 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   const std::string& TaggedSessionName();
   bool SetTaggedSessionName(const std::string& AName);
 
-  // The session's cache folder: its name only. Nothing is made on disk until something is written there.
+  // The session's cache folder: its name only. Nothing is made on disk until something is written there. The folder
+  // is named by a random name of its own (UserCacheName), not by the session id: its files' addresses end up in
+  // access logs, and no request can turn the name into the session.
   const std::string& UserCacheDir() const noexcept { return FUserCacheDir; }
+  // The folder's own name (the last part of UserCacheDir); empty when the session has no folder of its own.
+  std::string_view UserCacheName() const noexcept;
+  // Whether AName is the name of the session's cache folder, compared in constant time.
+  bool HasUserCacheName(std::string_view AName) const noexcept;
   // The session's cache folder for writing: made on first use, with its parents, readable by the server's user
   // only (0700). Called by the request that holds the session.
   const std::string& EnsureUserCacheDir();
@@ -283,8 +291,16 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   // The first upload whose field name matches (any case); null when none.
   TAbstractWebRequestFile* FindFile(std::string_view AFieldName) const override;
 
+  // The session was accessed now: its idle time, measured on the steady clock, starts again.
   void MarkAccess() noexcept;
-  TDateTime LastAccess() const noexcept { return FLastAccess; }
+  // How long the session has been idle at ANow (a reading of SteadyNow).
+  TSteadyClock::duration IdleFor(TSteadyTime ANow) const noexcept;
+  // The moment of the last access named on the wall clock, for people: the wall clock now less the idle time.
+  TDateTime LastAccess() const;
+  // Whether the session's browser came back to it after its start (the size probe's post, or any later request that
+  // a look-up handed the session to). A session that was never answered is over after the controller's
+  // UnansweredSessionTimeout, when that is shorter than its own time-out.
+  bool Answered() const noexcept { return FAnswered.load(std::memory_order_relaxed); }
   void IncrementTrackId() noexcept { ++TrackID; }
   // The page the browser holds is the last one the session handed out: a whole page (or the size probe) carries the
   // track id of its moment in its "KV_TrackID_" field, and callbacks advance the track id without a new page. A
@@ -296,6 +312,8 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
 
   void Lock() { FLock->Enter(); }
   bool TryLock() { return FLock->TryEnter(); }
+  // Locks only when no thread holds the session, the caller included.
+  bool TryLockUnheld() { return FLock->TryEnterUnheld(); }
   void Unlock() { FLock->Leave(); }
   // Requests waiting for the session's lock now.
   int LockWaiters() const noexcept { return FLock->Waiters(); }
@@ -363,7 +381,7 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
                        const std::string& APassword, const std::string& AReferer, const TStrings* ARunParams,
                        const std::string& AURLBase);
   void AssignAppID(std::string AGenerated);
-  void NameUserCacheDir();
+  void NameUserCacheDir(std::string_view AName);
   void DeleteUserCacheDir() noexcept;
   void AddToForms(TComponent* AComponent);
   void RemoveFromForms(TComponent* AComponent) noexcept;
@@ -381,7 +399,8 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   std::string FUserCacheDir;
   std::string FApplicationPath;
   TDateTime FSessionStart = 0;
-  TDateTime FLastAccess = 0;
+  // SteadyNow at the last access, in the clock's ticks: read without the session's lock by the registry.
+  std::atomic<TSteadyClock::rep> FLastAccess{0};
   std::uint32_t FPageTrackID = 0;
   TStringList FRunParams;
   std::vector<TKVBaseForm*> FActiveForms;
@@ -398,8 +417,12 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
   // The small fields last, together: the session's block is near the top of its allocator size class.
   TKVBrowserType FBrowserType;
   std::uint32_t FUserAgentHash = 0;  // 0: started without a User-Agent
+  // The session's place in the registry's queue of sessions not yet answered (see TKVSessions), counted in 32 bits
+  // that may wrap; meaningful only while the queue's entry there is this session.
+  std::uint32_t FUnansweredPlace = 0;
   bool FTagChosen = false;  // the application set the tag (perhaps to nothing)
   bool FUserCacheMade = false;
+  std::atomic<bool> FAnswered{false};  // set by the registry's look-ups, under the session's lock
   // Set once creation went through (the destruction announces only such sessions); the registry's OnCreate hook
   // having run is remembered apart, so that its OnDestroy hook always matches it.
   bool FConstructed = false;
@@ -410,6 +433,13 @@ class TKVApplication : public TKVVCLComponent, public IKVDataModuleList, public 
 };
 
 // The registry of live sessions, keyed by session id (any case). It owns the sessions it holds.
+//
+// Expiry. A session is over once it has been idle, on the steady clock, for its time-out (SessionTimeOut minutes),
+// or, while its browser never came back to it after the start (TKVApplication::Answered), for the controller's
+// UnansweredSessionTimeout seconds when that is shorter. It is over everywhere at once: from that moment every
+// look-up (LookUp, Known and ProofMatches as well as the look-ups that lock) answers as if it were gone, and ends it
+// there and then (it is freed on the calling thread); the sweep frees those nobody asks for. A session with no
+// time-out (SessionTimeOut 0) is left to the sweep, and one that a request holds is not idle.
 class TKVSessions {
  public:
   using TSessionEvent = std::function<void(TKVApplication* ASession)>;
@@ -428,7 +458,7 @@ class TKVSessions {
   // (and the session unlocked again) when its id is taken. A tagged name another session answers to gives way to a
   // random one, drawn when first asked for.
   void AddSessionAndLock(TKVApplication* ASession);
-  // The session of the id, not locked; null for an empty or unknown id.
+  // The session of the id, not locked; null for an empty or unknown id, and for a session that is over.
   TKVApplication* LookUp(std::string_view AID);
   // The session of the id, locked by the calling thread; null when there is none. A busy session is waited for on
   // its own lock (never while holding the registry); ATimeoutMs 0 waits without limit, a positive value gives up
@@ -441,9 +471,9 @@ class TKVSessions {
   TKVApplication* LookupByTaggedNameAndLock(std::string_view AName);
   // Whether the session of the id is registered and AToken is its proof token (compared in constant time).
   bool ProofMatches(std::string_view AID, std::string_view AToken);
-  // Whether the session of the id is registered, and whether it was started by a browser with another User-Agent
-  // than AUserAgent (TKVApplication::StartedBy): cookies naming such a session were not set for the browser that
-  // sends them.
+  // Whether the session of the id is registered and not over, and whether it was started by a browser with another
+  // User-Agent than AUserAgent (TKVApplication::StartedBy): cookies naming such a session were not set for the
+  // browser that sends them.
   enum class TKnown { None, OtherBrowser, Live };
   TKnown Known(std::string_view AID, std::string_view AUserAgent);
   // Takes the session out of the registry without freeing it (nothing for null).
@@ -463,9 +493,14 @@ class TKVSessions {
   // Appends every registered session.
   void GetList(std::vector<TKVApplication*>& AList);
 
-  // Moves the sessions idle for at least their time-out from the registry into AList (the caller frees them).
-  // A session that is busy with a request is skipped.
+  // Moves the sessions that are over from the registry into AList (the caller frees them). A session that is busy
+  // with a request is skipped.
   void RemoveExpiredSessions(std::vector<TKVApplication*>& AList);
+  // Ends and frees the sessions whose browser never came back to them within the controller's
+  // UnansweredSessionTimeout: they leave in the order they were made, each found in constant time, so that a start
+  // can call it (a flood of starts that never post their first page makes room for the next start as fast as it
+  // comes, instead of filling the session caps until the sweep). Answers how many went.
+  std::size_t EndUnansweredSessions();
   // Frees every session, each with itself as the thread's current session. Sessions busy with a request are
   // waited for (on their own lock, never while holding the registry lock). The registry lets go of them all at
   // once; many sessions are freed on several threads together (each session, with its destroy events, on one of
@@ -480,9 +515,23 @@ class TKVSessions {
   // The session AFind picks under the registry lock, locked by the calling thread: at once when it is free;
   // otherwise (unless AMaxWaiting others wait for it already: VBusy) the thread sleeps on the session's own lock
   // outside the registry lock and, once it holds it, checks that AFind still picks that session. Null when AFind
-  // picks none, or the deadline passed.
+  // picks none, or the deadline passed. With AHandOut the session is for a request: one that is over is taken out
+  // of the registry instead and left in VEnded (still locked) for the caller to end; one that is not counts as
+  // answered.
   template <class F>
-  TKVApplication* FindAndLock(F AFind, TDeadline ADeadline, int AMaxWaiting, bool* VBusy);
+  TKVApplication* FindAndLock(F AFind, TDeadline ADeadline, int AMaxWaiting, bool* VBusy, bool AHandOut = false,
+                              TKVApplication** VEnded = nullptr);
+  // FindAndLock for a request, ending a session that is over.
+  template <class F>
+  TKVApplication* FindForRequest(F AFind, TDeadline ADeadline, int AMaxWaiting, bool* VBusy);
+  // The session of the id when it is registered and not over (under FLock); null otherwise. One that is over is
+  // taken out of the registry and left in VEnded (locked by the caller) for the caller to end after FLock.
+  TKVApplication* FindLive(std::string_view AID, TKVApplication*& VEnded);
+  // The session, held by the caller, is for a request now (under FLock): false when it is over (it has left the
+  // registry then); otherwise it counts as answered.
+  bool HandOut(TKVApplication* ASession);
+  // Takes the session out of the queue of sessions not yet answered (under FLock).
+  void DropUnanswered(TKVApplication* ASession);
   bool TagTakenByOther(const TKVApplication* ASession, std::string_view AName) const;
   bool Retag(TKVApplication* ASession, const std::string& AName);
   // Takes the session out of the id list and the name index (under FLock).
@@ -498,6 +547,12 @@ class TKVSessions {
   // Registered sessions per client key (TKVStartLimiter::ClientKey of the session's address).
   std::unordered_map<std::string, int> FPerClient;
   std::vector<TKVApplication*> FSnapshot;
+  // The sessions not yet answered, in the order they were registered (so in the order their unanswered time runs
+  // out); an entry whose session was answered or left is null. FUnansweredBase counts the entries taken off the
+  // front, so a session's place (FUnansweredPlace) less the base is its index (both in 32 bits: the difference
+  // holds while fewer than 2^32 sessions wait, and the entry is checked to be the session's own).
+  std::deque<TKVApplication*> FUnanswered;
+  std::uint32_t FUnansweredBase = 0;
 };
 
 // The registry of the process. Never null between InitializeKVApplication and FinalizeKVApplication (it exists

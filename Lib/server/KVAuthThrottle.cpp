@@ -58,9 +58,15 @@ TKVAuthThrottle::TEntry* TKVAuthThrottle::Find(const std::string& AKey) {
 TKVAuthThrottle::TEntry* TKVAuthThrottle::Take(const std::string& AKey, const TSettings& ASettings,
                                                TClock::time_point ANow) {
   if (TEntry* found = Find(AKey)) return found;
-  if (FEntries.size() >= MaxRemembered) Prune(ASettings, ANow);
-  if (FEntries.size() >= MaxRemembered) return nullptr;
+  if (FEntries.size() >= FMaxRemembered) Prune(ASettings, ANow);
+  if (FEntries.size() >= FMaxRemembered) return nullptr;
   return &FEntries[AKey];
+}
+
+void TKVAuthThrottle::CountForLock(TEntry& APair, TClock::time_point ALockStart) {
+  if (APair.LockStart == ALockStart) return;
+  APair.LockStart = ALockStart;
+  APair.Failures = 0;
 }
 
 void TKVAuthThrottle::Fail(TEntry& AEntry, const TSettings& ASettings, TClock::time_point ANow) {
@@ -79,8 +85,22 @@ void TKVAuthThrottle::Fail(TEntry& AEntry, const TSettings& ASettings, TClock::t
   AEntry.Failures = 0;
 }
 
+template <class F>
+void TKVAuthThrottle::Evict(F AKey, bool ALockedToo, TClock::time_point ANow) {
+  std::vector<std::pair<TClock::time_point, const std::string*>> evictable;
+  for (const auto& [key, entry] : FEntries)
+    if (entry.Running == 0 && (ALockedToo || !Locked(entry, ANow))) evictable.emplace_back(AKey(entry), &key);
+  const std::size_t count = std::min(evictable.size(), std::max<std::size_t>(1, FMaxRemembered / 8));
+  if (count == 0) return;
+  std::nth_element(evictable.begin(), evictable.begin() + static_cast<std::ptrdiff_t>(count - 1), evictable.end());
+  std::vector<std::string> keys;
+  keys.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) keys.push_back(*evictable[i].second);
+  for (const std::string& key : keys) FEntries.erase(key);
+}
+
 // Forgets what no longer counts; when that is not enough, the eighth of the rest that failed longest ago, as long as
-// it is neither locked nor being checked.
+// it is neither locked nor being checked; when everything is locked, the eighth whose lock-outs end soonest.
 void TKVAuthThrottle::Prune(const TSettings& ASettings, TClock::time_point ANow) {
   const auto longest = LockoutLength(MaxLockoutDoublings, ASettings);
   std::erase_if(FEntries, [&](const auto& AItem) {
@@ -93,17 +113,10 @@ void TKVAuthThrottle::Prune(const TSettings& ASettings, TClock::time_point ANow)
         entry.Lockouts == 0 || ANow - entry.LockEnd >= LockoutLength(entry.Lockouts - 1, ASettings);
     return failuresOver && doublingOver;
   });
-  if (FEntries.size() < MaxRemembered) return;
-  std::vector<std::pair<TClock::time_point, const std::string*>> evictable;
-  for (const auto& [key, entry] : FEntries)
-    if (entry.Running == 0 && !Locked(entry, ANow)) evictable.emplace_back(entry.LastFailure, &key);
-  const std::size_t count = std::min(evictable.size(), std::max<std::size_t>(1, MaxRemembered / 8));
-  if (count == 0) return;
-  std::nth_element(evictable.begin(), evictable.begin() + static_cast<std::ptrdiff_t>(count - 1), evictable.end());
-  std::vector<std::string> keys;
-  keys.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) keys.push_back(*evictable[i].second);
-  for (const std::string& key : keys) FEntries.erase(key);
+  if (FEntries.size() < FMaxRemembered) return;
+  Evict([](const TEntry& AEntry) { return AEntry.LastFailure; }, false, ANow);
+  if (FEntries.size() < FMaxRemembered) return;
+  Evict([](const TEntry& AEntry) { return AEntry.LockEnd; }, true, ANow);
 }
 
 TKVAuthThrottle::TVerdict TKVAuthThrottle::Admit(std::string_view AAddress, std::string_view AUser,
@@ -112,22 +125,30 @@ TKVAuthThrottle::TVerdict TKVAuthThrottle::Admit(std::string_view AAddress, std:
   const std::string address = KeyOf(kAddressKey, TKVStartLimiter::ClientKey(AAddress));
   const std::string user = UserKey(AUser);
   std::lock_guard guard(FLock);
-  // An entry being checked or locked is never pruned, so the pointers taken here stay good while more are taken.
+  // An entry being checked is never pruned, so the pointers taken here stay good while more are taken. Only when
+  // every remembered entry is a check under way is there no room: the attempt is refused, never left uncounted.
   TEntry* byAddress = Take(address, ASettings, ANow);
-  if (byAddress != nullptr) {
-    if (Locked(*byAddress, ANow)) return {false, SecondsUntil(byAddress->LockEnd, ANow)};
-    // The attempts under way could use up what is left of the window.
-    const bool windowOpen = byAddress->Failures > 0 && ANow - byAddress->FirstFailure < Window(ASettings);
-    if ((windowOpen ? byAddress->Failures : 0) + byAddress->Running >= ASettings.MaxFailures) return {false, 1};
-    ++byAddress->Running;
-  }
+  if (byAddress == nullptr) return {false, 1};
+  if (Locked(*byAddress, ANow)) return {false, SecondsUntil(byAddress->LockEnd, ANow)};
+  // The attempts under way could use up what is left of the window.
+  const bool windowOpen = byAddress->Failures > 0 && ANow - byAddress->FirstFailure < Window(ASettings);
+  if ((windowOpen ? byAddress->Failures : 0) + byAddress->Running >= ASettings.MaxFailures) return {false, 1};
+  ++byAddress->Running;
   const TEntry* byUser = Find(user);
   if (byUser == nullptr || !Locked(*byUser, ANow)) return {};
-  // The name is locked: one try per address until the lock ends.
+  // The name is locked: a few tries per address until the lock ends, counting the address's failures during it.
+  // (Making the pair's entry may forget the name's, so its lock is read first.)
+  const TClock::time_point lockStart = byUser->LockStart;
+  const TClock::time_point lockEnd = byUser->LockEnd;
   TEntry* pair = Take(PairKey(user, address.substr(1)), ASettings, ANow);
-  if (pair == nullptr || pair->Running > 0 || pair->LastFailure >= byUser->LockStart) {
-    if (byAddress != nullptr) --byAddress->Running;
-    return {false, SecondsUntil(byUser->LockEnd, ANow)};
+  if (pair == nullptr) {
+    --byAddress->Running;
+    return {false, 1};
+  }
+  CountForLock(*pair, lockStart);
+  if (pair->Failures + pair->Running >= TriesWhileNameLocked) {
+    --byAddress->Running;
+    return {false, SecondsUntil(lockEnd, ANow)};
   }
   ++pair->Running;
   return {};
@@ -154,7 +175,11 @@ void TKVAuthThrottle::Finish(std::string_view AAddress, std::string_view AUser, 
     return;
   }
   if (byAddress != nullptr) Fail(*byAddress, ASettings, ANow);
-  if (pair != nullptr) pair->LastFailure = ANow;
+  if (pair != nullptr) {
+    if (byUser != nullptr && Locked(*byUser, ANow)) CountForLock(*pair, byUser->LockStart);
+    ++pair->Failures;
+    pair->LastFailure = ANow;
+  }
   if (byUser != nullptr && !Locked(*byUser, ANow)) Fail(*byUser, ASettings, ANow);
 }
 

@@ -2,14 +2,20 @@
 // client by its /64 network) and per user name. MaxFailures failures of one address within a window lock that
 // address out for the window; each lock-out that follows the end of the last one without a passed check in between
 // lasts twice as long, up to 64 windows. MaxFailures failures for one user name, from any addresses, lock the name:
-// while it is locked every address may still try it, but an address that fails for it once is refused for it until
-// the lock ends. So the right password still passes for the real user at an address of their own while guessers are
-// locked out, and a guesser spread over many addresses gets one guess per address and lock-out.
+// while it is locked every address may still try it TriesWhileNameLocked times, counting only its failures during
+// that lock, and an address that used them up is refused for the name until the lock ends. So a guesser keeping the
+// name locked from an address of its own never keeps the real user out: at an address that has not been guessing,
+// the right password passes, also after a mistype or two. A guesser spread over many addresses gets those few guesses
+// per address and lock-out.
 //
 // A locked-out check is refused at once, before the authenticator runs: nothing waits, so a guesser holds no thread.
 // An attempt counts while it runs, so that many at once cannot pass the limit together. Thread-safe; at most
 // MaxRemembered addresses, names and pairs are remembered: those whose window and lock-out are over are forgotten
-// first, then those that failed longest ago; what is locked or being checked is kept.
+// first, then those that failed longest ago, and when everything remembered is locked, the lock-outs that end
+// soonest. What is being checked is kept. So every address that fails is counted and locked out in its turn (a full
+// table never lets a guesser's checks run uncounted, nor refuses an address that has not been guessing); an address
+// whose lock-out was cut short that way stands where a new address stands, which a guesser with that many addresses
+// has anyway.
 #pragma once
 
 #include <chrono>
@@ -26,6 +32,8 @@ class TKVAuthThrottle {
   using TClock = std::chrono::steady_clock;
   static constexpr std::size_t MaxRemembered = 100'000;
   static constexpr int MaxLockoutDoublings = 6;  // a lock-out lasts at most 64 windows
+  // Failed checks an address may make for a user name while the name is locked.
+  static constexpr int TriesWhileNameLocked = 3;
 
   struct TSettings {
     int MaxFailures = 0;   // 0: no throttling
@@ -39,7 +47,8 @@ class TKVAuthThrottle {
     int RetryAfterSeconds = 0;
   };
 
-  TKVAuthThrottle() = default;
+  // AMaxRemembered: the entries remembered at most (smaller only in tests).
+  explicit TKVAuthThrottle(std::size_t AMaxRemembered = MaxRemembered) : FMaxRemembered(AMaxRemembered) {}
   TKVAuthThrottle(const TKVAuthThrottle&) = delete;
   TKVAuthThrottle& operator=(const TKVAuthThrottle&) = delete;
 
@@ -58,12 +67,12 @@ class TKVAuthThrottle {
 
  private:
   struct TEntry {
-    int Failures = 0;   // within the window that began with the first of them
+    int Failures = 0;   // within the window that began with the first of them (a pair: during the name's lock)
     int Running = 0;    // admitted attempts not yet finished
     int Lockouts = 0;   // lock-outs in a row
     TClock::time_point FirstFailure{};
     TClock::time_point LastFailure{};
-    TClock::time_point LockStart{};
+    TClock::time_point LockStart{};  // a pair: the start of the name's lock its failures count for
     TClock::time_point LockEnd{};
   };
   using TMap = std::unordered_map<std::string, TEntry>;
@@ -73,8 +82,14 @@ class TKVAuthThrottle {
   TEntry* Take(const std::string& AKey, const TSettings& ASettings, TClock::time_point ANow);
   static bool Locked(const TEntry& AEntry, TClock::time_point ANow) { return ANow < AEntry.LockEnd; }
   static void Fail(TEntry& AEntry, const TSettings& ASettings, TClock::time_point ANow);
+  // A pair's failures count for the name's lock that began at ALockStart only: those of an earlier lock go.
+  static void CountForLock(TEntry& APair, TClock::time_point ALockStart);
   void Prune(const TSettings& ASettings, TClock::time_point ANow);
+  // Forgets up to an eighth of the entries that nobody is checking, those AKey orders first.
+  template <class F>
+  void Evict(F AKey, bool ALockedToo, TClock::time_point ANow);
 
+  const std::size_t FMaxRemembered;
   std::mutex FLock;
   TMap FEntries;  // guarded by FLock
 };

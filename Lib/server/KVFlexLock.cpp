@@ -21,6 +21,11 @@ bool TKVFlexLock::TryEnter() {
   return TakeIfFree();
 }
 
+bool TKVFlexLock::TryEnterUnheld() {
+  std::lock_guard lock(FMutex);
+  return FDepth == 0 && TakeIfFree();
+}
+
 void TKVFlexLock::Leave() {
   std::lock_guard lock(FMutex);
   if (FDepth == 0 || FOwner != std::this_thread::get_id()) return;  // not the caller's to leave

@@ -29,6 +29,9 @@ class TKVFlexLock {
   void Enter();
   // Takes the lock when it is free (or already the caller's); never waits.
   bool TryEnter();
+  // Takes the lock only when no thread holds it, the caller included; never waits. For a look at the session that
+  // must count any holder's use, its own too, as use.
+  bool TryEnterUnheld();
   // Leaves once; the lock is free when every Enter of its holder has been left. Waiting threads are woken.
   void Leave();
 

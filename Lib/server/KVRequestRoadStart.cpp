@@ -86,8 +86,10 @@ TGo TRequestRoad::RunStart() {
 }
 
 // A new session only while the live sessions (all of them and this address's) and this address's recent starts stay
-// within their caps; otherwise the busy reply.
+// within their caps; otherwise the busy reply. The sessions whose browsers never came back in time go first, so that
+// starts that never become a page take no place from the next start.
 bool TRequestRoad::AdmitStart() {
+  GSessions->EndUnansweredSessions();
   const int maxSessions = FController.MaxSessions;
   if (maxSessions > 0 && GSessions->Count() >= maxSessions) {
     WriteBusy(kFullRetrySeconds);

@@ -325,7 +325,8 @@ void TKVServerControllerBase::PurgeDirectory(const std::string& AFolder, bool AR
   if (IsRefusedPurgeFolder(AFolder)) throw Exception(Format(kPurgeRefused, {AFolder}));
   if (IsSymbolicLink(AFolder)) return;
   const std::string folder = IncludeTrailingPathDelim(AFolder);
-  const TDateTime now = Now();
+  // A file's age is a span of universal time: in local time a change to summer time would age every file by an hour.
+  const TDateTime now = NowUTC();
   for (const TFileEntry& entry : FindFiles(folder, "*", TFindKinds{fkFiles, fkFolders})) {
     const std::string path = folder + entry.Name;
     if (entry.IsFolder) {
@@ -333,7 +334,7 @@ void TKVServerControllerBase::PurgeDirectory(const std::string& AFolder, bool AR
       if (ARemoveFolders) RemoveDir(path);
       continue;
     }
-    if (AAge != 0 && !(now - entry.Time > AAge)) continue;
+    if (AAge != 0 && !(now - entry.TimeUTC > AAge)) continue;
     // No pause between deletions: a pass must keep up with the fastest a client can make files.
     DeleteFile(path);
   }

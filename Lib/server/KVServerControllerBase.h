@@ -282,6 +282,7 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   static constexpr int DefaultMaxSessions = 50'000;
   static constexpr int DefaultMaxSessionStartsPerSecond = 20;
   static constexpr int DefaultMaxSessionsPerAddress = 1'000;
+  static constexpr int DefaultUnansweredSessionTimeout = 30;
   static constexpr int DefaultMaxWaitingRequestsPerSession = 2;
   static constexpr int DefaultMaxUploadFieldSize = 256;
   static constexpr int DefaultMaxUploadStoragePerSession = 512;
@@ -364,6 +365,11 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   // answered 503 with Retry-After, so that one client cannot take the whole of MaxSessions. Behind a reverse proxy
   // or a large NAT many users share an address: raise it there. 0: no limit.
   int MaxSessionsPerAddress = DefaultMaxSessionsPerAddress;
+  // Seconds a new session lives when its browser never comes back to it after the start (never posts the size
+  // probe's page, nor sends any later request for it): such sessions hold no user, and a flood of starts that never
+  // go further would otherwise keep MaxSessions full for the whole session time-out. A session that came back once
+  // has the session time-out. Measured, as every duration, on the steady clock. 0: the session time-out only.
+  int UnansweredSessionTimeout = DefaultUnansweredSessionTimeout;
   // Requests that may wait for one busy session; a request beyond it is answered 503 with Retry-After, so that one
   // session's slow handler cannot hold every worker thread. 0: no limit.
   int MaxWaitingRequestsPerSession = DefaultMaxWaitingRequestsPerSession;
@@ -520,6 +526,7 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   KV_PUBLISHED_VAR(MaxSessions)
   KV_PUBLISHED_VAR(MaxSessionStartsPerSecond)
   KV_PUBLISHED_VAR(MaxSessionsPerAddress)
+  KV_PUBLISHED_VAR(UnansweredSessionTimeout)
   KV_PUBLISHED_VAR(MaxWaitingRequestsPerSession)
   KV_PUBLISHED_VAR(MaxFailedSignIns)
   KV_PUBLISHED_VAR(SignInLockoutSeconds)

@@ -205,45 +205,50 @@ std::string FileContentType(const std::string& AFile) {
 
 // ---- the cache folder -----------------------------------------------------------------------------------------
 
-// The session ids the browser's cookies name.
-bool BrowserHoldsSession(TWebRequest& ARequest, const std::string& AID) {
-  const TStrings& cookies = ARequest.CookieFields();
-  const std::string name = SessionCookieName(CustomTrackIDCookie, ARequest.IsSecure());
-  for (int i = 0; i < cookies.Count(); ++i)
-    if (cookies.Names(i) == name && cookies.ValueFromIndex(i) == AID) return true;
-  return false;
-}
-
 // Whether the browser may have the cache file the argument names: never the render stream's temporary files or
-// uploads waiting for their control, and a session's own folder only with that session's cookie.
-bool MayServeCacheFile(const std::vector<std::string>& ASegments, TWebRequest& ARequest) {
+// uploads waiting for their control; a session's own folder is looked at apart (SessionOfFolder).
+bool MayServeCacheFile(const std::vector<std::string>& ASegments) {
   if (ASegments.empty()) return false;
   if (ASegments.front() == KVRenderTempFolder) return false;
   if (StartsText(kUploadPrefix, ASegments.back())) return false;
-  if (!SameText(ASegments.front(), kUserCacheSegment)) return true;
-  return ASegments.size() > 1 && BrowserHoldsSession(ARequest, ASegments[1]);
+  return !SameText(ASegments.front(), kUserCacheSegment) || ASegments.size() > 1;
+}
+
+// The session whose cache folder AFolder names, held, when the browser's cookies name that session: the folder's
+// name is a secret of the session's own that leads to no session, so only the session's own browser gets its files.
+// Null when the cookies name no session with that folder; the time-out reply when they name none that is live.
+TKVSessionLock SessionOfFolder(TWebRequest& ARequest, const std::string& AFolder) {
+  const TStrings& cookies = ARequest.CookieFields();
+  const std::string name = SessionCookieName(CustomTrackIDCookie, ARequest.IsSecure());
+  bool named = false;
+  bool live = false;
+  for (int i = 0; i < cookies.Count(); ++i) {
+    if (cookies.Names(i) != name) continue;
+    named = true;
+    TKVSessionLock session(GSessions->LookupAndLock(cookies.ValueFromIndex(i), 0));
+    if (!session) continue;
+    live = true;
+    if (session->HasUserCacheName(AFolder)) return session;
+  }
+  // An expired session's files are gone with it: the browser gets the time-out reply.
+  if (named && !live) throw EInvalidSession(RSSessionNotFound);
+  return {};
+}
+
+void AnswerNotFound(TWebResponse& AResponse, bool& VCacheable) {
+  AResponse.StatusCode = 404;
+  AResponse.SendResponse();
+  VCacheable = false;
 }
 
 void ServeCacheFile(const std::string& AArgument, TWebRequest& ARequest, TWebResponse& AResponse, bool& VCacheable) {
   TKVServer::Log(RSLogCacheFile + AArgument);
   const std::vector<std::string> segments = Segments(AArgument);
-  if (!MayServeCacheFile(segments, ARequest)) {
-    AResponse.StatusCode = 404;
-    AResponse.SendResponse();
-    VCacheable = false;
-    return;
-  }
+  if (!MayServeCacheFile(segments)) return AnswerNotFound(AResponse, VCacheable);
   if (SameText(segments.front(), kUserCacheSegment)) {
-    // An expired session's files are gone with it: the browser gets the time-out reply.
-    TKVSessionLock session(GSessions->LookupAndLock(segments[1], 0));
-    if (!session) throw EInvalidSession(RSSessionNotFound);
+    const TKVSessionLock session = SessionOfFolder(ARequest, segments[1]);
     // The files of a session that has not authenticated are as closed as its pages.
-    if (SessionAwaitsAuthentication(*session.Get(), ARequest)) {
-      AResponse.StatusCode = 404;
-      AResponse.SendResponse();
-      VCacheable = false;
-      return;
-    }
+    if (!session || SessionAwaitsAuthentication(*session.Get(), ARequest)) return AnswerNotFound(AResponse, VCacheable);
   }
   VCacheable = AArgument.find('/') != std::string::npos;
   std::string file;

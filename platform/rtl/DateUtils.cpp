@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -290,6 +291,29 @@ TDateTime Now() {
 }
 
 TDateTime Date() { return DateOf(Now()); }
+
+namespace {
+// The injected steady clock; the flag spares every reading the lock while none is.
+std::mutex GSteadyClockLock;
+TSteadyClockFunc GSteadyClock;
+std::atomic<bool> GSteadyClockInjected{false};
+}  // namespace
+
+void SetSteadyClock(TSteadyClockFunc Clock) {
+  std::lock_guard<std::mutex> guard(GSteadyClockLock);
+  GSteadyClockInjected.store(static_cast<bool>(Clock), std::memory_order_release);
+  GSteadyClock = std::move(Clock);
+}
+
+TSteadyTime SteadyNow() {
+  if (!GSteadyClockInjected.load(std::memory_order_acquire)) return TSteadyClock::now();
+  TSteadyClockFunc clock;
+  {
+    std::lock_guard<std::mutex> guard(GSteadyClockLock);
+    clock = GSteadyClock;
+  }
+  return clock ? clock() : TSteadyClock::now();  // called outside the lock: the clock may itself take locks
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Regional settings

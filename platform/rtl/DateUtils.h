@@ -1,7 +1,9 @@
 // Dates and times of the run-time layer: TDateTime (days since 1899-12-30, the fraction being the time of day),
-// encoding and decoding, arithmetic, the injectable clock, and locale-free formatting with English names.
+// encoding and decoding, arithmetic, the injectable clocks (the wall clock that names moments, the steady clock that
+// measures durations), and locale-free formatting with English names.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -95,6 +97,17 @@ TDateTime Now();
 TDateTime Date();
 TDateTime Time();
 TDateTime NowUTC();  // the clock converted to universal time
+
+// --- Steady clock -----------------------------------------------------------------------------------------------
+// Durations (time-outs, idle times, rate windows, lock-outs) are measured on this clock: it only runs forward, and
+// neither a change of the wall clock (an NTP step, an operator's correction) nor of its zone (summer time) moves it.
+// The wall clock above only names moments for people. SteadyNow reads std::chrono::steady_clock unless a test
+// injected another; an empty function restores it. Safe to use from any thread.
+using TSteadyClock = std::chrono::steady_clock;
+using TSteadyTime = TSteadyClock::time_point;
+using TSteadyClockFunc = std::function<TSteadyTime()>;
+void SetSteadyClock(TSteadyClockFunc Clock);
+TSteadyTime SteadyNow();
 // Conversions through the C library's time zone (TZ).
 TDateTime LocalTimeToUTC(TDateTime Value);
 // What the C library took from the TZ setting when it last read it (tzset reads it, and so do the calls that run

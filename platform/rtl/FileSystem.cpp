@@ -125,10 +125,11 @@ bool CheckRelative(const std::string& Relative, TComponents& Parts) {
 
 // --- Listing helpers ----------------------------------------------------------------------------------------------
 
-TDateTime ToLocalDateTime(const struct timespec& Time) {
-  const TDateTime utc = IncMilliSecond(UnixToDateTime(Time.tv_sec), Time.tv_nsec / 1000000);
-  return UTCToLocalTime(utc);
+TDateTime ToUTCDateTime(const struct timespec& Time) {
+  return IncMilliSecond(UnixToDateTime(Time.tv_sec), Time.tv_nsec / 1000000);
 }
+
+TDateTime ToLocalDateTime(const struct timespec& Time) { return UTCToLocalTime(ToUTCDateTime(Time)); }
 
 // Length of the UTF-8 character starting at Name[I] (1 for a stray byte), bounded by the name's end.
 std::size_t CharLength(std::string_view Name, std::size_t I) {
@@ -308,7 +309,7 @@ std::vector<TFileEntry> FindFiles(const std::string& Folder, std::string_view Ma
     if (isFolder && (isLink || !Kinds.Contains(fkFolders))) continue;
     if (!isFolder && !Kinds.Contains(fkFiles)) continue;
     entries.push_back({std::move(name), isFolder ? 0 : static_cast<std::int64_t>(info.st_size),
-                       ToLocalDateTime(info.st_mtim), isFolder});
+                       ToLocalDateTime(info.st_mtim), isFolder, ToUTCDateTime(info.st_mtim)});
   }
   return entries;
 }

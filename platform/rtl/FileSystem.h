@@ -71,6 +71,7 @@ struct TFileEntry {
   std::int64_t Size = 0;  // 0 for folders
   TDateTime Time = 0;     // modification time, local
   bool IsFolder = false;
+  TDateTime TimeUTC = 0;  // modification time, universal: ages are measured on it, whatever the zone does
 };
 
 // Matches a file name against a wildcard mask, case-sensitively: "*" matches any run of characters (none

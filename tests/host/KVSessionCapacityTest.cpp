@@ -1,5 +1,6 @@
 // The session side of the host's capacity, over real sockets: the cap on live sessions and on session starts per
-// client address (each answered 503 with Retry-After while established sessions go on being served), the queue
+// client address (each answered 503 with Retry-After while established sessions go on being served), starts that
+// never become a page ending soon to make room, the queue
 // behind one busy session, a handler that blocks for seconds while two hundred other sessions keep their pace, and
 // the listener's caps taken from the controller's settings.
 #include "TestClient.h"
@@ -13,6 +14,7 @@
 #include "host/KVStart.h"
 #include "platform/classes/FormReader.h"
 #include "platform/rtl/Resources.h"
+#include "tests/server/KVDispatchTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +241,38 @@ TEST_F(KVSessionCapacity, BeyondTheSessionCapStartsAreRefusedAndLiveSessionsAreS
   EXPECT_EQ(GSessions->Count(), 2);
   EXPECT_TRUE(first.Submit());
   EXPECT_TRUE(second.Submit());
+}
+
+// Starts whose browsers never post their first page (the size probe's post) hold no user: they end after the
+// controller's UnansweredSessionTimeout, so that a flood of them keeps the session cap full for moments, not for the
+// whole session time-out. A browser that came back keeps its session.
+TEST_F(KVSessionCapacity, StartsThatNeverBecomeAPageEndSoonAndMakeRoomForNewUsers) {
+  const TTestSteadyClock clock;
+  const std::uint16_t port = StartHost([](TKVServerControllerBase& C) {
+    C.MaxSessions = 4;
+    C.MaxSessionStartsPerSecond = 0;
+    C.UnansweredSessionTimeout = 30;
+  });
+  TBrowser user(port);
+  ASSERT_TRUE(user.Start());
+  std::vector<std::unique_ptr<TBrowser>> flood;
+  for (int i = 0; i < 3; ++i) {
+    flood.push_back(std::make_unique<TBrowser>(port));
+    ASSERT_TRUE(flood.back()->Exchange(Get("/", kChromeAgentHeader)));
+    ASSERT_EQ(flood.back()->Last->result_int(), 200) << "a size probe that is never answered";
+  }
+  TBrowser early(port);
+  EXPECT_FALSE(early.Start());
+  EXPECT_TRUE(IsBusyReply(early.Last, "30")) << "the cap is full";
+  AdvanceSteady(std::chrono::seconds(29));
+  EXPECT_FALSE(early.Start()) << "the flood's sessions live their unanswered time";
+  AdvanceSteady(std::chrono::seconds(1));
+  TBrowser later(port);
+  EXPECT_TRUE(later.Start()) << "the flood's sessions are gone";
+  EXPECT_EQ(GSessions->Count(), 2);
+  EXPECT_TRUE(user.Submit()) << "the user who came back keeps the session";
+  AdvanceSteady(std::chrono::minutes(9));
+  EXPECT_TRUE(user.Submit()) << "within its session time-out";
 }
 
 // One address holds at most MaxSessionsPerAddress live sessions, however slowly it starts them; others still start,

@@ -60,7 +60,9 @@ constexpr int kStopAt = kSubmitsPerBrowser / 3;
 
 // Sessions live for the longest time-out the controller allows; an idling browser's last submit asks its form to
 // shorten its session's time-out, then moves the clock past it. The clock moves only then, by at most
-// kBrowsers / kIdlerEvery * kIdleJumpMinutes in all: far less than any other session's time-out.
+// kBrowsers / kIdlerEvery * kIdleJumpMinutes in all: far less than any other session's time-out. A new session's
+// time for its first post is that long too (the jumps move every session's clock, a session's between its start and
+// its size probe's post as well).
 constexpr int kSessionTimeoutMinutes = 600;
 constexpr int kIdleTimeoutMinutes = 1;
 constexpr double kIdleJumpMinutes = 2;
@@ -86,6 +88,10 @@ TDateTime GClockBase = 0;
 TDateTime GClockBaseUTC = 0;
 
 TDateTime LoadClock() { return GClockBase + GClockMinutes.load() / MinsPerDay; }
+// Time-outs are measured on the steady clock: the idlers' jumps move it as well, on top of the time really passing.
+TSteadyTime LoadSteadyClock() {
+  return TSteadyClock::now() + std::chrono::milliseconds(static_cast<std::int64_t>(GClockMinutes.load() * 60'000));
+}
 
 class TLoadTestController : public TKVServerControllerBase {
  public:
@@ -94,10 +100,11 @@ class TLoadTestController : public TKVServerControllerBase {
   std::chrono::milliseconds SessionTimeoutInterval() const override { return kSweepInterval; }
 };
 
-// SessionTimeout is kSessionTimeoutMinutes; every browser comes from the same address, so starts are not limited.
+// SessionTimeout is kSessionTimeoutMinutes, and so is the time for a new session's first post; every browser comes
+// from the same address, so starts are not limited.
 constexpr std::string_view kLoadResource =
     "object LoadTestController: TLoadTestController\n  AppName = 'Load Test'\n  SessionTimeout = 600\n"
-    "  MaxSessionStartsPerSecond = 0\nend\n";
+    "  UnansweredSessionTimeout = 36000\n  MaxSessionStartsPerSecond = 0\nend\n";
 const TResourceBlob kLoadBlobs[] = {{"TLoadTestController", kLoadResource}};
 
 // The main form: no form resource; its page is one line of "name=value;" pairs telling whose session rendered it,
@@ -511,6 +518,7 @@ class KVSessionHostLoad : public ::testing::Test {
     GClockBaseUTC = NowUTC();
     GClockMinutes = 0;
     SetClock(LoadClock);
+    SetSteadyClock(LoadSteadyClock);
     GSessions->OnCreate = [this](TKVApplication*) { ++Created; };
     GSessions->OnDestroy = [this](TKVApplication*) { ++Destroyed; };
   }
@@ -518,6 +526,7 @@ class KVSessionHostLoad : public ::testing::Test {
     GSessions->OnCreate = nullptr;
     GSessions->OnDestroy = nullptr;
     SetClock({});
+    SetSteadyClock({});
     gServerControllerClass = nullptr;
     gMainFormClass = nullptr;
   }

@@ -504,6 +504,7 @@ TEST(KVStartCommandLine, ReadsTheSwitchesAndRefusesAnythingElse) {
   EXPECT_EQ(defaults.MaxSessions, -1) << "the controller's own setting";
   EXPECT_EQ(defaults.MaxSessionStartsPerSecond, -1);
   EXPECT_EQ(defaults.SessionTimeout, -1);
+  EXPECT_EQ(defaults.UnansweredSessionTimeout, -1);
   EXPECT_EQ(defaults.MaxSessionsPerAddress, -1);
   EXPECT_EQ(defaults.PublicHost, "");
   EXPECT_EQ(defaults.RequestLog, "") << "the controller's own setting";
@@ -511,7 +512,8 @@ TEST(KVStartCommandLine, ReadsTheSwitchesAndRefusesAnythingElse) {
       parse({"--port", "0", "--ssl-port", "9443", "--threads", "8", "--workers", "32", "--max-connections", "500",
              "--max-connections-per-address", "50", "--body-memory", "64", "--tls-cert", "c.pem", "--tls-key",
              "k.pem", "--max-sessions", "0", "--session-starts-per-second", "5", "--session-timeout", "600",
-             "--max-sessions-per-address", "0", "--public-host", "https://www.example.com", "--request-log", "none"});
+             "--max-sessions-per-address", "0", "--public-host", "https://www.example.com", "--request-log", "none",
+             "--unanswered-session-timeout", "45"});
   EXPECT_EQ(all.Port, 0);
   EXPECT_EQ(all.SSLPort, 9443);
   EXPECT_EQ(all.Threads, 8);
@@ -525,13 +527,15 @@ TEST(KVStartCommandLine, ReadsTheSwitchesAndRefusesAnythingElse) {
   EXPECT_EQ(all.MaxSessionsPerAddress, 0);
   EXPECT_EQ(all.MaxSessionStartsPerSecond, 5);
   EXPECT_EQ(all.SessionTimeout, 600);
+  EXPECT_EQ(all.UnansweredSessionTimeout, 45);
   EXPECT_EQ(all.PublicHost, "https://www.example.com");
   EXPECT_EQ(all.RequestLog, "none");
   const std::vector<std::vector<std::string>> refused = {
       {"--port"}, {"--port", "65536"}, {"--port", "x"}, {"--ssl-port", "0"}, {"--threads", "0"}, {"--workers", "0"},
       {"--max-connections", "0"}, {"--max-connections-per-address", "-1"}, {"--body-memory", "0"}, {"--bogus"},
       {"8888"}, {"--max-sessions", "-1"}, {"--session-starts-per-second", "x"}, {"--session-timeout", "601"},
-      {"--max-sessions-per-address", "-1"}, {"--public-host"}, {"--request-log", "syslog"}, {"--request-log"}};
+      {"--max-sessions-per-address", "-1"}, {"--public-host"}, {"--request-log", "syslog"}, {"--request-log"},
+      {"--unanswered-session-timeout", "36001"}};
   for (const auto& args : refused) EXPECT_THROW(parse(args), EKVException) << args[0];
 }
 
@@ -818,7 +822,8 @@ TEST(KVStartCommandLine, HelpListsEverySwitchWithItsDefaultAndStartsNothing) {
   for (const char* name : {"--port N", "--ssl-port N", "--threads N", "--workers N", "--max-connections N",
                            "--max-connections-per-address N", "--body-memory N", "--max-sessions N",
                            "--session-starts-per-second N", "--session-timeout N", "--tls-cert FILE",
-                           "--tls-key FILE", "--max-sessions-per-address N", "--public-host HOST", "--help"})
+                           "--tls-key FILE", "--max-sessions-per-address N", "--public-host HOST",
+                           "--unanswered-session-timeout N", "--help"})
     EXPECT_NE(text.find(std::string("  ") + name + " "), std::string::npos) << name;
   EXPECT_NE(text.find("(0 to 65535; default: the controller's Port)"), std::string::npos) << text;
   EXPECT_NE(text.find("else 10000)"), std::string::npos) << text;

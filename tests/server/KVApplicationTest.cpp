@@ -171,7 +171,7 @@ TEST_F(ApplicationTest, TheUserCacheFolderIsMadeOnlyOnFirstWriteAndOnlyForTheSer
   auto session = Owned(NewSession());
   const std::string cache = IncludeTrailingPathDelim(controller.GetCacheDir());
   const std::string folder = session->UserCacheDir();
-  EXPECT_EQ(folder, cache + "user/" + session->AppID() + "/");
+  EXPECT_EQ(folder, cache + "user/" + std::string(session->UserCacheName()) + "/");
   EXPECT_FALSE(std::filesystem::exists(cache + "user")) << "a new session touches no disk";
 
   tCurrentSession = session.get();
@@ -468,12 +468,24 @@ TEST_F(ApplicationTest, SwitchingPortsRedirectsToTheSameFormOverTheOtherConnecti
   EXPECT_EQ(session->RedirectURL, "http://site.example:8080/$/call?KVAPP/4/" + session->AppID());
 }
 
-TEST_F(ApplicationTest, TheUserCacheURLNamesTheSessionsFolder) {
+// The addresses of a session's files end up in access logs beside the User-Agent: they name the session's folder by
+// a random name of its own, 28 characters like the id, never by the session id or its proof, and each session's
+// differs.
+TEST_F(ApplicationTest, TheUserCacheURLNamesTheSessionsFolderByANameOfItsOwn) {
   MakeController();
   auto session = Owned(NewSession());
+  auto other = Owned(NewSession());
   tCurrentSession = session.get();
   KVServerControllerServices().SessionAppURLBase = [](TKVApplication* ASession) { return ASession->AppURLBase; };
-  EXPECT_EQ(session->GetUserCacheURL(), "/$/Cache/user/" + session->AppID() + "/");
+  const std::string url = session->GetUserCacheURL();
+  EXPECT_EQ(url, "/$/Cache/user/" + std::string(session->UserCacheName()) + "/");
+  EXPECT_EQ(session->UserCacheName().size(), session->AppID().size());
+  for (const std::string& secret : {session->AppID(), session->ProofToken()})
+    EXPECT_EQ(url.find(secret), std::string::npos) << secret;
+  EXPECT_NE(session->UserCacheName(), other->UserCacheName());
+  EXPECT_TRUE(session->HasUserCacheName(session->UserCacheName()));
+  EXPECT_FALSE(session->HasUserCacheName(session->AppID()));
+  EXPECT_FALSE(session->HasUserCacheName(""));
 }
 
 TEST_F(ApplicationTest, UploadsAreFoundByFieldNameInAnyCase) {

@@ -2,6 +2,9 @@
 // the whole request road.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <string>
@@ -19,6 +22,24 @@ namespace korvella::test {
 inline constexpr const char* kChromeAgent =
     "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36";
 inline const TDateTime kDispatchNow = EncodeDateTime(2026, 3, 10, 12, 0, 0, 0);
+
+// The tests' steady clock, on which durations are measured: it stands still unless a test moves it, so that no
+// time-out runs out by itself however slow the machine is.
+inline std::atomic<std::int64_t> gTestSteadyMs{0};
+inline TSteadyTime TestSteadyClock() {
+  return TSteadyTime(std::chrono::hours(1000)) + std::chrono::milliseconds(gTestSteadyMs.load());
+}
+inline void AdvanceSteady(std::chrono::milliseconds AStep) { gTestSteadyMs += AStep.count(); }
+// Installs the tests' steady clock at its start for as long as it lives.
+struct TTestSteadyClock {
+  TTestSteadyClock() {
+    gTestSteadyMs = 0;
+    SetSteadyClock(TestSteadyClock);
+  }
+  ~TTestSteadyClock() { SetSteadyClock({}); }
+  TTestSteadyClock(const TTestSteadyClock&) = delete;
+  TTestSteadyClock& operator=(const TTestSteadyClock&) = delete;
+};
 
 struct TExchange {
   std::unique_ptr<TMemoryWebRequest> Request;

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/time.h>
+#include <time.h>
 
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -24,6 +26,33 @@
 #include "platform/rtl/Resources.h"
 
 namespace korvella::test {
+
+// A zone with summer time (central Europe's rule, written out so that no zone data is needed): its clocks go from
+// 02:00 to 03:00 at 01:00 universal time on the last Sunday of March, and back from 03:00 to 02:00 at 01:00 on the
+// last Sunday of October.
+inline constexpr const char* kSummerTimeZone = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+// The zone of the process, set for as long as the holder lives (and the one before given back).
+class TZoneForTest {
+ public:
+  explicit TZoneForTest(const char* AZone) {
+    if (const char* saved = std::getenv("TZ")) FSaved = saved;
+    ::setenv("TZ", AZone, 1);
+    ::tzset();
+  }
+  ~TZoneForTest() {
+    if (FSaved)
+      ::setenv("TZ", FSaved->c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  }
+  TZoneForTest(const TZoneForTest&) = delete;
+  TZoneForTest& operator=(const TZoneForTest&) = delete;
+
+ private:
+  std::optional<std::string> FSaved;
+};
 
 inline constexpr std::string_view kControllerResourceModule = "h9controllers";
 

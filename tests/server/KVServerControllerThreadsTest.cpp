@@ -95,6 +95,31 @@ TEST_F(PurgeTest, PurgeDirectoryDeletesByAgeAndKeepsFoldersUnlessAskedToRemoveTh
   EXPECT_TRUE(DirectoryExists(folder));
 }
 
+// A file's age is a span of universal time. Just after a zone changed to summer time (TZ set for the test, the wall
+// clock reading its local time) a file written 70 minutes before is 70 minutes old, not 130, and an expiry of two
+// hours keeps it; one written 130 minutes before goes.
+TEST_F(PurgeTest, AFilesAgeIsNotMovedByTheChangeToSummerTime) {
+  const TZoneForTest zone(kSummerTimeZone);
+  static const TDateTime now = EncodeDateTime(2026, 3, 29, 1, 40, 0, 0);  // universal: 03:40 there, 40 minutes after
+  SetClock([] { return UTCToLocalTime(now); });
+  struct TClockBack {
+    ~TClockBack() { SetClock({}); }
+  } clockBack;
+  const std::string folder = Folder("cache");
+  const auto writtenMinutesBefore = [&](const std::string& AName, int AMinutes) {
+    WriteWholeFile(folder + AName, "x");
+    const timeval stamp{static_cast<time_t>(DateTimeToUnix(now) - AMinutes * 60), 0};
+    const timeval times[2] = {stamp, stamp};
+    EXPECT_EQ(::utimes((folder + AName).c_str(), times), 0);
+    return folder + AName;
+  };
+  const std::string young = writtenMinutesBefore("young.png", 70);
+  const std::string old = writtenMinutesBefore("old.png", 130);
+  TKVServerControllerBase::PurgeDirectory(folder, false, 120 / 1440.0);
+  EXPECT_TRUE(FileExists(young));
+  EXPECT_FALSE(FileExists(old));
+}
+
 TEST_F(PurgeTest, PurgeDirectoryNeverFollowsSymbolicLinks) {
   const std::string outside = Folder("outside");
   const std::string outsideFile = OldFile(outside + "precious.txt", 600);

@@ -113,6 +113,8 @@ class KVServerFiles : public ::testing::Test {
   fs::path Folder;
   TOwned<TKVServerControllerBase> Controller;
   TOwned<TKVServer> Server;
+  // Durations pass only when a test moves the clock.
+  TTestSteadyClock SteadyClock;
 };
 
 // ---- the URL-to-reply table ---------------------------------------------------------------------------------------
@@ -258,22 +260,32 @@ TEST_F(KVServerFiles, AnUnreadableFileIsAnsweredLikeAMissingOneWithoutItsName) {
 
 // ---- a session's cache folder ---------------------------------------------------------------------------------------
 
+// A session's files are served under its folder's own name (TKVApplication::UserCacheName), only to a browser whose
+// cookies name that session: the name leads to no session, and the session id leads to no folder.
 TEST_F(KVServerFiles, ASessionsCacheFilesGoOnlyToThatSessionsBrowser) {
   TKVApplication* mine = LiveSession();
   TKVApplication* other = LiveSession();
   WriteFile(fs::path(mine->UserCacheDir()) / "chart.png", "mine");
-  const std::string url = "/$/cache/user/" + mine->AppID() + "/chart.png";
+  const std::string url = "/$/cache/user/" + std::string(mine->UserCacheName()) + "/chart.png";
   const TExchange own = Get(url, {{"Cookie", "KV_CustomTrackID=" + mine->AppID()}});
   EXPECT_EQ(own.Status(), 200);
   EXPECT_EQ(own.Body(), "mine");
   EXPECT_EQ(own.Header("Content-Type"), "image/png");
   EXPECT_EQ(Get(url, {{"Cookie", "KV_CustomTrackID=" + other->AppID()}}).Status(), 404);
   EXPECT_EQ(Get(url).Status(), 404);
+  EXPECT_EQ(Get("/$/cache/user/" + mine->AppID() + "/chart.png", {{"Cookie", "KV_CustomTrackID=" + mine->AppID()}})
+                .Status(),
+            404)
+      << "the session id names no folder";
+  // The cookies of a browser that holds several sessions' are each looked at.
+  EXPECT_EQ(Get(url, {{"Cookie", "KV_CustomTrackID=" + other->AppID() + "; KV_CustomTrackID=" + mine->AppID()}})
+                .Body(),
+            "mine");
   // They are its user's alone (an upload frame's page holds the session's proof): no cache keeps them.
   WriteFile(fs::path(mine->UserCacheDir()) / "HTMLA1B2C3", "<form>proof</form>");
   for (const std::string& name : {std::string("chart.png"), std::string("HTMLA1B2C3")}) {
-    const TExchange x =
-        Get("/$/cache/user/" + mine->AppID() + "/" + name, {{"Cookie", "KV_CustomTrackID=" + mine->AppID()}});
+    const TExchange x = Get("/$/cache/user/" + std::string(mine->UserCacheName()) + "/" + name,
+                            {{"Cookie", "KV_CustomTrackID=" + mine->AppID()}});
     EXPECT_EQ(x.Status(), 200) << name;
     EXPECT_EQ(x.Header("Cache-Control"), "no-store") << name;
     EXPECT_EQ(x.Header("Last-Modified"), "") << name;

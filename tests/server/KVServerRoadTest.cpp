@@ -19,6 +19,7 @@
 #include "Lib/core/KVGlobal.h"
 #include "Lib/core/KVResourceStrings.h"
 #include "Lib/core/KVStreams.h"
+#include "Lib/core/KVStrings.h"
 #include "Lib/core/KVUtils.h"
 #include "Lib/forms/KVBaseForm.h"
 #include "Lib/forms/KVHTML40Interfaces.h"
@@ -230,6 +231,8 @@ class KVServerRoad : public ::testing::Test {
   std::filesystem::path Folder;
   TOwned<TKVServerControllerBase> Controller;
   TOwned<TKVServer> Server;
+  // Durations pass only when a test moves the clock.
+  TTestSteadyClock SteadyClock;
   std::vector<std::string> Trace;
   std::function<TKVURLMatch(const std::string&)> Match;
   std::set<std::string> FoundFiles;
@@ -874,18 +877,87 @@ TEST_F(KVServerRoad, AnExpiredSessionGetsTheTimeOutReplyAndAPlainRequestStartsAg
 }
 
 // A session past its time-out is refused by the lookup even before the sweep frees it: the submit with its proof
-// gets the time-out reply and runs nothing.
+// gets the time-out reply and runs nothing, and the session ends there.
 TEST_F(KVServerRoad, ASessionPastItsTimeOutIsRefusedBeforeTheSweepCame) {
   TKVApplication* session = LiveSession();
   session->SessionTimeOut = 10;
   const std::string id = session->AppID();
   const std::string proof = Proof(id);
-  SetClock([] { return kDispatchNow + 11.0 / 1440; });
+  AdvanceSteady(std::chrono::minutes(11));
   const TExchange submit = Send("POST", "/$/", CookiesOf(id, 0), "KV_TrackID_=0&KV_FormName=Main" + proof);
   EXPECT_EQ(submit.Status(), 500);
   EXPECT_EQ(Trace, std::vector<std::string>{});
-  EXPECT_NE(GSessions->LookUp(id), nullptr) << "left to the sweep";
+  EXPECT_EQ(GSessions->LookUp(id), nullptr);
+  EXPECT_EQ(GSessions->Count(), 0) << "ended at once, not left to the sweep";
   ExpectNothingHeld();
+}
+
+// An access log keeps the addresses of a session's files (its pictures, its upload frame's page) beside the browser's
+// User-Agent. Nothing in such an address opens the session: cookies made of any of its segments name no session, and
+// the page asked for with them is a new session's.
+TEST_F(KVServerRoad, TheAddressesOfASessionsFilesOpenNoSession) {
+  TKVApplication* session = LiveSession();
+  const std::string id = session->AppID();
+  tRoadSession = session;
+  std::string address = session->GetUserCacheURL() + "HTMLA1B2C3";
+  tRoadSession = nullptr;
+  ASSERT_NE(address.find("/user/"), std::string::npos) << address;
+  while (!address.empty()) {
+    const std::string segment = Fetch(address, "/");
+    if (segment.empty()) continue;
+    SCOPED_TRACE(segment);
+    Trace.clear();
+    const TExchange x = Get("/", CookiesOf(segment));
+    EXPECT_EQ(Trace, std::vector<std::string>{"start:"});
+    EXPECT_NE(x.Cookie("KV_CustomTrackID"), id);
+  }
+  ExpectNothingHeld();
+}
+
+// After a time-out and before the sweep, a browser is led to a new session without a loop: a reload (a GET of "/",
+// no body) starts one at once; a submit gets the time-out reply once, and the request that reply sends the browser
+// on to (a redirect to "/", as the demonstration's responder answers) starts one. The session that timed out counts
+// as gone for the start as it does for the submit.
+TEST_F(KVServerRoad, AfterATimeOutAReloadOrASubmitLeadsToANewSessionWithoutALoop) {
+  TComponent responder;
+  Controller->TimeoutResponse = &responder;
+  int timeOutReplies = 0;
+  KVServerControllerServices().ResponderRequest = [&](TComponent*, TKVApplication*, TWebRequest&,
+                                                      TWebResponse& AResponse) {
+    ++timeOutReplies;
+    TKVServer::SendRedirect("/", AResponse);
+    return true;
+  };
+  const struct {
+    const char* Label;
+    const char* Method;
+    const char* Target;
+    bool WithBody;
+    int TimeOutReplies;
+  } cases[] = {
+      {"a reload", "GET", "/", false, 0},
+      {"a submit", "POST", "/$/", true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    const std::string id = LiveSession()->AppID();
+    GSessions->LookUp(id)->SessionTimeOut = 10;
+    Get("/", CookiesOf(id));  // the browser shows the session's page
+    AdvanceSteady(std::chrono::minutes(11));
+    Trace.clear();
+    timeOutReplies = 0;
+    const std::string body = c.WithBody ? "KV_TrackID_=1&KV_FormName=Main" + Proof(id) : std::string();
+    TExchange x = Send(c.Method, c.Target, CookiesOf(id), body);
+    // The browser follows redirects with the cookies it holds, the timed-out session's, as long as none replaces them.
+    for (int hop = 0; hop < 3 && x.Status() == 302 && x.Cookie(SessionCookieName()).empty(); ++hop)
+      x = Get(x.Header("Location"), CookiesOf(id));
+    EXPECT_EQ(x.Status(), 200);
+    EXPECT_EQ(Trace, std::vector<std::string>{"start:"});
+    EXPECT_EQ(timeOutReplies, c.TimeOutReplies);
+    EXPECT_EQ(GSessions->Count(), 1) << "the new session only";
+    GSessions->Clear();
+    ExpectNothingHeld();
+  }
 }
 
 // Another page of the same host (another port, a sibling name, plain HTTP) can plant the session cookies of its

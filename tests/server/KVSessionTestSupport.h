@@ -1,11 +1,13 @@
-// Shared fixture of the session tests: a private application folder (through the controller fixture), an injected
-// clock, the per-thread current session, page-form stand-ins that record what the session asks of them, and a
-// registry left empty after every test.
+// Shared fixture of the session tests: a private application folder (through the controller fixture), injected
+// clocks (the wall clock and the steady clock, moved together as time passing), the per-thread current session,
+// page-form stand-ins that record what the session asks of them, and a registry left empty after every test.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,13 +20,14 @@
 #include "Lib/server/KVApplication.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/web/MemoryWeb.h"
+#include "tests/server/KVDispatchTestSupport.h"
 #include "tests/server/KVServerControllerTestSupport.h"
 
 namespace korvella::test {
 
 inline thread_local TKVApplication* tCurrentSession = nullptr;
 
-// The injected clock: days, moved by the tests.
+// The injected wall clock: days, moved by the tests (the steady clock is the dispatch tests' one).
 inline std::atomic<double> gSessionClock{46000.5};
 
 // A form that the session can only stack and own.
@@ -87,7 +90,9 @@ class SessionFixture : public ControllerFixture {
     GSetWebApplicationThreadVar = [](TKVApplication* ASession) { tCurrentSession = ASession; };
     GGetWebApplicationThreadVar = [] { return tCurrentSession; };
     gSessionClock = 46000.5;
+    gTestSteadyMs = 0;
     SetClock([] { return gSessionClock.load(); });
+    SetSteadyClock(TestSteadyClock);
     GSessions->OnCreate = [this](TKVApplication*) { ++Created; };
     GSessions->OnDestroy = [this](TKVApplication* ASession) {
       ++Destroyed;
@@ -103,6 +108,7 @@ class SessionFixture : public ControllerFixture {
     GSessions->OnDestroy = nullptr;
     Controller.reset();
     SetClock({});
+    SetSteadyClock({});
     tCurrentSession = nullptr;
     GServerType = FSavedServerType;
     GSetWebApplicationThreadVar = FSavedSetter;
@@ -120,15 +126,26 @@ class SessionFixture : public ControllerFixture {
     return TKVApplication::Create(ABrowser, "agent", "10.0.0.1", "user", "secret", "http://ref/", ARunParams, AURLBase);
   }
 
-  // A new session, registered and unlocked.
+  // A new session, registered and unlocked, that its browser came back to (a look-up handed it to a request once).
   static TKVApplication* RegisteredSession() {
+    TKVApplication* session = UnansweredSession();
+    GSessions->LookupAndLock(session->AppID())->Unlock();
+    return session;
+  }
+  // A new session, registered and unlocked, that no browser came back to yet.
+  static TKVApplication* UnansweredSession() {
     TKVApplication* session = NewSession();
     GSessions->AddSessionAndLock(session);
     session->Unlock();
     return session;
   }
 
-  static void AdvanceMinutes(double AMinutes) { gSessionClock = gSessionClock.load() + AMinutes / 1440.0; }
+  // Time passes: both clocks move.
+  static void AdvanceMinutes(double AMinutes) {
+    gSessionClock = gSessionClock.load() + AMinutes / 1440.0;
+    AdvanceSteady(std::chrono::milliseconds(static_cast<std::int64_t>(AMinutes * 60'000)));
+  }
+  static void AdvanceSeconds(double ASeconds) { AdvanceMinutes(ASeconds / 60); }
 
   TOwned<TPlainController> Controller;
   std::atomic<int> Created{0};

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include "Lib/server/KVApplication.h"
 #include "Lib/server/KVServerControllerBase.h"
 #include "Lib/server/KVSessionList.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/server/KVDispatchTestSupport.h"
 #include "tests/server/KVSessionTestSupport.h"
@@ -313,26 +316,134 @@ TEST_F(SessionsTest, TheSweepFreesSessionsIdleForTheirTimeOutButNotOneInUse) {
   EXPECT_NE(GSessions->LookUp(busyId), nullptr) << "the request's end counts as access";
 }
 
-// The time-out holds from the moment it passes, not from the next sweep: every lookup that hands a session to a
-// request answers none for a session idle that long, and leaves it unlocked for the sweep.
-TEST_F(SessionsTest, TheLookupsRefuseASessionPastItsTimeOut) {
-  TKVApplication* expiring = RegisteredSession();
-  TKVApplication* without = RegisteredSession();
-  expiring->SessionTimeOut = 10;
-  without->SessionTimeOut = 0;
-  const std::string id = expiring->AppID();
-  ASSERT_TRUE(expiring->SetTaggedSessionName("tagged"));
+// The time-out holds from the moment it passes, not from the next sweep, and everywhere at once: every look-up
+// answers as if a session idle that long were gone, and ends it there (freed with itself as the thread's current
+// session), so that it counts no more anywhere. Each look-up of the table meets a session over its time-out first.
+TEST_F(SessionsTest, ASessionPastItsTimeOutIsGoneForEveryLookupAtOnce) {
+  const struct {
+    const char* Label;
+    std::function<bool(const std::string& AID)> Finds;
+  } lookups[] = {
+      {"LookUp", [](const std::string& AID) { return GSessions->LookUp(AID) != nullptr; }},
+      {"Known", [](const std::string& AID) { return GSessions->Known(AID, "agent") != TKVSessions::TKnown::None; }},
+      {"ProofMatches",
+       [](const std::string& AID) {
+         std::vector<TKVApplication*> sessions;
+         GSessions->GetList(sessions);
+         for (TKVApplication* session : sessions)
+           if (session->AppID() == AID) return GSessions->ProofMatches(AID, session->ProofToken());
+         return false;
+       }},
+      {"LookupAndLock",
+       [](const std::string& AID) { return TKVSessionLock(GSessions->LookupAndLock(AID)).Get() != nullptr; }},
+      {"LookupAndLockQueued",
+       [](const std::string& AID) {
+         bool busy = false;
+         return TKVSessionLock(GSessions->LookupAndLockQueued(AID, 2, busy)).Get() != nullptr || busy;
+       }},
+      {"LookupByTaggedNameAndLock",
+       [](const std::string& AID) {
+         return TKVSessionLock(GSessions->LookupByTaggedNameAndLock("tag-" + AID)).Get() != nullptr;
+       }},
+  };
+  for (const auto& lookup : lookups) {
+    SCOPED_TRACE(lookup.Label);
+    TKVApplication* expiring = RegisteredSession();
+    TKVApplication* without = RegisteredSession();
+    expiring->SessionTimeOut = 10;
+    without->SessionTimeOut = 0;
+    const std::string id = expiring->AppID();
+    ASSERT_TRUE(expiring->SetTaggedSessionName("tag-" + id));
+    AdvanceMinutes(9);
+    EXPECT_TRUE(lookup.Finds(id)) << "within the time-out";
+    AdvanceMinutes(10);  // a look-up that locks counted as access
+    const int destroyed = Destroyed.load();
+    EXPECT_FALSE(lookup.Finds(id)) << "idle as long as its time-out";
+    EXPECT_EQ(Destroyed.load() - destroyed, 1);
+    EXPECT_EQ(GSessions->Count(), 1);
+    EXPECT_NE(TKVSessionLock(GSessions->LookupAndLock(without->AppID())).Get(), nullptr) << "no time-out: the sweep's";
+    GSessions->Clear();
+  }
+  for (bool current : CurrentWhileFreed) EXPECT_TRUE(current) << "freed as the thread's current session";
+}
+
+// A session its browser never came back to after the start (no size probe's post, no later request) ends after the
+// controller's UnansweredSessionTimeout: the starts call EndUnansweredSessions, which ends them in the order they were
+// made; the look-ups and the sweep count them over at the same moment. One a request holds is not ended, one without
+// time-out is the sweep's, and one that was answered has its session time-out.
+TEST_F(SessionsTest, SessionsNoBrowserCameBackToEndAfterAShortTimeOfTheirOwn) {
+  MakeController().UnansweredSessionTimeout = 30;
+  TKVApplication* unanswered = UnansweredSession();
+  TKVApplication* answered = RegisteredSession();
+  TKVApplication* held = UnansweredSession();
+  TKVApplication* untimed = UnansweredSession();
+  TKVApplication* later = nullptr;
+  for (TKVApplication* s : {unanswered, answered, held, untimed}) s->SessionTimeOut = 10;
+  untimed->SessionTimeOut = 0;
+  const std::string unansweredId = unanswered->AppID();
+  const std::string heldId = held->AppID();
+  held->Lock();  // a request under way
+  AdvanceSeconds(10);
+  later = UnansweredSession();
+  later->SessionTimeOut = 10;
+  AdvanceSeconds(19);
+  EXPECT_EQ(GSessions->EndUnansweredSessions(), 0u);
+  EXPECT_EQ(GSessions->Known(unansweredId, "agent"), TKVSessions::TKnown::Live);
+  AdvanceSeconds(1);
+  EXPECT_EQ(GSessions->EndUnansweredSessions(), 1u);
+  EXPECT_EQ(GSessions->Known(unansweredId, "agent"), TKVSessions::TKnown::None);
+  EXPECT_EQ(GSessions->Count(), 4) << "the answered, the held, the untimed and the later one stay";
+  held->Unlock();
+  EXPECT_EQ(GSessions->LookUp(heldId), nullptr) << "once let go, it is over for every look-up";
+  AdvanceSeconds(10);
+  OnOtherThread([] { SweepExpiredSessions(); });
+  std::vector<TKVApplication*> left;
+  GSessions->GetList(left);
+  EXPECT_EQ(left, std::vector<TKVApplication*>{answered}) << "the later one ran out too, the untimed one at the sweep";
   AdvanceMinutes(9);
-  EXPECT_NE(TKVSessionLock(GSessions->LookupAndLock(id)).Get(), nullptr) << "within the time-out";
-  AdvanceMinutes(10);  // the lookup above counted as access
-  bool busy = false;
-  EXPECT_EQ(GSessions->LookupAndLock(id), nullptr);
-  EXPECT_EQ(GSessions->LookupAndLockQueued(id, 2, busy), nullptr);
-  EXPECT_FALSE(busy);
-  EXPECT_EQ(GSessions->LookupByTaggedNameAndLock("tagged"), nullptr);
-  EXPECT_NE(TKVSessionLock(GSessions->LookupAndLock(without->AppID())).Get(), nullptr) << "no time-out: the sweep's";
-  EXPECT_FALSE(LockedElsewhere(expiring));
-  EXPECT_EQ(GSessions->Count(), 2);
+  EXPECT_NE(TKVSessionLock(GSessions->LookupAndLock(answered->AppID())).Get(), nullptr);
+}
+
+std::atomic<double> gUniversalTime{0};  // what the wall clock of the zone test reads, in universal time
+
+// Time-outs are measured on the steady clock. The wall clock here is the local time of a zone with summer time (TZ
+// set for the test), read from a universal time that passes with the steady clock: the change to summer time (an
+// hour forward) or back (an hour back) falls inside the test, 40 s after it starts. Sessions neither die nor live on
+// because of it, as they would if their idle time were read on the wall clock.
+TEST_F(SessionsTest, SessionsNeitherDieNorLiveOnWhenTheLocalClockChangesItsHour) {
+  const TZoneForTest zone(kSummerTimeZone);
+  SetClock([] { return UTCToLocalTime(gUniversalTime.load()); });
+  const struct {
+    const char* Label;
+    TDateTime Start;  // universal time; the zone changes its hour at 01:00
+    int TimeOutMinutes;
+    int Sessions;
+    int Seconds;    // how long the sessions then stay idle
+    int Survivors;  // left after a sweep
+  } cases[] = {
+      {"forward an hour: live sessions stay", EncodeDateTime(2026, 3, 29, 0, 59, 20, 0), 10, 100, 60, 100},
+      {"back an hour: idle sessions end", EncodeDateTime(2026, 10, 25, 0, 59, 20, 0), 1, 20, 100, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    gUniversalTime = c.Start;
+    const TDateTime localStart = Now();
+    std::vector<std::string> ids;
+    for (int i = 0; i < c.Sessions; ++i) {
+      TKVApplication* session = RegisteredSession();
+      session->SessionTimeOut = c.TimeOutMinutes;
+      ids.push_back(session->AppID());
+    }
+    gUniversalTime = c.Start + c.Seconds / static_cast<double>(SecsPerDay);
+    AdvanceSteady(std::chrono::seconds(c.Seconds));
+    ASSERT_GT(std::abs(Now() - localStart) * MinsPerDay, 50) << "the local clock moved by about an hour";
+    SweepExpiredSessions();
+    EXPECT_EQ(GSessions->Count(), c.Survivors);
+    int found = 0;
+    for (const std::string& id : ids) found += TKVSessionLock(GSessions->LookupAndLock(id)).Get() != nullptr;
+    EXPECT_EQ(found, c.Survivors);
+    GSessions->Clear();
+  }
 }
 
 TEST_F(SessionsTest, ClearFreesEverySessionAndWaitsForOneInUse) {

@@ -8,11 +8,12 @@ export const kSessionCookie = 'KV_CustomTrackID';
 export const kAppCookie = 'Korvella_KorvellaDemo';
 export const kMainHeading = 'Korvella demo';
 
-// Opens "/" in a new page of the context and waits, touching nothing, until the main form's page is there. Answers
-// the page and the posts it sent (path and body), so that a test can tell what the size probe sent.
+// Opens "/" (of the application under test, or of AURL) in a new page of the context and waits, touching nothing,
+// until the main form's page is there. Answers the page and the posts it sent (path and body), so that a test can tell
+// what the size probe sent.
 export { waitForMainPage };
 
-export async function openMainPage(context) {
+export async function openMainPage(context, url = baseURL()) {
   const page = await context.newPage();
   page.setDefaultTimeout(kStepTimeoutMs);
   const posts = [];
@@ -20,7 +21,7 @@ export async function openMainPage(context) {
     if (request.method() !== 'POST') return;
     posts.push({ path: new URL(request.url()).pathname, body: request.postData() ?? '' });
   });
-  await page.goto(baseURL());
+  await page.goto(url);
   await waitForMainPage(page);
   return { page, posts };
 }
