@@ -71,6 +71,7 @@ struct TFileEntry {
   std::int64_t Size = 0;  // 0 for folders
   TDateTime Time = 0;     // modification time, local
   bool IsFolder = false;
+  bool IsLink = false;    // listed through a symbolic link (to a file)
 };
 
 // Matches a file name against a wildcard mask, case-sensitively: "*" matches any run of characters (none
