@@ -70,7 +70,7 @@ bool Listable(const TFileEntry& AEntry) {
 // in case).
 struct TListed {
   std::string Name;
-  std::string Link;
+  std::string Link;  // the parent's only: an entry's link is its folder's address and its name
   std::int64_t Size = 0;
   TDateTime Time = 0;
   bool IsFolder = false;
@@ -131,9 +131,7 @@ bool TKVURLResponderDirLister::DoRequest(TKVApplication* /*ASession*/, TWebReque
   std::vector<TListed> listed;
   for (TFileEntry& entry : FindFiles(folder, "*.*", TFindKinds{fkFiles, fkFolders})) {
     if (!Listable(entry) || (entry.IsFolder && !SubDirs) || !EntryStaysInside(base, folder, entry)) continue;
-    std::string link = url + entry.Name;
-    listed.push_back({std::move(entry.Name), std::move(link), entry.IsFolder ? 0 : entry.Size, entry.Time,
-                      entry.IsFolder});
+    listed.push_back({std::move(entry.Name), {}, entry.IsFolder ? 0 : entry.Size, entry.Time, entry.IsFolder});
   }
   if (SubDirs && !topLevel)
     listed.push_back({std::string(kParent), ParentPath(url), 0, FileDateTime(folder), true});
@@ -141,8 +139,11 @@ bool TKVURLResponderDirLister::DoRequest(TKVApplication* /*ASession*/, TWebReque
   std::partial_sort(listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(shown), listed.end(), ListedBefore);
 
   std::string page(kHead);
-  for (std::size_t i = 0; i < shown; ++i)
-    page += LineOf(*FFormatSettings, listed[i].Name, listed[i].Link, listed[i].Size, listed[i].Time);
+  for (std::size_t i = 0; i < shown; ++i) {
+    const TListed& entry = listed[i];
+    page += LineOf(*FFormatSettings, entry.Name, entry.Link.empty() ? url + entry.Name : entry.Link, entry.Size,
+                   entry.Time);
+  }
   if (listed.size() > shown) page += Format(kMoreEntries, static_cast<int>(listed.size() - shown));
   page += kTail;
   AResponse.SetContentStream(std::make_unique<TStringStream>(page));
