@@ -31,6 +31,7 @@ constexpr std::string_view kFolderSize = "&lt;dir&gt;";
 constexpr int kFolderSizeWidth = 5;  // what "<dir>" shows
 constexpr int kSizeWidth = 20;
 constexpr std::string_view kParent = "..";
+constexpr std::string_view kMoreEntries = "<br>%d more entries are not listed.";
 
 // Characters, not bytes: a name's column is as wide as it looks.
 int VisibleLength(std::string_view AText) {
@@ -65,14 +66,20 @@ bool Listable(const TFileEntry& AEntry) {
   return !AEntry.Name.empty() && AEntry.Name.front() != '.' && AEntry.Name.find('#') == std::string::npos;
 }
 
-struct TLine {
+// An entry to list: folders come first, each kind by name ignoring case (byte order between names that differ only
+// in case).
+struct TListed {
   std::string Name;
-  std::string Text;
+  std::string Link;  // the parent's only: an entry's link is its folder's address and its name
+  std::int64_t Size = 0;
+  TDateTime Time = 0;
+  bool IsFolder = false;
 };
 
-void SortByName(std::vector<TLine>& VLines) {
-  std::stable_sort(VLines.begin(), VLines.end(),
-                   [](const TLine& A, const TLine& B) { return CompareText(A.Name, B.Name) < 0; });
+bool ListedBefore(const TListed& A, const TListed& B) {
+  if (A.IsFolder != B.IsFolder) return A.IsFolder;
+  const int order = CompareText(A.Name, B.Name);
+  return order != 0 ? order < 0 : A.Name < B.Name;
 }
 
 std::string LineOf(const TKVURLResponderDirLister::TFormatSettings& ASettings, const std::string& AName,
@@ -119,23 +126,25 @@ bool TKVURLResponderDirLister::DoRequest(TKVApplication* /*ASession*/, TWebReque
   const std::string base = IncludeTrailingPathDelimiter(ExpandFileName(content));
   const bool topLevel = SameText(url, root) || CountChr('/', url) <= 2;
 
-  std::vector<TLine> folders;
-  std::vector<TLine> files;
-  for (const TFileEntry& entry : FindFiles(folder, "*.*", TFindKinds{fkFiles, fkFolders})) {
-    if (!Listable(entry) || (entry.IsFolder && !SubDirs) || !EntryStaysInside(base, folder, entry.Name)) continue;
-    auto& lines = entry.IsFolder ? folders : files;
-    lines.push_back({entry.Name, LineOf(*FFormatSettings, entry.Name, url + entry.Name,
-                                        entry.IsFolder ? 0 : entry.Size, entry.Time)});
+  // Each entry is looked at once (the listing's own look); only the first MaxListedEntries in the listing's order
+  // are put in order and written, so a folder of any size costs one pass over its names.
+  std::vector<TListed> listed;
+  for (TFileEntry& entry : FindFiles(folder, "*.*", TFindKinds{fkFiles, fkFolders})) {
+    if (!Listable(entry) || (entry.IsFolder && !SubDirs) || !EntryStaysInside(base, folder, entry)) continue;
+    listed.push_back({std::move(entry.Name), {}, entry.IsFolder ? 0 : entry.Size, entry.Time, entry.IsFolder});
   }
   if (SubDirs && !topLevel)
-    folders.push_back({std::string(kParent),
-                       LineOf(*FFormatSettings, std::string(kParent), ParentPath(url), 0, FileDateTime(folder))});
-  SortByName(folders);
-  SortByName(files);
+    listed.push_back({std::string(kParent), ParentPath(url), 0, FileDateTime(folder), true});
+  const std::size_t shown = std::min(listed.size(), MaxListedEntries);
+  std::partial_sort(listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(shown), listed.end(), ListedBefore);
 
   std::string page(kHead);
-  for (const auto* lines : {&folders, &files})
-    for (const TLine& line : *lines) page += line.Text;
+  for (std::size_t i = 0; i < shown; ++i) {
+    const TListed& entry = listed[i];
+    page += LineOf(*FFormatSettings, entry.Name, entry.Link.empty() ? url + entry.Name : entry.Link, entry.Size,
+                   entry.Time);
+  }
+  if (listed.size() > shown) page += Format(kMoreEntries, static_cast<int>(listed.size() - shown));
   page += kTail;
   AResponse.SetContentStream(std::make_unique<TStringStream>(page));
   return true;

@@ -6,6 +6,7 @@
 // is left unanswered.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,9 @@ namespace korvella {
 class TKVURLResponderDirLister : public TKVURLResponderRawBase {
  public:
   KV_CLASS(TKVURLResponderDirLister, TKVURLResponderRawBase)
+  // The entries one listing shows at most (folders first, then files, each by name); a line after them says how
+  // many more the folder holds, so that a folder of any size costs one look at each entry and a page of this size.
+  static constexpr std::size_t MaxListedEntries = 1000;
 
   // How a line of the listing is laid out (unrelated to the run-time library's regional record of that name).
   class TFormatSettings : public TPersistent {

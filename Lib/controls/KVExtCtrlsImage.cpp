@@ -6,6 +6,7 @@
 
 #include "Lib/controls/KVCompRendering.h"
 #include "Lib/core/KVGlobal.h"
+#include "Lib/core/KVUtils.h"
 #include "Lib/forms/KVFormSession.h"
 #include "Lib/forms/KVGIF.h"
 #include "Lib/forms/KVHTMLTag.h"
@@ -35,6 +36,7 @@ constexpr const char* kCacheWriteError =
     "An error occurred while writing to the Cache Directory, please make sure the permissions are set correctly.";
 constexpr std::string_view kExecMarker = "/$";
 constexpr const char* kSessionPicturesFull = "The pictures of this session would take more than %d MiB.";
+constexpr const char* kPictureNotWritten = "A picture is left out of its page: ";
 constexpr std::int64_t kBytesPerPixel = 4;  // what a decoded picture holds at most per pixel
 constexpr std::int64_t kBytesPerMiB = std::int64_t{1} << 20;
 
@@ -263,6 +265,12 @@ std::string TKVDynamicImage::WritePicture() {
       ToJPEGFile(*graphic, written, &FJpegOptions);
     else
       ToGifFile(*graphic, written, TransparentColor);
+  } catch (const EGraphicRefused& E) {
+    // The server's picture memory is spent for now: the page goes out without the picture, which a later page
+    // shows, rather than failing whole.
+    DeleteFile(written);
+    Warning(std::string(kPictureNotWritten) + E.Message);
+    return {};
   } catch (...) {
     DeleteFile(written);
     throw;

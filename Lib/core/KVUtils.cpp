@@ -224,6 +224,12 @@ bool EntryStaysInside(const std::string& ARoot, const std::string& AFolder, cons
   return AFolder.starts_with(ARoot) && TryResolveContained(ARoot, AFolder.substr(ARoot.size()) + AName, resolved);
 }
 
+bool EntryStaysInside(const std::string& ARoot, const std::string& AFolder, const TFileEntry& AEntry) {
+  std::string resolved;
+  return !AEntry.IsLink ||
+         (AFolder.starts_with(ARoot) && TryResolveContained(ARoot, AFolder.substr(ARoot.size()) + AEntry.Name, resolved));
+}
+
 bool IsAbsolutePath(std::string& APath) { return APath.starts_with('/'); }
 
 std::string IncludeURLPathDelimiter(std::string_view AURL) {

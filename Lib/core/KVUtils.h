@@ -12,6 +12,8 @@
 
 namespace korvella {
 
+struct TFileEntry;
+
 class TBitmap;
 class TStream;
 
@@ -46,6 +48,8 @@ bool HasHiddenSegment(std::string_view AURLPath);
 // Whether the entry AName of the folder AFolder (a folder inside ARoot, ending with "/") stays inside ARoot: an
 // entry that is a symbolic link leading out of ARoot (or one that cannot be resolved) does not.
 bool EntryStaysInside(const std::string& ARoot, const std::string& AFolder, const std::string& AName);
+// The same for an entry a listing found, which knows whether it is a link: only a link is looked at again.
+bool EntryStaysInside(const std::string& ARoot, const std::string& AFolder, const TFileEntry& AEntry);
 // True for a path that begins with "/". (There are no drives, so nothing is rewritten; the parameter stays a
 // reference for callers written against the drive-aware form.)
 bool IsAbsolutePath(std::string& APath);

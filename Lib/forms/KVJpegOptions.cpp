@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "platform/rtl/Streams.h"
+
 namespace korvella {
 
 TKVJpegOptions::TKVJpegOptions(int AQuality, TJPEGPerformance APerformance, bool AProgressive, bool ASmoothing)
@@ -27,18 +29,25 @@ void TKVJpegOptions::AssignTo(TPersistent* Dest) const {
   inherited::AssignTo(Dest);
 }
 
+// The picture is written straight from the pixels it holds, and a JPEG's own bytes as they are: a large picture is
+// never copied to be written.
 void ToJPEGFile(const TGraphic& AGraphic, const std::string& AFileName, const TKVJpegOptions* AOptions) {
-  auto jpeg = std::make_unique<TJPEGImage>();
-  if (const auto* source = dynamic_cast<const TJPEGImage*>(&AGraphic)) {
-    jpeg->Assign(source);
-    if (AOptions != nullptr) jpeg->Assign(AOptions);
-    jpeg->SaveToFile(AFileName);
-    return;
+  const auto* source = dynamic_cast<const TJPEGImage*>(&AGraphic);
+  TFileStream file(AFileName, fmCreate);
+  if (source != nullptr && !source->Data().empty()) return file.WriteText(source->Data());
+  int quality = TKVJpegOptions::DefaultQuality;
+  bool progressive = false;
+  TJPEGPerformance performance = jpBestSpeed;
+  if (AOptions != nullptr) {
+    quality = AOptions->CompressionQuality;
+    progressive = AOptions->ProgressiveEncoding;
+    performance = AOptions->Performance;
+  } else if (source != nullptr) {
+    quality = source->CompressionQuality();
+    progressive = source->ProgressiveEncoding();
+    performance = source->Performance();
   }
-  if (AOptions != nullptr) jpeg->Assign(AOptions);
-  jpeg->Assign(&AGraphic);
-  jpeg->Compress();
-  jpeg->SaveToFile(AFileName);
+  WriteGraphicAsJPEG(AGraphic, file, quality, progressive, performance);
 }
 
 }  // namespace korvella

@@ -3,6 +3,7 @@
 #include "Lib/server/KVFileParser.h"
 
 #include <array>
+#include <charconv>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -32,6 +33,8 @@ constexpr const char* kTooLarge = "The upload is larger than the server accepts"
 constexpr const char* kFieldTooLarge = "A field of the post is larger than the server accepts";
 constexpr const char* kNoRoom = "The server keeps no more uploads for this session or client now";
 constexpr const char* kUnproven = "A file is taken only from a page of a live session";
+constexpr const char* kTooManyFiles = "The post holds more files than the server accepts";
+constexpr std::string_view kRoomPrefix = "\x01room:";  // no file name begins so: the key of a post's room
 constexpr int kTooLargeStatus = 413;
 constexpr int kRefusedStatus = 403;
 constexpr int kUnavailableStatus = 503;
@@ -109,12 +112,24 @@ THeldFile& HeldFile(THolders& AHolders, const std::string& AFileName) {
   return found->second;
 }
 
-// Counts a registered file for ASize bytes under ALimits; raises EKVUploadTooLarge when that goes beyond one.
-void CountTempFile(const std::string& AFileName, std::int64_t ASize, const TKVUploadLimits& ALimits) {
+// Counts a registered file for ASize bytes under ALimits; raises EKVUploadTooLarge when that goes beyond one. What
+// it grows by comes first out of the room ARoom (a post's, taken before its files arrived; none when empty).
+void CountTempFile(const std::string& AFileName, std::int64_t ASize, const TKVUploadLimits& ALimits,
+                   const std::string& ARoom) {
   THolders& holders = Holders();
   std::lock_guard<std::mutex> guard(holders.Lock);
   THeldFile& file = HeldFile(holders, AFileName);
-  if (!Count(holders, file, DiskOf(ASize) - file.Counted, ALimits)) throw EKVUploadTooLarge(kNoRoom);
+  const std::int64_t delta = DiskOf(ASize) - file.Counted;
+  THeldFile* room = nullptr;
+  std::int64_t taken = 0;
+  if (!ARoom.empty() && delta > 0) {
+    room = &HeldFile(holders, ARoom);
+    taken = std::min(room->Counted, delta);
+    Count(holders, *room, -taken, {});
+  }
+  if (Count(holders, file, delta, ALimits)) return;
+  if (room != nullptr) Count(holders, *room, taken, {});
+  throw EKVUploadTooLarge(kNoRoom);
 }
 
 // Moves a registered file's count to AOwner, under ALimits for the owner.
@@ -129,6 +144,28 @@ void OwnTempFile(const std::string& AFileName, const TKVUploadOwner& AOwner, con
 }
 
 }  // namespace
+
+std::string TakeUploadRoom(const TKVUploadOwner& AOwner, std::int64_t ABytes, const TKVUploadLimits& ALimits) {
+  static std::atomic<std::uint64_t> next{1};
+  std::string key = std::string(kRoomPrefix) + std::to_string(next.fetch_add(1));
+  THolders& holders = Holders();
+  std::lock_guard<std::mutex> guard(holders.Lock);
+  THeldFile room;
+  room.Owner = AOwner;
+  if (!Count(holders, room, DiskOf(ABytes), ALimits)) throw EKVUploadTooLarge(kNoRoom);
+  holders.Files.emplace(key, std::move(room));
+  return key;
+}
+
+void GiveUploadRoom(const std::string& AKey) {
+  if (AKey.empty()) return;
+  THolders& holders = Holders();
+  std::lock_guard<std::mutex> guard(holders.Lock);
+  const auto found = holders.Files.find(AKey);
+  if (found == holders.Files.end()) return;
+  Count(holders, found->second, -found->second.Counted, {});
+  holders.Files.erase(found);
+}
 
 std::int64_t UploadDiskInUse() {
   THolders& holders = Holders();
@@ -170,20 +207,26 @@ void ReleaseTempFileHolder(const std::string& AFileName) {
 
 namespace {
 
-// The characters a file name loses besides the C0 controls and DEL, as their UTF-8 bytes: the C1 controls, and the
+// The characters a file name loses besides the C0 controls and DEL, as their UTF-8 bytes: the C1 controls, the
 // bidirectional formatting characters (marks, embeddings, overrides, isolates), with which a name such as
-// "invoice\u202Efdp.exe" would show as "invoiceexe.pdf".
+// "invoice\u202Efdp.exe" would show as "invoiceexe.pdf", and the characters that show nothing at all (zero-width
+// spaces and joiners, the word joiner, the byte-order mark, the line and paragraph separators), with which two names
+// that look alike are different files.
 struct TDroppedRange {
   std::string_view Lead;  // the bytes before the last one
   unsigned char First;    // the last byte's range
   unsigned char Last;
 };
-constexpr std::array<TDroppedRange, 5> kDroppedRanges{{
+constexpr std::array<TDroppedRange, 9> kDroppedRanges{{
     {"\xC2", 0x80, 0x9F},      // U+0080 .. U+009F
     {"\xD8", 0x9C, 0x9C},      // U+061C ARABIC LETTER MARK
+    {"\xE2\x80", 0x8B, 0x8D},  // U+200B .. U+200D zero-width space, non-joiner, joiner
     {"\xE2\x80", 0x8E, 0x8F},  // U+200E, U+200F
+    {"\xE2\x80", 0xA8, 0xA9},  // U+2028, U+2029 line and paragraph separators
     {"\xE2\x80", 0xAA, 0xAE},  // U+202A .. U+202E
+    {"\xE2\x81", 0xA0, 0xA0},  // U+2060 word joiner
     {"\xE2\x81", 0xA6, 0xA9},  // U+2066 .. U+2069
+    {"\xEF\xBB", 0xBF, 0xBF},  // U+FEFF byte-order mark, zero-width no-break space
 }};
 
 // The length of the dropped character at AAt of AName; 0 when none starts there.
@@ -268,8 +311,9 @@ std::int64_t THTTPFile::GetFileSize() { return GetStream()->Size(); }
 
 void THTTPFile::CloseStream() { FStream.reset(); }
 
-void THTTPFile::ChargeTo(const TKVUploadOwner& AOwner, const TKVUploadLimits& ALimits) {
+void THTTPFile::ChargeTo(const TKVUploadOwner& AOwner, const TKVUploadLimits& ALimits, std::string ARoom) {
   FLimits = ALimits;
+  FRoom = std::move(ARoom);
   OwnTempFile(FTmpFileName, AOwner, ALimits);
 }
 
@@ -286,7 +330,7 @@ void THTTPFile::SetTmpStreamName(const std::string& AName) {
 
 void THTTPFile::Append(const char* AData, std::size_t ACount) {
   // Counted before a byte is written: a file never takes disk beyond its owner's limits.
-  CountTempFile(FTmpFileName, FAppended + static_cast<std::int64_t>(ACount), FLimits);
+  CountTempFile(FTmpFileName, FAppended + static_cast<std::int64_t>(ACount), FLimits, FRoom);
   FAppended += static_cast<std::int64_t>(ACount);
   if (!FStream) FStream = std::make_unique<TFileStream>(FTmpFileName, fmOpenReadWrite);
   FStream->Seek(0, soEnd);
@@ -381,6 +425,13 @@ struct TKVFileParser::TPass {
   bool Admitted = false;
   TKVUploadOwner Owner;
   TKVUploadLimits DiskLimits;
+  int MaxFiles = 0;  // files one post may make; 0: no cap of its own
+  // The room the rest of a post of known length takes on disk once its first file comes, so that two posts that
+  // race for the same room do not both fail halfway: the first takes it whole, the second is refused at once.
+  struct TRoom {
+    std::string Key;
+    ~TRoom() { GiveUploadRoom(Key); }
+  } Room;
 };
 
 TKVFileParser::~TKVFileParser() = default;
@@ -404,6 +455,14 @@ int RefusalOf(const std::exception_ptr& AFailure) {
 
 std::int64_t MiBOf(int ASetting) { return ASetting > 0 ? ASetting * kMiB : 0; }
 
+// The body length the client declared (the host holds the body to it); -1 for none (a chunked body).
+std::int64_t DeclaredLength(const TWebRequest& ARequest) {
+  const std::string text = Trim(ARequest.GetFieldByName("Content-Length"));
+  std::int64_t length = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+  return error == std::errc() && end == text.data() + text.size() ? length : -1;
+}
+
 }  // namespace
 
 void TKVFileParser::AddField(std::string ALine) {
@@ -422,6 +481,8 @@ void TKVFileParser::AdmitFile(TPass& APass) {
   if (session.empty() || !GSessions || !GSessions->ProofMatches(session, token)) throw EKVUploadRefused(kUnproven);
   APass.Owner = {session, TKVStartLimiter::ClientKey(Trim(request.RemoteAddr()))};
   APass.Admitted = true;
+  const std::int64_t rest = DeclaredLength(request) - APass.Total;
+  if (rest > 0) APass.Room.Key = TakeUploadRoom(APass.Owner, rest, APass.DiskLimits);
 }
 
 void TKVFileParser::BeginPass() {
@@ -437,9 +498,11 @@ void TKVFileParser::BeginPass() {
   const int fieldKiB = controller != nullptr ? controller->MaxUploadFieldSize
                                              : TKVServerControllerBase::DefaultMaxUploadFieldSize;
   pass.FieldLimit = fieldKiB > 0 ? fieldKiB * kKiB : 0;
-  if (controller != nullptr)
+  if (controller != nullptr) {
     pass.DiskLimits = {MiBOf(controller->MaxUploadStoragePerSession), MiBOf(controller->MaxUploadStoragePerAddress),
                        MiBOf(controller->MaxUploadStorage)};
+    pass.MaxFiles = controller->MaxUploadFiles;
+  }
   pass.Reader.OnPartBegin = [this, &pass](const TKVPartHeaders& AHeaders) {
     // Every part becomes a field: the cap of every posted list holds for the parts.
     if (FFields->Count() >= MaxRequestFields) throw TooManyRequestFields();
@@ -450,11 +513,12 @@ void TKVFileParser::BeginPass() {
     pass.Part.FileName = SanitizeUploadFileName(pass.Part.FileName);
     pass.Storing = !pass.Part.FileName.empty();
     if (!pass.Storing) return;
+    if (pass.MaxFiles > 0 && FFiles->GetCount() >= pass.MaxFiles) throw EKVUploadTooLarge(kTooManyFiles);
     AdmitFile(pass);
     pass.File = std::make_unique<THTTPFile>(pass.Part.FieldName, pass.Part.FileName,
                                             pass.Part.ContentType.empty() ? kDefaultContentType : pass.Part.ContentType,
                                             pass.Part.DeclaredSize);
-    pass.File->ChargeTo(pass.Owner, pass.DiskLimits);
+    pass.File->ChargeTo(pass.Owner, pass.DiskLimits, pass.Room.Key);
   };
   pass.Reader.OnPartData = [this, &pass](std::string_view AData) {
     if (!pass.Storing) return;

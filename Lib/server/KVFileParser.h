@@ -3,8 +3,9 @@
 // in memory. Temporary files are shared by every copy of an upload and deleted with the last one.
 //
 // What one client can make the server hold is bounded: a plain field by the controller's MaxUploadFieldSize, the
-// parts of one post by the field cap of every posted list (MaxRequestFields), and the files on disk by the totals of
-// uploads per session, per client address and in all (MaxUploadStorage...). With a server controller running, a file
+// parts of one post by the field cap of every posted list (MaxRequestFields), the files of one post by
+// MaxUploadFiles, and the files on disk by the totals of uploads per session, per client address and in all
+// (MaxUploadStorage...); a post of known length takes the room it may need at its first file. With a server controller running, a file
 // part is stored only for a live session whose page the post proves it comes from: the session cookie and the
 // session's proof token, posted as a field before the file.
 #pragma once
@@ -49,6 +50,10 @@ struct TKVUploadLimits {
 inline constexpr std::int64_t UploadDiskBlock = 4096;
 std::int64_t UploadDiskInUse();
 std::int64_t UploadDiskInUse(std::string_view ASession);
+// Room for ABytes of uploads taken at once for AOwner under ALimits (EKVUploadTooLarge when it does not fit), under a
+// key of its own; files charged to the key take their bytes out of it first. GiveUploadRoom gives back what is left.
+std::string TakeUploadRoom(const TKVUploadOwner& AOwner, std::int64_t ABytes, const TKVUploadLimits& ALimits);
+void GiveUploadRoom(const std::string& AKey);
 
 // The holders of temporary upload files: a name registered once, one more holder per copy; the file is deleted when
 // its last holder lets go. Guarded for use from any request thread.
@@ -86,8 +91,9 @@ class THTTPFile : public TAbstractWebRequestFile {
 
   void CloseStream();
   // Counts the file's disk against AOwner from now on, under ALimits; raises EKVUploadTooLarge (and counts nothing
-  // more) when its first block would go beyond one of them. Before the first Append.
-  void ChargeTo(const TKVUploadOwner& AOwner, const TKVUploadLimits& ALimits);
+  // more) when its first block would go beyond one of them. Before the first Append. ARoom: the room its post took
+  // (TakeUploadRoom), which its bytes come out of first; none when empty.
+  void ChargeTo(const TKVUploadOwner& AOwner, const TKVUploadLimits& ALimits, std::string ARoom = {});
   // Makes the file hold another temporary upload file of the server instead of its own: the stream is closed, it
   // becomes one more holder of AName and gives up its old file (deleted when it was the last holder). A name that is
   // no temporary file of the server raises Exception "Incorrect unlock" and changes nothing, so that freeing the
@@ -108,6 +114,7 @@ class THTTPFile : public TAbstractWebRequestFile {
   std::string FTmpFileName;
   std::unique_ptr<TFileStream> FStream;
   TKVUploadLimits FLimits;
+  std::string FRoom;
   std::int64_t FAppended = 0;
 };
 

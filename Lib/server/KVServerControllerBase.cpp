@@ -567,6 +567,16 @@ void TKVServerControllerBase::SetMaxPicturePixels(int Value) {
   FMaxPicturePixels = static_cast<int>(PictureDecodeLimit());
 }
 
+void TKVServerControllerBase::SetMaxPictureMemory(int Value) {
+  FMaxPictureMemory = std::max(Value, 0);
+  SetPictureMemoryLimit(static_cast<std::int64_t>(FMaxPictureMemory) << 20);
+}
+
+void TKVServerControllerBase::SetMaxPictureDecodes(int Value) {
+  FMaxPictureDecodes = std::max(Value, 0);
+  SetPictureDecodesAtOnce(FMaxPictureDecodes);
+}
+
 void TKVServerControllerBase::SetSessionTimeout(int Value) {
   if (Value < kMinSessionTimeout || Value > kMaxSessionTimeout) throw Exception(RSInvalidSessionTimeout);
   FSessionTimeout = Value;

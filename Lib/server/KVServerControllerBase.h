@@ -288,6 +288,7 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   static constexpr int DefaultMaxUploadStoragePerSession = 512;
   static constexpr int DefaultMaxUploadStoragePerAddress = 1024;
   static constexpr int DefaultMaxUploadStorage = 4096;
+  static constexpr int DefaultMaxUploadFiles = 100;
   static constexpr int DefaultMinUploadRate = 1;
   static constexpr int DefaultMaxFailedSignIns = 10;
   static constexpr int DefaultSignInLockoutSeconds = 60;
@@ -400,6 +401,9 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   int MaxUploadStoragePerSession = DefaultMaxUploadStoragePerSession;
   int MaxUploadStoragePerAddress = DefaultMaxUploadStoragePerAddress;
   int MaxUploadStorage = DefaultMaxUploadStorage;
+  // Files one post may carry (a part with a file name and bytes, or with a name alone, makes a file; one with
+  // neither makes none); a post with more is answered 413. 0: no cap of its own.
+  int MaxUploadFiles = DefaultMaxUploadFiles;
   // KiB per second an upload must keep arriving at, measured over windows of a few seconds: a slower one is cut off
   // by the stand-alone listener (408) and what it stored goes with it. 0: any rate.
   int MinUploadRate = DefaultMinUploadRate;
@@ -451,6 +455,14 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   // for that.
   int MaxPicturePixels() const noexcept { return FMaxPicturePixels; }
   void SetMaxPicturePixels(int Value);
+  // MiB the pixels of all pictures of the process (every session's together) may take; a picture that would take
+  // more is refused (EInvalidGraphic) before its pixels are made. By default 1024; 0: no limit.
+  int MaxPictureMemory() const noexcept { return FMaxPictureMemory; }
+  void SetMaxPictureMemory(int Value);
+  // How many pictures are decoded at once; a few more wait their turn and the rest are refused (EInvalidGraphic).
+  // By default 2; 0: no limit.
+  int MaxPictureDecodes() const noexcept { return FMaxPictureDecodes; }
+  void SetMaxPictureDecodes(int Value);
   // The framework version; assignments are ignored.
   std::string Version() const { return std::string(KVRuntimeVersion); }
   void SetVersion(const std::string& /*Value*/) {}
@@ -532,6 +544,8 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   KV_PUBLISHED_VAR(SignInLockoutSeconds)
   KV_PUBLISHED_VAR(MaxPictureMemoryPerSession)
   KV_PUBLISHED_PROP(MaxPicturePixels, MaxPicturePixels, SetMaxPicturePixels)
+  KV_PUBLISHED_PROP(MaxPictureMemory, MaxPictureMemory, SetMaxPictureMemory)
+  KV_PUBLISHED_PROP(MaxPictureDecodes, MaxPictureDecodes, SetMaxPictureDecodes)
   KV_PUBLISHED_VAR(WorkerThreads)
   KV_PUBLISHED_VAR(MaxConnections)
   KV_PUBLISHED_VAR(MaxConnectionsPerAddress)
@@ -540,6 +554,7 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   KV_PUBLISHED_VAR(MaxUploadStoragePerSession)
   KV_PUBLISHED_VAR(MaxUploadStoragePerAddress)
   KV_PUBLISHED_VAR(MaxUploadStorage)
+  KV_PUBLISHED_VAR(MaxUploadFiles)
   KV_PUBLISHED_VAR(MinUploadRate)
   KV_PUBLISHED_VAR(PublicHost)
   KV_PUBLISHED_VAR(RequestLog)
@@ -649,6 +664,8 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   std::string FInternalFilesURL;
   int FSessionTimeout = 10;
   int FMaxPicturePixels = static_cast<int>(DefaultPictureDecodeLimit);
+  int FMaxPictureMemory = static_cast<int>(DefaultPictureMemoryLimit >> 20);
+  int FMaxPictureDecodes = DefaultPictureDecodesAtOnce;
   std::unique_ptr<TKVSSLOptions> FSSLOptions;
   std::unique_ptr<TKVFileReference> FStyleSheet;
   std::string FTemplateDir;

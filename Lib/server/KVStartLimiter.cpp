@@ -12,7 +12,16 @@ namespace {
 
 constexpr std::size_t kIPv6Bytes = 16;
 constexpr std::size_t kNetworkBytes = 8;  // the /64 an IPv6 client counts by
+// IPv6 forms that carry an IPv4 client's address in their last four bytes: an IPv4-mapped address, and the
+// well-known prefix a NAT64 gateway gives every IPv4 host it translates for (64:ff9b::/96), behind which each IPv4
+// client is a client of its own, not one /64 with all the others.
 constexpr unsigned char kMappedPrefix[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+constexpr unsigned char kNAT64Prefix[] = {0, 0x64, 0xFF, 0x9B, 0, 0, 0, 0, 0, 0, 0, 0};
+static_assert(sizeof(kMappedPrefix) == sizeof(kNAT64Prefix));
+
+bool HasPrefix(const unsigned char (&AAddress)[kIPv6Bytes], const unsigned char (&APrefix)[sizeof(kMappedPrefix)]) {
+  return std::equal(std::begin(APrefix), std::end(APrefix), AAddress);
+}
 
 double SecondsBetween(std::chrono::steady_clock::time_point AFrom, std::chrono::steady_clock::time_point ATo) {
   return std::chrono::duration<double>(ATo - AFrom).count();
@@ -27,7 +36,7 @@ std::string TKVStartLimiter::ClientKey(std::string_view AAddress) {
   address = address.substr(0, address.find('%'));
   unsigned char bytes[kIPv6Bytes];
   if (::inet_pton(AF_INET6, address.c_str(), bytes) != 1) return address;
-  if (std::equal(std::begin(kMappedPrefix), std::end(kMappedPrefix), bytes)) {
+  if (HasPrefix(bytes, kMappedPrefix) || HasPrefix(bytes, kNAT64Prefix)) {
     char text[INET_ADDRSTRLEN];
     return ::inet_ntop(AF_INET, bytes + sizeof(kMappedPrefix), text, sizeof(text)) != nullptr ? std::string(text)
                                                                                                : address;

@@ -29,8 +29,8 @@ class TKVStartLimiter {
   bool Admit(std::string_view AAddress, int APerSecond) { return Admit(AAddress, APerSecond, TClock::now()); }
   bool Admit(std::string_view AAddress, int APerSecond, TClock::time_point ANow);
 
-  // The key a client address counts under: the address itself, an IPv6 address's /64 network, an IPv4-mapped
-  // address's IPv4 form.
+  // The key a client address counts under: the address itself, an IPv6 address's /64 network, the IPv4 form of an
+  // IPv4-mapped address or of an address a NAT64 gateway translates (64:ff9b::/96).
   static std::string ClientKey(std::string_view AAddress);
 
  private:

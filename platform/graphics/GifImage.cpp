@@ -226,7 +226,7 @@ void TGIFImage::LoadFromStream(TStream& AStream) {
       const GifColorType& c = map->Colors[index];
       bitmap.SetPixels(x, y, RGB(c.Red, c.Green, c.Blue));
     }
-  FBitmap.Assign(&bitmap);
+  FBitmap.TakePixels(bitmap);
   SetTransparent(transparent >= 0);
 }
 

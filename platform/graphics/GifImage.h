@@ -20,6 +20,7 @@ class TGIFImage : public TGraphic {
   // of the transparent colour, and pixels with alpha below one half, are written as the transparent index.
   void SaveToStream(TStream& AStream) const override;
   void DrawTo(TBitmap& ADest) const override { FBitmap.DrawTo(ADest); }
+  const TBitmap* PixelsBitmap() const override { return &FBitmap; }
   // From any graphic: its pixels; from a transparent bitmap also its transparent colour.
   void Assign(const TPersistent* Source) override;
 

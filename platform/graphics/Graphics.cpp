@@ -36,9 +36,13 @@ int BitsPerPixel(TPixelFormat AFormat) {
 
 constexpr const char* kTooLarge = "Picture is too large (%lld x %lld)";
 constexpr const char* kNoPixels = "Picture has no pixels";
+constexpr const char* kMemoryFull = "The server holds as many pictures as it may now (%lld MiB); this one is not taken";
+constexpr std::int64_t kMiB = std::int64_t{1} << 20;
 
 // The process's decode limit, and the next graphic's id.
 std::atomic<std::int64_t> GPictureDecodeLimit{DefaultPictureDecodeLimit};
+std::atomic<std::int64_t> GPictureMemoryLimit{DefaultPictureMemoryLimit};
+std::atomic<std::int64_t> GPictureMemoryInUse{0};
 std::atomic<std::uint64_t> GNextGraphicId{1};
 
 int FileStride(int AWidth, int ABitsPerPixel) {
@@ -107,7 +111,79 @@ void CheckGraphicSize(std::int64_t AWidth, std::int64_t AHeight) {
   if (!GraphicSizeAllowed(AWidth, AHeight)) {
     char text[96];
     std::snprintf(text, sizeof text, kTooLarge, static_cast<long long>(AWidth), static_cast<long long>(AHeight));
-    throw EInvalidGraphic(text);
+    throw EGraphicRefused(text);
+  }
+}
+
+// ---- picture memory ------------------------------------------------------------------------------------------------
+
+std::int64_t PictureMemoryLimit() noexcept { return GPictureMemoryLimit.load(std::memory_order_relaxed); }
+
+void SetPictureMemoryLimit(std::int64_t ABytes) noexcept {
+  GPictureMemoryLimit.store(std::max<std::int64_t>(ABytes, 0), std::memory_order_relaxed);
+}
+
+std::int64_t PictureMemoryInUse() noexcept { return GPictureMemoryInUse.load(std::memory_order_relaxed); }
+
+namespace {
+
+// Counts ABytes more picture memory, unless that goes beyond the limit (then nothing is counted).
+void TakePictureMemory(std::int64_t ABytes) {
+  if (ABytes <= 0) return;
+  const std::int64_t limit = PictureMemoryLimit();
+  std::int64_t inUse = GPictureMemoryInUse.load(std::memory_order_relaxed);
+  do {
+    if (limit > 0 && inUse + ABytes > limit) {
+      char text[128];
+      std::snprintf(text, sizeof text, kMemoryFull, static_cast<long long>(limit / kMiB));
+      throw EGraphicRefused(text);
+    }
+  } while (!GPictureMemoryInUse.compare_exchange_weak(inUse, inUse + ABytes, std::memory_order_relaxed));
+}
+
+void GivePictureMemory(std::int64_t ABytes) noexcept {
+  if (ABytes > 0) GPictureMemoryInUse.fetch_sub(ABytes, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+TPixelBytes::TPixelBytes(const TPixelBytes& AOther) { *this = AOther; }
+
+TPixelBytes::TPixelBytes(TPixelBytes&& AOther) noexcept : FBytes(std::move(AOther.FBytes)) { AOther.FBytes.clear(); }
+
+TPixelBytes& TPixelBytes::operator=(const TPixelBytes& AOther) {
+  if (this == &AOther) return *this;
+  TakePictureMemory(static_cast<std::int64_t>(AOther.size()));
+  try {
+    std::vector<std::uint8_t> copy(AOther.FBytes);
+    GivePictureMemory(static_cast<std::int64_t>(size()));
+    FBytes = std::move(copy);
+  } catch (...) {
+    GivePictureMemory(static_cast<std::int64_t>(AOther.size()));
+    throw;
+  }
+  return *this;
+}
+
+TPixelBytes& TPixelBytes::operator=(TPixelBytes&& AOther) noexcept {
+  if (this == &AOther) return *this;
+  GivePictureMemory(static_cast<std::int64_t>(size()));
+  FBytes = std::move(AOther.FBytes);
+  AOther.FBytes.clear();
+  return *this;
+}
+
+TPixelBytes::~TPixelBytes() { GivePictureMemory(static_cast<std::int64_t>(size())); }
+
+void TPixelBytes::assign(std::size_t ACount, std::uint8_t AValue) {
+  TakePictureMemory(static_cast<std::int64_t>(ACount));
+  try {
+    std::vector<std::uint8_t> bytes(ACount, AValue);
+    GivePictureMemory(static_cast<std::int64_t>(size()));
+    FBytes = std::move(bytes);
+  } catch (...) {
+    GivePictureMemory(static_cast<std::int64_t>(ACount));
+    throw;
   }
 }
 
@@ -210,6 +286,15 @@ TColor TBitmap::TransparentColor() const {
 void TBitmap::DrawTo(TBitmap& ADest) const {
   ADest.Assign(this);
   ADest.SetPixelFormat(pf32bit);
+}
+
+void TBitmap::TakePixels(TBitmap& AOther) noexcept {
+  std::swap(FWidth, AOther.FWidth);
+  std::swap(FHeight, AOther.FHeight);
+  std::swap(FPixelFormat, AOther.FPixelFormat);
+  std::swap(FBits, AOther.FBits);
+  Changed();
+  AOther.Changed();
 }
 
 void TBitmap::Assign(const TPersistent* Source) {

@@ -36,6 +36,9 @@ enum TPixelFormat { pf1bit, pf24bit, pf32bit };
 // A file or stream that does not hold a picture its class can read, a picture larger than the caps below, or a bad
 // scan-line index.
 KV_DECLARE_EXCEPTION(EInvalidGraphic, Exception);
+// A picture that is readable but refused for what it would cost: more pixels than the decode limit, more memory
+// than pictures may hold in all, or a decode beyond those the server runs at once.
+KV_DECLARE_EXCEPTION(EGraphicRefused, EInvalidGraphic);
 
 // Every decoder checks a picture's claimed size against these before it allocates pixels, so that a few bytes of
 // outside input cannot ask for gigabytes.
@@ -50,9 +53,52 @@ std::int64_t PictureDecodeLimit() noexcept;
 void SetPictureDecodeLimit(std::int64_t APixels) noexcept;
 // Whether a picture of AWidth x AHeight may be allocated (both positive and within the caps and the limit).
 bool GraphicSizeAllowed(std::int64_t AWidth, std::int64_t AHeight);
-// EInvalidGraphic "Picture is too large (W x H)" unless GraphicSizeAllowed; "Picture has no pixels" for a size
-// that is not positive.
+// EGraphicRefused "Picture is too large (W x H)" unless GraphicSizeAllowed; EInvalidGraphic "Picture has no
+// pixels" for a size that is not positive.
 void CheckGraphicSize(std::int64_t AWidth, std::int64_t AHeight);
+
+// The bytes the pixels of every bitmap of the process may take together (0: no limit), so that the pictures of all
+// sessions together cannot take the server's memory: a bitmap that would take more is refused with
+// EGraphicRefused before it takes any. By default 1 GiB; the server controller's MaxPictureMemory sets it.
+inline constexpr std::int64_t DefaultPictureMemoryLimit = std::int64_t{1} << 30;
+std::int64_t PictureMemoryLimit() noexcept;
+void SetPictureMemoryLimit(std::int64_t ABytes) noexcept;
+// The bytes the pixels of every bitmap of the process take now.
+std::int64_t PictureMemoryInUse() noexcept;
+// How many pictures are decoded at once (0: no limit; by default 2, the server controller's MaxPictureDecodes sets
+// it). A decode beyond them waits its turn behind at most twice as many others; beyond those it is refused with
+// EGraphicRefused.
+inline constexpr int DefaultPictureDecodesAtOnce = 2;
+int PictureDecodesAtOnce() noexcept;
+void SetPictureDecodesAtOnce(int ACount) noexcept;
+// The decodes running and waiting their turn now.
+struct TPictureDecodes {
+  int Running = 0;
+  int Waiting = 0;
+};
+TPictureDecodes PictureDecodesNow();
+
+// The pixel bytes of one bitmap, counted in the process's picture memory for as long as they exist.
+class TPixelBytes {
+ public:
+  TPixelBytes() = default;
+  TPixelBytes(const TPixelBytes& AOther);
+  TPixelBytes(TPixelBytes&& AOther) noexcept;
+  TPixelBytes& operator=(const TPixelBytes& AOther);
+  TPixelBytes& operator=(TPixelBytes&& AOther) noexcept;
+  ~TPixelBytes();
+
+  // ACount bytes of AValue; EGraphicRefused, changing nothing, when the picture memory cannot take them.
+  void assign(std::size_t ACount, std::uint8_t AValue);
+  std::size_t size() const noexcept { return FBytes.size(); }
+  std::uint8_t* data() noexcept { return FBytes.data(); }
+  const std::uint8_t* data() const noexcept { return FBytes.data(); }
+  std::uint8_t& operator[](std::size_t AIndex) noexcept { return FBytes[AIndex]; }
+  std::uint8_t operator[](std::size_t AIndex) const noexcept { return FBytes[AIndex]; }
+
+ private:
+  std::vector<std::uint8_t> FBytes;
+};
 
 class TBitmap;
 
@@ -73,6 +119,9 @@ class TGraphic : public TPersistent {
 
   // The picture's pixels as a 32-bit bitmap of its size (fully transparent pixels keep alpha 0).
   virtual void DrawTo(TBitmap& ADest) const = 0;
+  // The bitmap that holds the picture's pixels, for a graphic that keeps one (what DrawTo copies), so that a writer
+  // can read them without a copy; null otherwise.
+  virtual const TBitmap* PixelsBitmap() const { return nullptr; }
 
   // Whether one colour of the picture stands for "no pixel" when it is written to a format that knows it.
   bool Transparent() const { return FTransparent; }
@@ -150,8 +199,12 @@ class TBitmap : public TGraphic {
   using TGraphic::LoadFromFile;
   using TGraphic::SaveToFile;
   void DrawTo(TBitmap& ADest) const override;
+  const TBitmap* PixelsBitmap() const override { return this; }
   // From another graphic: its pixels drawn (a bitmap is copied as it is); nil clears.
   void Assign(const TPersistent* Source) override;
+  // Takes AOther's pixels, size and format without copying them (AOther gets this bitmap's): a decoder hands over
+  // the picture it made without holding it twice.
+  void TakePixels(TBitmap& AOther) noexcept;
 
  private:
   int RowBytes() const { return RowBytesFor(FWidth, FPixelFormat); }
@@ -163,7 +216,7 @@ class TBitmap : public TGraphic {
   int FHeight = 0;
   TPixelFormat FPixelFormat = pf24bit;
   TColor FTransparentColor = clInvalid;  // clInvalid: the bottom-left pixel
-  std::vector<std::uint8_t> FBits;  // rows top to bottom, no padding
+  TPixelBytes FBits;  // rows top to bottom, no padding
 };
 
 // ---- fonts ---------------------------------------------------------------------------------------------------------

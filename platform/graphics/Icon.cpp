@@ -118,7 +118,7 @@ void DecodeBitmap(const std::string& AImage, TBitmap& AInto) {
       for (int x = 0; x < width; ++x) out[4 * x + 3] = PackedIndex(row, x, 1) != 0 ? 0 : 255;
     }
   }
-  AInto.Assign(&bitmap);
+  AInto.TakePixels(bitmap);
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ void TIcon::LoadFromStream(TStream& AStream) {
     DecodeBitmap(image, decoded);
   }
   decoded.SetPixelFormat(pf32bit);
-  FBitmap.Assign(&decoded);
+  FBitmap.TakePixels(decoded);
   Changed();
 }
 

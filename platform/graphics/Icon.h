@@ -19,6 +19,7 @@ class TIcon : public TGraphic {
   void LoadFromStream(TStream& AStream) override;
   void SaveToStream(TStream& AStream) const override;
   void DrawTo(TBitmap& ADest) const override { FBitmap.DrawTo(ADest); }
+  const TBitmap* PixelsBitmap() const override { return &FBitmap; }
   // From another graphic: its pixels drawn.
   void Assign(const TPersistent* Source) override;
 

@@ -53,6 +53,7 @@ class TJPEGImage : public TGraphic {
 
   // The decoded pixels (24-bit).
   const TBitmap& Bitmap() const { return FBitmap; }
+  const TBitmap* PixelsBitmap() const override { return &FBitmap; }
   // The encoded bytes (empty until loaded or compressed).
   const std::string& Data() const { return FData; }
 
@@ -64,5 +65,10 @@ class TJPEGImage : public TGraphic {
   bool FProgressive = false;
   bool FSmoothing = true;
 };
+
+// Writes AGraphic's pixels (transparent parts laid on white) to AStream as a JPEG file of the quality, progression
+// and speed given, straight from the bitmap that holds them: no copy of the picture is made.
+void WriteGraphicAsJPEG(const TGraphic& AGraphic, TStream& AStream, int AQuality, bool AProgressive,
+                        TJPEGPerformance APerformance);
 
 }  // namespace korvella

@@ -153,7 +153,7 @@ void TPNGImage::LoadFromStream(TStream& AStream) {
   std::vector<png_bytep> rows(height);
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = bitmap.ScanLine(static_cast<int>(y));
   if (!decoder.Finish(rows)) Raise(decoder.Message());
-  FBitmap.Assign(&bitmap);
+  FBitmap.TakePixels(bitmap);
   SetTransparent(false);
   Changed();
 }

@@ -16,6 +16,7 @@ class TPNGImage : public TGraphic {
   void LoadFromStream(TStream& AStream) override;
   void SaveToStream(TStream& AStream) const override;
   void DrawTo(TBitmap& ADest) const override { FBitmap.DrawTo(ADest); }
+  const TBitmap* PixelsBitmap() const override { return &FBitmap; }
   void Assign(const TPersistent* Source) override;
 
  private:

@@ -309,7 +309,7 @@ std::vector<TFileEntry> FindFiles(const std::string& Folder, std::string_view Ma
     if (isFolder && (isLink || !Kinds.Contains(fkFolders))) continue;
     if (!isFolder && !Kinds.Contains(fkFiles)) continue;
     entries.push_back({std::move(name), isFolder ? 0 : static_cast<std::int64_t>(info.st_size),
-                       ToLocalDateTime(info.st_mtim), isFolder, ToUTCDateTime(info.st_mtim)});
+                       ToLocalDateTime(info.st_mtim), isFolder, ToUTCDateTime(info.st_mtim), isLink});
   }
   return entries;
 }

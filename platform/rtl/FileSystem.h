@@ -72,6 +72,7 @@ struct TFileEntry {
   TDateTime Time = 0;     // modification time, local
   bool IsFolder = false;
   TDateTime TimeUTC = 0;  // modification time, universal: ages are measured on it, whatever the zone does
+  bool IsLink = false;    // listed through a symbolic link (to a file)
 };
 
 // Matches a file name against a wildcard mask, case-sensitively: "*" matches any run of characters (none

@@ -9,7 +9,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Lib/addons/KVURLResponderDirLister.h"
 #include "Lib/core/KVGlobal.h"
@@ -121,6 +123,33 @@ TEST_F(KVURLResponderDirListerTest, TheLineFollowsItsTemplate) {
   ASSERT_TRUE(List("/docs/sub", page));
   EXPECT_EQ(page, "<html><head></head><body><pre>10.00 bytes         |<br><font face=\"courier new\"><a "
                   "href=\"/docs/sub/inner.txt\">inner.txt</a></font></pre></body>");
+}
+
+// A folder of any size gives a page of at most MaxListedEntries lines, the first in the listing's order (the parent,
+// the folders, then the files, each by name), and says how many more the folder holds.
+TEST_F(KVURLResponderDirListerTest, AHugeFolderIsListedInPartAndSaysHowManyMoreItHolds) {
+  const std::size_t max = TKVURLResponderDirLister::MaxListedEntries;
+  const std::filesystem::path many = Docs / "many";
+  for (const char* folder : {"zeta", "Alpha", "mid"}) std::filesystem::create_directories(many / folder);
+  // The files are made in an order unlike the listing's.
+  for (std::size_t i = max + 5; i-- > 0;) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%04zu.txt", i % 2 == 0 ? "f" : "F", i);
+    Write(many / name, "x");
+  }
+  std::string page;
+  ASSERT_TRUE(List("/docs/many/", page));
+  std::vector<std::string> names;
+  for (std::size_t end = page.find("</a>"); end != std::string::npos; end = page.find("</a>", end + 1)) {
+    const std::size_t at = page.rfind("\">", end);
+    names.push_back(page.substr(at + 2, end - at - 2));
+  }
+  ASSERT_EQ(names.size(), max);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 6),
+            (std::vector<std::string>{"..", "Alpha", "mid", "zeta", "f0000.txt", "F0001.txt"}));
+  EXPECT_EQ(names.back(), "F0995.txt");
+  EXPECT_NE(page.find("<br>9 more entries are not listed.</pre></body>"), std::string::npos)
+      << page.substr(page.size() - 200);
 }
 
 TEST_F(KVURLResponderDirListerTest, LeavesFoldersItDoesNotOwnUnanswered) {

@@ -17,6 +17,24 @@ const kPicture = Buffer.from(
   'base64',
 );
 
+// A 40 x 20 JPEG (left half red, right half blue) whose EXIF orientation says to turn it a quarter clockwise, as a
+// camera held upright writes it: it is seen as 20 x 40.
+const kTurnedPhoto = Buffer.from(
+  '/9j/4AAQSkZJRgABAQAAAQABAAD/4QAiRXhpZgAASUkqAAgAAAABABIBAwABAAAABgAAAAAAAAD/2wBDAAMCAgMCAgMDAwMEAwME'
+  + 'BQgFBQQEBQoHBwYIDAoMDAsKCwsNDhIQDQ4RDgsLEBYQERMUFRUVDA8XGBYUGBIUFRT/2wBDAQMEBAUEBQkFBQkUDQsNFBQUFBQU'
+  + 'FBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBT/wAARCAAUACgDASIAAhEBAxEB/8QAHwAAAQUBAQEB'
+  + 'AQEAAAAAAAAAAAECAwQFBgcICQoL/8QAtRAAAgEDAwIEAwUFBAQAAAF9AQIDAAQRBRIhMUEGE1FhByJxFDKBkaEII0KxwRVS0fAk'
+  + 'M2JyggkKFhcYGRolJicoKSo0NTY3ODk6Q0RFRkdISUpTVFVWV1hZWmNkZWZnaGlqc3R1dnd4eXqDhIWGh4iJipKTlJWWl5iZmqKj'
+  + 'pKWmp6ipqrKztLW2t7i5usLDxMXGx8jJytLT1NXW19jZ2uHi4+Tl5ufo6erx8vP09fb3+Pn6/8QAHwEAAwEBAQEBAQEBAQAAAAAA'
+  + 'AAECAwQFBgcICQoL/8QAtREAAgECBAQDBAcFBAQAAQJ3AAECAxEEBSExBhJBUQdhcRMiMoEIFEKRobHBCSMzUvAVYnLRChYkNOEl'
+  + '8RcYGRomJygpKjU2Nzg5OkNERUZHSElKU1RVVldYWVpjZGVmZ2hpanN0dXZ3eHl6goOEhYaHiImKkpOUlZaXmJmaoqOkpaanqKmq'
+  + 'srO0tba3uLm6wsPExcbHyMnK0tPU1dbX2Nna4uPk5ebn6Onq8vP09fb3+Pn6/9oADAMBAAIRAxEAPwD50ooor8MP9Uzgfir/AMwv'
+  + '/tr/AOyVwFd/8Vf+YX/21/8AZK4Cv9VPBL/kgMu/7i/+n6h/mv4v/wDJb4//ALh/+maYUUUV+5H44e+0UUV/hyf7FnA/FX/mF/8A'
+  + 'bX/2SuAoor/VTwS/5IDLv+4v/p+of5r+L/8AyW+P/wC4f/pmmFFFFfuR+OH/2Q==',
+  'base64',
+);
+const kNotAPicture = 'It is not a picture this application can show: it shows JPEG, PNG, GIF, BMP and ICO pictures.';
+
 let browser;
 before(async () => {
   browser = await launchChromium();
@@ -77,13 +95,54 @@ describe('the upload control', () => {
       const input = await fileInput(page);
       await input.setInputFiles({ name: 'dot.png', mimeType: 'image/png', buffer: kPicture });
       await attach(page);
-      assert.equal(await page.locator('#ATTACHEDLABEL').innerText(), `Attached: dot.png (${kPicture.length} bytes, image/png)`);
+      assert.equal(
+        await page.locator('#ATTACHEDLABEL').innerText(),
+        `Attached: dot.png (${kPicture.length} bytes, image/png), a picture of 3 x 2`,
+      );
       const image = page.locator('img[name="ATTACHEDIMAGE"]');
       await image.waitFor();
       await page.waitForFunction(() => document.querySelector('img[name="ATTACHEDIMAGE"]').complete);
       const shown = await image.evaluate((img) => ({ width: img.naturalWidth, height: img.naturalHeight, src: img.src }));
       assert.deepEqual([shown.width, shown.height], [3, 2], shown.src);
       assert.match(shown.src, /\/JPG[^/]*\?\d+$/);
+    }));
+
+  // Files meant as pictures in kinds the application cannot read (or wearing another kind's name) are not shown, and
+  // the user is told why.
+  for (const [name, mimeType, bytes] of [
+    ['photo.webp', 'image/webp', Buffer.concat([Buffer.from('RIFF\x24\x00\x00\x00WEBPVP8 ', 'latin1'), Buffer.alloc(24)])],
+    ['drawing.svg', 'image/svg+xml', Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>')],
+    ['phone.jpg', 'image/jpeg', Buffer.concat([Buffer.from('\x00\x00\x00\x18ftypheic', 'latin1'), Buffer.alloc(24)])],
+  ]) {
+    test(`a ${name} the application cannot show says so`, kGuard, () =>
+      withAttachForm(async ({ page }) => {
+        const input = await fileInput(page);
+        await input.setInputFiles({ name, mimeType, buffer: bytes });
+        await attach(page);
+        assert.equal(
+          await page.locator('#ATTACHEDLABEL').innerText(),
+          `Attached: ${name} (${bytes.length} bytes, ${mimeType}) ${kNotAPicture}`,
+        );
+        assert.equal(await page.locator('img[name="ATTACHEDIMAGE"]').count(), 0);
+      }));
+  }
+
+  // The browser shows a camera's photo turned as its EXIF orientation says; the server's picture is turned alike, so
+  // that its size (which the page names) and every point of it are the ones the user sees.
+  test('a photo a camera turned is held by the server as the browser shows it', kGuard, () =>
+    withAttachForm(async ({ page }) => {
+      const input = await fileInput(page);
+      await input.setInputFiles({ name: 'turned.jpg', mimeType: 'image/jpeg', buffer: kTurnedPhoto });
+      await attach(page);
+      const image = page.locator('img[name="ATTACHEDIMAGE"]');
+      await image.waitFor();
+      await page.waitForFunction(() => document.querySelector('img[name="ATTACHEDIMAGE"]').complete);
+      const natural = await image.evaluate((img) => [img.naturalWidth, img.naturalHeight]);
+      assert.deepEqual(natural, [20, 40], 'the browser turns the photo');
+      assert.equal(
+        await page.locator('#ATTACHEDLABEL').innerText(),
+        `Attached: turned.jpg (${kTurnedPhoto.length} bytes, image/jpeg), a picture of 20 x 40`,
+      );
     }));
 
   test('the status poll asks the server while the upload is under way', kGuard, () =>

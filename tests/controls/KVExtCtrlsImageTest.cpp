@@ -147,6 +147,15 @@ TEST(KVExtCtrlsImage, ThePictureIsWrittenOncePerChangeIntoTheOneFileTheControlKe
   EXPECT_TRUE(p.CacheFiles().empty()) << "the file goes with its control";
 }
 
+// A PNG file of a picture of that size, as a browser posts it.
+std::string PngFile(int AWidth, int AHeight) {
+  TPNGImage image;
+  image.Assign(Picture(AWidth, AHeight).get());
+  TStringStream stream;
+  image.SaveToStream(stream);
+  return stream.DataString();
+}
+
 // Pictures from outside are refused above the controller's pixel limit before they are decoded, and the pictures of
 // one session's forms together stay within its memory: a picture beyond it is refused and not kept, while replacing
 // a picture counts only the new one.
@@ -154,14 +163,7 @@ TEST(KVExtCtrlsImage, PicturesStayWithinThePixelLimitAndTheSessionsMemory) {
   TCachePage p;
   auto* first = p.Add<TKVImage>("Image1");
   auto* second = p.Add<TKVImage>("Image2");
-  const auto png = [](int AWidth, int AHeight) {
-    TPNGImage image;
-    image.Assign(Picture(AWidth, AHeight).get());
-    auto stream = std::make_unique<TStringStream>(std::string());
-    image.SaveToStream(*stream);
-    stream->SetPosition(0);
-    return stream;
-  };
+  const auto png = [](int AWidth, int AHeight) { return std::make_unique<TStringStream>(PngFile(AWidth, AHeight)); };
   p.Fixture.Controller->SetMaxPicturePixels(10'000);
   EXPECT_THROW(first->GetPicture()->LoadFromStream(*png(200, 100)), EInvalidGraphic);
   EXPECT_EQ(first->GetPicture()->Graphic(), nullptr);
@@ -191,6 +193,45 @@ TEST(KVExtCtrlsImage, PicturesStayWithinThePixelLimitAndTheSessionsMemory) {
   p.Fixture.Controller->MaxPictureMemoryPerSession = 0;
   third->GetPicture()->LoadFromStream(*png(400, 400));
   EXPECT_EQ(third->GetPicture()->Width(), 400) << "0: no limit";
+}
+
+// The pictures of every session together stay within the server's picture memory (MaxPictureMemory, MiB): beyond it
+// a picture is refused with a message and not kept, whichever session's it is; MaxPictureDecodes sets how many are
+// decoded at once.
+TEST(KVExtCtrlsImage, ThePicturesOfAllSessionsTogetherStayWithinTheServersPictureMemory) {
+  TCachePage p;
+  auto* first = p.Add<TKVImage>("Image1");
+  auto* second = p.Add<TKVImage>("Image2");
+  // The file as a browser posts it, made before the limit is set (making it takes pictures too).
+  const std::string file = PngFile(1200, 1200);
+  const auto load = [&file](TKVImage* AImage) {
+    TStringStream stream(file);
+    AImage->GetPicture()->LoadFromStream(stream);
+  };
+  p.Fixture.Controller->MaxPictureMemoryPerSession = 0;
+  const std::int64_t before = PictureMemoryInUse();
+  load(first);
+  const std::int64_t held = PictureMemoryInUse() - before;
+  ASSERT_GT(held, 4 << 20) << "a picture of 1200 x 1200 holds its pixels";
+  // Room for half a picture more.
+  const int limit = static_cast<int>((PictureMemoryInUse() + held / 2) >> 20);
+  p.Fixture.Controller->SetMaxPictureMemory(limit);
+  EXPECT_EQ(PictureMemoryLimit(), std::int64_t{limit} << 20);
+  try {
+    load(second);
+    ADD_FAILURE() << "a second picture went beyond the server's picture memory";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(e.Message, "The server holds as many pictures as it may now (" + std::to_string(limit) +
+                             " MiB); this one is not taken");
+  }
+  EXPECT_EQ(second->GetPicture()->Graphic(), nullptr) << "the refused picture is not kept";
+  first->GetPicture()->SetGraphic(nullptr);
+  load(second);
+  EXPECT_EQ(second->GetPicture()->Width(), 1200) << "a picture that went gave its room back";
+  p.Fixture.Controller->SetMaxPictureDecodes(3);
+  EXPECT_EQ(PictureDecodesAtOnce(), 3);
+  p.Fixture.Controller->SetMaxPictureDecodes(DefaultPictureDecodesAtOnce);
+  p.Fixture.Controller->SetMaxPictureMemory(static_cast<int>(DefaultPictureMemoryLimit >> 20));
 }
 
 TEST(KVExtCtrlsImage, GifOutputKeepsTheTransparentColour) {

@@ -360,6 +360,84 @@ TEST_F(KVFileParserSessions, FilesOnDiskAreBoundedPerSessionPerAddressAndInAll) 
   EXPECT_EQ(UploadDiskInUse(Session->AppID()), 0);
 }
 
+// A post makes at most the controller's MaxUploadFiles files; parts with neither a file name nor bytes (what a
+// browser sends for an empty file input) make none and do not count.
+TEST_F(KVFileParserSessions, APostMakesNoMoreFilesThanTheServerAccepts) {
+  Controller->MaxUploadFiles = 3;
+  const auto files = [](int ANamed, int AEmpty) {
+    std::string body;
+    for (int i = 0; i < ANamed; ++i) body += Part("name=\"f" + std::to_string(i) + "\"; filename=\"a.bin\"", "x");
+    for (int i = 0; i < AEmpty; ++i) body += Part("name=\"e" + std::to_string(i) + "\"; filename=\"\"", "");
+    return body + "--XyZ--";
+  };
+  const std::int64_t before = UploadDiskInUse();
+  const struct {
+    int Named, Empty;
+    bool Taken;
+  } cases[] = {{3, 0, true}, {3, 500, true}, {4, 0, false}, {0, 9000, true}};
+  for (const auto& c : cases) {
+    const std::string body = Proof(Session) + files(c.Named, c.Empty);
+    auto read = PostFrom(body, Session->AppID());
+    TKVFileParser parser(*read);
+    auto pushedRequest = PostFrom("", Session->AppID());
+    TKVFileParser pushed(*pushedRequest);
+    Push(pushed, body, 4096);
+    if (c.Taken) {
+      EXPECT_EQ(parser.GetFiles().Count(), c.Named) << c.Named << "+" << c.Empty;
+      EXPECT_EQ(UploadDiskInUse() - before, 2 * c.Named * UploadDiskBlock) << "files made, by both parsers";
+      EXPECT_EQ(pushed.PushRefusal(), 0);
+    } else {
+      EXPECT_THROW(parser.GetFiles(), EKVUploadTooLarge);
+      EXPECT_EQ(pushed.PushRefusal(), 413);
+    }
+  }
+  EXPECT_EQ(UploadDiskInUse(), before);
+}
+
+// Two posts of one client that would each fit its room on disk, but not both: the first to bring a file takes the
+// room its post may need at once and is kept whole; the second is refused at its first file, not both halfway.
+TEST_F(KVFileParserSessions, PostsRacingForTheSameRoomKeepTheFirstWhole) {
+  constexpr std::size_t kSize = 600 * 1024;  // two of them pass one MiB
+  constexpr std::size_t kPiece = 64 * 1024;
+  Controller->MaxUploadStoragePerAddress = 1;
+  TKVApplication* other = RegisteredSession();
+  struct TPost {
+    std::string Body;
+    std::unique_ptr<TMemoryWebRequest> Request;
+    std::unique_ptr<TKVFileParser> Parser;
+    std::size_t Fed = 0;
+  };
+  TPost posts[2];
+  TKVApplication* sessions[] = {Session, other};
+  for (int i = 0; i < 2; ++i) {
+    posts[i].Body = Proof(sessions[i]) + File(kSize) + "--XyZ--";
+    TWebRequestInfo info;
+    info.Method = "POST";
+    info.Target = "/$/upload/1";
+    info.Headers = {{"Content-Type", kType},
+                    {"Content-Length", std::to_string(posts[i].Body.size())},
+                    {"Cookie", SessionCookieName() + "=" + sessions[i]->AppID() + "_0"}};
+    info.RemoteAddr = "10.0.0.9";
+    posts[i].Request = std::make_unique<TMemoryWebRequest>(info);
+    posts[i].Parser = std::make_unique<TKVFileParser>(*posts[i].Request);
+  }
+  // The pieces of the two bodies arrive in turn, as two connections deliver them.
+  for (bool more = true; more;) {
+    more = false;
+    for (TPost& post : posts) {
+      if (post.Fed >= post.Body.size()) continue;
+      post.Parser->FeedContent(std::string_view(post.Body).substr(post.Fed, kPiece));
+      post.Fed += kPiece;
+      more = true;
+    }
+  }
+  for (TPost& post : posts) post.Parser->EndContent();
+  ASSERT_EQ(posts[0].Parser->PushRefusal(), 0) << "the first post fits its client's room";
+  ASSERT_EQ(posts[0].Parser->GetFiles().Count(), 1);
+  EXPECT_EQ(posts[0].Parser->GetFiles().Items(0)->GetFileSize(), static_cast<std::int64_t>(kSize));
+  EXPECT_EQ(posts[1].Parser->PushRefusal(), 413);
+}
+
 TEST(KVFileParser, TemporaryFilesArePrivateAndGoWithTheirLastHolder) {
   auto request = Post(Part("name=\"f\"; filename=\"a.txt\"", "abc") + "--XyZ--");
   std::string name;
@@ -453,6 +531,12 @@ TEST(KVFileParser, PostedFileNamesKeepTheirLastComponent) {
                                            {"\xE2\x80\x8F" "a\xE2\x80\x8E\xD8\x9C" "b", "ab"},
                                            {"\xE2\x81\xA6x\xE2\x81\xA9\xE2\x80\xAA\xE2\x80\xAC.txt", "x.txt"},
                                            {"c1\xC2\x85\xC2\x9B.txt", "c1.txt"},
+                                           // Characters that show nothing: zero-width space, non-joiner, joiner,
+                                           // word joiner, byte-order mark, line and paragraph separators.
+                                           {"in\xE2\x80\x8B" "voice\xE2\x80\x8C\xE2\x80\x8D.pdf", "invoice.pdf"},
+                                           {"\xEF\xBB\xBF" "a\xE2\x81\xA0" "b\xE2\x80\xA8\xE2\x80\xA9.txt", "ab.txt"},
+                                           // Their neighbours stay: en quad, figure dash, hyphen.
+                                           {"a\xE2\x80\x80" "b\xE2\x80\x92" "c\xE2\x80\x90", "a\xE2\x80\x80" "b\xE2\x80\x92" "c\xE2\x80\x90"},
                                            {"\xE2\x80\x99quote\xC2\xA0nbsp", "\xE2\x80\x99quote\xC2\xA0nbsp"},
                                            {"\xC3\xA9t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9.txt"}})
     EXPECT_EQ(SanitizeUploadFileName(c.Posted), c.Kept) << c.Posted;

@@ -7,7 +7,11 @@
 #include <csetjmp>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
+#include <thread>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -388,6 +392,210 @@ TEST(Picture, TheDecodeLimitRefusesABombAndLetsAPhotoThrough) {
     EXPECT_EQ(GraphicSizeAllowed(c.Width, c.Height), c.Allowed) << c.Name;
   }
   SetPictureDecodeLimit(DefaultPictureDecodeLimit);
+}
+
+// A JPEG as other software writes it: libjpeg fed with rows of AComponents samples of AInput, storing AStored, and an
+// EXIF block noting AOrientation (none for 0) in the byte order ALittle names. ASample gives pixel (x, y).
+std::string ForeignJpeg(int AWidth, int AHeight, J_COLOR_SPACE AInput, int AComponents, J_COLOR_SPACE AStored,
+                        int AOrientation, bool ALittle,
+                        void (*ASample)(int AX, int AY, int AWidth, int AHeight, unsigned char* VSample)) {
+  jpeg_compress_struct info{};
+  TTestJpegError error{};
+  info.err = jpeg_std_error(&error.Public);
+  error.Public.error_exit = [](j_common_ptr AInfo) {
+    std::longjmp(reinterpret_cast<TTestJpegError*>(AInfo->err)->Jump, 1);
+  };
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  std::vector<unsigned char> row(static_cast<std::size_t>(AWidth * AComponents));
+  unsigned char exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                          0x12, 0x01, 3, 0, 1, 0, 0, 0, static_cast<unsigned char>(AOrientation), 0, 0, 0, 0, 0, 0, 0};
+  if (!ALittle) {
+    const unsigned char big[] = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1,
+                                 0, static_cast<unsigned char>(AOrientation), 0, 0, 0, 0, 0, 0};
+    std::memcpy(exif + 6, big, sizeof big);
+  }
+  if (setjmp(error.Jump) != 0) {
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return {};
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(AWidth);
+  info.image_height = static_cast<JDIMENSION>(AHeight);
+  info.input_components = AComponents;
+  info.in_color_space = AInput;
+  jpeg_set_defaults(&info);
+  jpeg_set_colorspace(&info, AStored);
+  jpeg_set_quality(&info, 100, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  if (AOrientation != 0) jpeg_write_marker(&info, JPEG_APP0 + 1, exif, sizeof exif);
+  while (info.next_scanline < info.image_height) {
+    for (int x = 0; x < AWidth; ++x)
+      ASample(x, static_cast<int>(info.next_scanline), AWidth, AHeight, row.data() + x * AComponents);
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string data(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return data;
+}
+
+// Whether the pixel is near the colour (a JPEG keeps colours only roughly).
+::testing::AssertionResult Near(const TBitmap& ABitmap, int AX, int AY, int AR, int AG, int AB) {
+  const TColor c = ABitmap.Pixels(AX, AY);
+  const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+  if (std::abs(r - AR) <= 40 && std::abs(g - AG) <= 40 && std::abs(b - AB) <= 40) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "(" << AX << ", " << AY << ") is " << r << "," << g << "," << b;
+}
+
+void Decode(const std::string& AData, TBitmap& VShown) {
+  TStringStream stream(AData);
+  LoadGraphicByContent(stream)->DrawTo(VShown);
+}
+
+// Print work and some cameras write CMYK, some software YCCK; both hold their samples inverted, as the best-known
+// print software writes them (and marks them). They are shown as the colours they print.
+TEST(Picture, CMYKAndYCCKJpegsAreShownInTheirColours) {
+  // Left half red, right half blue, as inverted CMYK: red is no cyan, full magenta and yellow, no black.
+  const auto sample = [](int AX, int, int AWidth, int, unsigned char* VSample) {
+    const bool red = AX < AWidth / 2;
+    const unsigned char cmyk[] = {static_cast<unsigned char>(red ? 0 : 255), 255, static_cast<unsigned char>(red ? 255 : 0), 0};
+    for (int i = 0; i < 4; ++i) VSample[i] = static_cast<unsigned char>(255 - cmyk[i]);
+  };
+  for (const J_COLOR_SPACE stored : {JCS_CMYK, JCS_YCCK}) {
+    const std::string file = ForeignJpeg(32, 16, JCS_CMYK, 4, stored, 0, true, sample);
+    ASSERT_FALSE(file.empty());
+    TBitmap shown;
+    ASSERT_NO_THROW(Decode(file, shown)) << stored;
+    EXPECT_EQ(shown.Width(), 32);
+    EXPECT_TRUE(Near(shown, 4, 8, 255, 0, 0)) << stored;
+    EXPECT_TRUE(Near(shown, 28, 8, 0, 0, 255)) << stored;
+  }
+}
+
+// A camera held upright writes its picture sideways and notes how to turn it; browsers show the file turned, so the
+// server's picture is turned the same way: its size and every point of it are what the user sees and clicks.
+TEST(Picture, AJpegIsTurnedAsItsExifOrientationSays) {
+  // 40 x 20, left half red, right half blue, a green block around (5, 5).
+  const auto sample = [](int AX, int AY, int AWidth, int, unsigned char* VSample) {
+    const bool green = AX >= 3 && AX <= 7 && AY >= 3 && AY <= 7;
+    VSample[0] = static_cast<unsigned char>(!green && AX < AWidth / 2 ? 255 : 0);
+    VSample[1] = static_cast<unsigned char>(green ? 255 : 0);
+    VSample[2] = static_cast<unsigned char>(!green && AX >= AWidth / 2 ? 255 : 0);
+  };
+  const struct {
+    int Orientation;
+    int Width, Height;
+    int GreenX, GreenY;
+    int RedX, RedY;
+  } cases[] = {
+      {0, 40, 20, 5, 5, 10, 15},   // no EXIF block
+      {1, 40, 20, 5, 5, 10, 15},   // as stored
+      {2, 40, 20, 34, 5, 30, 15},  // mirrored
+      {3, 40, 20, 34, 14, 30, 5},  // turned half round
+      {4, 40, 20, 5, 14, 10, 5},   // mirrored upside down
+      {5, 20, 40, 5, 5, 15, 10},   // mirrored along the diagonal
+      {6, 20, 40, 14, 5, 5, 10},   // turned a quarter clockwise
+      {7, 20, 40, 14, 34, 5, 30},
+      {8, 20, 40, 5, 34, 15, 30},  // turned a quarter anticlockwise
+  };
+  for (const bool little : {true, false})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.Orientation) + (little ? " little-endian" : " big-endian"));
+      TBitmap shown;
+      Decode(ForeignJpeg(40, 20, JCS_RGB, 3, JCS_YCbCr, c.Orientation, little, sample), shown);
+      EXPECT_EQ(shown.Width(), c.Width);
+      EXPECT_EQ(shown.Height(), c.Height);
+      EXPECT_TRUE(Near(shown, c.GreenX, c.GreenY, 0, 255, 0));
+      EXPECT_TRUE(Near(shown, c.RedX, c.RedY, 255, 0, 0));
+    }
+}
+
+// The pixels of every picture of the process together stay within the picture memory: a picture that would take
+// more is refused before its pixels are made, and what a picture held is given back with it.
+TEST(Picture, PicturesOfTheWholeProcessStayWithinThePictureMemory) {
+  const std::int64_t before = PictureMemoryInUse();
+  SetPictureMemoryLimit(before + 1024 * 1024);
+  {
+    TBitmap first;
+    first.SetSize(512, 512);  // 768 KiB
+    EXPECT_EQ(PictureMemoryInUse() - before, 512 * 512 * 3);
+    TBitmap second;
+    try {
+      second.SetSize(512, 512);
+      ADD_FAILURE() << "a second picture went beyond the picture memory";
+    } catch (const EGraphicRefused& e) {
+      EXPECT_NE(std::string(e.what()).find("holds as many pictures as it may"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(second.Width(), 0) << "a refused picture takes nothing";
+    TBitmap copy;
+    EXPECT_THROW(copy.Assign(&first), EGraphicRefused) << "a copy counts like any picture";
+    // A picture decoded from a file is refused before its pixels are made.
+    TBitmap big;
+    Fixture(big);
+    TPNGImage png;
+    png.Assign(&big);
+    TStringStream file(HugePng(Saved(png), 600, 600));
+    EXPECT_THROW(LoadGraphicByContent(file), EGraphicRefused);
+  }
+  EXPECT_EQ(PictureMemoryInUse(), before) << "every picture gave its memory back";
+  TBitmap fits;
+  EXPECT_NO_THROW(fits.SetSize(512, 512));
+  SetPictureMemoryLimit(DefaultPictureMemoryLimit);
+}
+
+// A stream that hands out the picture's signature at once and its bytes only when the test lets them: a decode
+// that reads it runs until then.
+class THeldStream : public TStringStream {
+ public:
+  THeldStream(std::string AData, std::shared_future<void> AReleased)
+      : TStringStream(std::move(AData)), FReleased(std::move(AReleased)) {}
+  std::int64_t Read(void* ABuffer, std::int64_t ACount) override {
+    if (FReads++ > 0) FReleased.wait();
+    return TStringStream::Read(ABuffer, ACount);
+  }
+
+ private:
+  std::shared_future<void> FReleased;
+  int FReads = 0;
+};
+
+// Only so many pictures are decoded at once, a few more wait their turn, and the rest are refused at once.
+TEST(Picture, DecodesTakeTurnsAndThoseBeyondTheQueueAreRefused) {
+  TBitmap fixture;
+  Fixture(fixture);
+  TPNGImage png;
+  png.Assign(&fixture);
+  const std::string file = Saved(png);
+  SetPictureDecodesAtOnce(1);
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  std::vector<std::thread> decodes;
+  std::atomic<int> decoded{0};
+  for (int i = 0; i < 3; ++i)
+    decodes.emplace_back([&] {
+      THeldStream stream(file, released);
+      if (LoadGraphicByContent(stream)->Width() == 40) ++decoded;
+    });
+  // One runs (held by its stream), two wait: the queue of one decode at a time is full.
+  for (TPictureDecodes now = PictureDecodesNow(); now.Running != 1 || now.Waiting != 2; now = PictureDecodesNow())
+    std::this_thread::yield();
+  TStringStream another(file);
+  try {
+    LoadGraphicByContent(another);
+    ADD_FAILURE() << "a decode beyond the queue was taken";
+  } catch (const EGraphicRefused& e) {
+    EXPECT_NE(std::string(e.what()).find("reading other pictures"), std::string::npos) << e.what();
+  }
+  release.set_value();
+  for (std::thread& decode : decodes) decode.join();
+  EXPECT_EQ(decoded, 3) << "those that waited their turn were decoded";
+  EXPECT_EQ(PictureDecodesNow().Running, 0);
+  SetPictureDecodesAtOnce(DefaultPictureDecodesAtOnce);
 }
 
 TEST(Picture, IconsArePickedByContentFromEveryKindOfEntry) {
