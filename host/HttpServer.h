@@ -60,6 +60,8 @@ class THttpServer {
   std::uint16_t Start();
   void Stop();
   bool Active() const;
+  int ConnectionCap() const;
+  int AddressCap() const;
   bool Secure() const;
   std::uint16_t Port() const;
   const THttpListenerOptions& Options() const;

@@ -5,6 +5,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -78,6 +80,15 @@ constexpr std::string_view kMissingValue = "The switch %s needs a value.";
 constexpr std::string_view kBadPublicHost =
     "The public host \"%s\" is no host name (name, name:port or https://name[:port]).";
 constexpr std::string_view kLogFailure = "A log receiver failed: ";
+constexpr std::string_view kCaps =
+    "Connections: at most %d at once, %d from one client address (open-file limit %s).";
+constexpr std::string_view kCapLowered =
+    "Warning: %d connections were asked for, but the open-file limit (%s) leaves room for %d; raise it (ulimit -n, "
+    "LimitNOFILE= in a service unit).";
+constexpr std::string_view kAddressCapLowered =
+    "Warning: %d connections from one client address were asked for, but one address may hold at most a tenth of "
+    "all connections: %d.";
+constexpr std::string_view kNoLimit = "none";
 constexpr std::string_view kWarning = "Warning: ";
 // The switches the stand-alone component reads from the command line itself.
 constexpr std::string_view kComponentSwitches[] = {"LaunchBrowser", "LaunchBrowserSSL", "Minimize"};
@@ -195,6 +206,12 @@ constexpr TTextSwitch kTextSwitches[] = {
     {"--tls-cert", &TKVStartOptions::CertFile, "FILE", "certificate chain (PEM) for HTTPS",
      "the controller's SSL options"},
     {"--tls-key", &TKVStartOptions::KeyFile, "FILE", "private key (PEM) for HTTPS", "the controller's SSL options"},
+    {"--proxy-protocol-from", &TKVStartOptions::ProxyProtocolFrom, "LIST",
+     "balancers (addresses, networks, comma-separated) whose connections begin with the PROXY protocol header",
+     "the controller's ProxyProtocolFrom, else none"},
+    {"--trusted-proxies", &TKVStartOptions::TrustedProxies, "LIST",
+     "reverse proxies (addresses, networks, comma-separated) whose X-Forwarded-For names the client",
+     "the controller's TrustedProxies, else none"},
     {"--public-host", &TKVStartOptions::PublicHost, "HOST",
      "host name feed and page links name: name, name:port or https://name[:port]",
      "the controller's PublicHost, else the request's Host when it names this server"},
@@ -228,6 +245,17 @@ const T* FindSwitch(const T (&ATable)[N], std::string_view AName) {
 // Set on the main thread while it delivers the queued log lines.
 thread_local bool tDelivering = false;
 
+// The connection cap is kept below the limit on open files: its soft limit goes up to the hard limit, which is
+// what the operator allows. Answers the limit in force (RLIM_INFINITY when there is none).
+rlim_t RaiseOpenFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return RLIM_INFINITY;
+  if (limit.rlim_cur >= limit.rlim_max) return limit.rlim_cur;
+  rlimit raised = limit;
+  raised.rlim_cur = limit.rlim_max;
+  return ::setrlimit(RLIMIT_NOFILE, &raised) == 0 ? raised.rlim_cur : limit.rlim_cur;
+}
+
 }  // namespace
 
 struct TKVStart::TImpl {
@@ -247,6 +275,8 @@ struct TKVStart::TImpl {
   // Takes the addresses (the ports are known from here on) without listening yet.
   void BindListeners();
   void StartListeners();
+  // The connection caps in force, and what a switch or setting asked beyond them.
+  void PrintCaps();
   void Deliver();
 
   // The lines printed while it lives go out with one flush when it ends.
@@ -275,6 +305,9 @@ struct TKVStart::TImpl {
   std::unique_ptr<THttpListener> Plain;
   std::unique_ptr<THttpListener> Secure;
   std::string Address;
+  rlim_t OpenFiles = RLIM_INFINITY;
+  int AskedConnections = 0;         // by a switch or the controller; 0: the listener's default
+  int AskedConnectionsPerAddress = 0;
   std::mutex StopLock;
   std::condition_variable StopChanged;
   bool StopRequested = false;  // guarded by StopLock
@@ -290,10 +323,16 @@ void TKVStart::TImpl::BindListeners() {
   // The command line first, then the controller's settings, then the listener's own defaults.
   const auto chosen = [](int ACommandLine, int ASetting) { return ACommandLine > 0 ? ACommandLine : ASetting; };
   options.Workers = std::max(0, chosen(Options.Workers, controller->WorkerThreads));
-  const int maxConnections = chosen(Options.MaxConnections, controller->MaxConnections);
-  if (maxConnections > 0) options.MaxConnections = maxConnections;
-  const int perAddress = chosen(Options.MaxConnectionsPerAddress, controller->MaxConnectionsPerAddress);
-  if (perAddress > 0) options.MaxConnectionsPerAddress = perAddress;
+  AskedConnections = std::max(0, chosen(Options.MaxConnections, controller->MaxConnections));
+  if (AskedConnections > 0) options.MaxConnections = AskedConnections;
+  AskedConnectionsPerAddress =
+      std::max(0, chosen(Options.MaxConnectionsPerAddress, controller->MaxConnectionsPerAddress));
+  if (AskedConnectionsPerAddress > 0) options.MaxConnectionsPerAddress = AskedConnectionsPerAddress;
+  const auto text = [](const std::string& ACommandLine, const std::string& ASetting) {
+    return ACommandLine.empty() ? ASetting : ACommandLine;
+  };
+  options.ProxyProtocolFrom = text(Options.ProxyProtocolFrom, controller->ProxyProtocolFrom);
+  options.TrustedProxies = text(Options.TrustedProxies, controller->TrustedProxies);
   const int bodyMemory = chosen(Options.BodyMemoryMiB, controller->MaxBodyMemory);
   if (bodyMemory > 0) options.MaxBodyBytesTotal = std::uint64_t(bodyMemory) * kMiB;
   // A body memory set below the largest body lowers the largest body with it.
@@ -353,6 +392,16 @@ void TKVStart::TImpl::StartListeners() {
   if (Secure) Secure->Start();
 }
 
+void TKVStart::TImpl::PrintCaps() {
+  const int total = Plain->ConnectionCap();
+  const int perAddress = Plain->AddressCap();
+  const std::string limit = OpenFiles == RLIM_INFINITY ? std::string(kNoLimit) : std::to_string(OpenFiles);
+  Print(Format(kCaps, total, perAddress, limit));
+  if (AskedConnections > total) Print(Format(kCapLowered, AskedConnections, limit, total));
+  if (AskedConnectionsPerAddress > perAddress)
+    Print(Format(kAddressCapLowered, AskedConnectionsPerAddress, perAddress));
+}
+
 void TKVStart::TImpl::Deliver() {
   if (!Server) return;
   const TFlushAtEnd flush(*this);
@@ -396,6 +445,7 @@ void TKVStart::TImpl::CreateApplication() {
 void TKVStart::Start() {
   FImpl->CreateApplication();
   FImpl->Server = TComponent::Create<TKVServer>();
+  FImpl->OpenFiles = RaiseOpenFileLimit();
   FImpl->BindListeners();
   // The console is this host's log view: the component shows the banner and the dispatcher's lines there (byte
   // counts have no place there). It takes the log hooks only when nobody else holds them. The listeners take no
@@ -405,6 +455,7 @@ void TKVStart::Start() {
       TKVBoundPorts{Port(), SSLPort() != 0 ? SSLPort() : -1}));
   // The dispatcher's lines are all detailed ones; the console shows them.
   FImpl->StandAlone->DebugLog = true;
+  FImpl->PrintCaps();
   FImpl->StartListeners();
   FImpl->Print(std::string(kListening) + URL());
   if (SSLPort() != 0) FImpl->Print(std::string(kListening) + URLOf("https", FImpl->Address, SSLPort()));
