@@ -189,8 +189,8 @@ TEST(HttpListenerClientAddress, ATrustedProxysForwardedForNamesTheClientAndNobod
     const char* Address;
   } Cases[] = {
       {"from a trusted proxy", "127.0.0.2", "X-Forwarded-For: 192.0.2.7\r\n", "192.0.2.7"},
-      {"through two trusted proxies", "127.0.0.2", "X-Forwarded-For: 203.0.113.9, 192.0.2.7\r\nX-Forwarded-For: 10.1.2.3\r\n",
-       "192.0.2.7"},
+      {"through two trusted proxies", "127.0.0.2",
+       "X-Forwarded-For: 203.0.113.9, 192.0.2.7\r\nX-Forwarded-For: 10.1.2.3\r\n", "192.0.2.7"},
       {"from a trusted proxy without the header", "127.0.0.2", "", "127.0.0.2"},
       {"from anyone else", "127.0.0.3", "X-Forwarded-For: 192.0.2.7\r\n", "127.0.0.3"},
   };
