@@ -83,11 +83,11 @@ constexpr std::string_view kLogFailure = "A log receiver failed: ";
 constexpr std::string_view kCaps =
     "Connections: at most %d at once, %d from one client address (open-file limit %s).";
 constexpr std::string_view kCapLowered =
-    "Warning: %d connections were asked for, but the open-file limit (%s) leaves room for %d; raise it (ulimit -n, "
+    "%d connections were asked for, but the open-file limit (%s) leaves room for %d; raise it (ulimit -n, "
     "LimitNOFILE= in a service unit).";
 constexpr std::string_view kAddressCapLowered =
-    "Warning: %d connections from one client address were asked for, but one address may hold at most a tenth of "
-    "all connections: %d.";
+    "%d connections from one client address were asked for, but one address may hold at most a tenth of all "
+    "connections: %d.";
 constexpr std::string_view kNoLimit = "none";
 constexpr std::string_view kWarning = "Warning: ";
 // The switches the stand-alone component reads from the command line itself.
@@ -397,9 +397,9 @@ void TKVStart::TImpl::PrintCaps() {
   const int perAddress = Plain->AddressCap();
   const std::string limit = OpenFiles == RLIM_INFINITY ? std::string(kNoLimit) : std::to_string(OpenFiles);
   Print(Format(kCaps, total, perAddress, limit));
-  if (AskedConnections > total) Print(Format(kCapLowered, AskedConnections, limit, total));
+  if (AskedConnections > total) Print(std::string(kWarning) + Format(kCapLowered, AskedConnections, limit, total));
   if (AskedConnectionsPerAddress > perAddress)
-    Print(Format(kAddressCapLowered, AskedConnectionsPerAddress, perAddress));
+    Print(std::string(kWarning) + Format(kAddressCapLowered, AskedConnectionsPerAddress, perAddress));
 }
 
 void TKVStart::TImpl::Deliver() {
