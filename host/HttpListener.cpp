@@ -42,6 +42,8 @@ std::uint16_t THttpListener::Start() { return FImpl->Server.Start(); }
 void THttpListener::Stop() { FImpl->Server.Stop(); }
 void THttpListener::ReloadCertificate() { FImpl->Server.ReloadCertificate(); }
 bool THttpListener::Active() const { return FImpl->Server.Active(); }
+int THttpListener::ConnectionCap() const { return FImpl->Server.ConnectionCap(); }
+int THttpListener::AddressCap() const { return FImpl->Server.AddressCap(); }
 bool THttpListener::Secure() const { return FImpl->Server.Secure(); }
 std::uint16_t THttpListener::Port() const { return FImpl->Server.Port(); }
 const THttpListenerOptions& THttpListener::Options() const { return FImpl->Server.Options(); }

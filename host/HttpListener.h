@@ -53,15 +53,24 @@ struct THttpListenerOptions {
   // bounded by the connection caps. At least MaxBodyBytes.
   std::uint64_t MaxBodyBytesTotal = 128 * 1024 * 1024;
   std::uint32_t MaxHeaderBytes = 16 * 1024;       // request line + header fields; larger: 431
-  // Open connections, all together and from one client address. A connection beyond either cap is answered 503
-  // with Retry-After (on a plain port) and closed at once; those established keep being served. The total is
-  // kept below the process's open-file limit, with room left for the files the application opens; the per-address
-  // cap is kept to a tenth of the total in force, so that one client cannot take every connection. An IPv6 client
-  // counts by its /64 network. Behind a reverse proxy every connection comes from its address: raise both there.
+  // Open connections, all together and from one client address. When a new connection finds a cap reached, the
+  // connection that has waited longest without sending a byte of a request (a new one that sent nothing yet, an
+  // idle kept-alive one), from that address for its cap and from any for the total, is closed to make room: a
+  // client with a request is served before connections that send nothing. When there is none, the new connection
+  // is answered 503 with Retry-After (on a plain port) and closed at once; those established keep being served. The
+  // total is kept below the process's open-file limit, with room left for the files the application opens; the
+  // per-address cap is kept to a tenth of the total in force, so that one client cannot take every connection. An
+  // IPv6 client counts by its /64 network. A connection from a balancer or trusted proxy (below) counts in the
+  // total only; a balancer's counts under its client once its header named that client.
   int MaxConnections = 10'000;
   int MaxConnectionsPerAddress = 1'000;
+  // A new connection must have sent the whole head of its first request (after the TLS handshake and the PROXY
+  // header, when there are) within this of being accepted, and a later request its head within this of its first
+  // byte: a connection that sent nothing by then is closed, one whose head is incomplete is answered 408. Never
+  // longer than ReadTimeout.
+  std::chrono::milliseconds HeaderTimeout{10'000};
   std::chrono::milliseconds ReadTimeout{30'000};  // to read a whole request once its first byte arrived: 408
-  std::chrono::milliseconds IdleTimeout{60'000};  // a keep-alive connection waiting for its next request
+  std::chrono::milliseconds IdleTimeout{60'000};  // a kept-alive connection waiting for its next request
   std::chrono::milliseconds WriteTimeout{60'000}; // longest wait for a client to take more of its reply
   std::chrono::milliseconds StopGrace{10'000};    // how long Stop() lets requests under way finish
   // TLS is on when CertFile is set; only TLS 1.2 (its suites with forward secrecy and authenticated encryption) and
@@ -69,6 +78,15 @@ struct THttpListenerOptions {
   std::string CertFile;
   std::string KeyFile;
   std::function<std::string()> PasswordCallback;
+  // Who the client is behind a balancer or reverse proxy, each a comma-separated list of addresses and networks
+  // ("127.0.0.1, 10.0.0.0/8"); an entry that is neither makes Bind and Start raise. A connection from an address of
+  // ProxyProtocolFrom must begin with the PROXY protocol header (version 1 or 2, before any TLS), which names the
+  // client: its requests come from that client (one the balancer sends for itself, a health check, keeps the
+  // connection's address), and a connection without a valid header is closed. A request on a connection from an
+  // address of TrustedProxies comes from the client its X-Forwarded-For header names (the rightmost address that is
+  // no trusted proxy itself). Both are taken from nobody else: from any other address such a header names nobody.
+  std::string ProxyProtocolFrom;
+  std::string TrustedProxies;
   // Told about failures that reach no client (handler exceptions, accept errors); called on any thread.
   std::function<void(const std::string&)> OnError;
 };
@@ -102,6 +120,9 @@ class THttpListener {
   void ReloadCertificate();
 
   bool Active() const;
+  // The caps on open connections in force (all together, from one client address), once bound.
+  int ConnectionCap() const;
+  int AddressCap() const;
   bool Secure() const;
   std::uint16_t Port() const;  // 0 until bound and after Stop
   const THttpListenerOptions& Options() const;

@@ -7,7 +7,9 @@
 #include "host/HttpServer.h"
 
 #include "host/BodySpool.h"
+#include "host/ClientAddress.h"
 #include "host/Continuation.h"
+#include "host/ProxyProtocol.h"
 #include "host/RequestFraming.h"
 #include "host/RunSlots.h"
 #include "host/TlsContext.h"
@@ -25,8 +27,10 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <boost/intrusive/list.hpp>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -34,6 +38,7 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <mutex>
@@ -79,6 +84,8 @@ constexpr std::string_view ContinueReply = "HTTP/1.1 100 Continue\r\n\r\n";
 constexpr std::string_view HundredContinue = "100-continue";
 // The content type whose bodies (form posts carrying files) go to a sink as they arrive instead of into memory.
 constexpr std::string_view SpooledContentType = "multipart/form-data";
+// The header in which a reverse proxy names the client it forwards for (read only from trusted proxies).
+constexpr std::string_view ForwardedForHeader = "X-Forwarded-For";
 // Every reply, the listener's own included, tells browsers to take its Content-Type as it is: a reply must never be
 // run as a script or shown as a page because its bytes look like one.
 constexpr std::string_view NoSniffHeader = "X-Content-Type-Options";
@@ -88,6 +95,23 @@ constexpr std::string_view ContentLengthName = "Content-Length";
 constexpr std::string_view RetryAfterSeconds = "2";
 // What a refused connection may already have sent is read (and dropped) at most this many times before closing.
 constexpr int RefusalReads = 4;
+// The reply to a connection beyond a cap, written as it stands: refusing must work when memory is short, so nothing
+// of it is built (the Retry-After value is RetryAfterSeconds).
+constexpr std::string_view BusyReply =
+    "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 2\r\nContent-Type: text/plain; charset=utf-8\r\n"
+    "X-Content-Type-Options: nosniff\r\nContent-Length: 24\r\nConnection: close\r\n\r\n503 Service Unavailable\n";
+// Said when a request or a connection could not be served for want of memory; that one is refused (503) and the
+// listener goes on.
+constexpr std::string_view OutOfMemory = "out of memory: a request was refused";
+// Written on standard error when the listener cannot arm its accept again, even after a wait: the process then ends
+// with a failure status, so that its service manager starts it again instead of leaving it alive and deaf.
+constexpr std::string_view CannotAccept = "listener: cannot accept connections any more (out of memory); exiting\n";
+
+[[noreturn]] void CannotGoOn() noexcept {
+  [[maybe_unused]] const auto Written = ::write(STDERR_FILENO, CannotAccept.data(), CannotAccept.size());
+  std::_Exit(EXIT_FAILURE);
+}
+
 // Bodies up to this size are not counted against MaxBodyBytesTotal: like the header buffer each connection may
 // hold, they are bounded by the connection caps, and small form posts keep working while big uploads wait.
 constexpr std::uint64_t UncountedBodyBytes = 16 * 1024;
@@ -100,8 +124,10 @@ constexpr std::chrono::milliseconds LendPeriod{20};
 // A thread that has served and then waits this long for work, or leaves its place, hands its allocator cache back:
 // after a burst those cached blocks would otherwise pin their pages for as long as the thread sleeps.
 constexpr std::chrono::seconds IdleCacheRelease{1};
-// Descriptors kept out of the connection cap for the files, sessions and pipes of the application.
+// Descriptors kept out of the connection cap for the files, sessions and pipes of the application: this many, or a
+// quarter of a lower open-file limit, so that a low limit still leaves connections to serve.
 constexpr long DescriptorReserve = 64;
+constexpr long DescriptorReserveShare = 4;
 // One client address (or IPv6 /64 network) holds at most this share of the total connection cap, whatever the
 // per-address cap asked for, so that one client can never take every connection.
 constexpr int AddressShareDivisor = 10;
@@ -152,12 +178,34 @@ bool IsResourceShortage(const beast::error_code& Ec) {
          Ec.value() == ENFILE;
 }
 
-// A connection as the server sees it while stopping.
+// A connection as the server sees it while stopping, and while it looks for a place for a new one.
 class TConnectionHandle {
  public:
   virtual ~TConnectionHandle() = default;
   virtual void NotifyStop() = 0;  // close when idle; otherwise finish the request under way and close
   virtual void ForceClose() = 0;  // close now
+  virtual void Evict() = 0;       // close when it still has sent nothing: its place is wanted
+  // The connection, or null once it is being freed.
+  virtual std::shared_ptr<TConnectionHandle> Strong() = 0;
+
+  // Its places in the lists of connections that have sent nothing (all of them, and those of its client address),
+  // linked only while it waits for the first byte of a request; guarded by TState's count lock.
+  using THook = boost::intrusive::list_member_hook<boost::intrusive::link_mode<boost::intrusive::auto_unlink>>;
+  THook InAll;
+  THook InGroup;
+};
+
+template <TConnectionHandle::THook TConnectionHandle::*Hook>
+using TWaitingList =
+    boost::intrusive::list<TConnectionHandle,
+                           boost::intrusive::member_hook<TConnectionHandle, TConnectionHandle::THook, Hook>,
+                           boost::intrusive::constant_time_size<false>>;
+
+// The open connections of one client address (an IPv6 client's /64 network), and those of them that wait for their
+// first byte, longest waiting first.
+struct TAddressGroup {
+  int Open = 0;
+  TWaitingList<&TConnectionHandle::InGroup> Waiting;
 };
 
 // What the server and its connections share; connections keep it alive until the last of them is gone.
@@ -176,25 +224,74 @@ struct TState {
   std::atomic<bool> Stopping{false};
   // Set by Start before any thread runs and reset by the stop after every thread has ended.
   std::unique_ptr<TRunSlots> Slots;
+  // Set by Bind before any thread runs.
   int ConnectionCap = 0;
   int AddressCap = 0;
+  TNetworkList ProxyPeers;       // their connections begin with the PROXY protocol header
+  TNetworkList ForwardingPeers;  // their requests' X-Forwarded-For names the client
 
-  // Counts a new connection from Address, unless that would go beyond a cap; Leave undoes it.
-  bool Admit(const std::string& Address) {
+  // Counts a new connection from the client address group Key (empty: a balancer's or trusted proxy's connection,
+  // which counts in the total only). When a cap is reached, the connection that has waited longest without sending
+  // anything (from that address for its own cap, from any for the total) gives its place: it is handed back in
+  // Victim, for the caller to close once the lock is let go, so that a client that sends its request is served
+  // before connections that send nothing. False when no such connection holds a place. Leave undoes it.
+  bool Admit(const std::string& Key, TAddressGroup*& Group, std::shared_ptr<TConnectionHandle>& Victim) {
     std::lock_guard Guard(FCountMutex);
-    if (FOpen >= ConnectionCap) return false;
-    int& FromAddress = FPerAddress[Address];
-    if (FromAddress >= AddressCap) return false;
-    ++FromAddress;
+    if (Key.empty()) {
+      if (FOpen >= ConnectionCap && !TakeWaiting(FWaiting, Victim)) return false;
+      ++FOpen;
+      Group = nullptr;
+      return true;
+    }
+    const auto [Entry, Added] = FPerAddress.try_emplace(Key);
+    TAddressGroup& Target = Entry->second;
+    const bool Room = Target.Open >= AddressCap     ? TakeWaiting(Target.Waiting, Victim)
+                      : FOpen >= ConnectionCap ? TakeWaiting(FWaiting, Victim)
+                                               : true;
+    if (!Room) {
+      if (Added) FPerAddress.erase(Entry);
+      return false;
+    }
+    ++Target.Open;
     ++FOpen;
+    Group = &Target;
     return true;
   }
 
-  void Leave(const std::string& Address) {
+  // Moves a connection counted under OldKey (and Group) to the group Key, within that group's cap as Admit does;
+  // false (nothing changed) when the group has no room.
+  bool Regroup(std::string& OldKey, TAddressGroup*& Group, const std::string& Key,
+               std::shared_ptr<TConnectionHandle>& Victim) {
+    std::lock_guard Guard(FCountMutex);
+    const auto [Entry, Added] = FPerAddress.try_emplace(Key);
+    TAddressGroup& Target = Entry->second;
+    if (Target.Open >= AddressCap && !TakeWaiting(Target.Waiting, Victim)) {
+      if (Added) FPerAddress.erase(Entry);
+      return false;
+    }
+    ++Target.Open;
+    LeaveGroup(OldKey, Group);
+    OldKey = Key;
+    Group = &Target;
+    return true;
+  }
+
+  void Leave(const std::string& Key, TAddressGroup* Group) {
     std::lock_guard Guard(FCountMutex);
     --FOpen;
-    const auto Entry = FPerAddress.find(Address);
-    if (Entry != FPerAddress.end() && --Entry->second <= 0) FPerAddress.erase(Entry);
+    LeaveGroup(Key, Group);
+  }
+
+  // A connection (of Group, when it has one) waits for the first byte of a request; StopWaiting ends it.
+  void StartWaiting(TConnectionHandle& Connection, TAddressGroup* Group) {
+    std::lock_guard Guard(FCountMutex);
+    if (!Connection.InAll.is_linked()) FWaiting.push_back(Connection);
+    if (Group && !Connection.InGroup.is_linked()) Group->Waiting.push_back(Connection);
+  }
+
+  void StopWaiting(TConnectionHandle& Connection) {
+    std::lock_guard Guard(FCountMutex);
+    Unlink(Connection);
   }
 
   // Takes Bytes of the body memory, unless that would go beyond MaxBodyBytesTotal.
@@ -233,40 +330,92 @@ struct TState {
     return FDrained.wait_until(Lock, Deadline, [this] { return FLive.empty(); });
   }
 
-  void Report(const std::string& Text) const {
+  // Tells the owner about a failure that reaches no client. Never raises: it is called where memory may be short.
+  void Report(std::string_view Text) const noexcept {
     if (!Options.OnError) return;
     try {
-      Options.OnError(Text);
+      Options.OnError(std::string(Text));
     } catch (...) {
       // A failing error sink must not take a connection thread down with it.
     }
   }
 
+  // Report of What followed by Detail, or of What alone when there is no memory for the whole.
+  void Report(std::string_view What, std::string_view Detail) const noexcept {
+    try {
+      std::string Text(What);
+      Text.append(Detail);
+      Report(Text);
+    } catch (...) {
+      Report(What);
+    }
+  }
+
  private:
+  // The oldest connection of List that has sent nothing, out of every list, for the caller to close; false when
+  // there is none. One that is already being freed gives its place all the same.
+  template <class TList>
+  bool TakeWaiting(TList& List, std::shared_ptr<TConnectionHandle>& Victim) {
+    if (List.empty()) return false;
+    TConnectionHandle& Oldest = List.front();
+    Unlink(Oldest);
+    Victim = Oldest.Strong();
+    return true;
+  }
+
+  static void Unlink(TConnectionHandle& Connection) {
+    Connection.InAll.unlink();
+    Connection.InGroup.unlink();
+  }
+
+  void LeaveGroup(const std::string& Key, TAddressGroup* Group) {
+    if (Group && --Group->Open <= 0) FPerAddress.erase(Key);
+  }
+
   std::mutex FMutex;
   std::condition_variable FDrained;
   std::unordered_map<const TConnectionHandle*, std::weak_ptr<TConnectionHandle>> FLive;
   std::mutex FCountMutex;
-  int FOpen = 0;                                     // guarded by FCountMutex
-  std::unordered_map<std::string, int> FPerAddress;  // guarded by FCountMutex
+  int FOpen = 0;                                                // guarded by FCountMutex
+  std::unordered_map<std::string, TAddressGroup> FPerAddress;  // guarded by FCountMutex
+  TWaitingList<&TConnectionHandle::InAll> FWaiting;             // guarded by FCountMutex; longest waiting first
   std::atomic<std::uint64_t> FBodyBytes{0};
 };
 
-// A connection counted by TState::Admit; whoever holds it last leaves the counts, exactly once.
+// A connection counted by TState::Admit; whoever holds it last leaves the counts, exactly once. Its group changes
+// only on the connection's own strand (Regroup), and is read there.
 class TAdmission {
  public:
-  TAdmission(std::shared_ptr<TState> State, std::string Address)
-      : FState(std::move(State)), FAddress(std::move(Address)) {}
-  TAdmission(TAdmission&& Other) noexcept : FState(std::move(Other.FState)), FAddress(std::move(Other.FAddress)) {}
+  TAdmission(std::shared_ptr<TState> State, std::string Key, TAddressGroup* Group)
+      : FState(std::move(State)), FKey(std::move(Key)), FGroup(Group) {}
+  TAdmission(TAdmission&& Other) noexcept
+      : FState(std::move(Other.FState)), FKey(std::move(Other.FKey)), FGroup(std::exchange(Other.FGroup, nullptr)) {}
   TAdmission& operator=(TAdmission&&) = delete;
   ~TAdmission() {
-    if (FState) FState->Leave(FAddress);
+    if (FState) FState->Leave(FKey, FGroup);
+  }
+
+  TAddressGroup* Group() const { return FGroup; }
+  // Counts the connection under the client address Key from now on (see TState::Regroup).
+  bool Regroup(const std::string& Key, std::shared_ptr<TConnectionHandle>& Victim) {
+    return FState->Regroup(FKey, FGroup, Key, Victim);
   }
 
  private:
   std::shared_ptr<TState> FState;
-  std::string FAddress;
+  std::string FKey;
+  TAddressGroup* FGroup = nullptr;
 };
+
+// Closes a connection that gave its place to a new one; when even that cannot be asked for want of memory, it keeps
+// its place until it goes by itself.
+void Evict(const std::shared_ptr<TConnectionHandle>& Victim) noexcept {
+  if (!Victim) return;
+  try {
+    Victim->Evict();
+  } catch (...) {
+  }
+}
 
 // A short plain-text page for Status ("413 Payload Too Large" and the like); a 503 says when to ask again.
 void MakeStatusPage(TBeastResponse& Response, unsigned Status) {
@@ -277,15 +426,22 @@ void MakeStatusPage(TBeastResponse& Response, unsigned Status) {
   Response.body().SetData(std::to_string(Status) + " " + std::string(Response.reason()) + "\n");
 }
 
+// A handler's time on its thread's place (TRunSlots::Enter to Leave), also when it raises.
+class THandlerPlace {
+ public:
+  explicit THandlerPlace(TRunSlots& Slots) : FSlots(Slots) { FSlots.Enter(); }
+  ~THandlerPlace() { FSlots.Leave(); }
+  THandlerPlace(const THandlerPlace&) = delete;
+  THandlerPlace& operator=(const THandlerPlace&) = delete;
+
+ private:
+  TRunSlots& FSlots;
+};
+
 // Answers a connection beyond a cap with a 503 (when it speaks plain HTTP) and closes it, without any further wait:
 // refusing must cost less than serving. What the client already sent is read first, so that closing does not reset
 // the connection before the client could read the reply.
-void RefuseConnection(tcp::socket& Socket, bool Plain) {
-  static const std::string BusyReply = std::string("HTTP/1.1 503 Service Unavailable\r\nRetry-After: ") +
-                                       std::string(RetryAfterSeconds) +
-                                       "\r\nContent-Type: text/plain; charset=utf-8\r\n" + std::string(NoSniffHeader) +
-                                       ": " + std::string(NoSniff) + "\r\nContent-Length: 24\r\n"
-                                       "Connection: close\r\n\r\n503 Service Unavailable\n";
+void RefuseConnection(tcp::socket& Socket, bool Plain) noexcept {
   beast::error_code Ec;
   Socket.non_blocking(true, Ec);
   if (Plain && !Ec) {
@@ -313,7 +469,8 @@ const std::string& PlainHttpOnTlsReply() {
 int EffectiveConnectionCap(int Asked) {
   rlimit Limit{};
   if (::getrlimit(RLIMIT_NOFILE, &Limit) != 0 || Limit.rlim_cur == RLIM_INFINITY) return Asked;
-  const long Room = std::max(1L, static_cast<long>(Limit.rlim_cur) - DescriptorReserve);
+  const auto Open = static_cast<long>(std::min<rlim_t>(Limit.rlim_cur, std::numeric_limits<long>::max()));
+  const long Room = std::max(1L, Open - std::min(DescriptorReserve, Open / DescriptorReserveShare));
   return static_cast<int>(std::min<long>(Asked, Room));
 }
 
@@ -386,11 +543,15 @@ void MoveHeadToFields(TBeastResponse& Response) {
 template <class Derived>
 class TConnection : public TConnectionHandle {
  public:
+  // Peer: the address the connection came from (a balancer's when AwaitProxy: its PROXY header names the client).
   TConnection(std::shared_ptr<TState> State, TConnectionInfo Info, TAdmission Admission,
-              const net::any_io_executor& Executor)
+              const net::any_io_executor& Executor, const net::ip::address& Peer, bool AwaitProxy)
       : FState(std::move(State)),
         FAdmission(std::move(Admission)),
         FInfo(std::move(Info)),
+        FPeer(Peer),
+        FAwaitProxy(AwaitProxy),
+        FHeadBy(std::chrono::steady_clock::now() + std::min(Opt().HeaderTimeout, Opt().ReadTimeout)),
         FDeadline(Executor) {
     FOnChunkHeader = [this](std::uint64_t Size, std::string_view Extensions, beast::error_code& Ec) {
       OnChunkHeader(Size, Extensions, Ec);
@@ -404,7 +565,8 @@ class TConnection : public TConnectionHandle {
 
   void Run() {
     FState->Add(Self().shared_from_this());
-    net::dispatch(Self().Socket().get_executor(), [Me = Self().shared_from_this()] { Me->Begin(); });
+    net::dispatch(Self().Socket().get_executor(),
+                  [Me = Self().shared_from_this()] { Me->Safely([&] { Me->Begin(); }); });
   }
 
   void NotifyStop() override {
@@ -417,23 +579,131 @@ class TConnection : public TConnectionHandle {
     net::post(Self().Socket().get_executor(), [Me = Self().shared_from_this()] { Me->CloseNow(); });
   }
 
+  // Closes the connection when it still waits for its first byte. A byte that arrived after its place was taken has
+  // not been read then: its client had sent nothing when the place was taken.
+  void Evict() override {
+    net::post(Self().Socket().get_executor(), [Me = Self().shared_from_this()] {
+      if (Me->FWaiting) Me->CloseNow();
+    });
+  }
+
+  std::shared_ptr<TConnectionHandle> Strong() override { return Self().weak_from_this().lock(); }
+
  protected:
   enum class TPhase { Idle, Reading, Handling, Writing, Closing };
 
   Derived& Self() { return static_cast<Derived&>(*this); }
   const THttpListenerOptions& Opt() const { return FState->Options; }
 
-  // Waits for the first byte of the next request under the idle time-out; a request already buffered (pipelined)
-  // is read at once.
+  // Waits for the first byte of the next request: under the head time-out from the connection's start for its
+  // first request, under the idle time-out for a later one. A request already buffered (pipelined) is read at once.
   void StartIdle() {
     FPhase = TPhase::Idle;
     if (FState->Stopping) return CloseNow();
     if (FBuffer.size() > 0) return ReadHeader();
-    ArmDeadline(Opt().IdleTimeout);
+    ArmDeadlineAt(FFirst ? FHeadBy : std::chrono::steady_clock::now() + Opt().IdleTimeout);
+    StartWaiting();
     Self().Stream().async_read_some(FBuffer.prepare(IdleReadChunk),
                                     Continue([Me = Self().shared_from_this()](beast::error_code Ec, std::size_t Size) {
-                                      Me->OnIdleRead(Ec, Size);
+                                      Me->Safely([&] { Me->OnIdleRead(Ec, Size); });
                                     }));
+  }
+
+  // Reads the connection's first bytes from the socket itself, under the head time-out: the PROXY header, or the
+  // start of the TLS handshake, which take them from the buffer.
+  void AwaitFirstBytes() {
+    FPhase = TPhase::Idle;
+    ArmDeadlineAt(FHeadBy);
+    StartWaiting();
+    Self().Socket().async_read_some(FBuffer.prepare(IdleReadChunk),
+                                    [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t Size) {
+                                      Me->StopWaiting();
+                                      if (Ec || Me->FClosed) return Me->CloseNow();
+                                      Me->FBuffer.commit(Size);
+                                      Me->Safely([&] {
+                                        if (Me->FAwaitProxy) return Me->ReadProxyHeader();
+                                        Me->Self().AfterPreamble();
+                                      });
+                                    });
+  }
+
+  // The balancer's header, read from the socket itself (before any TLS), then the connection's own start.
+  void ReadProxyHeader() {
+    TProxyHeader Header;
+    switch (ParseProxyHeader(Buffered(), Header)) {
+      case TProxyParse::Invalid:
+        FState->Report("a connection from a balancer did not begin with a PROXY protocol header: ", FInfo.RemoteAddr);
+        return CloseNow();
+      case TProxyParse::Done:
+        FBuffer.consume(Header.Length);
+        return TakeProxyHeader(Header);
+      case TProxyParse::NeedMore:
+        break;
+    }
+    Self().Socket().async_read_some(FBuffer.prepare(IdleReadChunk),
+                                    [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t Size) {
+                                      if (Ec || Me->FClosed) return Me->CloseNow();
+                                      Me->FBuffer.commit(Size);
+                                      Me->Safely([&] { Me->ReadProxyHeader(); });
+                                    });
+  }
+
+  // From here on the connection is the client's: its address is the one the header names (one the balancer sends
+  // for itself, a health check, keeps the connection's own), and it counts under that client's cap.
+  void TakeProxyHeader(const TProxyHeader& Header) {
+    FAwaitProxy = false;
+    if (!Header.Local) {
+      beast::error_code Ec;
+      FPeer = Unmapped(net::ip::make_address(Header.Address, Ec));
+      FInfo.RemoteAddr = FPeer.to_string();
+      FInfo.RemotePort = Header.Port;
+      std::shared_ptr<TConnectionHandle> Victim;
+      const bool Admitted = FAdmission.Regroup(ConnectionGroup(FInfo.RemoteAddr), Victim);
+      korvella::Evict(Victim);
+      if (!Admitted) return Self().RefuseBeyondCap();
+    }
+    Self().AfterPreamble();
+  }
+
+  // Runs one step of the connection. A step that raises (memory ran out while parsing or starting the next
+  // operation) ends the connection at once instead of leaving it to its deadline: a request being read is refused
+  // (503) when that can still be written, anything else is closed.
+  template <class Step>
+  void Safely(Step&& Do) noexcept {
+    try {
+      Do();
+    } catch (const std::bad_alloc&) {
+      Fail(OutOfMemory);
+    } catch (const std::exception& E) {
+      FState->Report("a connection failed: ", E.what());
+      Fail({});
+    } catch (...) {
+      Fail("a connection failed");
+    }
+  }
+
+  void Fail(std::string_view Why) noexcept {
+    if (!Why.empty()) FState->Report(Why);
+    if (FPhase == TPhase::Reading && !FClosed) {
+      try {
+        return Reject(http::status::service_unavailable);
+      } catch (...) {
+        // Not even the refusal: the connection goes without a word.
+      }
+    }
+    CloseNow();
+  }
+
+  // While it waits for the first byte of a request the connection has sent nothing: a new client may take its
+  // place when places run short (TState::Admit).
+  void StartWaiting() {
+    FWaiting = true;
+    FState->StartWaiting(*this, FAdmission.Group());
+  }
+
+  void StopWaiting() {
+    if (!std::exchange(FWaiting, false)) return;
+    FState->StopWaiting(*this);
   }
 
   void CloseNow() {
@@ -441,6 +711,7 @@ class TConnection : public TConnectionHandle {
     // close re-armed it afterwards, or the connection would outlive the stop's grace.
     DisarmDeadline();
     FDeadline.cancel();
+    StopWaiting();
     if (FClosed) return;
     FClosed = true;
     FPhase = TPhase::Closing;
@@ -455,23 +726,37 @@ class TConnection : public TConnectionHandle {
     Self().Socket().async_read_some(FBuffer.prepare(IdleReadChunk),
                                  [Me = Self().shared_from_this()](beast::error_code Ec, std::size_t) {
                                    if (Ec) return Me->CloseNow();
-                                   Me->Drain();
+                                   Me->Safely([&] { Me->Drain(); });
                                  });
+  }
+
+  std::string_view Buffered() const {
+    const auto Data = FBuffer.cdata();
+    return {static_cast<const char*>(Data.data()), Data.size()};
   }
 
   std::shared_ptr<TState> FState;
   TAdmission FAdmission;
   TConnectionInfo FInfo;
+  net::ip::address FPeer;  // the client's, once a balancer's header named it
+  bool FAwaitProxy = false;
+  // The first request's head must be complete by this time.
+  std::chrono::steady_clock::time_point FHeadBy;
   TPhase FPhase = TPhase::Idle;
   bool FClosed = false;
+  bool FWaiting = false;  // waiting for the first byte of a request (or of the connection)
+  beast::flat_buffer FBuffer;
 
  private:
   void OnIdleRead(beast::error_code Ec, std::size_t Size) {
-    if (Ec || FClosed) return CloseNow();  // idle time-out, client gone, or stopping
+    StopWaiting();
+    if (Ec || FClosed) return CloseNow();  // time-out, client gone, place taken, or stopping
     FBuffer.commit(Size);
     ReadHeader();
   }
 
+  // The head is due within the head time-out (for the first request, counted from the connection's start), and the
+  // whole request within the read time-out once its first byte arrived.
   void ReadHeader() {
     FPhase = TPhase::Reading;
     FTimedOut = false;
@@ -485,7 +770,9 @@ class TConnection : public TConnectionHandle {
     FParser->body_limit(std::max(Opt().MaxBodyBytes, Opt().MaxUploadBytes));
     FParser->eager(false);
     FParser->on_chunk_header(FOnChunkHeader);
-    ArmDeadline(Opt().ReadTimeout);
+    const auto Now = std::chrono::steady_clock::now();
+    FRequestBy = Now + Opt().ReadTimeout;
+    ArmDeadlineAt(std::min(FFirst ? FHeadBy : Now + Opt().HeaderTimeout, FRequestBy));
     ContinueHeader();
   }
 
@@ -498,9 +785,11 @@ class TConnection : public TConnectionHandle {
     if (FParser->is_header_done()) return OnHeader();
     Self().Stream().async_read_some(FBuffer.prepare(IdleReadChunk),
                                     Continue([Me = Self().shared_from_this()](beast::error_code Ec, std::size_t Size) {
-                                      if (Ec) return Me->OnReadFailed(Ec);
-                                      Me->FBuffer.commit(Size);
-                                      Me->ContinueHeader();
+                                      Me->Safely([&] {
+                                        if (Ec) return Me->OnReadFailed(Ec);
+                                        Me->FBuffer.commit(Size);
+                                        Me->ContinueHeader();
+                                      });
                                     }));
   }
 
@@ -522,6 +811,9 @@ class TConnection : public TConnectionHandle {
 
   void OnHeader() {
     auto& Request = FParser->get();
+    FFirst = false;
+    ArmDeadlineAt(FRequestBy);
+    FFrom = &ClientOf(Request);
     if (!IsServedMethod(Request.method())) return Reject(http::status::not_implemented);
     if (const http::status Refusal = CheckRequestFraming(Request); Refusal != http::status::ok) return Reject(Refusal);
     if (const unsigned Refusal = BodyRefusal(Request)) return Reject(static_cast<http::status>(Refusal));
@@ -547,6 +839,19 @@ class TConnection : public TConnectionHandle {
     ReadBody();
   }
 
+  // The connection as the handler is told of it: behind a trusted proxy, with the client its X-Forwarded-For names.
+  const TConnectionInfo& ClientOf(const TBeastRequest::header_type& Request) {
+    const TNetworkList& Proxies = FState->ForwardingPeers;
+    if (Proxies.Empty() || !Proxies.Contains(FPeer)) return FInfo;
+    std::string Forwarded;
+    for (const auto& Field : Request)
+      if (beast::iequals(Field.name_string(), ForwardedForHeader))
+        Forwarded.append(Forwarded.empty() ? "" : ",").append(Field.value());
+    FForwarded = FInfo;
+    FForwarded.RemoteAddr = ForwardedClient(Forwarded, Proxies, FInfo.RemoteAddr);
+    return FForwarded;
+  }
+
   // The owner's verdict on a body its road may not take, before a byte of it is read; 0 takes it.
   unsigned BodyRefusal(const TBeastRequest::header_type& Request) {
     if (!FState->Admission) return 0;
@@ -559,7 +864,7 @@ class TConnection : public TConnectionHandle {
   std::shared_ptr<TBodySink> MakeUploadSink(const TBeastRequest::header_type& Request) {
     if (FState->UploadSink) {
       try {
-        if (auto Sink = FState->UploadSink(FInfo, Request)) return Sink;
+        if (auto Sink = FState->UploadSink(*FFrom, Request)) return Sink;
       } catch (const std::exception& E) {
         // The spool serves instead; the handler meets the same failure when it reads the body.
         FState->Report(std::string("upload sink failed: ") + E.what());
@@ -606,7 +911,7 @@ class TConnection : public TConnectionHandle {
     net::async_write(Self().Stream(), net::buffer(ContinueReply.data(), ContinueReply.size()),
                      Continue([Me = Self().shared_from_this()](beast::error_code Ec, std::size_t) {
                        if (Ec) return Me->CloseNow();
-                       Me->ReadBody();
+                       Me->Safely([&] { Me->ReadBody(); });
                      }));
   }
 
@@ -623,16 +928,18 @@ class TConnection : public TConnectionHandle {
       return Reject(http::status::bad_request);
     Self().Stream().async_read_some(FBuffer.prepare(FSpooled ? SpoolReadChunk : BodyReadChunk),
                                     Continue([Me = Self().shared_from_this()](beast::error_code Ec, std::size_t Size) {
-                                      if (Ec) return Me->OnReadFailed(Ec);
-                                      Me->FBuffer.commit(Size);
-                                      // An upload may take longer than any fixed time: each wait for more of it
-                                      // is bounded instead, so a client that stops sending is still cut off, and
-                                      // so is one that keeps sending too slowly.
-                                      if (Me->FSpooled) {
-                                        if (!Me->KeepsPace(Size)) return Me->Reject(http::status::request_timeout);
-                                        Me->ArmDeadline(Me->Opt().ReadTimeout);
-                                      }
-                                      Me->ReadBody();
+                                      Me->Safely([&] {
+                                        if (Ec) return Me->OnReadFailed(Ec);
+                                        Me->FBuffer.commit(Size);
+                                        // An upload may take longer than any fixed time: each wait for more of it
+                                        // is bounded instead, so a client that stops sending is still cut off,
+                                        // and so is one that keeps sending too slowly.
+                                        if (Me->FSpooled) {
+                                          if (!Me->KeepsPace(Size)) return Me->Reject(http::status::request_timeout);
+                                          Me->ArmDeadline(Me->Opt().ReadTimeout);
+                                        }
+                                        Me->ReadBody();
+                                      });
                                     }));
   }
 
@@ -691,11 +998,6 @@ class TConnection : public TConnectionHandle {
     return Sink && Sink->Failed();
   }
 
-  std::string_view Buffered() const {
-    const auto Data = FBuffer.cdata();
-    return {static_cast<const char*>(Data.data()), Data.size()};
-  }
-
   std::string_view FirstLine() const {
     const std::string_view Bytes = Buffered();
     return Bytes.substr(0, Bytes.find("\r\n"));
@@ -713,28 +1015,44 @@ class TConnection : public TConnectionHandle {
     Handle();
   }
 
-  // The handler fills the reply, which is written at once.
+  // The handler fills the reply, which is written at once. A reply that cannot even be made (memory ran out while
+  // making the refusal) ends the connection instead.
   void Handle() {
-    FResponse.emplace();
-    FResponse->version(FRequest.version());
-    SetKeepAlive(*FResponse, FRequest.keep_alive());
-    FState->Slots->Enter();
-    RunHandler(FRequest);
-    FState->Slots->Leave();
-    const bool KeepAlive = FRequest.keep_alive() && FResponse->keep_alive() && !FState->Stopping;
-    FinishPayload(*FResponse, KeepAlive);
-    FRequest = {};
-    LetGoOfBody();
-    Write(KeepAlive);
+    try {
+      FResponse.emplace();
+      FResponse->version(FRequest.version());
+      SetKeepAlive(*FResponse, FRequest.keep_alive());
+      {
+        const THandlerPlace Place(*FState->Slots);
+        RunHandler(FRequest);
+      }
+      const bool KeepAlive = FRequest.keep_alive() && FResponse->keep_alive() && !FState->Stopping;
+      FinishPayload(*FResponse, KeepAlive);
+      FRequest = {};
+      LetGoOfBody();
+      Write(KeepAlive);
+    } catch (...) {
+      FState->Report(OutOfMemory);
+      FRequest = {};
+      FResponse.reset();
+      LetGoOfBody();
+      CloseNow();
+    }
   }
 
+  // A handler that runs out of memory refuses its own request only: 503, as for any other want of room. Any other
+  // failure is a 500.
   void RunHandler(TBeastRequest& Request) {
+    unsigned Failure = static_cast<unsigned>(http::status::internal_server_error);
     try {
-      FState->Handler(FInfo, Request, *FResponse);
+      FState->Handler(*FFrom, Request, *FResponse);
       if (FResponse->result_int() >= 200) return;
-      FState->Report("handler answered interim status " + std::to_string(FResponse->result_int()));
+      FState->Report("handler answered interim status ", std::to_string(FResponse->result_int()));
+    } catch (const std::bad_alloc&) {
+      Failure = static_cast<unsigned>(http::status::service_unavailable);
+      FState->Report(OutOfMemory);
     } catch (const std::exception& E) {
-      FState->Report(std::string("handler failed: ") + E.what());
+      FState->Report("handler failed: ", E.what());
     } catch (...) {
       FState->Report("handler failed");
     }
@@ -742,7 +1060,7 @@ class TConnection : public TConnectionHandle {
     FResponse.emplace();
     FResponse->version(Request.version());
     FResponse->keep_alive(KeepAlive);
-    MakeStatusPage(*FResponse, 500);
+    MakeStatusPage(*FResponse, Failure);
   }
 
   // Answers a request that cannot be read or served, then closes.
@@ -782,10 +1100,12 @@ class TConnection : public TConnectionHandle {
     std::array<net::const_buffer, 2> Pieces{net::buffer(FHead) + FWritten, BodyBytes};
     if (FWritten >= FHead.size()) Pieces = {BodyBytes + (FWritten - FHead.size()), net::const_buffer()};
     Self().Stream().async_write_some(Pieces, Continue([Me = Self().shared_from_this()](beast::error_code Ec, std::size_t Size) {
-      if (Ec) return Me->OnWritten(Ec);
-      Me->FWritten += Size;
-      if (Me->FWritten >= Me->HeldSize()) return Me->OnWritten({});
-      Me->WriteHeld();
+      Me->Safely([&] {
+        if (Ec) return Me->OnWritten(Ec);
+        Me->FWritten += Size;
+        if (Me->FWritten >= Me->HeldSize()) return Me->OnWritten({});
+        Me->WriteHeld();
+      });
     }));
   }
 
@@ -797,8 +1117,10 @@ class TConnection : public TConnectionHandle {
     ArmDeadline(Opt().WriteTimeout);
     http::async_write_some(Self().Stream(), *FSerializer,
                            Continue([Me = Self().shared_from_this()](beast::error_code Ec, std::size_t) {
-                             if (Ec || Me->WriteDone()) return Me->OnWritten(Ec);
-                             Me->WriteSome();
+                             Me->Safely([&] {
+                               if (Ec || Me->WriteDone()) return Me->OnWritten(Ec);
+                               Me->WriteSome();
+                             });
                            }));
   }
 
@@ -822,9 +1144,11 @@ class TConnection : public TConnectionHandle {
   // disarming only move FDeadlineAt; the timer is left running and, when it fires early, waits again for the
   // deadline now in force, never longer than the shortest time-out, so that no deadline armed meanwhile can fall
   // before the end of its wait.
-  void ArmDeadline(std::chrono::milliseconds Timeout) {
+  void ArmDeadline(std::chrono::milliseconds Timeout) { ArmDeadlineAt(std::chrono::steady_clock::now() + Timeout); }
+
+  void ArmDeadlineAt(std::chrono::steady_clock::time_point At) {
     if (FClosed) return;
-    FDeadlineAt = std::chrono::steady_clock::now() + Timeout;
+    FDeadlineAt = At;
     if (!FTimerRunning) StartTimer();
   }
 
@@ -840,10 +1164,11 @@ class TConnection : public TConnectionHandle {
 
   void StartTimer() {
     FTimerRunning = true;
-    const auto Shortest = std::max(MinTimerWait, std::min({Opt().ReadTimeout, Opt().IdleTimeout, Opt().WriteTimeout}));
+    const auto Shortest = std::max(
+        MinTimerWait, std::min({Opt().HeaderTimeout, Opt().ReadTimeout, Opt().IdleTimeout, Opt().WriteTimeout}));
     FDeadline.expires_at(std::min(FDeadlineAt, std::chrono::steady_clock::now() + Shortest));
     FDeadline.async_wait([Me = Self().shared_from_this(), Wait = ++FTimerWaits](beast::error_code Ec) {
-      if (Wait == Me->FTimerWaits) Me->OnTimer(Ec);
+      if (Wait == Me->FTimerWaits) Me->Safely([&] { Me->OnTimer(Ec); });
     });
   }
 
@@ -860,7 +1185,10 @@ class TConnection : public TConnectionHandle {
     Self().Socket().cancel(Ignored);
   }
 
-  beast::flat_buffer FBuffer;
+  bool FFirst = true;  // no request's head has been read yet
+  std::chrono::steady_clock::time_point FRequestBy;  // the request under way must be read whole by this time
+  const TConnectionInfo* FFrom = &FInfo;  // the connection as the handler of the request under way is told of it
+  TConnectionInfo FForwarded;             // that, for a request a trusted proxy forwarded
   std::string FHead;         // the header block of the reply under way; its room is kept from reply to reply
   std::size_t FWritten = 0;  // bytes of the header block and body written so far
   std::optional<http::request_parser<TRequestBody>> FParser;
@@ -891,14 +1219,26 @@ class TConnection : public TConnectionHandle {
 class TPlainConnection : public TConnection<TPlainConnection>,
                          public std::enable_shared_from_this<TPlainConnection> {
  public:
-  TPlainConnection(std::shared_ptr<TState> State, TConnectionInfo Info, TAdmission Admission, tcp::socket&& Socket)
-      : TConnection(std::move(State), std::move(Info), std::move(Admission), Socket.get_executor()),
+  TPlainConnection(std::shared_ptr<TState> State, TConnectionInfo Info, TAdmission Admission, tcp::socket&& Socket,
+                   const net::ip::address& Peer, bool AwaitProxy)
+      : TConnection(std::move(State), std::move(Info), std::move(Admission), Socket.get_executor(), Peer,
+                    AwaitProxy),
         FSocket(std::move(Socket)) {}
+  // Out of the lists of connections that have sent nothing before any of it goes.
+  ~TPlainConnection() override { StopWaiting(); }
 
   tcp::socket& Stream() { return FSocket; }
   tcp::socket& Socket() { return FSocket; }
 
-  void Begin() { StartIdle(); }
+  void Begin() {
+    if (FAwaitProxy) return AwaitFirstBytes();
+    StartIdle();
+  }
+
+  // What follows the balancer's header is the first request.
+  void AfterPreamble() { StartIdle(); }
+
+  void RefuseBeyondCap() { Reject(http::status::service_unavailable); }
 
   void CloseSocket() {
     beast::error_code Ignored;
@@ -921,9 +1261,11 @@ class TPlainConnection : public TConnection<TPlainConnection>,
 class TTlsConnection : public TConnection<TTlsConnection>, public std::enable_shared_from_this<TTlsConnection> {
  public:
   TTlsConnection(std::shared_ptr<TState> State, TConnectionInfo Info, TAdmission Admission, tcp::socket&& Socket,
-                 ssl::context& Context)
-      : TConnection(std::move(State), std::move(Info), std::move(Admission), Socket.get_executor()),
+                 ssl::context& Context, const net::ip::address& Peer, bool AwaitProxy)
+      : TConnection(std::move(State), std::move(Info), std::move(Admission), Socket.get_executor(), Peer,
+                    AwaitProxy),
         FStream(std::move(Socket), Context) {}
+  ~TTlsConnection() override { StopWaiting(); }
 
   beast::ssl_stream<beast::tcp_stream>& Stream() { return FStream; }
   beast::tcp_stream& Tcp() { return beast::get_lowest_layer(FStream); }
@@ -931,20 +1273,26 @@ class TTlsConnection : public TConnection<TTlsConnection>, public std::enable_sh
 
   void CloseSocket() { Tcp().close(); }
 
-  // The handshake counts as idle time: a stop closes it, and its deadline is the read time-out. It begins once the
-  // client has sent something: a client speaking plain HTTP to this port is told to use https instead.
-  void Begin() {
-    FPhase = TPhase::Idle;
-    ArmDeadline(Opt().ReadTimeout);
-    Socket().async_wait(tcp::socket::wait_read, [Me = shared_from_this()](beast::error_code Ec) {
-      if (Ec || Me->FClosed) return Me->CloseNow();
-      if (Me->SpeaksPlainHttp()) return Me->AnswerPlainHttp();
-      Me->FStream.async_handshake(ssl::stream_base::server, [Me](beast::error_code HandshakeEc) {
-        if (HandshakeEc) return Me->CloseNow();  // includes clients offering only protocols older than TLS 1.2
-        Me->StartIdle();
-      });
-    });
+  // Until its first byte the connection has sent nothing; the handshake is due, with the first request's head,
+  // within the head time-out, and a stop closes it.
+  void Begin() { AwaitFirstBytes(); }
+
+  // The handshake, with what came after the balancer's header. A client speaking plain HTTP to this port is told to
+  // use https instead; one that sent more than its hello before the server answered speaks no TLS this listener
+  // knows: closed.
+  void AfterPreamble() {
+    if (SpeaksPlainHttp()) return AnswerPlainHttp();
+    FStream.async_handshake(ssl::stream_base::server, FBuffer.data(),
+                            [Me = shared_from_this()](beast::error_code Ec, std::size_t Used) {
+                              // Failures include clients offering only protocols older than TLS 1.2.
+                              if (Ec || Used != Me->FBuffer.size()) return Me->CloseNow();
+                              Me->FBuffer.consume(Used);
+                              Me->Safely([&] { Me->StartIdle(); });
+                            });
   }
+
+  // No reply can go out before the handshake.
+  void RefuseBeyondCap() { CloseNow(); }
 
   void CloseGracefully() {
     Tcp().expires_after(LingerTime);
@@ -953,11 +1301,10 @@ class TTlsConnection : public TConnection<TTlsConnection>, public std::enable_sh
 
  private:
   // A TLS client opens with a handshake record; a request line opens with the upper-case letters of its method.
-  bool SpeaksPlainHttp() {
-    char First = 0;
-    beast::error_code Ec;
-    const std::size_t Got = Socket().receive(net::buffer(&First, 1), tcp::socket::message_peek, Ec);
-    return !Ec && Got == 1 && First >= 'A' && First <= 'Z';
+  bool SpeaksPlainHttp() const {
+    const auto Data = FBuffer.cdata();
+    const char First = Data.size() > 0 ? *static_cast<const char*>(Data.data()) : '\0';
+    return First >= 'A' && First <= 'Z';
   }
 
   // The 400 goes out in the clear, then what the client still sends is drained, as after any reply that closes.
@@ -1020,10 +1367,33 @@ struct THttpServer::TImpl {
   // Listen. Undone by Shutdown on failure.
   void Bind();
   void Listen();
-  void Accept();
+  // The accept operation's handler. When Asio cannot set up an accepted socket (memory ran out), it closes the
+  // socket and drops the operation without calling its handler: the loop then goes on from the handler's end.
+  class TAcceptHandler {
+   public:
+    explicit TAcceptHandler(TImpl& Impl) : FImpl(&Impl) {}
+    TAcceptHandler(TAcceptHandler&& Other) noexcept : FImpl(std::exchange(Other.FImpl, nullptr)) {}
+    TAcceptHandler& operator=(TAcceptHandler&&) = delete;
+    ~TAcceptHandler() {
+      if (FImpl) FImpl->AcceptLost();
+    }
+    void operator()(beast::error_code Ec, tcp::socket Socket) {
+      std::exchange(FImpl, nullptr)->OnAccept(Ec, std::move(Socket));
+    }
+
+   private:
+    TImpl* FImpl;
+  };
+
+  std::atomic<bool> Accepting{false};  // the accept loop runs: from Start until the stop begins
+
+  void Accept() noexcept;
   void OnAccept(const beast::error_code& Ec, tcp::socket Socket);
-  void AcceptWaiting();
-  void StartConnection(tcp::socket Socket);
+  void AcceptLost() noexcept;
+  void AcceptWaiting() noexcept;
+  void RetryAccept();
+  void Serve(tcp::socket& Socket) noexcept;
+  void StartConnection(tcp::socket& Socket);
   void RunThread(int Index);
   void Shutdown();
 };
@@ -1042,6 +1412,8 @@ void THttpServer::TImpl::Bind() {
   State->Stopping = false;
   State->ConnectionCap = EffectiveConnectionCap(Options.MaxConnections);
   State->AddressCap = EffectiveAddressCap(Options.MaxConnectionsPerAddress, State->ConnectionCap);
+  State->ProxyPeers = TNetworkList::Parse(Options.ProxyProtocolFrom, "ProxyProtocolFrom");
+  State->ForwardingPeers = TNetworkList::Parse(Options.TrustedProxies, "TrustedProxies");
   if (!Options.CertFile.empty())
     Tls = std::make_unique<TTlsContext>(TTlsSettings{Options.CertFile, Options.KeyFile, Options.PasswordCallback});
   Io = std::make_unique<net::io_context>(ThreadCount(Options));
@@ -1077,61 +1449,122 @@ void THttpServer::TImpl::Listen() {
                              Ec.message());
 }
 
-void THttpServer::TImpl::Accept() {
-  Acceptor->async_accept(net::make_strand(*Io),
-                         [this](beast::error_code Ec, tcp::socket Socket) { OnAccept(Ec, std::move(Socket)); });
+// The accept loop never ends while the listener runs: whatever fails while an accept is armed or completes ends at
+// the handler's end (AcceptLost), which arms the next one.
+void THttpServer::TImpl::Accept() noexcept {
+  TAcceptHandler Handler(*this);
+  try {
+    Acceptor->async_accept(net::make_strand(*Io), std::move(Handler));
+  } catch (...) {
+    // The handler, wherever it is now, has ended or ends with the failure.
+  }
+}
+
+// Memory ran short while an accept was armed or completed: the next one is armed after a short wait, which lets
+// memory come back rather than failing again at once. When not even that can be had, the listener cannot go on: the
+// process ends with a failure status, so that its service manager starts it again, rather than staying alive
+// without accepting.
+void THttpServer::TImpl::AcceptLost() noexcept {
+  if (!Accepting) return;  // the I/O context is going, and its operations with it
+  State->Report(OutOfMemory);
+  try {
+    return net::post(Acceptor->get_executor(), [this] {
+      try {
+        RetryAccept();
+      } catch (...) {
+        Accept();
+      }
+    });
+  } catch (...) {
+  }
+  try {
+    return RetryAccept();
+  } catch (...) {
+  }
+  CannotGoOn();
 }
 
 void THttpServer::TImpl::OnAccept(const beast::error_code& Ec, tcp::socket Socket) {
   if (Ec == net::error::operation_aborted || !Acceptor->is_open()) return;
   if (Ec) {
-    State->Report("accept failed: " + Ec.message());
-    if (!IsResourceShortage(Ec)) return Accept();
-    AcceptRetry->expires_after(AcceptRetryDelay);
-    AcceptRetry->async_wait([this](beast::error_code WaitEc) {
-      if (!WaitEc && Acceptor->is_open()) Accept();
-    });
-    return;
+    State->Report("accept failed: ", Ec.message());
+    if (IsResourceShortage(Ec)) {
+      try {
+        return RetryAccept();
+      } catch (...) {
+      }
+    }
+    return Accept();
   }
-  if (!State->Stopping) StartConnection(std::move(Socket));
+  if (!State->Stopping) Serve(Socket);
   AcceptWaiting();
   Accept();
 }
 
+void THttpServer::TImpl::RetryAccept() {
+  AcceptRetry->expires_after(AcceptRetryDelay);
+  AcceptRetry->async_wait([this](beast::error_code WaitEc) {
+    if (!WaitEc && Acceptor->is_open()) Accept();
+  });
+}
+
 // Under a burst of new connections one accept per pass of the I/O queue leaves them waiting behind every other
 // handler; take those already queued on the socket now, a bounded number so that a flood cannot starve the rest.
-void THttpServer::TImpl::AcceptWaiting() {
+void THttpServer::TImpl::AcceptWaiting() noexcept {
   for (int Taken = 0; Taken < MaxAcceptsPerPass && !State->Stopping; ++Taken) {
-    beast::error_code Ec;
-    tcp::socket Socket(net::make_strand(*Io));
-    Acceptor->accept(Socket, Ec);
-    if (Ec) return;  // nothing waiting (would block) or a failure the next asynchronous accept reports
-    StartConnection(std::move(Socket));
+    try {
+      beast::error_code Ec;
+      tcp::socket Socket(net::make_strand(*Io));
+      Acceptor->accept(Socket, Ec);
+      if (Ec) return;  // nothing waiting (would block) or a failure the next asynchronous accept reports
+      Serve(Socket);
+    } catch (...) {
+      return;  // no memory for a socket: the next asynchronous accept takes what waits
+    }
   }
 }
 
-void THttpServer::TImpl::StartConnection(tcp::socket Socket) {
+// A connection that cannot be set up (memory ran out) is answered 503 and closed; the listener goes on.
+void THttpServer::TImpl::Serve(tcp::socket& Socket) noexcept {
+  try {
+    return StartConnection(Socket);
+  } catch (const std::bad_alloc&) {
+    State->Report(OutOfMemory);
+  } catch (const std::exception& E) {
+    State->Report("cannot serve a connection: ", E.what());
+  } catch (...) {
+    State->Report("cannot serve a connection");
+  }
+  if (Socket.is_open()) RefuseConnection(Socket, Tls == nullptr);
+}
+
+// Balancers and trusted proxies carry many clients on their connections: they count in the total only, and a
+// balancer's connection counts under its client once its header named that client.
+void THttpServer::TImpl::StartConnection(tcp::socket& Socket) {
   beast::error_code Ec;
   const tcp::endpoint Remote = Socket.remote_endpoint(Ec);
   if (Ec) return;  // reset before we got to it
+  const net::ip::address Peer = Unmapped(Remote.address());
+  const bool Balancer = State->ProxyPeers.Contains(Peer);
+  const bool Carrier = Balancer || State->ForwardingPeers.Contains(Peer);
   TConnectionInfo Info{Remote.address().to_string(), Remote.port(), BoundPort, Tls != nullptr, {}};
   const tcp::endpoint Local = Socket.local_endpoint(Ec);
   if (!Ec) Info.LocalAddr = Local.address().to_string();
-  std::string Group = ConnectionGroup(Remote.address().to_string());
-  if (!State->Admit(Group)) return RefuseConnection(Socket, Tls == nullptr);
-  TAdmission Admission(State, std::move(Group));
+  std::string Key = Carrier ? std::string() : ConnectionGroup(Info.RemoteAddr);
+  TAddressGroup* Group = nullptr;
+  std::shared_ptr<TConnectionHandle> Victim;
+  if (!State->Admit(Key, Group, Victim)) return RefuseConnection(Socket, Tls == nullptr);
+  TAdmission Admission(State, std::move(Key), Group);
   Socket.set_option(tcp::no_delay(true), Ec);
-  try {
-    if (Tls)
-      std::make_shared<TTlsConnection>(State, std::move(Info), std::move(Admission), std::move(Socket),
-                                       Tls->Context())
-          ->Run();
-    else
-      std::make_shared<TPlainConnection>(State, std::move(Info), std::move(Admission), std::move(Socket))->Run();
-  } catch (const std::exception& E) {
-    // The accept loop goes on; the socket closes with its object.
-    State->Report(std::string("cannot serve a connection: ") + E.what());
-  }
+  if (Tls)
+    std::make_shared<TTlsConnection>(State, std::move(Info), std::move(Admission), std::move(Socket), Tls->Context(), Peer,
+                                     Balancer)
+        ->Run();
+  else
+    std::make_shared<TPlainConnection>(State, std::move(Info), std::move(Admission), std::move(Socket), Peer,
+                                       Balancer)
+        ->Run();
+  Evict(Victim);
 }
 
 // Serves while the thread holds a place; parks while it has none. Once it has served, parking gives its allocator
@@ -1149,14 +1582,18 @@ void THttpServer::TImpl::RunThread(int Index) {
         if (Io->stopped()) return;
         if (std::exchange(Served, false)) ReleaseThreadArena();
       } catch (const std::exception& E) {
-        State->Report(std::string("network thread: ") + E.what());
+        State->Report("network thread: ", E.what());
       } catch (...) {
         State->Report("network thread: unknown failure");
       }
     }
     // What this thread's last handler started and found complete at once was queued without waking anyone (see
     // Continuation.h); a thread that still serves is woken to run it before this one parks.
-    if (!Io->stopped()) net::post(*Io, [] {});
+    try {
+      if (!Io->stopped()) net::post(*Io, [] {});
+    } catch (...) {
+      // No memory to queue the wake: a serving thread finds the work on its next pass all the same.
+    }
     if (std::exchange(Served, false)) ReleaseThreadCache();
   }
 }
@@ -1165,6 +1602,7 @@ void THttpServer::TImpl::RunThread(int Index) {
 // acceptor and timer go before the context that runs them; the context's destruction drops what is still queued,
 // and the connections with it.
 void THttpServer::TImpl::Shutdown() {
+  Accepting = false;
   Work.reset();
   if (Io) Io->stop();
   if (State->Slots) State->Slots->Stop();
@@ -1220,6 +1658,7 @@ std::uint16_t THttpServer::Start() {
   }
   FImpl->Bound = false;
   FImpl->Work.emplace(FImpl->Io->get_executor());
+  FImpl->Accepting = true;
   FImpl->Accept();
   FImpl->Running = true;
   for (int Index = 0; Index < ThreadCount(Options); ++Index)
@@ -1238,6 +1677,7 @@ void THttpServer::Stop() {
   if (OwnThread)
     throw EHttpListenerError("The listener cannot be stopped from one of its own threads");
   State.Stopping = true;
+  FImpl->Accepting = false;
   net::post(FImpl->Acceptor->get_executor(), [Impl = FImpl.get()] {
     beast::error_code Ignored;
     Impl->Acceptor->close(Ignored);
@@ -1259,6 +1699,8 @@ void THttpServer::ReloadCertificate() {
 }
 
 bool THttpServer::Active() const { return FImpl->Running; }
+int THttpServer::ConnectionCap() const { return FImpl->State->ConnectionCap; }
+int THttpServer::AddressCap() const { return FImpl->State->AddressCap; }
 bool THttpServer::Secure() const { return !FImpl->State->Options.CertFile.empty(); }
 std::uint16_t THttpServer::Port() const { return FImpl->BoundPort; }
 const THttpListenerOptions& THttpServer::Options() const { return FImpl->State->Options; }

@@ -61,6 +61,8 @@ class THttpServer {
   void Stop();
   void ReloadCertificate();
   bool Active() const;
+  int ConnectionCap() const;
+  int AddressCap() const;
   bool Secure() const;
   std::uint16_t Port() const;
   const THttpListenerOptions& Options() const;

@@ -5,6 +5,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -80,6 +82,15 @@ constexpr std::string_view kMissingValue = "The switch %s needs a value.";
 constexpr std::string_view kBadPublicHost =
     "The public host \"%s\" is no host name (name, name:port or https://name[:port]).";
 constexpr std::string_view kLogFailure = "A log receiver failed: ";
+constexpr std::string_view kCaps =
+    "Connections: at most %d at once, %d from one client address (open-file limit %s).";
+constexpr std::string_view kCapLowered =
+    "%d connections were asked for, but the open-file limit (%s) leaves room for %d; raise it (ulimit -n, "
+    "LimitNOFILE= in a service unit).";
+constexpr std::string_view kAddressCapLowered =
+    "%d connections from one client address were asked for, but one address may hold at most a tenth of all "
+    "connections: %d.";
+constexpr std::string_view kNoLimit = "none";
 constexpr std::string_view kWarning = "Warning: ";
 // The switches the stand-alone component reads from the command line itself.
 constexpr std::string_view kComponentSwitches[] = {"LaunchBrowser", "LaunchBrowserSSL", "Minimize"};
@@ -197,6 +208,12 @@ constexpr TTextSwitch kTextSwitches[] = {
      "the controller's SSL options", true},
     {"--tls-key", &TKVStartOptions::KeyFile, "FILE", "private key (PEM) for HTTPS; read again on SIGHUP",
      "the controller's SSL options", true},
+    {"--proxy-protocol-from", &TKVStartOptions::ProxyProtocolFrom, "LIST",
+     "balancers (addresses, networks, comma-separated) whose connections begin with the PROXY protocol header",
+     "the controller's ProxyProtocolFrom, else none"},
+    {"--trusted-proxies", &TKVStartOptions::TrustedProxies, "LIST",
+     "reverse proxies (addresses, networks, comma-separated) whose X-Forwarded-For names the client",
+     "the controller's TrustedProxies, else none"},
     {"--public-host", &TKVStartOptions::PublicHost, "HOST",
      "host name feed and page links name: name, name:port or https://name[:port]",
      "the controller's PublicHost, else the request's Host when it names this server"},
@@ -271,6 +288,17 @@ TKVServiceUnit ServiceUnitOf(int AArgC, char** AArgV, const TUnitFacts& AFacts) 
 // Set on the main thread while it delivers the queued log lines.
 thread_local bool tDelivering = false;
 
+// The connection cap is kept below the limit on open files: its soft limit goes up to the hard limit, which is
+// what the operator allows. Answers the limit in force (RLIM_INFINITY when there is none).
+rlim_t RaiseOpenFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return RLIM_INFINITY;
+  if (limit.rlim_cur >= limit.rlim_max) return limit.rlim_cur;
+  rlimit raised = limit;
+  raised.rlim_cur = limit.rlim_max;
+  return ::setrlimit(RLIMIT_NOFILE, &raised) == 0 ? raised.rlim_cur : limit.rlim_cur;
+}
+
 }  // namespace
 
 struct TKVStart::TImpl {
@@ -290,6 +318,8 @@ struct TKVStart::TImpl {
   // Takes the addresses (the ports are known from here on) without listening yet.
   void BindListeners();
   void StartListeners();
+  // The connection caps in force, and what a switch or setting asked beyond them.
+  void PrintCaps();
   void Deliver();
   // What SIGHUP asks for, on the main thread: the TLS certificate and key read again, the log file reopened.
   void Reload();
@@ -320,6 +350,9 @@ struct TKVStart::TImpl {
   std::unique_ptr<THttpListener> Plain;
   std::unique_ptr<THttpListener> Secure;
   std::string Address;
+  rlim_t OpenFiles = RLIM_INFINITY;
+  int AskedConnections = 0;         // by a switch or the controller; 0: the listener's default
+  int AskedConnectionsPerAddress = 0;
   std::mutex StopLock;
   std::condition_variable StopChanged;
   bool StopRequested = false;    // guarded by StopLock
@@ -336,10 +369,16 @@ void TKVStart::TImpl::BindListeners() {
   // The command line first, then the controller's settings, then the listener's own defaults.
   const auto chosen = [](int ACommandLine, int ASetting) { return ACommandLine > 0 ? ACommandLine : ASetting; };
   options.Workers = std::max(0, chosen(Options.Workers, controller->WorkerThreads));
-  const int maxConnections = chosen(Options.MaxConnections, controller->MaxConnections);
-  if (maxConnections > 0) options.MaxConnections = maxConnections;
-  const int perAddress = chosen(Options.MaxConnectionsPerAddress, controller->MaxConnectionsPerAddress);
-  if (perAddress > 0) options.MaxConnectionsPerAddress = perAddress;
+  AskedConnections = std::max(0, chosen(Options.MaxConnections, controller->MaxConnections));
+  if (AskedConnections > 0) options.MaxConnections = AskedConnections;
+  AskedConnectionsPerAddress =
+      std::max(0, chosen(Options.MaxConnectionsPerAddress, controller->MaxConnectionsPerAddress));
+  if (AskedConnectionsPerAddress > 0) options.MaxConnectionsPerAddress = AskedConnectionsPerAddress;
+  const auto text = [](const std::string& ACommandLine, const std::string& ASetting) {
+    return ACommandLine.empty() ? ASetting : ACommandLine;
+  };
+  options.ProxyProtocolFrom = text(Options.ProxyProtocolFrom, controller->ProxyProtocolFrom);
+  options.TrustedProxies = text(Options.TrustedProxies, controller->TrustedProxies);
   const int bodyMemory = chosen(Options.BodyMemoryMiB, controller->MaxBodyMemory);
   if (bodyMemory > 0) options.MaxBodyBytesTotal = std::uint64_t(bodyMemory) * kMiB;
   // A body memory set below the largest body lowers the largest body with it.
@@ -415,6 +454,16 @@ void TKVStart::TImpl::Reload() {
   if (controller->RequestLog == rlFile && Server->CheckLogFile()) Print(Format(kLogReopened, LogFileName(kLogExtension)));
 }
 
+void TKVStart::TImpl::PrintCaps() {
+  const int total = Plain->ConnectionCap();
+  const int perAddress = Plain->AddressCap();
+  const std::string limit = OpenFiles == RLIM_INFINITY ? std::string(kNoLimit) : std::to_string(OpenFiles);
+  Print(Format(kCaps, total, perAddress, limit));
+  if (AskedConnections > total) Print(std::string(kWarning) + Format(kCapLowered, AskedConnections, limit, total));
+  if (AskedConnectionsPerAddress > perAddress)
+    Print(std::string(kWarning) + Format(kAddressCapLowered, AskedConnectionsPerAddress, perAddress));
+}
+
 void TKVStart::TImpl::Deliver() {
   if (!Server) return;
   const TFlushAtEnd flush(*this);
@@ -461,6 +510,7 @@ void TKVStart::TImpl::CreateApplication() {
 void TKVStart::Start() {
   FImpl->CreateApplication();
   FImpl->Server = TComponent::Create<TKVServer>();
+  FImpl->OpenFiles = RaiseOpenFileLimit();
   FImpl->BindListeners();
   // A log file that cannot be written is said at once, not with the first request.
   if (static_cast<TKVServerControllerBase*>(FImpl->Controller.get())->RequestLog == rlFile)
@@ -473,6 +523,7 @@ void TKVStart::Start() {
       TKVBoundPorts{Port(), SSLPort() != 0 ? SSLPort() : -1}));
   // The dispatcher's lines are all detailed ones; the console shows them.
   FImpl->StandAlone->DebugLog = true;
+  FImpl->PrintCaps();
   FImpl->StartListeners();
   FImpl->Print(std::string(kListening) + URL());
   if (SSLPort() != 0) FImpl->Print(std::string(kListening) + URLOf("https", FImpl->Address, SSLPort()));

@@ -21,7 +21,11 @@
 //   --max-connections N              open connections at once (default: the controller's MaxConnections, else
 //                                    10000, kept below the open-file limit)
 //   --max-connections-per-address N  open connections from one client address (default: the controller's
-//                                    MaxConnectionsPerAddress, else 1000)
+//                                    MaxConnectionsPerAddress, else 1000; at most a tenth of all connections)
+//   --proxy-protocol-from LIST       balancers (addresses, networks) whose connections begin with the PROXY
+//                                    protocol header naming the client (default: the controller's ProxyProtocolFrom)
+//   --trusted-proxies LIST           reverse proxies whose X-Forwarded-For names the client (default: the
+//                                    controller's TrustedProxies)
 //   --body-memory N                  MiB of request bodies held in memory at once (default: the controller's
 //                                    MaxBodyMemory, else 128; the largest body, 16 MiB, is lowered to it when it is
 //                                    smaller)
@@ -46,6 +50,8 @@
 // Beyond a connection cap or the body memory, clients are answered 503 with Retry-After. A body sent to a road that
 // takes none (or files to a road that takes no upload) is refused before it is read (413, 415; TKVServer::BodyRefusal),
 // and an upload that falls below the controller's MinUploadRate is cut off (408).
+// At start the host raises its soft limit on open files to the hard limit and prints the connection caps it runs
+// with, with a warning when a switch or setting asked for more than the limit allows.
 // The listener binds the first address of the controller's BoundIP, else 127.0.0.1, and prints the URL it really
 // bound ("Listening on http://127.0.0.1:8888/").
 //
@@ -89,6 +95,8 @@ struct TKVStartOptions {
   std::string CertFile;
   std::string KeyFile;
   std::string PublicHost;  // "": the controller's PublicHost
+  std::string ProxyProtocolFrom;  // "": the controller's ProxyProtocolFrom
+  std::string TrustedProxies;     // "": the controller's TrustedProxies
   std::string RequestLog;  // "": the controller's RequestLog; else "console", "file" or "none"
   bool Service = false;
   bool PrintServiceUnit = false;

@@ -1019,7 +1019,8 @@ void TKVCustomControl::InitControl() {
 }
 
 void TKVCustomControl::Dispose(bool Freeing) {
-  if (Freeing) HTMLImplementation()->DoFreeNotification();
+  // A control whose construction failed (memory ran out) before its delegate was made has no one to notify.
+  if (Freeing && HTMLImplementation() != nullptr) HTMLImplementation()->DoFreeNotification();
   inherited::Dispose(Freeing);
 }
 

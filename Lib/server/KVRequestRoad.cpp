@@ -2,6 +2,7 @@
 // mapping of failures to replies and the caching headers of every reply.
 #include <algorithm>
 #include <array>
+#include <new>
 #include <span>
 
 #include "platform/web/WebRequest.h"
@@ -150,6 +151,8 @@ TGo TRequestRoad::Route() {
     WriteRequestRefused(kBadRequestStatus, E);
   } catch (Exception& E) {
     MapOtherException(E);
+  } catch (const std::bad_alloc&) {
+    WriteBusy(kOutOfMemoryRetrySeconds);
   } catch (...) {
     // Not the framework's: its text is no client's business.
     EKVUnexpectedException E = EKVUnexpectedException::FromCurrent();

@@ -30,6 +30,8 @@ inline constexpr std::string_view kNeedAppForms = "application-form URL responde
 inline constexpr int kFullRetrySeconds = 30;
 inline constexpr int kStartRateRetrySeconds = 1;
 inline constexpr int kBusySessionRetrySeconds = 1;
+// A request that found no memory for its session (or its start) is refused like one beyond a cap; the server goes on.
+inline constexpr int kOutOfMemoryRetrySeconds = 2;
 
 inline bool Contains(std::string_view AText, std::string_view ASub) {
   return AText.find(ASub) != std::string_view::npos;

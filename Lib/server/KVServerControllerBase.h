@@ -363,8 +363,9 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   // a start beyond it is answered 503 with Retry-After. 0: no limit.
   int MaxSessionStartsPerSecond = DefaultMaxSessionStartsPerSecond;
   // Live sessions started from one client address (an IPv6 client by its /64 network); a start beyond it is
-  // answered 503 with Retry-After, so that one client cannot take the whole of MaxSessions. Behind a reverse proxy
-  // or a large NAT many users share an address: raise it there. 0: no limit.
+  // answered 503 with Retry-After, so that one client cannot take the whole of MaxSessions. Behind a large NAT many
+  // users share an address: raise it there (behind a balancer or reverse proxy, name it in ProxyProtocolFrom or
+  // TrustedProxies instead). 0: no limit.
   int MaxSessionsPerAddress = DefaultMaxSessionsPerAddress;
   // Seconds a new session lives when its browser never comes back to it after the start (never posts the size
   // probe's page, nor sends any later request for it): such sessions hold no user, and a flood of starts that never
@@ -390,14 +391,22 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   int MaxConnections = 0;
   int MaxConnectionsPerAddress = 0;
   int MaxBodyMemory = 0;
+  // Who the client is behind balancers and reverse proxies (the stand-alone listener), each a comma-separated list
+  // of addresses and networks ("127.0.0.1, 10.0.0.0/8"): connections from ProxyProtocolFrom begin with the PROXY
+  // protocol header (version 1 or 2) naming the client; requests from TrustedProxies name it in their
+  // X-Forwarded-For header. The caps and quotas per client address then count each client by its own address, and
+  // the balancer's connections count in the total only. Empty: none; no other peer is believed. The host's command
+  // line overrides them.
+  std::string ProxyProtocolFrom;
+  std::string TrustedProxies;
   // Form posts that carry files ("multipart/form-data"). A plain (non-file) field of such a post is held in memory
   // up to this many KiB, and counts against the body memory like any posted body; a larger one is answered 413.
   // 0: no cap of its own.
   int MaxUploadFieldSize = DefaultMaxUploadFieldSize;
   // MiB of uploaded files kept on disk (while a request or a control holds them, each file counted in whole 4 KiB
   // blocks): for one session, for one client address (an IPv6 client by its /64 network) and in all. An upload that
-  // would go beyond one of them is answered 413. Behind a reverse proxy every client has its address: raise the one
-  // per address there. 0: no limit.
+  // would go beyond one of them is answered 413. Behind a balancer or reverse proxy that is not named in
+  // ProxyProtocolFrom or TrustedProxies every client has its address: raise the one per address there. 0: no limit.
   int MaxUploadStoragePerSession = DefaultMaxUploadStoragePerSession;
   int MaxUploadStoragePerAddress = DefaultMaxUploadStoragePerAddress;
   int MaxUploadStorage = DefaultMaxUploadStorage;
@@ -550,6 +559,8 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
   KV_PUBLISHED_VAR(MaxConnections)
   KV_PUBLISHED_VAR(MaxConnectionsPerAddress)
   KV_PUBLISHED_VAR(MaxBodyMemory)
+  KV_PUBLISHED_VAR(ProxyProtocolFrom)
+  KV_PUBLISHED_VAR(TrustedProxies)
   KV_PUBLISHED_VAR(MaxUploadFieldSize)
   KV_PUBLISHED_VAR(MaxUploadStoragePerSession)
   KV_PUBLISHED_VAR(MaxUploadStoragePerAddress)

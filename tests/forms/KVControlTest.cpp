@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -289,6 +290,26 @@ TEST(KVControlTest, FreeingTellsTheFreeNotifiersAndLeavesTheContainer) {
   EXPECT_EQ(grid->Freed, std::vector<TComponent*>{edit});
   EXPECT_TRUE(form->Listed.empty());
   EXPECT_EQ(form->ControlCount(), 0);
+}
+
+// A control that runs out of memory while it is built, before its parts are made: the half-built control is torn
+// down without touching the parts it never had, the failure reaches its creator, and its owner goes on without it.
+class TControlWithoutMemory : public TKVCustomControl {
+ public:
+  KV_CLASS(TControlWithoutMemory, TKVCustomControl)
+
+ protected:
+  void InitControl() override { throw std::bad_alloc(); }
+};
+
+TEST(KVControlTest, AControlThatRunsOutOfMemoryWhileItIsBuiltIsTornDownCleanly) {
+  TFreeList keep;
+  auto* form = keep.Keep(Make<TTestContainer>(nullptr, "Form1"));
+  EXPECT_THROW(TComponent::Create<TControlWithoutMemory>(form), std::bad_alloc);
+  EXPECT_EQ(form->ComponentCount(), 0);
+  auto* edit = Make<TTestEdit>(form, "Edit1");
+  EXPECT_EQ(form->ComponentCount(), 1);
+  EXPECT_EQ(form->Components(0), edit);
 }
 
 TEST(KVControlTest, AFormFreesItsControlsWithoutTouchingWhatIsGone) {

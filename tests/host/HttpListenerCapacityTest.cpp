@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -40,6 +41,21 @@ void ExpectServed(std::vector<std::unique_ptr<TTestClient>>& Clients, const std:
     auto Reply = Clients[Index]->Exchange(Get(Path));
     ASSERT_TRUE(Reply) << Path << " " << Index;
     EXPECT_EQ(Reply->body(), "GET " + Path + "|") << Index;
+  }
+}
+
+// Each connection holds its place with a request under way (see HoldPlace); FinishHeld has each send the rest and
+// get its own answer.
+void HoldPlaces(std::vector<std::unique_ptr<TTestClient>>& Clients, const std::string& Path) {
+  for (std::size_t Index = 0; Index < Clients.size(); ++Index)
+    ASSERT_TRUE(HoldPlace(*Clients[Index], Path, "x")) << Index;
+}
+
+void FinishHeld(std::vector<std::unique_ptr<TTestClient>>& Clients, const std::string& Path) {
+  for (std::size_t Index = 0; Index < Clients.size(); ++Index) {
+    auto Reply = SendHeldBody(*Clients[Index], "x");
+    ASSERT_TRUE(Reply) << Path << " " << Index;
+    EXPECT_EQ(Reply->body(), "POST " + Path + "|x") << Index;
   }
 }
 
@@ -117,17 +133,72 @@ TEST(HttpListenerCaps, RefusesConnectionsBeyondTheTotalCap) {
     Established.push_back(std::make_unique<TTestClient>(Server.Port, From));
   ExpectServed(Established, "/first");
 
+  HoldPlaces(Established, "/still");
   for (const char* From : {"127.0.0.1", "127.0.0.4"}) {
     TTestClient Extra(Server.Port, From);
     ExpectBusy(Extra, Extra.Read(), From);
   }
-  ExpectServed(Established, "/still");
+  FinishHeld(Established, "/still");
   EXPECT_EQ(Server.Calls, 6);
 
   Established.back()->Close();
   Established.pop_back();
+  HoldPlaces(Established, "/after");
   EXPECT_TRUE(ServedOnceRoomIsMade(Server.Port, "127.0.0.3"));
-  ExpectServed(Established, "/after");
+  FinishHeld(Established, "/after");
+}
+
+// Index of the first of Clients that the listener closes; -1 when none is closed within the wait for a state.
+int FirstClosed(std::vector<std::unique_ptr<TTestClient>>& Clients) {
+  std::vector<pollfd> Polled;
+  for (const auto& Client : Clients) Polled.push_back({Client->Handle(), POLLIN, 0});
+  if (::poll(Polled.data(), Polled.size(), static_cast<int>(std::chrono::milliseconds(SyncLimit).count())) <= 0)
+    return -1;
+  for (std::size_t Index = 0; Index < Polled.size(); ++Index)
+    if (Polled[Index].revents != 0 && Clients[Index]->WaitClosed()) return static_cast<int>(Index);
+  return -1;
+}
+
+// When every place is taken, a connection that has sent nothing gives its place to a new one: a new connection that
+// never sends a byte, or a kept-alive one between requests, the one waiting longest first (from the new one's
+// address when that address has no place left). A client with a request is served. (A request under way keeps its
+// place: see RefusesConnectionsBeyondTheTotalCap.)
+TEST(HttpListenerCaps, ConnectionsThatSendNothingGiveTheirPlaceToAClientWithARequest) {
+  struct TCase {
+    const char* Name;
+    int MaxConnections;
+    int MaxConnectionsPerAddress;
+    bool KeptAlive;     // the holders were served once and wait for their next request
+    bool OneAddress;    // the holders and the client share one address, whose cap they fill
+  };
+  const TCase Cases[] = {
+      {"new connections hold every place", 10, 1, false, false},
+      {"kept-alive connections hold every place", 10, 1, true, false},
+      {"new connections hold every place of the client's address", 100, 3, false, true},
+      {"kept-alive connections hold every place of the client's address", 100, 3, true, true},
+  };
+  const char* const Sources[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6",
+                                 "127.0.0.7", "127.0.0.8", "127.0.0.9", "127.0.0.10", "127.0.0.11"};
+  for (const TCase& Case : Cases) {
+    THttpListenerOptions Options;
+    Options.MaxConnections = Case.MaxConnections;
+    Options.MaxConnectionsPerAddress = Case.MaxConnectionsPerAddress;
+    TTestServer Server(Echo, Options);
+    const int Holding = Case.OneAddress ? Case.MaxConnectionsPerAddress : Case.MaxConnections;
+    std::vector<std::unique_ptr<TTestClient>> Holders;
+    for (int Index = 0; Index < Holding; ++Index) {
+      Holders.push_back(std::make_unique<TTestClient>(Server.Port, Case.OneAddress ? "127.0.0.1" : Sources[Index]));
+      if (Case.KeptAlive) {
+        ASSERT_TRUE(Holders.back()->Exchange(Get("/before"))) << Case.Name;
+      }
+    }
+    TTestClient Client(Server.Port, "127.0.0.1");
+    auto Reply = Client.Exchange(Get("/request"));
+    ASSERT_TRUE(Reply) << Case.Name;
+    EXPECT_EQ(Reply->result_int(), 200) << Case.Name;
+    EXPECT_EQ(Reply->body(), "GET /request|") << Case.Name;
+    EXPECT_GE(FirstClosed(Holders), 0) << Case.Name << ": one of them gave its place";
+  }
 }
 
 // Lowers the soft limit on open files for the life of the object.
@@ -164,7 +235,7 @@ TEST(HttpListenerCaps, OneAddressCannotTakeEveryConnectionUnderALowOpenFileLimit
       ASSERT_TRUE(Reply);
       Refused = Reply->result_int() == 503;
       if (!Refused) {
-        ASSERT_TRUE(Client->Send("GET /half HTTP/1.1\r\nHost: a\r\n"));  // and never finished
+        ASSERT_TRUE(HoldPlace(*Client, "/half", "x"));  // and never finished
         Held.push_back(std::move(Client));
       }
     }
@@ -186,6 +257,7 @@ TEST(HttpListenerReplies, EveryReplyForbidsContentSniffing) {
   TTestServer Server(Echo, Options);
   TTestClient Served(Server.Port);
   auto Handled = Served.Exchange(Get("/page"));
+  ASSERT_TRUE(HoldPlace(Served, "/more", "x"));
   TTestClient Busy(Server.Port);
   auto Refused = Busy.Read();
   TTestClient Other(Server.Port, "127.0.0.2");
@@ -219,16 +291,18 @@ TEST(HttpListenerCaps, RefusesConnectionsBeyondThePerAddressCap) {
   auto First = Connect(Server.Port, 2, "127.0.0.1");
   ExpectServed(First, "/one");
 
+  HoldPlaces(First, "/one-still");
   TTestClient Extra(Server.Port, "127.0.0.1");
   ExpectBusy(Extra, Extra.Read(), "third from one address");
   auto Second = Connect(Server.Port, 2, "127.0.0.2");  // another client has its own share
   ExpectServed(Second, "/two");
-  ExpectServed(First, "/one-still");
+  FinishHeld(First, "/one-still");
 
   First.back()->Close();
   First.pop_back();
+  HoldPlaces(First, "/one-after");
   EXPECT_TRUE(ServedOnceRoomIsMade(Server.Port, "127.0.0.1"));
-  ExpectServed(First, "/one-after");
+  FinishHeld(First, "/one-after");
 }
 
 // After a reply that ends the connection, the listener drains what the client still sends for a while and then

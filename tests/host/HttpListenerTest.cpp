@@ -140,6 +140,7 @@ TEST(HttpListenerKeepAlive, AnswersPipelinedRequestsInOrder) {
 TEST(HttpListenerKeepAlive, ClosesAConnectionIdleLongerThanTheIdleTimeout) {
   THttpListenerOptions Options;
   Options.IdleTimeout = 200ms;
+  Options.HeaderTimeout = 200ms;  // a new connection waits for its first request under this one
   TTestServer Server(Echo, Options);
   TTestClient Used(Server.Port);
   ASSERT_TRUE(Used.Exchange(Get("/")));
@@ -380,6 +381,40 @@ TEST(HttpListenerSlowClient, AnswersARequestNotCompleteWithinTheReadTimeout408) 
     EXPECT_TRUE(Client.WaitClosed());
   }
   EXPECT_EQ(Server.Calls, 0);
+}
+
+// A request's head is due within the head time-out, however long the read and idle time-outs are: a new connection
+// that sends nothing is closed, a head still incomplete is answered 408, on a new connection and on a kept-alive one.
+TEST(HttpListenerSlowClient, AHeadNotCompleteWithinTheHeadTimeOutIsRefused) {
+  THttpListenerOptions Options;
+  Options.HeaderTimeout = 200ms;
+  TTestServer Server(Echo, Options);
+  struct TCase {
+    const char* Name;
+    bool KeptAlive;       // a request was served on the connection first
+    const char* Sent;     // then this much of the next one
+    unsigned Status;      // 0: closed without a reply
+  };
+  const TCase Cases[] = {
+      {"a new connection that sends nothing", false, "", 0},
+      {"half a head on a new connection", false, "GET / HTTP/1.1\r\nHost: a\r\n", 408},
+      {"a request line alone on a new connection", false, "GET / HTTP/1.1\r\n", 408},
+      {"half a head after a request", true, "GET /next HTTP/1.1\r\nHost: a\r\n", 408},
+  };
+  for (const TCase& Case : Cases) {
+    TTestClient Client(Server.Port);
+    if (Case.KeptAlive) {
+      ASSERT_TRUE(Client.Exchange(Get("/first"))) << Case.Name;
+    }
+    ASSERT_TRUE(Client.Send(Case.Sent)) << Case.Name;
+    if (Case.Status != 0) {
+      auto Reply = Client.Read();
+      ASSERT_TRUE(Reply) << Case.Name;
+      EXPECT_EQ(Reply->result_int(), Case.Status) << Case.Name;
+    }
+    EXPECT_TRUE(Client.WaitClosed()) << Case.Name;
+  }
+  EXPECT_EQ(Server.Calls, 1);
 }
 
 TEST(HttpListenerSlowClient, SurvivesClientsVanishingMidRequestAndMidReply) {

@@ -117,6 +117,21 @@ TEST(HttpListenerTls, AnswersPlainHttp400AndDropsHalfDoneHandshakesOnATlsPort) {
   EXPECT_TRUE(Secure.Exchange(Get("/")));
 }
 
+// A connection that never starts its handshake has sent nothing: a client that does gets its place.
+TEST(HttpListenerTls, AConnectionThatNeverStartsItsHandshakeGivesItsPlace) {
+  TTestCertificate Certificate;
+  THttpListenerOptions Options = TlsOptions(Certificate);
+  Options.MaxConnectionsPerAddress = 1;
+  TTestServer Server(Answer, Options);
+  TTestClient Silent(Server.Port);
+  TTestClient Client(Server.Port);
+  ASSERT_EQ(Client.StartTls(), "");
+  auto Reply = Client.Exchange(Post("/", "data"));
+  ASSERT_TRUE(Reply);
+  EXPECT_EQ(Reply->body(), "secure data");
+  EXPECT_TRUE(Silent.WaitClosed());
+}
+
 TEST(HttpListenerTls, AnswersASlowRequest408OverTls) {
   TTestCertificate Certificate;
   THttpListenerOptions Options = TlsOptions(Certificate);

@@ -125,10 +125,17 @@ std::string Field(const std::string& ABody, const std::string& AName) {
 class TBrowser {
  public:
   explicit TBrowser(std::uint16_t APort, const char* ASource = nullptr) : FClient(APort, ASource) {}
+  // Behind a balancer: AFirst goes first on the connection (a PROXY protocol header), AHeaders with every request
+  // (a proxy's X-Forwarded-For).
+  TBrowser(std::uint16_t APort, const std::string& AFirst, std::string AHeaders)
+      : FClient(APort), FHeaders(std::move(AHeaders)) {
+    FClient.Send(AFirst);
+  }
 
   // A new session: the size probe, then its post. The reply to each step is kept in Last.
   bool Start() {
-    if (!Exchange(Get("/", std::string(kChromeAgentHeader) + Cookies())) || Last->result_int() != 200) return false;
+    if (!Exchange(Get("/", std::string(kChromeAgentHeader) + FHeaders + Cookies())) || Last->result_int() != 200)
+      return false;
     FSession = Field(Last->body(), "KV_SessionID_");
     FToken = Field(Last->body(), "KV_Token");
     if (FSession.empty()) return false;
@@ -167,7 +174,8 @@ class TBrowser {
 
  private:
   bool Post(const std::string& ATarget, const std::string& AFields) {
-    return Exchange(korvella::test::Post(ATarget, AFields, std::string(kChromeAgentHeader) + kFormType + Cookies()));
+    return Exchange(
+        korvella::test::Post(ATarget, AFields, std::string(kChromeAgentHeader) + kFormType + FHeaders + Cookies()));
   }
   std::string Cookies() const {
     if (FCookies.empty()) return {};
@@ -177,6 +185,7 @@ class TBrowser {
   }
 
   TTestClient FClient;
+  std::string FHeaders;
   std::map<std::string, std::string> FCookies;
   std::string FSession;
   std::string FToken;
@@ -373,17 +382,59 @@ TEST_F(KVSessionCapacity, AHandlerThatBlocksHoldsOnlyItsOwnSession) {
   for (auto& request : queued) EXPECT_TRUE(request.get()) << "the queued requests are served once it is free";
 }
 
+// Behind a balancer or proxy the host is told of, each client's sessions count under its own address: one client
+// beyond its share is refused while another behind the same balancer starts.
+TEST_F(KVSessionCapacity, BehindATrustedBalancerEachClientHasItsOwnShareOfSessions) {
+  struct TCase {
+    const char* Name;
+    bool ProxyProtocol;  // else X-Forwarded-For
+  };
+  for (const TCase& Case : {TCase{"PROXY protocol", true}, TCase{"X-Forwarded-For", false}}) {
+    const std::uint16_t port = StartHost([&Case](TKVServerControllerBase& C) {
+      C.MaxSessionsPerAddress = 2;
+      C.MaxSessionStartsPerSecond = 0;
+      (Case.ProxyProtocol ? C.ProxyProtocolFrom : C.TrustedProxies) = "127.0.0.1";
+    });
+    const auto behind = [&](const std::string& AClient) {
+      return Case.ProxyProtocol
+                 ? std::make_unique<TBrowser>(port, "PROXY TCP4 " + AClient + " 127.0.0.1 4711 80\r\n", "")
+                 : std::make_unique<TBrowser>(port, "", "X-Forwarded-For: " + AClient + "\r\n");
+    };
+    {
+      auto first = behind("192.0.2.7");
+      auto second = behind("192.0.2.7");
+      auto third = behind("192.0.2.7");
+      ASSERT_TRUE(first->Start()) << Case.Name;
+      ASSERT_TRUE(second->Start()) << Case.Name;
+      EXPECT_FALSE(third->Start()) << Case.Name;
+      EXPECT_TRUE(IsBusyReply(third->Last, "30")) << Case.Name;
+      auto other = behind("192.0.2.8");
+      EXPECT_TRUE(other->Start()) << Case.Name << ": another client behind the balancer has sessions of its own";
+      EXPECT_TRUE(first->Submit()) << Case.Name;
+    }
+    Host->Stop();
+    Host.reset();
+  }
+}
+
 // The listener's caps come from the controller's settings when the command line gives none.
 TEST_F(KVSessionCapacity, TheListenerTakesItsCapsFromTheControllersSettings) {
   const std::uint16_t port = StartHost([](TKVServerControllerBase& C) { C.MaxConnectionsPerAddress = 2; });
-  TTestClient first(port), second(port), third(port);
+  TTestClient first(port), second(port);
   for (TTestClient* client : {&first, &second}) {
     auto reply = client->Exchange(Get("/$/ping"));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->result_int(), 200);
+    ASSERT_TRUE(HoldPlace(*client, "/$/", "KV_Held=1", kFormType));  // a request under way holds its place
   }
+  TTestClient third(port);
   auto refused = third.Exchange(Get("/$/ping"));
   EXPECT_TRUE(!refused || refused->result_int() == 503);
+  for (TTestClient* client : {&first, &second}) {
+    auto reply = SendHeldBody(*client, "KV_Held=1");
+    ASSERT_TRUE(reply);
+    EXPECT_NE(reply->result_int(), 503);
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "tests/core/ScratchDir.h"
 
 #include <arpa/inet.h>
+#include <sys/resource.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -87,6 +88,10 @@ std::uint16_t FreePort() {
   return ntohs(address.sin_port);
 }
 
+// A post of the page's road: a request that a connection can hold under way (see HoldPlace).
+constexpr const char* kHeldField = "KV_Held=1";
+constexpr const char* kHeldFormType = "Content-Type: application/x-www-form-urlencoded\r\n";
+
 class KVStart : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -151,11 +156,16 @@ TEST_F(KVStart, AnswersPingOverARealSocketAndSaysWhereItListens) {
   const std::uint16_t port = host.Port();
   EXPECT_EQ(url, "http://127.0.0.1:" + std::to_string(port) + "/");
   host.Stop();
-  // The banner names the port really bound, then the host says where it listens.
+  // The banner names the port really bound, then the host says with which caps it serves and where it listens.
   const std::string console = Console.str();
   EXPECT_NE(console.find("\nKorvella Version: 11.0.64\n"), std::string::npos) << console;
   EXPECT_NE(console.find("\nHTTP Port: " + std::to_string(port) + "\n"), std::string::npos) << console;
-  EXPECT_TRUE(console.ends_with("---------------------\n\nListening on " + url + "\n")) << console;
+  const std::string tail = "\nListening on " + url + "\n";
+  ASSERT_TRUE(console.ends_with(tail)) << console;
+  const std::string beforeTail = console.substr(0, console.size() - tail.size());
+  const std::size_t capsLine = beforeTail.rfind('\n') + 1;
+  EXPECT_TRUE(beforeTail.substr(0, capsLine).ends_with("---------------------\n\n")) << console;
+  EXPECT_TRUE(beforeTail.substr(capsLine).starts_with("Connections: at most ")) << console;
 }
 
 // A console that, as soon as the banner names the HTTP port, asks that port for a ping (the host has not finished
@@ -377,13 +387,57 @@ TEST_F(KVStart, PassesItsCapsToTheListener) {
   host.Start();
   TTestClient first(host.Port());
   ASSERT_TRUE(first.Exchange(Get("/$/ping")));
+  ASSERT_TRUE(HoldPlace(first, "/$/", kHeldField, kHeldFormType));  // a request under way holds its place
   TTestClient second(host.Port());
   auto refused = second.Read();
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->result_int(), 503);
-  auto again = first.Exchange(Get("/$/ping"));
+  auto again = SendHeldBody(first, kHeldField);
   ASSERT_TRUE(again);
-  EXPECT_EQ(again->result_int(), 200);
+  EXPECT_NE(again->result_int(), 503);
+}
+
+// The host raises its soft limit on open files to the hard limit before its caps are taken from it (as under
+// systemd's default soft limit of 1,024), prints the caps it serves with, and says when a switch asked for more than
+// they allow.
+TEST_F(KVStart, RaisesItsOpenFileLimitAndPrintsTheCapsItServesWith) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < 12'000) GTEST_SKIP() << "a hard limit of " << saved.rlim_max;
+  struct TCase {
+    const char* Name;
+    int MaxConnections;
+    int PerAddress;
+    std::string Caps;
+    std::string Warning;  // "" for none
+  };
+  const TCase cases[] = {
+      {"the caps asked for", 0, 500, "at most 10000 at once, 500 from one client address", ""},
+      {"more per address than a tenth of all", 100, 50, "at most 100 at once, 10 from one client address",
+       "Warning: 50 connections from one client address were asked for, but one address may hold at most a tenth of "
+       "all connections: 10.\n"},
+  };
+  for (const TCase& c : cases) {
+    rlimit lowered = saved;
+    lowered.rlim_cur = 256;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    Console.str("");
+    TKVStartOptions options = Options();
+    options.MaxConnections = c.MaxConnections;
+    options.MaxConnectionsPerAddress = c.PerAddress;
+    TKVStart host(options);
+    host.Start();
+    rlimit now{};
+    ::getrlimit(RLIMIT_NOFILE, &now);
+    EXPECT_EQ(now.rlim_cur, saved.rlim_max) << c.Name;
+    const std::string limit = saved.rlim_max == RLIM_INFINITY ? "none" : std::to_string(saved.rlim_max);
+    const std::string console = Console.str();
+    const std::string lines =
+        "\nConnections: " + c.Caps + " (open-file limit " + limit + ").\n" + c.Warning + "Listening on ";
+    EXPECT_NE(console.find(lines), std::string::npos) << c.Name << "\n" << console;
+    host.Stop();
+  }
+  ::setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 TEST_F(KVStart, InstallsTheHooksTheRuntimeExpectsOfItsHost) {
@@ -487,6 +541,19 @@ TEST_F(KVStart, StartingFailsClearly) {
   } catch (const EKVException& E) {
     EXPECT_NE(E.Message.find("is no host name"), std::string::npos) << E.Message;
   }
+  // A list of trusted peers with an entry that is no address would trust nobody, or the wrong one.
+  for (const auto& [balancers, proxies] : {std::pair{"10.0.0.0/33", ""}, std::pair{"", "127.0.0.1, proxy.example"}}) {
+    options = Options();
+    options.ProxyProtocolFrom = balancers;
+    options.TrustedProxies = proxies;
+    TKVStart badList(options);
+    try {
+      badList.Start();
+      FAIL() << "started trusting " << balancers << proxies;
+    } catch (const Exception& E) {
+      EXPECT_NE(E.Message.find("is no address or network"), std::string::npos) << E.Message;
+    }
+  }
 }
 
 TEST(KVStartCommandLine, ReadsTheSwitchesAndRefusesAnythingElse) {
@@ -513,7 +580,8 @@ TEST(KVStartCommandLine, ReadsTheSwitchesAndRefusesAnythingElse) {
              "--max-connections-per-address", "50", "--body-memory", "64", "--tls-cert", "c.pem", "--tls-key",
              "k.pem", "--max-sessions", "0", "--session-starts-per-second", "5", "--session-timeout", "600",
              "--max-sessions-per-address", "0", "--public-host", "https://www.example.com", "--request-log", "none",
-             "--unanswered-session-timeout", "45"});
+             "--unanswered-session-timeout", "45", "--proxy-protocol-from", "10.0.0.0/8", "--trusted-proxies",
+             "127.0.0.1, ::1"});
   EXPECT_EQ(all.Port, 0);
   EXPECT_EQ(all.SSLPort, 9443);
   EXPECT_EQ(all.Threads, 8);
@@ -530,12 +598,14 @@ TEST(KVStartCommandLine, ReadsTheSwitchesAndRefusesAnythingElse) {
   EXPECT_EQ(all.UnansweredSessionTimeout, 45);
   EXPECT_EQ(all.PublicHost, "https://www.example.com");
   EXPECT_EQ(all.RequestLog, "none");
+  EXPECT_EQ(all.ProxyProtocolFrom, "10.0.0.0/8");
+  EXPECT_EQ(all.TrustedProxies, "127.0.0.1, ::1");
   const std::vector<std::vector<std::string>> refused = {
       {"--port"}, {"--port", "65536"}, {"--port", "x"}, {"--ssl-port", "0"}, {"--threads", "0"}, {"--workers", "0"},
       {"--max-connections", "0"}, {"--max-connections-per-address", "-1"}, {"--body-memory", "0"}, {"--bogus"},
       {"8888"}, {"--max-sessions", "-1"}, {"--session-starts-per-second", "x"}, {"--session-timeout", "601"},
       {"--max-sessions-per-address", "-1"}, {"--public-host"}, {"--request-log", "syslog"}, {"--request-log"},
-      {"--unanswered-session-timeout", "36001"}};
+      {"--unanswered-session-timeout", "36001"}, {"--proxy-protocol-from"}, {"--trusted-proxies"}};
   for (const auto& args : refused) EXPECT_THROW(parse(args), EKVException) << args[0];
 }
 

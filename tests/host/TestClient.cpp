@@ -220,6 +220,17 @@ std::string Post(std::string_view Target, std::string_view Body, std::string_vie
          std::to_string(Body.size()) + "\r\n" + std::string(ExtraHeaders) + "\r\n" + std::string(Body);
 }
 
+bool HoldPlace(TTestClient& Client, std::string_view Target, std::string_view Body, std::string_view ExtraHeaders) {
+  const std::string Head = "POST " + std::string(Target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                           std::to_string(Body.size()) + "\r\nExpect: 100-continue\r\n" + std::string(ExtraHeaders) +
+                           "\r\n";
+  if (!Client.Send(Head)) return false;
+  const auto Interim = Client.Read();
+  return Interim && Interim->result_int() == 100;
+}
+
+std::optional<TResponse> SendHeldBody(TTestClient& Client, std::string_view Body) { return Client.Exchange(Body); }
+
 long RaiseOpenFileLimit() {
   rlimit Limit{};
   if (::getrlimit(RLIMIT_NOFILE, &Limit) != 0) return 1024;

@@ -84,6 +84,14 @@ std::string Get(std::string_view Target, std::string_view ExtraHeaders = "");
 // A POST with Content-Length.
 std::string Post(std::string_view Target, std::string_view Body, std::string_view ExtraHeaders = "");
 
+// A request under way holds its connection's place: only connections that have sent nothing (new ones, idle kept-
+// alive ones) are closed to make room for a new one. HoldPlace sends the head of a POST of Body that asks for
+// "100 Continue" (with ExtraHeaders) and waits for it, so the listener has read the head and waits for the body;
+// SendHeldBody then sends Body and reads the reply.
+bool HoldPlace(TTestClient& Client, std::string_view Target, std::string_view Body,
+               std::string_view ExtraHeaders = "");
+std::optional<TResponse> SendHeldBody(TTestClient& Client, std::string_view Body);
+
 // Raises the soft limit on open files as far as allowed; answers the limit in force.
 long RaiseOpenFileLimit();
 

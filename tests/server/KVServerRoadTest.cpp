@@ -4,6 +4,8 @@
 // (files, URL map) are fakes that record what they were asked.
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -1294,6 +1296,20 @@ TEST_F(KVServerRoad, AStartThatFailsAfterRegisteringLeavesItsSessionUnlocked) {
   EXPECT_EQ(x.Status(), 500);
   EXPECT_EQ(GSessions->Count(), 1);
   ExpectNothingHeld();
+}
+
+// A start that finds no memory for its session is refused as busy, with nothing held, and the next one starts.
+TEST_F(KVServerRoad, AStartThatRunsOutOfMemoryIsRefusedAsBusy) {
+  bool noMemory = true;
+  Controller->OnNewSession = [&noMemory](TKVApplication*, TKVBaseForm*&) {
+    if (noMemory) throw std::bad_alloc();
+  };
+  const TExchange refused = Get("/$/");
+  EXPECT_EQ(refused.Status(), 503);
+  EXPECT_EQ(refused.Header("Retry-After"), "2");
+  ExpectNothingHeld();
+  noMemory = false;
+  EXPECT_EQ(Get("/$/").Status(), 200);
 }
 
 TEST_F(KVServerRoad, ARawResponderWorksOnTheBrowsersSessionUnderItsLock) {
