@@ -1,5 +1,6 @@
-// A session that timed out, seen from the browser: a reload of "/" and a submit each lead to a session of the
-// browser's own, the time-out reply coming at most once and never a loop of redirects. The session times out between
+// A session that timed out, seen from the browser: a reload of "/" leads to a session of the browser's own at once, a
+// submit to the time-out reply once (the demonstration's notice) and from there to a new session; never a loop of
+// redirects. The session times out between
 // two sweeps: the demonstration runs with a one-minute time-out and a steady clock the test moves on
 // (tests/browser/ClockedDemo.cpp), while its sweep, every minute of real time, does not come by during the test.
 import assert from 'node:assert/strict';
@@ -9,7 +10,7 @@ import { createInterface } from 'node:readline';
 import { after, before, describe, test } from 'node:test';
 
 import { kStepTimeoutMs, kTestTimeoutMs, launchChromium } from './lib/chromium.mjs';
-import { openMainPage, readMainPage, submitMainPage, waitForMainPage } from './lib/demo.mjs';
+import { openMainPage, readMainPage, waitForMainPage } from './lib/demo.mjs';
 
 const kGuard = { timeout: kTestTimeoutMs };
 // Past the one-minute time-out.
@@ -97,11 +98,15 @@ describe('a session that timed out', () => {
       const before = await readMainPage(page);
       await page.locator('#TASKEDIT').fill('Written before the time-out');
       await letTimePass(kIdleSeconds);
-      await submitMainPage(page);
+      // The demonstration's time-out reply sends the browser on to its notice, once; from there the user starts anew.
+      await Promise.all([page.waitForNavigation(), page.locator('#ADDBUTTON').click()]);
+      await page.locator('h1', { hasText: 'Your session has ended' }).waitFor();
+      assert.equal(redirects.length, 1, `the time-out reply once: ${redirects.join(', ')}`);
+      await Promise.all([page.waitForNavigation(), page.locator('#start-again').click()]);
+      await waitForMainPage(page);
       const after = await readMainPage(page);
       assert.notEqual(after.session, before.session);
       assert.deepEqual(after.tasks, [], 'nothing of the post ran in the new session');
-      assert.ok(redirects.length <= 1, `the time-out reply at most once: ${redirects.join(', ')}`);
       redirects.length = 0;
       await letTimePass(kIdleSeconds);
       await page.reload();
