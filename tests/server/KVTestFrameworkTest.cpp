@@ -94,8 +94,8 @@ TEST(KVTestFramework, LiteralsCarryAnyTextExactly) {
       {"tab\there", R"("tab\011here")"},
       {"naïve", R"("na\303\257ve")"},
       {"\x01" "7", R"("\0017")"},  // an escape never runs into the digit after it
-      {"what??=", R"("what?\?=")"},   // no trigraph: a "?" after another is escaped
-      {"???!", R"("?\?\?!")"},
+      {"what?\?=", R"("what?\?=")"},   // no trigraph: a "?" after another is escaped
+      {"?\?\?!", R"("?\?\?!")"},
       {"", R"("")"},
   };
   for (const TCase& c : cases) EXPECT_EQ(CppStringLiteral(c.Text), c.Literal) << c.Text;
@@ -192,11 +192,11 @@ TEST_F(TestSession, ReplaysTheRecordedSubmitsAndCallbacksThroughTheFormsOwnProce
       R"(session->SetValue("TRecordedForm", "Edit1", "then");)",
       R"(session->CallBack("TRecordedForm", "CLICKBUTTON.DoOnAsyncClick", {{"x", "3"}, {"y", "4"}});)",
   };
-  const std::string log = "added first ??= entry; clicked at 3,4 with then";
+  const std::string log = "added first ?\?= entry; clicked at 3,4 with then";
   recorder->StartRecording();
   {
     std::unique_ptr<TKVTestApplication> session = korvella::NewSession();
-    session->Post({{"EDIT1", "first ??= entry"}, {"KV_Action", "ADDBUTTON"}, {"KV_ActionParam", ""}});
+    session->Post({{"EDIT1", "first ?\?= entry"}, {"KV_Action", "ADDBUTTON"}, {"KV_ActionParam", ""}});
     session->Post({{"callback", "CLICKBUTTON.DoOnAsyncClick"}, {"x", "3"}, {"EDIT1", "then"}, {"y", "4"},
                    {"KV_Token", "proof"}, {"AjaxRequestUniqueId", "17"}});
     EXPECT_EQ(static_cast<TRecordedForm*>(session->ActiveForm())->LogLabel->GetCaption(), log);
@@ -205,7 +205,7 @@ TEST_F(TestSession, ReplaysTheRecordedSubmitsAndCallbacksThroughTheFormsOwnProce
   recorder->ClearRecording();
   {
     std::unique_ptr<TKVTestApplication> session = korvella::NewSession();
-    session->SetValue("TRecordedForm", "Edit1", "first ??= entry");
+    session->SetValue("TRecordedForm", "Edit1", "first ?\?= entry");
     session->Submit("TRecordedForm", "AddButton", "");
     session->SetValue("TRecordedForm", "Edit1", "then");
     session->CallBack("TRecordedForm", "CLICKBUTTON.DoOnAsyncClick", {{"x", "3"}, {"y", "4"}});
