@@ -14,27 +14,21 @@
 
 namespace korvella::test {
 
-// The running application's classes, and the refused module's of the same names.
-namespace running {
-class TMainForm : public TKVAppForm {
- public:
-  KV_CLASS(TMainForm, TKVAppForm)
-};
-class TController : public TKVServerControllerBase {
- public:
-  KV_CLASS(TController, TKVServerControllerBase)
-};
-}  // namespace running
-namespace refused {
-class TMainForm : public TKVAppForm {
- public:
-  KV_CLASS(TMainForm, TKVAppForm)
-};
-class TController : public TKVServerControllerBase {
- public:
-  KV_CLASS(TController, TKVServerControllerBase)
-};
-}  // namespace refused
+// The classes of an application, in the namespace ANamespace: the running application and the refused module each
+// have them, of the same names, as two generated applications do.
+#define KV_APPLICATION_CLASSES(ANamespace)                       \
+  namespace ANamespace {                                         \
+  class TMainForm : public TKVAppForm {                          \
+   public:                                                       \
+    KV_CLASS(TMainForm, TKVAppForm)                              \
+  };                                                             \
+  class TController : public TKVServerControllerBase {           \
+   public:                                                       \
+    KV_CLASS(TController, TKVServerControllerBase)               \
+  };                                                             \
+  }
+KV_APPLICATION_CLASSES(running)
+KV_APPLICATION_CLASSES(refused)
 
 namespace {
 
