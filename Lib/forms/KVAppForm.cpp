@@ -83,9 +83,12 @@ void TKVAppForm::InitControl() {
   SetBounds(Left(), Top(), kDefaultWidth, kDefaultHeight);
 }
 
-void TKVAppForm::SetAsMainForm(TClass AClass) { gMainFormClass = AClass; }
+void TKVAppForm::SetAsMainForm(TClass AClass) {
+  if (!RegistrationsRefused()) gMainFormClass = AClass;
+}
 
 void TKVAppForm::SetURL(TClass AClass, const std::string& APath, const std::string& ADocument) {
+  if (RegistrationsRefused()) return;
   std::lock_guard lock(FixedURLLock());
   auto& list = FixedURLList();
   const bool known =

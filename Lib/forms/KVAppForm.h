@@ -26,7 +26,8 @@ class TKVAppForm : public TKVForm {
   TOnURLRequest OnURLRequest;
   KV_PUBLISHED_VAR(OnURLRequest)
 
-  // The main form of new sessions (gMainFormClass).
+  // The main form of new sessions (gMainFormClass); SetAsMainForm and SetURL change nothing while registrations are
+  // refused (SetRegistrationsRefused).
   static void SetAsMainForm(TClass AClass);
   // Gives the form class a fixed URL, APath joined with ADocument, registered in the URL map. EKVException
   // "<class> already has a default URL." when it has one; the map's errors for a path it refuses (nothing is

@@ -19,6 +19,7 @@
 #include "Lib/core/KVSystem.h"
 #include "Lib/core/KVUtils.h"
 #include "Lib/server/KVAuther.h"
+#include "platform/classes/Classes.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/IniFiles.h"
@@ -308,7 +309,9 @@ bool TKVServerControllerBase::GetAuthRestrictsAll() const {
   return auther == nullptr || auther->AutherPolicy == apRestrictAll;
 }
 
-void TKVServerControllerBase::SetServerControllerClass(TClass AClass) { gServerControllerClass = AClass; }
+void TKVServerControllerBase::SetServerControllerClass(TClass AClass) {
+  if (!RegistrationsRefused()) gServerControllerClass = AClass;
+}
 
 std::string TKVServerControllerBase::NewCacheFile(const std::string& APrefix, bool AUserCache) {
   std::string folder;

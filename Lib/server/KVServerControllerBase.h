@@ -306,7 +306,7 @@ class TKVServerControllerBase : public TKVDataModule, public IKVControllerSettin
     return TComponent::Create<T>();
   }
 
-  // Stores the application's controller class in gServerControllerClass.
+  // Stores the application's controller class in gServerControllerClass (not while registrations are refused).
   static void SetServerControllerClass(TClass AClass);
   // A new, empty, uniquely named cache file whose name starts with APrefix in upper case: in the current
   // session's user cache folder with AUserCache, else in the cache folder (the temporary folder without a

@@ -8,6 +8,7 @@
 #include <apr_strings.h>
 #include <http_core.h>
 #include <http_log.h>
+#include <http_main.h>
 #include <http_request.h>
 
 #include <algorithm>
@@ -62,8 +63,11 @@ constexpr const char* kTooManyProcesses =
     "ServerLimit 1, StartServers 1 and MaxRequestWorkers equal to ThreadsPerChild";
 constexpr const char* kRefused =
     "korvella: %s is not started: an Apache server runs one Korvella application, and %s, loaded before it, is that "
-    "application; it answers at every location that turns KorvellaApplication On";
-// Where the server's configuration pool records the first application module loaded, which runs the application.
+    "application; it answers at every location that turns KorvellaApplication On (a server process keeps the "
+    "application it loaded first until the server stops)";
+// Where the server process records the first application module loaded into it, which runs the application: in the
+// process's own pool, since the module's code, and what its units registered as it loaded, stay for the life of the
+// process (over restarts too).
 constexpr const char* kApplicationModuleKey = "korvella:application-module";
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
@@ -85,8 +89,9 @@ struct TExtensionRuntime {
 
 module* GModule = nullptr;
 TKVExtensionStart GStart = nullptr;
-// Whether this module is the first application module the server loaded: the one that starts the runtime (one per
-// process) and answers at the locations that turn the application on. Another module loaded after it does neither.
+// Whether this module is the first application module the server process loaded: the one that starts the runtime
+// (one per process) and answers at the locations that turn the application on. Another module loaded after it does
+// neither. Settled as the module loads (ClaimServerProcess).
 bool GIsApplicationModule = false;
 server_rec* GServerRec = nullptr;
 std::unique_ptr<TExtensionRuntime> GRuntime;
@@ -105,6 +110,28 @@ TExtensionLimits LimitsOf(const TKVServerControllerBase& AController) {
   limits.MaxBodyBytes = std::min(defaults.MaxBodyBytes, limits.MaxBodyBytesTotal);
   limits.MaxUploadBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, TKVFileParser::MaxUploadSize()));
   return limits;
+}
+
+// The first application module loaded into the server process, by its file; null before one loaded.
+const char* ApplicationModule() {
+  void* first = nullptr;
+  if (ap_pglobal != nullptr) apr_pool_userdata_get(&first, kApplicationModuleKey, ap_pglobal);
+  return static_cast<const char*>(first);
+}
+
+// Runs as the module loads, before the application's units register their classes (a constructor with a priority
+// runs before the initialisers of the units, which have none): the first application module loaded into the server
+// process becomes its application. While a later one loads, the runtime refuses registrations, so that its units
+// cannot replace the classes, form files, controller and main form of the application that runs; RegisterHooks,
+// which Apache calls once the module is loaded, lifts that.
+__attribute__((constructor(101))) void ClaimServerProcess() {
+  const std::string file = ModuleFileName();
+  if (ap_pglobal != nullptr && ApplicationModule() == nullptr)
+    apr_pool_userdata_set(apr_pstrdup(ap_pglobal, file.c_str()), kApplicationModuleKey, apr_pool_cleanup_null,
+                          ap_pglobal);
+  const char* first = ApplicationModule();
+  GIsApplicationModule = first == nullptr || file == first;
+  if (!GIsApplicationModule) SetRegistrationsRefused(true);
 }
 
 void Notice(const std::string& AText) {
@@ -149,10 +176,9 @@ apr_status_t StopRuntime(void*) {
 void StartChild(apr_pool_t* AChildPool, server_rec* AServer) {
   GServerRec = AServer;
   if (!GIsApplicationModule) {
-    void* first = nullptr;
-    apr_pool_userdata_get(&first, kApplicationModuleKey, AServer->process->pconf);
+    const char* first = ApplicationModule();
     ap_log_error(KV_LOG_MARK, APLOG_ERR, 0, AServer, kRefused, ModuleFileName().c_str(),
-                 first != nullptr ? static_cast<const char*>(first) : "another module");
+                 first != nullptr ? first : "another module");
     return;
   }
   apr_pool_cleanup_register(AChildPool, nullptr, StopRuntime, apr_pool_cleanup_null);
@@ -287,17 +313,11 @@ const command_rec Commands[] = {
     {nullptr, nullptr, nullptr, 0, RAW_ARGS, nullptr},
 };
 
-void RegisterHooks(apr_pool_t* APool, module& AModule, TKVExtensionStart AStart) {
+void RegisterHooks(apr_pool_t* /*APool*/, module& AModule, TKVExtensionStart AStart) {
+  // Apache calls this once the module is loaded: what loads after it registers as usual.
+  SetRegistrationsRefused(false);
   GModule = &AModule;
   GStart = AStart;
-  // Apache loads the modules one by one, in the order of the configuration, calling this as each loads: the first
-  // application module records itself, and is the server's application module until the configuration is read anew.
-  void* first = nullptr;
-  apr_pool_userdata_get(&first, kApplicationModuleKey, APool);
-  GIsApplicationModule = first == nullptr;
-  if (GIsApplicationModule)
-    apr_pool_userdata_set(apr_pstrdup(APool, ModuleFileName().c_str()), kApplicationModuleKey, apr_pool_cleanup_null,
-                          APool);
   // After the MPM's own checks, which settle its limits.
   ap_hook_check_config(CheckConfig, nullptr, nullptr, APR_HOOK_REALLY_LAST);
   ap_hook_post_config(PostConfig, nullptr, nullptr, APR_HOOK_MIDDLE);

@@ -30,9 +30,11 @@
 // that child once, before its first request; a graceful stop frees every session (their destroy events run once)
 // before the child exits.
 //
-// The runtime is one per process, so a server runs one application: the first application module the configuration
-// loads. It answers at every location that turns KorvellaApplication On (the directive names no module). The start
-// routine of a module loaded after it does not run, and the error log says why.
+// The runtime is one per process, so a server runs one application: the first application module loaded into the
+// server process (a restart keeps it; another needs the server stopped and started). It answers at every location
+// that turns KorvellaApplication On (the directive names no module). The start routine of a module loaded after it
+// does not run, and the error log says why; what that module's units register as it loads (its classes, form files,
+// controller and main form) is ignored, so the application that runs keeps its own.
 #pragma once
 
 #include <httpd.h>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -33,6 +34,9 @@ std::shared_mutex& NameSpaceMutex() {
 }
 thread_local int tReadDepth = 0;
 thread_local int tWriteDepth = 0;
+
+// Whether registrations are refused (SetRegistrationsRefused): read by every registration, set while a module loads.
+std::atomic<bool> GRegistrationsRefused{false};
 
 // ---- registries (guarded by the name space) ---------------------------------------------------------------------
 
@@ -105,7 +109,7 @@ TNameSpaceWriteLock::~TNameSpaceWriteLock() {
 // ---- class registry ------------------------------------------------------------------------------------------------
 
 void RegisterClass(TClass AClass) {
-  if (AClass == nullptr) return;
+  if (AClass == nullptr || RegistrationsRefused()) return;
   TNameSpaceWriteLock lock;
   const TClass existing = FindClassUnlocked(AClass->Name);
   if (existing == AClass) return;
@@ -119,6 +123,7 @@ void RegisterClasses(std::initializer_list<TClass> Classes) {
 }
 
 void UnRegisterClass(TClass AClass) {
+  if (RegistrationsRefused()) return;
   TNameSpaceWriteLock lock;
   auto& list = ClassList();
   const auto removed = std::remove(list.begin(), list.end(), AClass);
@@ -126,6 +131,10 @@ void UnRegisterClass(TClass AClass) {
   list.erase(removed, list.end());
   ++ClassListGeneration();
 }
+
+void SetRegistrationsRefused(bool ARefused) { GRegistrationsRefused.store(ARefused); }
+
+bool RegistrationsRefused() { return GRegistrationsRefused.load(); }
 
 TClass GetClass(std::string_view ClassName) {
   TNameSpaceReadLock lock;

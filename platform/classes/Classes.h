@@ -244,6 +244,14 @@ void UnRegisterClass(TClass AClass);
 TClass GetClass(std::string_view ClassName);
 TClass FindClass(std::string_view ClassName);
 
+// While registrations are refused, RegisterClass and UnRegisterClass, the form-file bindings (RegisterFormResource,
+// RegisterUnpublishedMembers), the server controller's class, the main form and the forms' fixed URLs stay as they
+// are: the calls change nothing. The web-server extension refuses them while an application module that the server
+// does not start is being loaded, so that what its units register at load time cannot replace what the running
+// application registered.
+void SetRegistrationsRefused(bool ARefused);
+bool RegistrationsRefused();
+
 // ---- the global name space ------------------------------------------------------------------------------------
 // One process-wide reader/writer lock: readers are class look-ups and the reads of registered class resources
 // (which register nothing), writers are registrations and the reads of any other text. Both guards are re-entrant on one thread, and a thread that writes may also read; asking to write

@@ -1018,7 +1018,7 @@ void RemoveFormResourceModule(std::string_view Module) {
 }
 
 void RegisterFormResource(TClass AClass, std::string_view AText, std::string_view AFileName) {
-  if (AClass == nullptr) return;
+  if (AClass == nullptr || RegistrationsRefused()) return;
   TNameSpaceWriteLock lock;
   auto& texts = BoundFormTexts();
   texts.erase(std::remove_if(texts.begin(), texts.end(), [AClass](const TBoundFormText& t) { return t.Class == AClass; }),
@@ -1040,7 +1040,7 @@ void SetUnregisteredClassAdvice(TUnregisteredClassAdvice AAdvice) {
 }
 
 void RegisterUnpublishedMembers(TClass AClass, const std::vector<std::string_view>& ADeclared) {
-  if (AClass == nullptr) return;
+  if (AClass == nullptr || RegistrationsRefused()) return;
   std::vector<std::string> unpublished;
   for (const std::string_view name : ADeclared)
     if (FindFieldInfo(AClass, name) == nullptr) unpublished.emplace_back(name);
