@@ -33,6 +33,16 @@ void CheckLine(std::string_view AValue) {
   if (AValue.find_first_of("\r\n") != std::string_view::npos) throw Exception(std::string(kLineBreak));
 }
 
+// A value as it stands, with "%" doubled: systemd expands specifiers ("%n", "%h") in it otherwise.
+std::string WithoutSpecifiers(std::string_view AValue) {
+  std::string value;
+  for (const char c : AValue) {
+    if (c == '%') value += '%';
+    value += c;
+  }
+  return value;
+}
+
 // One word of ExecStart: in double quotes, with backslash, quote, "$" and "%" escaped for the unit parser and its
 // specifier expansion, so the program sees exactly the argument given.
 std::string UnitWord(std::string_view AWord) {
@@ -40,11 +50,10 @@ std::string UnitWord(std::string_view AWord) {
   std::string word = "\"";
   for (const char c : AWord) {
     if (c == '\\' || c == '"') word += '\\';
-    if (c == '%') word += '%';
     if (c == '$') word += '$';
     word += c;
   }
-  return word + "\"";
+  return WithoutSpecifiers(word) + "\"";
 }
 
 bool Notify(const char* AState) { return sd_notify(0, AState) > 0; }
@@ -68,7 +77,7 @@ std::string TSWServiceModule::UnitFile(const TKVServiceUnit& AUnit) {
   if (AUnit.BindsPrivilegedPort)
     context += "AmbientCapabilities=CAP_NET_BIND_SERVICE\nCapabilityBoundingSet=CAP_NET_BIND_SERVICE\n";
   return "[Unit]\n"
-         "Description=" + AUnit.Description + "\n"
+         "Description=" + WithoutSpecifiers(AUnit.Description) + "\n"
          "After=network.target\n"
          "\n"
          "[Service]\n"

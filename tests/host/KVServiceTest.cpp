@@ -224,6 +224,10 @@ TEST(KVServiceUnit, ValuesThatWouldBreakTheUnitAreRefused) {
   }
   // "%" and "$" reach the program as written: the unit parser would expand them otherwise.
   EXPECT_NE(TSWServiceModule::UnitFile(cases[1].Unit).find("\"100%%\" \"$$HOME\""), std::string::npos);
+  // So does an application's description: "%n" would become the unit's name, "%o" the system's.
+  const TKVServiceUnit described{"app", "Sales 100%online (%n)", {"/usr/bin/app"}};
+  EXPECT_NE(TSWServiceModule::UnitFile(described).find("\nDescription=Sales 100%%online (%%n)\n"), std::string::npos)
+      << TSWServiceModule::UnitFile(described);
 }
 
 TEST(KVServiceUnit, InstalledUnitsAreFoundByName) {
