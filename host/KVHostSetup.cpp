@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
+#include <vector>
 
 #include "Lib/addons/KVAddons.h"
 #include "Lib/content/KVContentBase.h"
@@ -130,11 +131,15 @@ void MergeCallbackQuery(TWebRequest& ARequest) {
   if (query.Values(CallbackQueryKey).empty()) return;
   try {
     TStrings& posted = ARequest.ContentFields();
+    // Compared with the page's own fields only: a name the query repeats joins with each of its values, as it does
+    // in a callback sent by GET.
+    std::vector<int> taken;
     for (int i = 0; i < query.Count(); ++i) {
       const std::string name = query.Names(i);
       if (name.empty() || StartsText("KV_", name) || posted.IndexOfName(name) >= 0) continue;
-      posted.Add(query[i]);
+      taken.push_back(i);
     }
+    for (const int i : taken) posted.Add(query[i]);
   } catch (const EKVUploadTooLarge&) {
   } catch (const EKVUploadRefused&) {
   } catch (const EWebRequestError&) {

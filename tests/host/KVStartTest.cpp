@@ -290,7 +290,7 @@ TEST_F(KVStart, AnUploadOverTheLimitIsRefusedAsTooLarge) {
 
 // A callback posted with the page's changed fields carries the event's parameters in its query, after the callback
 // key: they reach the handler with the posted fields, but never over a field the page posted, nor as a framework
-// field of the page.
+// field of the page. A parameter the query names twice keeps both values, as in a callback sent by GET.
 TEST_F(KVStart, APostedCallbackKeepsItsEventParameters) {
   std::string seen;
   GConfigureStart = [&seen](TKVServerControllerBase& AController) {
@@ -302,11 +302,11 @@ TEST_F(KVStart, APostedCallbackKeepsItsEventParameters) {
   host.Start();
   TTestClient client(host.Port());
   const auto reply = client.Exchange(
-      Post("/$/callback?callback=RATING.DoOnAsyncClick&x=9&value=4&KV_Token=forged", "x=1&NAMEEDIT=Ada",
+      Post("/$/callback?callback=RATING.DoOnAsyncClick&x=9&value=4&KV_Token=forged&value=5", "x=1&NAMEEDIT=Ada",
            std::string("Content-Type: application/x-www-form-urlencoded\r\n") + kChromeAgentHeader));
   ASSERT_TRUE(reply);
   host.Stop();
-  EXPECT_EQ(seen, "x=1\r\nNAMEEDIT=Ada\r\ncallback=RATING.DoOnAsyncClick\r\nvalue=4\r\n");
+  EXPECT_EQ(seen, "x=1\r\nNAMEEDIT=Ada\r\ncallback=RATING.DoOnAsyncClick\r\nvalue=4\r\nvalue=5\r\n");
 }
 
 // The lines about requests (here a session's start) go where the controller's RequestLog, or the host's switch
