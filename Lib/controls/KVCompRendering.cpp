@@ -125,6 +125,8 @@ std::string PageElementMarkup(TKVCustomControl* AControl, TKVCompContext* AConte
     if (cssClass != name + std::string(kRuleClassSuffix))
       ATag->AddStringParam(kStyleAttribute, EscapeHTMLQuotedAttribute(AControl->RenderStyle(AContext)));
   }
+  // The application's tag hook sees the element as it sees the page's.
+  AControl->DoHTMLTag(ATag);
   TKVRenderStream stream;
   AControl->MakeHTMLTag(ATag, stream);
   return stream.Extract();

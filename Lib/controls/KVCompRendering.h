@@ -45,8 +45,9 @@ void AddSelectionRequiredValidation(TKVCompContext* AContext, const std::string&
 
 // The page element of AControl as the page's layout writes it: ATag (what the control rendered for the page) with
 // the id and, for an input control, the name the layout gives it, the class of the control's style rule (or its own
-// class with its style written into the element), its tab index and its extra attributes. What an asynchronous
-// update sends when the control's element on the page is to be replaced by another kind of element.
+// class with its style written into the element), what the control's OnHTMLTag hook adds, its tab index and its extra
+// attributes. What an asynchronous update sends when the control's element on the page is to be replaced by another
+// kind of element.
 std::string PageElementMarkup(TKVCustomControl* AControl, TKVCompContext* AContext, TKVHTMLTag* ATag);
 
 // Where the page finds the built-in files: the session's internal URL base; "" without a session.

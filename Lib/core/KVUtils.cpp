@@ -225,9 +225,7 @@ bool EntryStaysInside(const std::string& ARoot, const std::string& AFolder, cons
 }
 
 bool EntryStaysInside(const std::string& ARoot, const std::string& AFolder, const TFileEntry& AEntry) {
-  std::string resolved;
-  return !AEntry.IsLink ||
-         (AFolder.starts_with(ARoot) && TryResolveContained(ARoot, AFolder.substr(ARoot.size()) + AEntry.Name, resolved));
+  return !AEntry.IsLink || EntryStaysInside(ARoot, AFolder, AEntry.Name);
 }
 
 bool IsAbsolutePath(std::string& APath) { return APath.starts_with('/'); }

@@ -368,10 +368,7 @@ void TJPEGImage::SaveToStream(TStream& AStream) const {
     AStream.WriteText(FData);
     return;
   }
-  TJPEGImage copy;
-  copy.Assign(this);
-  copy.Compress();
-  AStream.WriteText(copy.FData);
+  AStream.WriteText(EncodeGraphic(FBitmap, FQuality, FProgressive, FPerformance == jpBestSpeed));
 }
 
 void TJPEGImage::Compress() {

@@ -2,6 +2,10 @@
 // asynchronous click whose handler changes a label.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
+#include <string>
+
 #include "tests/controls/KVControlsTestSupport.h"
 
 namespace korvella::test {
@@ -115,6 +119,51 @@ TEST(KVControlsPageTest, AControlWhoseUpdateFailsIsLeftOutAndTheOthersStillGo) {
   for (const pugi::xml_node& control : reply.child("response").child("update").children("control"))
     ids.push_back(control.attribute("id").value());
   EXPECT_EQ(ids, std::vector<std::string>{"COUNT"});
+}
+
+// The element a control's start tag opens in AMarkup (from the "<" before AId's id attribute): its tag, its attributes
+// by name (their order is the writer's), and what it holds up to its end tag ("" for an element without one).
+struct TElement {
+  std::string Tag;
+  std::map<std::string, std::string> Attributes;
+  std::string Content;
+  bool operator==(const TElement&) const = default;
+};
+TElement ElementOf(const std::string& AMarkup, const std::string& AId) {
+  const std::size_t id = AMarkup.find("id=\"" + AId + "\"");
+  if (id == std::string::npos) return {};
+  const std::size_t start = AMarkup.rfind('<', id);
+  const std::size_t end = AMarkup.find('>', id);
+  TElement element;
+  const std::string open = AMarkup.substr(start + 1, end - start - 1);
+  element.Tag = open.substr(0, open.find(' '));
+  static const std::regex kAttribute(R"re(([\w-]+)="([^"]*)")re");
+  for (std::sregex_iterator it(open.begin(), open.end(), kAttribute), last; it != last; ++it)
+    element.Attributes[(*it)[1]] = (*it)[2];
+  if (const std::size_t close = AMarkup.find("</" + element.Tag + ">", end); element.Tag != "input")
+    element.Content = AMarkup.substr(end + 1, close - end - 1);
+  return element;
+}
+
+// An edit that turns from an input into a label, or back, after a callback is sent whole: its element is the one
+// the page writes for it now, escaped as the page escapes it, with what the application's tag hook adds to it.
+TEST(KVControlsPageTest, AnEditSentWholeIsTheElementThePageWrites) {
+  TTaskPage p;
+  p.Task->SetText("a <b> & \"c\"");
+  p.Task->set_NonEditableAsLabel(true);
+  p.Task->set_OnHTMLTag([](TObject*, TKVHTMLTag* ATag) { ATag->AddStringParam("data-role", "task"); });
+  for (const bool editable : {false, true}) {
+    SCOPED_TRACE(editable ? "a label that became an input" : "an input that became a label");
+    p.Form->RenderPage(p.Session.get());
+    p.Task->set_Editable(editable);
+    const pugi::xml_document reply = ParseReply(p.Async(p.Task));
+    const TElement sent = ElementOf(reply.child("control").child("outerhtml").text().get(), "TASK");
+    const TElement written = ElementOf(p.Form->RenderPage(p.Session.get()), "TASK");
+    EXPECT_EQ(sent.Tag, editable ? "input" : "span");
+    EXPECT_EQ(sent.Attributes, written.Attributes);
+    EXPECT_EQ(sent.Content, written.Content);
+    EXPECT_EQ(sent.Attributes.count("data-role"), 1u) << "the tag hook's attribute";
+  }
 }
 
 }  // namespace

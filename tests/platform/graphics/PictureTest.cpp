@@ -546,6 +546,20 @@ TEST(Picture, PicturesOfTheWholeProcessStayWithinThePictureMemory) {
   TBitmap fits;
   EXPECT_NO_THROW(fits.SetSize(512, 512));
   SetPictureMemoryLimit(DefaultPictureMemoryLimit);
+  {
+    // A JPEG made from pixels is written from the pixels it holds, in memory that has no room for a copy of them.
+    TJPEGImage jpeg;
+    {
+      TBitmap pixels;
+      pixels.SetSize(256, 256);
+      jpeg.Assign(&pixels);
+    }
+    SetPictureMemoryLimit(PictureMemoryInUse() + 64 * 1024);
+    TStringStream written;
+    EXPECT_NO_THROW(jpeg.SaveToStream(written));
+    EXPECT_EQ(written.DataString().substr(0, 2), "\xFF\xD8") << "a JPEG file";
+  }
+  SetPictureMemoryLimit(DefaultPictureMemoryLimit);
 }
 
 // A stream that hands out the picture's signature at once and its bytes only when the test lets them: a decode
