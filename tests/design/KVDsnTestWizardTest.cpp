@@ -36,6 +36,16 @@ TEST_F(WizardTest, ATestProjectGetsItsTestCaseUnitInAFolderOfItsOwn) {
       << "no application open: the framework alone";
 }
 
+// The folder the test project's build takes the application from, as the build resolves it; empty when the build
+// names none.
+std::filesystem::path ApplicationFolderOf(const std::string& ATestFolder, const std::string& ACMake) {
+  const std::string subdirectory = "add_subdirectory(\"${CMAKE_CURRENT_SOURCE_DIR}/";
+  const std::size_t at = ACMake.find(subdirectory);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + subdirectory.size();
+  return std::filesystem::weakly_canonical(ATestFolder + ACMake.substr(from, ACMake.find('"', from) - from));
+}
+
 // The application that is the current project when a test project is made is the one it tests: the test program
 // links the application's units (which register its forms and its controller), found from the test project's folder.
 TEST_F(WizardTest, ATestProjectLinksTheUnitsOfTheApplicationOpenWhenItWasMade) {
@@ -44,15 +54,23 @@ TEST_F(WizardTest, ATestProjectLinksTheUnitsOfTheApplicationOpenWhenItWasMade) {
   TKVTestApplicationWizard(false).Execute();
   const std::string folder = Documents + "/Borland Studio Projects/Project1/";
   const std::string cmake = ReadText(folder + "CMakeLists.txt");
-  const std::string subdirectory = "add_subdirectory(\"${CMAKE_CURRENT_SOURCE_DIR}/";
-  const std::size_t at = cmake.find(subdirectory);
-  ASSERT_NE(at, std::string::npos) << cmake;
-  const std::size_t from = at + subdirectory.size();
-  const std::string relative = cmake.substr(from, cmake.find('"', from) - from);
-  EXPECT_EQ(std::filesystem::weakly_canonical(folder + relative), std::filesystem::weakly_canonical(Projects + "Shop"));
+  EXPECT_EQ(ApplicationFolderOf(folder, cmake), std::filesystem::weakly_canonical(Projects + "Shop")) << cmake;
   EXPECT_NE(cmake.find("if(NOT TARGET ShopUnits)\n"), std::string::npos);
   EXPECT_NE(cmake.find("\" Shop)\n"), std::string::npos);
   EXPECT_NE(cmake.find("target_link_libraries(Project1 PRIVATE ShopUnits GTest::gtest)"), std::string::npos);
+}
+
+// An application made in a projects folder named relative to the working folder (as on a command line), tested by a
+// project in the absolute test projects folder: the build still finds the application, not the test project itself.
+TEST_F(WizardTest, ATestProjectFindsAnApplicationMadeInARelativeFolder) {
+  Ide.UserSettings.WriteString(kGlobalsKey, "DefaultProjectsDirectory",
+                               std::filesystem::relative(Projects).generic_string());
+  AnswerDialog("Shop");
+  TKVApplicationWizard(true).Execute();
+  TKVTestApplicationWizard(false).Execute();
+  const std::string folder = Documents + "/Borland Studio Projects/Project1/";
+  const std::string cmake = ReadText(folder + "CMakeLists.txt");
+  EXPECT_EQ(ApplicationFolderOf(folder, cmake), std::filesystem::weakly_canonical(Projects + "Shop")) << cmake;
 }
 
 // An application named as the first test project would be, made without a project group (the environment's
