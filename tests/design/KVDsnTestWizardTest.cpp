@@ -36,25 +36,30 @@ TEST_F(WizardTest, ATestProjectGetsItsTestCaseUnitInAFolderOfItsOwn) {
       << "no application open: the framework alone";
 }
 
-// The folder the test project's build takes the application from, as the build resolves it; empty when the build
-// names none.
-std::filesystem::path ApplicationFolderOf(const std::string& ATestFolder, const std::string& ACMake) {
+// Makes an application (its dialog answered already) and then its test project in ATestFolder, and answers the test
+// project's build file, having checked that the build takes the application from AApplicationFolder.
+std::string TestProjectOfANewApplication(const std::string& ATestFolder, const std::string& AApplicationFolder) {
+  TKVApplicationWizard(true).Execute();
+  TKVTestApplicationWizard(false).Execute();
+  const std::string cmake = ReadText(ATestFolder + "CMakeLists.txt");
   const std::string subdirectory = "add_subdirectory(\"${CMAKE_CURRENT_SOURCE_DIR}/";
-  const std::size_t at = ACMake.find(subdirectory);
-  if (at == std::string::npos) return {};
+  const std::size_t at = cmake.find(subdirectory);
+  EXPECT_NE(at, std::string::npos) << cmake;
+  if (at == std::string::npos) return cmake;
   const std::size_t from = at + subdirectory.size();
-  return std::filesystem::weakly_canonical(ATestFolder + ACMake.substr(from, ACMake.find('"', from) - from));
+  const std::string relative = cmake.substr(from, cmake.find('"', from) - from);
+  EXPECT_EQ(std::filesystem::weakly_canonical(ATestFolder + relative),
+            std::filesystem::weakly_canonical(AApplicationFolder))
+      << cmake;
+  return cmake;
 }
 
 // The application that is the current project when a test project is made is the one it tests: the test program
 // links the application's units (which register its forms and its controller), found from the test project's folder.
 TEST_F(WizardTest, ATestProjectLinksTheUnitsOfTheApplicationOpenWhenItWasMade) {
   AnswerDialog("Shop");
-  TKVApplicationWizard(true).Execute();
-  TKVTestApplicationWizard(false).Execute();
-  const std::string folder = Documents + "/Borland Studio Projects/Project1/";
-  const std::string cmake = ReadText(folder + "CMakeLists.txt");
-  EXPECT_EQ(ApplicationFolderOf(folder, cmake), std::filesystem::weakly_canonical(Projects + "Shop")) << cmake;
+  const std::string cmake =
+      TestProjectOfANewApplication(Documents + "/Borland Studio Projects/Project1/", Projects + "Shop");
   EXPECT_NE(cmake.find("if(NOT TARGET ShopUnits)\n"), std::string::npos);
   EXPECT_NE(cmake.find("\" Shop)\n"), std::string::npos);
   EXPECT_NE(cmake.find("target_link_libraries(Project1 PRIVATE ShopUnits GTest::gtest)"), std::string::npos);
@@ -66,11 +71,7 @@ TEST_F(WizardTest, ATestProjectFindsAnApplicationMadeInARelativeFolder) {
   Ide.UserSettings.WriteString(kGlobalsKey, "DefaultProjectsDirectory",
                                std::filesystem::relative(Projects).generic_string());
   AnswerDialog("Shop");
-  TKVApplicationWizard(true).Execute();
-  TKVTestApplicationWizard(false).Execute();
-  const std::string folder = Documents + "/Borland Studio Projects/Project1/";
-  const std::string cmake = ReadText(folder + "CMakeLists.txt");
-  EXPECT_EQ(ApplicationFolderOf(folder, cmake), std::filesystem::weakly_canonical(Projects + "Shop")) << cmake;
+  TestProjectOfANewApplication(Documents + "/Borland Studio Projects/Project1/", Projects + "Shop");
 }
 
 // An application named as the first test project would be, made without a project group (the environment's
