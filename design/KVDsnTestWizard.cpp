@@ -59,9 +59,14 @@ void FindApplicationUnderTest(const std::string& ATestFolder) {
   GKVTestGenerationSettings.ApplicationFolder.clear();
   TIDEProject* project = GetCurrentProject();
   if (!HasServerController(project) || !IsValidIdentifier(project->Name)) return;
-  const std::filesystem::path folder(ExtractFilePath(project->FileName));
+  // A path relative to another holds only between two of one base: either folder may be named relative to the
+  // working folder (a projects folder given so), the other absolute.
+  const auto absolute = [](const std::string& AFolder) {
+    return std::filesystem::absolute(AFolder).lexically_normal();
+  };
   GKVTestGenerationSettings.ApplicationName = project->Name;
-  GKVTestGenerationSettings.ApplicationFolder = folder.lexically_relative(ATestFolder).generic_string();
+  GKVTestGenerationSettings.ApplicationFolder =
+      absolute(ExtractFilePath(project->FileName)).lexically_relative(absolute(ATestFolder)).generic_string();
 }
 
 }  // namespace

@@ -36,23 +36,42 @@ TEST_F(WizardTest, ATestProjectGetsItsTestCaseUnitInAFolderOfItsOwn) {
       << "no application open: the framework alone";
 }
 
+// Makes an application (its dialog answered already) and then its test project in ATestFolder, and answers the test
+// project's build file, having checked that the build takes the application from AApplicationFolder.
+std::string TestProjectOfANewApplication(const std::string& ATestFolder, const std::string& AApplicationFolder) {
+  TKVApplicationWizard(true).Execute();
+  TKVTestApplicationWizard(false).Execute();
+  const std::string cmake = ReadText(ATestFolder + "CMakeLists.txt");
+  const std::string subdirectory = "add_subdirectory(\"${CMAKE_CURRENT_SOURCE_DIR}/";
+  const std::size_t at = cmake.find(subdirectory);
+  EXPECT_NE(at, std::string::npos) << cmake;
+  if (at == std::string::npos) return cmake;
+  const std::size_t from = at + subdirectory.size();
+  const std::string relative = cmake.substr(from, cmake.find('"', from) - from);
+  EXPECT_EQ(std::filesystem::weakly_canonical(ATestFolder + relative),
+            std::filesystem::weakly_canonical(AApplicationFolder))
+      << cmake;
+  return cmake;
+}
+
 // The application that is the current project when a test project is made is the one it tests: the test program
 // links the application's units (which register its forms and its controller), found from the test project's folder.
 TEST_F(WizardTest, ATestProjectLinksTheUnitsOfTheApplicationOpenWhenItWasMade) {
   AnswerDialog("Shop");
-  TKVApplicationWizard(true).Execute();
-  TKVTestApplicationWizard(false).Execute();
-  const std::string folder = Documents + "/Borland Studio Projects/Project1/";
-  const std::string cmake = ReadText(folder + "CMakeLists.txt");
-  const std::string subdirectory = "add_subdirectory(\"${CMAKE_CURRENT_SOURCE_DIR}/";
-  const std::size_t at = cmake.find(subdirectory);
-  ASSERT_NE(at, std::string::npos) << cmake;
-  const std::size_t from = at + subdirectory.size();
-  const std::string relative = cmake.substr(from, cmake.find('"', from) - from);
-  EXPECT_EQ(std::filesystem::weakly_canonical(folder + relative), std::filesystem::weakly_canonical(Projects + "Shop"));
+  const std::string cmake =
+      TestProjectOfANewApplication(Documents + "/Borland Studio Projects/Project1/", Projects + "Shop");
   EXPECT_NE(cmake.find("if(NOT TARGET ShopUnits)\n"), std::string::npos);
   EXPECT_NE(cmake.find("\" Shop)\n"), std::string::npos);
   EXPECT_NE(cmake.find("target_link_libraries(Project1 PRIVATE ShopUnits GTest::gtest)"), std::string::npos);
+}
+
+// An application made in a projects folder named relative to the working folder (as on a command line), tested by a
+// project in the absolute test projects folder: the build still finds the application, not the test project itself.
+TEST_F(WizardTest, ATestProjectFindsAnApplicationMadeInARelativeFolder) {
+  Ide.UserSettings.WriteString(kGlobalsKey, "DefaultProjectsDirectory",
+                               std::filesystem::relative(Projects).generic_string());
+  AnswerDialog("Shop");
+  TestProjectOfANewApplication(Documents + "/Borland Studio Projects/Project1/", Projects + "Shop");
 }
 
 // An application named as the first test project would be, made without a project group (the environment's

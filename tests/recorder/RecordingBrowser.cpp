@@ -1,6 +1,8 @@
 // A browser for recording sessions through the host (see RecordingBrowser.h).
 #include "tests/recorder/RecordingBrowser.h"
 
+#include <cstdint>
+#include <map>
 #include <regex>
 #include <stdexcept>
 
@@ -25,6 +27,10 @@ const std::string kSessionCookie = "KV_CustomTrackID";
 const std::vector<std::string> kPageFields = {"KV_Action", "KV_ActionParam", "KV_FormName",   "KV_FormClass", "KV_width",
                                               "KV_height", "KV_TrackID_",    "KV_SessionID_", "KV_Token"};
 
+// The named character references the host writes, and the code points they stand for.
+const std::map<std::string, std::uint32_t> kNamedEntities = {
+    {"quot", '"'}, {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"nbsp", 0xA0}};
+
 // The text an attribute value or an element's content stands for.
 std::string HTMLText(const std::string& AMarkup) {
   static const std::regex entity("&(#x[0-9a-fA-F]+|#[0-9]+|quot|amp|lt|gt|nbsp);");
@@ -34,23 +40,11 @@ std::string HTMLText(const std::string& AMarkup) {
     text.append(from, (*it)[0].first);
     from = (*it)[0].second;
     const std::string name = (*it)[1];
-    unsigned long code = 0;
-    if (name == "quot") code = '"';
-    else if (name == "amp") code = '&';
-    else if (name == "lt") code = '<';
-    else if (name == "gt") code = '>';
-    else if (name == "nbsp") code = 0xA0;
-    else code = std::stoul(name.substr(name[1] == 'x' ? 2 : 1), nullptr, name[1] == 'x' ? 16 : 10);
-    if (code < 0x80) {
-      text += static_cast<char>(code);
-    } else if (code < 0x800) {
-      text += static_cast<char>(0xC0 | (code >> 6));
-      text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      text += static_cast<char>(0xE0 | (code >> 12));
-      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    const auto named = kNamedEntities.find(name);
+    const bool hex = name[1] == 'x';
+    AppendUTF8(text, named != kNamedEntities.end()
+                         ? named->second
+                         : static_cast<std::uint32_t>(std::stoul(name.substr(hex ? 2 : 1), nullptr, hex ? 16 : 10)));
   }
   return text.append(from, AMarkup.cend());
 }
