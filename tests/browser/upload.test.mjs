@@ -73,6 +73,14 @@ async function attach(page) {
   return uploaded;
 }
 
+// The picture the page shows of the attached file, once the browser has loaded it.
+async function shownPicture(page) {
+  const image = page.locator('img[name="ATTACHEDIMAGE"]');
+  await image.waitFor();
+  await page.waitForFunction(() => document.querySelector('img[name="ATTACHEDIMAGE"]').complete);
+  return image;
+}
+
 describe('the upload control', () => {
   test('a chosen file reaches the server and the page names it', kGuard, () =>
     withAttachForm(async ({ page }) => {
@@ -99,9 +107,7 @@ describe('the upload control', () => {
         await page.locator('#ATTACHEDLABEL').innerText(),
         `Attached: dot.png (${kPicture.length} bytes, image/png), a picture of 3 x 2`,
       );
-      const image = page.locator('img[name="ATTACHEDIMAGE"]');
-      await image.waitFor();
-      await page.waitForFunction(() => document.querySelector('img[name="ATTACHEDIMAGE"]').complete);
+      const image = await shownPicture(page);
       const shown = await image.evaluate((img) => ({ width: img.naturalWidth, height: img.naturalHeight, src: img.src }));
       assert.deepEqual([shown.width, shown.height], [3, 2], shown.src);
       assert.match(shown.src, /\/JPG[^/]*\?\d+$/);
@@ -134,9 +140,7 @@ describe('the upload control', () => {
       const input = await fileInput(page);
       await input.setInputFiles({ name: 'turned.jpg', mimeType: 'image/jpeg', buffer: kTurnedPhoto });
       await attach(page);
-      const image = page.locator('img[name="ATTACHEDIMAGE"]');
-      await image.waitFor();
-      await page.waitForFunction(() => document.querySelector('img[name="ATTACHEDIMAGE"]').complete);
+      const image = await shownPicture(page);
       const natural = await image.evaluate((img) => [img.naturalWidth, img.naturalHeight]);
       assert.deepEqual(natural, [20, 40], 'the browser turns the photo');
       assert.equal(
@@ -173,8 +177,7 @@ describe('the upload control', () => {
       const input = await fileInput(page);
       await input.setInputFiles({ name: 'dot.png', mimeType: 'image/png', buffer: kPicture });
       await attach(page);
-      const image = page.locator('img[name="ATTACHEDIMAGE"]');
-      await image.waitFor();
+      const image = await shownPicture(page);
       assert.equal(await page.locator('#CLICKLABEL').innerText(), 'Picture not clicked');
       await Promise.all([page.waitForNavigation(), image.click({ position: { x: 40, y: 30 } })]);
       await page.locator('#CLICKLABEL').waitFor();

@@ -31,7 +31,12 @@ function withRatingPage(body) {
 // Sends the callback by click (or by the page's own sender, for an address of the test's making), changing the note
 // first when note is given; waits for the reply and answers the method it was sent by.
 async function callBack(page, { note, click, send }) {
-  if (note !== undefined) await page.locator('#NOTEEDIT').fill(note);
+  if (note !== undefined) {
+    // The note is left as a user leaves it, so that its change event marks it changed before the callback goes: a
+    // fill presses no key the page hooks, and a sender of the test's own does not take the focus from it.
+    await page.locator('#NOTEEDIT').fill(note);
+    await page.locator('#NOTEEDIT').blur();
+  }
   const replied = page.waitForResponse((response) => response.url().includes('/callback'));
   if (click) await click();
   else await page.evaluate(send);
